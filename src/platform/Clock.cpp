@@ -1,0 +1,125 @@
+#include "platform/Clock.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include <coroutine>
+#include <memory>
+
+namespace tolvane {
+
+namespace {
+
+// Resumes the awaiting coroutine when a precise single-shot timer fires or the token is cancelled,
+// whichever comes first.
+class TimerOrCancel {
+public:
+    TimerOrCancel(std::chrono::milliseconds duration, CancelToken token)
+        : m_duration(duration), m_token(std::move(token))
+    {
+    }
+
+    // Moved only before it suspends (the coroutine machinery may move it into place).
+    TimerOrCancel(TimerOrCancel &&other) noexcept
+        : m_duration(other.m_duration), m_token(other.m_token), m_result(other.m_result)
+    {
+    }
+    TimerOrCancel(const TimerOrCancel &) = delete;
+    TimerOrCancel &operator=(const TimerOrCancel &) = delete;
+    TimerOrCancel &operator=(TimerOrCancel &&) = delete;
+
+    ~TimerOrCancel() { release(); }
+
+    bool await_ready()
+    {
+        if (m_token.isCancelled()) {
+            m_result = false;
+            return true;
+        }
+        if (m_duration.count() <= 0) {
+            m_result = true;
+            return true;
+        }
+        return false;
+    }
+
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        m_handle = handle;
+        m_timer = new QTimer;
+        m_timer->setSingleShot(true);
+        m_timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { finish(true); });
+        m_cancelConnection = QObject::connect(m_token.notifier(), &CancelNotifier::cancelled, m_timer,
+                                              [this] { finish(false); }, Qt::DirectConnection);
+        m_timer->start(m_duration);
+    }
+
+    bool await_resume() const { return m_result; }
+
+private:
+    void finish(bool elapsed)
+    {
+        if (!m_handle)
+            return;
+        m_result = elapsed;
+        release();
+        auto handle = std::exchange(m_handle, {});
+        handle.resume();
+    }
+
+    void release()
+    {
+        QObject::disconnect(m_cancelConnection);
+        if (m_timer) {
+            m_timer->stop();
+            m_timer->disconnect();
+            // The timer may be the sender of the signal that is running now.
+            m_timer->deleteLater();
+            m_timer = nullptr;
+        }
+    }
+
+    std::chrono::milliseconds m_duration;
+    CancelToken m_token;
+    QTimer *m_timer = nullptr;
+    QMetaObject::Connection m_cancelConnection;
+    std::coroutine_handle<> m_handle;
+    bool m_result = false;
+};
+
+} // namespace
+
+QCoro::Task<bool> Clock::sleepContinuous(std::chrono::milliseconds duration, CancelToken token)
+{
+    return sleep(duration, std::move(token));
+}
+
+Clock &Clock::system()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
+std::chrono::milliseconds SystemClock::monotonic() const
+{
+    static const QElapsedTimer start = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return std::chrono::milliseconds(start.elapsed());
+}
+
+QCoro::Task<bool> SystemClock::sleep(std::chrono::milliseconds duration, CancelToken token)
+{
+    co_return co_await TimerOrCancel(duration, std::move(token));
+}
+
+} // namespace tolvane

@@ -1,0 +1,209 @@
+#include "support/LocalHttpServer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace tolvane::test {
+
+QByteArray LocalHttpServer::Request::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::json(QByteArray body, int status)
+{
+    Response r;
+    r.status = status;
+    r.body = std::move(body);
+    r.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    return r;
+}
+
+LocalHttpServer::Response LocalHttpServer::Response::text(QByteArray body, int status)
+{
+    Response r;
+    r.status = status;
+    r.body = std::move(body);
+    r.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/plain"));
+    return r;
+}
+
+LocalHttpServer::LocalHttpServer(QObject *parent) : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onNewConnection);
+}
+
+LocalHttpServer::~LocalHttpServer()
+{
+    stop();
+}
+
+bool LocalHttpServer::start()
+{
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+quint16 LocalHttpServer::port() const
+{
+    return m_server.serverPort();
+}
+
+QUrl LocalHttpServer::url(const QString &path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+}
+
+void LocalHttpServer::setRoute(const QString &path, Response response)
+{
+    m_routes[path] = Route{{std::move(response)}, 0, {}};
+}
+
+void LocalHttpServer::setRouteSequence(const QString &path, QList<Response> responses)
+{
+    m_routes[path] = Route{std::move(responses), 0, {}};
+}
+
+void LocalHttpServer::setRouteHandler(const QString &path, Handler handler)
+{
+    m_routes[path] = Route{{}, 0, std::move(handler)};
+}
+
+void LocalHttpServer::setFallback(Handler handler)
+{
+    m_fallback = std::move(handler);
+}
+
+bool LocalHttpServer::waitForRequests(int count, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (requestCount() < count && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return requestCount() >= count;
+}
+
+void LocalHttpServer::stop()
+{
+    m_server.close();
+    for (const auto &socket : std::as_const(m_sockets)) {
+        if (socket) {
+            socket->disconnect(this);
+            socket->abort();
+            socket->deleteLater();
+        }
+    }
+    m_sockets.clear();
+    m_buffers.clear();
+}
+
+void LocalHttpServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        m_sockets.append(socket);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void LocalHttpServer::onReadyRead(QTcpSocket *socket)
+{
+    QByteArray &buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    for (;;) {
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        Request request;
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        request.method = requestLine.value(0);
+        request.rawTarget = requestLine.value(1);
+        qsizetype contentLength = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            request.headers.append(std::pair(name, value));
+            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+                contentLength = value.toLongLong();
+        }
+        if (buffer.size() < headerEnd + 4 + contentLength)
+            return;
+        request.body = buffer.mid(headerEnd + 4, contentLength);
+        buffer.remove(0, headerEnd + 4 + contentLength);
+
+        const qsizetype question = request.rawTarget.indexOf('?');
+        const QByteArray rawPath = question < 0 ? request.rawTarget : request.rawTarget.left(question);
+        request.rawQuery = question < 0 ? QByteArray() : request.rawTarget.mid(question + 1);
+        request.path = QUrl::fromPercentEncoding(rawPath);
+        request.query = QUrlQuery(QString::fromUtf8(request.rawQuery));
+        m_requests.append(request);
+        emit requestReceived();
+        answer(socket, request);
+    }
+}
+
+void LocalHttpServer::answer(QTcpSocket *socket, const Request &request)
+{
+    Response response;
+    auto it = m_routes.find(request.path);
+    if (it != m_routes.end()) {
+        Route &route = it.value();
+        if (route.handler) {
+            response = route.handler(request);
+        } else if (!route.sequence.isEmpty()) {
+            response = route.sequence.value(std::min<qsizetype>(route.next, route.sequence.size() - 1));
+            ++route.next;
+        }
+    } else if (m_fallback) {
+        response = m_fallback(request);
+    } else {
+        response = Response::text("not found", 404);
+    }
+
+    if (response.stall)
+        return;
+    if (response.delayMs > 0) {
+        QPointer<QTcpSocket> guarded(socket);
+        QTimer::singleShot(response.delayMs, this, [guarded, response] {
+            if (guarded)
+                write(guarded, response);
+        });
+        return;
+    }
+    write(socket, response);
+}
+
+void LocalHttpServer::write(QTcpSocket *socket, const Response &response)
+{
+    if (response.dropConnection) {
+        socket->abort();
+        return;
+    }
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
+    bool hasType = false;
+    for (const auto &[name, value] : response.headers) {
+        out += name + ": " + value + "\r\n";
+        hasType = hasType || name.compare("Content-Type", Qt::CaseInsensitive) == 0;
+    }
+    if (!hasType)
+        out += "Content-Type: application/octet-stream\r\n";
+    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    out += response.body;
+    socket->write(out);
+    socket->disconnectFromHost();
+}
+
+} // namespace tolvane::test

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <functional>
+#include <utility>
+
+class QTcpSocket;
+
+namespace tolvane::test {
+
+// A small HTTP/1.1 server on 127.0.0.1 (port chosen by the system) for tests. Routes answer with a
+// fixed or scripted response, optionally late or never; every request is recorded.
+class LocalHttpServer : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray method;
+        QString path;        // decoded path, without the query
+        QByteArray rawTarget; // the request target exactly as sent
+        QByteArray rawQuery;  // the query exactly as sent, without "?"
+        QUrlQuery query;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+
+        QByteArray header(const QByteArray &name) const;
+    };
+
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        int delayMs = 0;      // answer this much later
+        bool stall = false;   // never answer (the connection stays open)
+        bool dropConnection = false; // close the connection without any answer
+
+        static Response json(QByteArray body, int status = 200);
+        static Response text(QByteArray body, int status = 200);
+    };
+
+    using Handler = std::function<Response(const Request &)>;
+
+    explicit LocalHttpServer(QObject *parent = nullptr);
+    ~LocalHttpServer() override;
+
+    // Listens on 127.0.0.1; false when that failed.
+    bool start();
+    quint16 port() const;
+    // "http://127.0.0.1:<port>" followed by `path`.
+    QUrl url(const QString &path = QStringLiteral("/")) const;
+
+    // Every request to `path` (any method) gets `response`.
+    void setRoute(const QString &path, Response response);
+    // Each request to `path` takes the next response; the last one repeats.
+    void setRouteSequence(const QString &path, QList<Response> responses);
+    // Every request to `path` is answered by `handler`.
+    void setRouteHandler(const QString &path, Handler handler);
+    // Requests to paths without a route; 404 unless set.
+    void setFallback(Handler handler);
+
+    const QList<Request> &requests() const { return m_requests; }
+    int requestCount() const { return int(m_requests.size()); }
+    void clearRequests() { m_requests.clear(); }
+    // Spins the event loop until `count` requests arrived or `timeoutMs` passed.
+    bool waitForRequests(int count, int timeoutMs = 5000);
+
+    // Closes the listening socket and every open connection.
+    void stop();
+
+signals:
+    void requestReceived();
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const Request &request);
+    static void write(QTcpSocket *socket, const Response &response);
+
+    struct Route {
+        QList<Response> sequence;
+        int next = 0;
+        Handler handler;
+    };
+
+    QTcpServer m_server;
+    QHash<QString, Route> m_routes;
+    Handler m_fallback;
+    QList<Request> m_requests;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QPointer<QTcpSocket>> m_sockets;
+};
+
+} // namespace tolvane::test
