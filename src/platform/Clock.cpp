@@ -2,7 +2,11 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <coroutine>
 #include <memory>
@@ -89,6 +93,109 @@ private:
     bool m_result = false;
 };
 
+// Sleeps on CLOCK_BOOTTIME through a timerfd, so time spent suspended counts. Falls back to an
+// ordinary timer when the kernel offers no such clock.
+class BoottimeSleep {
+public:
+    BoottimeSleep(std::chrono::milliseconds duration, CancelToken token)
+        : m_duration(duration), m_token(std::move(token))
+    {
+    }
+    BoottimeSleep(BoottimeSleep &&other) noexcept
+        : m_duration(other.m_duration), m_token(other.m_token), m_result(other.m_result)
+    {
+    }
+    BoottimeSleep(const BoottimeSleep &) = delete;
+    BoottimeSleep &operator=(const BoottimeSleep &) = delete;
+    BoottimeSleep &operator=(BoottimeSleep &&) = delete;
+
+    ~BoottimeSleep() { release(); }
+
+    bool await_ready()
+    {
+        if (m_token.isCancelled()) {
+            m_result = false;
+            return true;
+        }
+        if (m_duration.count() <= 0) {
+            m_result = true;
+            return true;
+        }
+        m_fd = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (m_fd < 0)
+            return false;
+        itimerspec spec{};
+        spec.it_value.tv_sec = m_duration.count() / 1000;
+        spec.it_value.tv_nsec = (m_duration.count() % 1000) * 1'000'000;
+        if (timerfd_settime(m_fd, 0, &spec, nullptr) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        return false;
+    }
+
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        m_handle = handle;
+        m_context = new QObject;
+        if (m_fd >= 0) {
+            m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, m_context);
+            QObject::connect(m_notifier, &QSocketNotifier::activated, m_context, [this] {
+                quint64 expirations = 0;
+                if (::read(m_fd, &expirations, sizeof expirations) == sizeof expirations)
+                    finish(true);
+            });
+        } else {
+            auto *timer = new QTimer(m_context);
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(timer, &QTimer::timeout, m_context, [this] { finish(true); });
+            timer->start(m_duration);
+        }
+        m_cancelConnection = QObject::connect(m_token.notifier(), &CancelNotifier::cancelled, m_context,
+                                              [this] { finish(false); }, Qt::DirectConnection);
+    }
+
+    bool await_resume() const { return m_result; }
+
+private:
+    void finish(bool elapsed)
+    {
+        if (!m_handle)
+            return;
+        m_result = elapsed;
+        release();
+        std::exchange(m_handle, {}).resume();
+    }
+
+    void release()
+    {
+        QObject::disconnect(m_cancelConnection);
+        if (m_notifier)
+            m_notifier->setEnabled(false);
+        m_notifier = nullptr;
+        if (m_context) {
+            m_context->disconnect();
+            // Deleted later: one of its children may be the sender running now.
+            m_context->deleteLater();
+            m_context = nullptr;
+        }
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+    std::chrono::milliseconds m_duration;
+    CancelToken m_token;
+    int m_fd = -1;
+    QObject *m_context = nullptr;
+    QSocketNotifier *m_notifier = nullptr;
+    QMetaObject::Connection m_cancelConnection;
+    std::coroutine_handle<> m_handle;
+    bool m_result = false;
+};
+
 } // namespace
 
 QCoro::Task<bool> Clock::sleepContinuous(std::chrono::milliseconds duration, CancelToken token)
@@ -115,6 +222,11 @@ std::chrono::milliseconds SystemClock::monotonic() const
         return t;
     }();
     return std::chrono::milliseconds(start.elapsed());
+}
+
+QCoro::Task<bool> SystemClock::sleepContinuous(std::chrono::milliseconds duration, CancelToken token)
+{
+    co_return co_await BoottimeSleep(duration, std::move(token));
 }
 
 QCoro::Task<bool> SystemClock::sleep(std::chrono::milliseconds duration, CancelToken token)

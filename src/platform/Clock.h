@@ -37,6 +37,7 @@ public:
     QDateTime now() const override;
     std::chrono::milliseconds monotonic() const override;
     QCoro::Task<bool> sleep(std::chrono::milliseconds duration, CancelToken token) override;
+    QCoro::Task<bool> sleepContinuous(std::chrono::milliseconds duration, CancelToken token) override;
 };
 
 } // namespace tolvane

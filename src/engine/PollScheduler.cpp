@@ -1,0 +1,158 @@
+#include "engine/PollScheduler.h"
+
+#include "platform/PowerEvents.h"
+
+#include <cmath>
+
+namespace tolvane {
+
+namespace {
+
+std::chrono::milliseconds toMilliseconds(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds <= 0)
+        return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds(qint64(std::llround(seconds * 1000.0)));
+}
+
+} // namespace
+
+PollScheduler::PollScheduler(IntervalSource pollingInterval, PollAction onPoll, Clock &clock,
+                             PowerEvents *powerEvents, QObject *parent)
+    : QObject(parent), m_pollingInterval(std::move(pollingInterval)), m_onPoll(std::move(onPoll)), m_clock(clock)
+{
+    if (powerEvents) {
+        connect(powerEvents, &PowerEvents::willSleep, this, [this] { pause(QStringLiteral("sleep")); });
+        connect(powerEvents, &PowerEvents::didWake, this,
+                [this] { resume(PollTrigger::wake, QStringLiteral("wake")); });
+        connect(powerEvents, &PowerEvents::screensDidSleep, this, [this] { pause(QStringLiteral("screens_sleep")); });
+        connect(powerEvents, &PowerEvents::screensDidWake, this,
+                [this] { resume(PollTrigger::screensWake, QStringLiteral("screens_wake")); });
+    }
+}
+
+PollScheduler::~PollScheduler()
+{
+    // Cancelling lets the loop and its refresh finish while this object is still whole.
+    stop();
+}
+
+void PollScheduler::start()
+{
+    stop();
+    m_queuedTrigger = PollTrigger::started;
+    CancelToken token;
+    m_loopToken = token;
+    m_loopTask.emplace(loop(QPointer<PollScheduler>(this), token));
+}
+
+void PollScheduler::stop()
+{
+    if (m_loopToken) {
+        const CancelToken token = *m_loopToken;
+        m_loopToken.reset();
+        token.cancel();
+    }
+    m_loopTask.reset();
+    cancelSleep();
+}
+
+void PollScheduler::requestPoll(PollTrigger trigger)
+{
+    if (!m_queuedTrigger)
+        m_queuedTrigger = trigger;
+    cancelSleep();
+}
+
+void PollScheduler::cancelSleep()
+{
+    if (m_sleepToken) {
+        const CancelToken token = *m_sleepToken;
+        m_sleepToken.reset();
+        token.cancel();
+    }
+}
+
+void PollScheduler::pause(const QString &reason)
+{
+    if (m_isPaused)
+        return;
+    m_isPaused = true;
+    notePauseChange(QStringLiteral("poll scheduler paused"), reason);
+    cancelSleep();
+}
+
+void PollScheduler::resume(PollTrigger trigger, const QString &reason)
+{
+    if (!m_isPaused)
+        return;
+    m_isPaused = false;
+    notePauseChange(QStringLiteral("poll scheduler resumed"), reason);
+    if (!m_queuedTrigger)
+        m_queuedTrigger = trigger;
+    cancelSleep();
+}
+
+void PollScheduler::notePollScheduled(PollTrigger trigger)
+{
+    Q_UNUSED(trigger);
+}
+
+void PollScheduler::noteBackoff(int failures, double interval)
+{
+    Q_UNUSED(failures);
+    Q_UNUSED(interval);
+}
+
+void PollScheduler::notePauseChange(const QString &message, const QString &reason)
+{
+    Q_UNUSED(message);
+    Q_UNUSED(reason);
+}
+
+QCoro::Task<void> PollScheduler::loop(QPointer<PollScheduler> self, CancelToken loopToken)
+{
+    while (!loopToken.isCancelled() && self)
+        co_await iterate(self, loopToken);
+}
+
+QCoro::Task<void> PollScheduler::iterate(QPointer<PollScheduler> self, CancelToken loopToken)
+{
+    if (self->m_isPaused) {
+        co_await interruptibleSleep(self, kPausedSleepSeconds, loopToken);
+        co_return;
+    }
+    const PollTrigger trigger = self->m_queuedTrigger.value_or(PollTrigger::scheduled);
+    self->m_queuedTrigger.reset();
+    self->notePollScheduled(trigger);
+
+    const bool ok = co_await self->m_onPoll(trigger, loopToken);
+    if (!self || loopToken.isCancelled())
+        co_return;
+
+    self->m_consecutiveFailures = ok ? 0 : self->m_consecutiveFailures + 1;
+    double interval = self->m_pollingInterval ? self->m_pollingInterval() : 60.0;
+    const int failures = self->m_consecutiveFailures;
+    if (failures >= 2) {
+        interval *= failures < 5 ? failures : 4;
+        self->noteBackoff(failures, interval);
+    }
+    if (!self->m_queuedTrigger)
+        co_await interruptibleSleep(self, interval, loopToken);
+}
+
+QCoro::Task<void> PollScheduler::interruptibleSleep(QPointer<PollScheduler> self, double seconds,
+                                                    CancelToken loopToken)
+{
+    CancelToken sleepToken;
+    self->m_sleepToken = sleepToken;
+    // Stopping the loop ends its sleep too.
+    QObject guard;
+    loopToken.onCancel(&guard, [sleepToken] { sleepToken.cancel(); });
+    Clock &clock = self->m_clock;
+    co_await clock.sleepContinuous(toMilliseconds(seconds), sleepToken);
+    if (self && self->m_sleepToken && *self->m_sleepToken == sleepToken)
+        self->m_sleepToken.reset();
+}
+
+} // namespace tolvane
