@@ -1,0 +1,213 @@
+#include "diagnostics/DiagnosticsService.h"
+
+#include "platform/ApplicationIdentifier.h"
+#include "platform/Clock.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <vector>
+
+namespace tolvane {
+
+namespace {
+
+struct ScrubRule {
+    QRegularExpression pattern;
+    QString replacement;
+};
+
+// Applied in this order, each on the result of the previous one. Coordinates go first, so
+// "lat=40.71,-74.00" becomes "lat=[coords]" and the assignment rule no longer matches.
+const std::array<ScrubRule, 5> &scrubRules()
+{
+    static const std::array<ScrubRule, 5> rules = [] {
+        // \d, \s and \b follow Unicode (Arabic-Indic digits, no-break spaces) only with this option.
+        const auto unicode = QRegularExpression::UseUnicodePropertiesOption;
+        const auto caseless = unicode | QRegularExpression::CaseInsensitiveOption;
+        std::array<ScrubRule, 5> built{{
+            {QRegularExpression(QStringLiteral(R"(-?\d{1,3}\.\d+,\s*-?\d{1,3}\.\d+)"), unicode),
+             QStringLiteral("[coords]")},
+            {QRegularExpression(QStringLiteral(R"((?:lat(?:itude)?|lon(?:gitude)?)\s*[:=]\s*-?\d{1,3}\.\d+)"),
+                                caseless),
+             QStringLiteral("[coord]")},
+            // Mapbox public tokens: "pk.", then the Base64 of a JSON object's opening '{"'.
+            {QRegularExpression(QStringLiteral(R"(pk\.eyJ[A-Za-z0-9_.\-]+)"), unicode),
+             QStringLiteral("[api_key]")},
+            {QRegularExpression(QStringLiteral(R"(access_token=[^&\s"]+)"), caseless),
+             QStringLiteral("access_token=[redacted]")},
+            {QRegularExpression(
+                 QStringLiteral(R"(\b\d{1,5}\s+[A-Z][A-Za-z]+(?:\s+[A-Z][A-Za-z]+){0,3}\s+)"
+                                R"((?:St|Street|Ave|Avenue|Rd|Road|Blvd|Boulevard|Dr|Drive|Ln|Lane|Way|Pl|)"
+                                R"(Place|Ct|Court|Cir|Circle|Pkwy|Parkway|Hwy|Highway|Ter|Terrace)\b\.?)"),
+                 unicode),
+             QStringLiteral("[address]")},
+        }};
+        // Compile now, once, so threads that scrub at the same time only ever read the patterns.
+        for (ScrubRule &rule : built)
+            rule.pattern.optimize();
+        return built;
+    }();
+    return rules;
+}
+
+QString scrubbed(const QString &text)
+{
+    QString result = text;
+    for (const ScrubRule &rule : scrubRules())
+        result.replace(rule.pattern, rule.replacement);
+    return result;
+}
+
+// The public entries, scrubbed; none when no entry is public.
+std::optional<QVariantMap> publicOnlyData(const LogMetadata &metadata)
+{
+    QVariantMap result;
+    for (auto it = metadata.cbegin(); it != metadata.cend(); ++it) {
+        if (it.value().isPublic())
+            result.insert(it.key(), scrubbed(it.value().text));
+    }
+    if (result.isEmpty())
+        return std::nullopt;
+    return result;
+}
+
+// Code-point order: QString's own comparison is by UTF-16 unit, which puts characters beyond the
+// basic plane before U+E000..U+FFFF.
+bool codePointLess(const QList<uint> &a, const QList<uint> &b)
+{
+    return std::lexicographical_compare(a.cbegin(), a.cend(), b.cbegin(), b.cend());
+}
+
+QString composeLine(const QString &scrubbedMessage, const LogMetadata &metadata)
+{
+    if (metadata.isEmpty())
+        return scrubbedMessage;
+    struct Pair {
+        QList<uint> order;
+        QString text;
+    };
+    std::vector<Pair> pairs;
+    pairs.reserve(size_t(metadata.size()));
+    for (auto it = metadata.cbegin(); it != metadata.cend(); ++it)
+        pairs.push_back({it.key().toUcs4(), it.key() + u'=' + scrubbed(it.value().text)});
+    std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) { return codePointLess(a.order, b.order); });
+    QString line = scrubbedMessage;
+    line += u' ';
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (i > 0)
+            line += u' ';
+        line += pairs[i].text;
+    }
+    return line;
+}
+
+} // namespace
+
+DiagnosticsService &DiagnosticsService::shared()
+{
+    static DiagnosticsService *const instance = new DiagnosticsService(Clock::system());
+    return *instance;
+}
+
+DiagnosticsService::DiagnosticsService(Clock &clock) : m_clock(clock)
+{
+    const QString subsystem = QString::fromLatin1(kApplicationIdentifier);
+    for (size_t i = 0; i < allLogCategories.size(); ++i)
+        m_loggers[i] = std::make_unique<SystemLogger>(subsystem, rawValue(allLogCategories[i]));
+}
+
+void DiagnosticsService::log(const QString &message, LogLevel level, LogCategory category,
+                             const LogMetadata &metadata)
+{
+    const QString cleanMessage = scrubbed(message);
+    const SystemLogger &logger = *m_loggers[size_t(category)];
+    logger.write(systemLogLevel(level), composeLine(cleanMessage, metadata));
+    // The gate is checked again inside; this one only saves scrubbing while disabled.
+    if (isEnabled())
+        addBreadcrumb(cleanMessage, level, category, publicOnlyData(metadata));
+}
+
+void DiagnosticsService::breadcrumb(const QString &message, LogLevel level, LogCategory category,
+                                    const LogMetadata &metadata)
+{
+    if (!isEnabled())
+        return;
+    addBreadcrumb(scrubbed(message), level, category, publicOnlyData(metadata));
+}
+
+std::optional<QString> DiagnosticsService::scrubSensitiveData(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    return scrubbed(*text);
+}
+
+void DiagnosticsService::addBreadcrumb(const QString &message, LogLevel level, LogCategory category,
+                                       std::optional<QVariantMap> data)
+{
+    if (!isEnabled())
+        return;
+    QVariantMap properties = data.value_or(QVariantMap{});
+    properties.insert(QStringLiteral("category"), rawValue(category));
+    properties.insert(QStringLiteral("level"), logLevelName(level));
+    std::shared_ptr<const BreadcrumbSink> sink;
+    {
+        std::lock_guard lock(m_sinkMutex);
+        sink = m_breadcrumbSink;
+    }
+    if (sink)
+        (*sink)(message, properties);
+}
+
+void DiagnosticsService::setBreadcrumbSink(BreadcrumbSink sink)
+{
+    auto shared = sink ? std::make_shared<const BreadcrumbSink>(std::move(sink)) : nullptr;
+    std::lock_guard lock(m_sinkMutex);
+    m_breadcrumbSink = std::move(shared);
+}
+
+void DiagnosticsService::incrementPolls()
+{
+    std::lock_guard lock(m_counterMutex);
+    ++m_totalPolls;
+}
+
+void DiagnosticsService::incrementErrors()
+{
+    std::lock_guard lock(m_counterMutex);
+    ++m_totalErrors;
+}
+
+qint64 DiagnosticsService::totalPolls() const
+{
+    std::lock_guard lock(m_counterMutex);
+    return m_totalPolls;
+}
+
+qint64 DiagnosticsService::totalErrors() const
+{
+    std::lock_guard lock(m_counterMutex);
+    return m_totalErrors;
+}
+
+double DiagnosticsService::sessionUptime() const
+{
+    std::optional<QDateTime> launchedAt;
+    {
+        std::lock_guard lock(m_counterMutex);
+        launchedAt = m_launchedAt;
+    }
+    if (!launchedAt)
+        return 0;
+    return double(launchedAt->msecsTo(m_clock.now())) / 1000.0;
+}
+
+void DiagnosticsService::recordLaunchTime()
+{
+    const QDateTime now = m_clock.now();
+    std::lock_guard lock(m_counterMutex);
+    m_launchedAt = now;
+}
+
+} // namespace tolvane

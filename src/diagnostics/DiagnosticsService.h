@@ -1,0 +1,89 @@
+#pragma once
+
+#include "diagnostics/LogCategory.h"
+#include "diagnostics/LogLevel.h"
+#include "diagnostics/LoggableValue.h"
+#include "platform/SystemLogger.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariantMap>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace tolvane {
+
+class Clock;
+
+// The one way the program writes diagnostic lines, and the gate for everything that may leave the
+// machine. Every operation may be called from any thread.
+class DiagnosticsService {
+public:
+    // The process-wide instance, created on first use and never released.
+    static DiagnosticsService &shared();
+
+    DiagnosticsService(const DiagnosticsService &) = delete;
+    DiagnosticsService &operator=(const DiagnosticsService &) = delete;
+
+    // Writes one line to the category's system log: the scrubbed message, then the metadata as
+    // key=value pairs (values scrubbed) sorted by key in code-point order, separated by blanks.
+    // Then hands the line on as a breadcrumb (public metadata only; dropped while disabled).
+    void log(const QString &message, LogLevel level, LogCategory category, const LogMetadata &metadata = {});
+
+    // Records a breadcrumb only (nothing goes to the system log); dropped while disabled.
+    void breadcrumb(const QString &message, LogLevel level, LogCategory category,
+                    const LogMetadata &metadata = {});
+
+    // Replaces coordinates, latitude/longitude assignments, Mapbox public tokens, access_token query
+    // values and street addresses by fixed markers. No text gives no text.
+    static std::optional<QString> scrubSensitiveData(const std::optional<QString> &text);
+
+    // Whether diagnostics may leave the machine now.
+    bool isEnabled() const { return m_isEnabled.load(std::memory_order_acquire); }
+
+    // The run's counters.
+    void incrementPolls();
+    void incrementErrors();
+    // Seconds since launch was recorded; 0 before that.
+    double sessionUptime() const;
+    qint64 totalPolls() const;
+    qint64 totalErrors() const;
+
+    // Where breadcrumbs go once they pass the gate: the analytics client installs itself here while it
+    // is set up (an empty function removes it). `data` already holds "category" and "level".
+    using BreadcrumbSink = std::function<void(const QString &message, const QVariantMap &data)>;
+    void setBreadcrumbSink(BreadcrumbSink sink);
+
+private:
+    explicit DiagnosticsService(Clock &clock);
+
+    // The only writer of the enabled flag (start-up configuration and the consent switch).
+    void setEnabledFlag(bool enabled) { m_isEnabled.store(enabled, std::memory_order_release); }
+    void recordLaunchTime();
+
+    void addBreadcrumb(const QString &message, LogLevel level, LogCategory category,
+                       std::optional<QVariantMap> data);
+
+    Clock &m_clock;
+    // One logger per category, indexed by the category's position in allLogCategories.
+    std::array<std::unique_ptr<SystemLogger>, allLogCategories.size()> m_loggers;
+    std::atomic<bool> m_isEnabled{false};
+
+    // Guards the three counter fields (a read after an increment on any thread sees it).
+    mutable std::mutex m_counterMutex;
+    qint64 m_totalPolls = 0;
+    qint64 m_totalErrors = 0;
+    std::optional<QDateTime> m_launchedAt;
+
+    mutable std::mutex m_sinkMutex;
+    std::shared_ptr<const BreadcrumbSink> m_breadcrumbSink;
+
+    friend struct DiagnosticsServiceTesting;
+};
+
+} // namespace tolvane

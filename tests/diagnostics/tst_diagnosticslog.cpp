@@ -1,0 +1,239 @@
+#include "diagnostics/DiagnosticsService.h"
+#include "platform/ApplicationIdentifier.h"
+#include "platform/LogStore.h"
+
+#include <QtTest>
+
+#include <optional>
+
+namespace tolvane {
+// Flips the enabled flag without the analytics side effects of the consent switch.
+struct DiagnosticsServiceTesting {
+    static void setEnabled(bool enabled) { DiagnosticsService::shared().setEnabledFlag(enabled); }
+};
+} // namespace tolvane
+
+using namespace tolvane;
+
+namespace {
+
+struct Breadcrumb {
+    QString message;
+    QVariantMap data;
+};
+
+// Collects what passes the breadcrumb gate, for the duration of one test.
+class BreadcrumbRecorder {
+public:
+    BreadcrumbRecorder()
+    {
+        DiagnosticsService::shared().setBreadcrumbSink(
+            [this](const QString &message, const QVariantMap &data) { m_received.append({message, data}); });
+    }
+    ~BreadcrumbRecorder() { DiagnosticsService::shared().setBreadcrumbSink({}); }
+    const QList<Breadcrumb> &received() const { return m_received; }
+
+private:
+    QList<Breadcrumb> m_received;
+};
+
+// The last line the system log kept.
+LogStore::Entry lastEntry()
+{
+    const QList<LogStore::Entry> entries = LogStore::shared().entries();
+    return entries.isEmpty() ? LogStore::Entry{} : entries.last();
+}
+
+const QString kMapboxToken = QStringLiteral("pk.eyJ1IjoiZXhhbXBsZSIsImEiOiJjbHRlc3QwMDAwMDAwMnBvZGV4YW1wbGUifQ.Zm9vYmFyLWJh_ei");
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+class DiagnosticsLogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { DiagnosticsServiceTesting::setEnabled(false); }
+
+    void scrubSensitiveData_data()
+    {
+        QTest::addColumn<std::optional<QString>>("input");
+        QTest::addColumn<std::optional<QString>>("expected");
+        auto row = [](const char *name, std::optional<QString> in, std::optional<QString> out) {
+            QTest::newRow(name) << in << out;
+        };
+        const auto s = [](const char16_t *text) { return std::optional<QString>(QString::fromUtf16(text)); };
+
+        // Coordinate pairs.
+        row("coords with blank", s(u"40.7128, -74.0060"), s(u"[coords]"));
+        row("coords in a sentence", s(u"fix at 40.7128,-74.0060 now"), s(u"fix at [coords] now"));
+        row("no boundary before the first number", s(u"1234.5, 6.7"), s(u"1[coords]"));
+        row("coords with a no-break space", s(u"40.7128,\u00A0-74.0060"), s(u"[coords]"));
+        row("coords in Arabic-Indic digits", s(u"\u0664\u0660.\u0667\u0661,\u0667\u0664.\u0660\u0660"),
+            s(u"[coords]"));
+        row("whole numbers are not coordinates", s(u"40, -74"), s(u"40, -74"));
+
+        // Latitude and longitude assignments.
+        row("latitude colon", s(u"latitude: 40.7"), s(u"[coord]"));
+        row("upper-case lon", s(u"LON=-74.01"), s(u"[coord]"));
+        row("longitude spaced", s(u"Longitude = 12.5 east"), s(u"[coord] east"));
+        row("lat without decimals stays", s(u"lat: 40"), s(u"lat: 40"));
+        row("assignment followed by a pair", s(u"lat=40.71,-74.00"), s(u"lat=[coords]"));
+        row("four integer digits stay", s(u"lat=1234.5"), s(u"lat=1234.5"));
+
+        // Mapbox public tokens (case-sensitive) and access_token values (any case).
+        row("public token", s(u"key pk.eyJ1IjoiYSJ9.abc-DEF_123 set"), s(u"key [api_key] set"));
+        row("token without word boundary", s(u"xpk.eyJhbGci"), s(u"x[api_key]"));
+        row("upper-case token shape stays", s(u"PK.EYJ1IJOIYSJ9"), s(u"PK.EYJ1IJOIYSJ9"));
+        row("secret token prefix stays", s(u"sk.eyJ1IjoiYSJ9.abc"), s(u"sk.eyJ1IjoiYSJ9.abc"));
+        row("access_token lower case", s(u"?access_token=abc123&steps=true"),
+            s(u"?access_token=[redacted]&steps=true"));
+        row("ACCESS_TOKEN upper case", s(u"?ACCESS_TOKEN=Secret-Value&x=1"), s(u"?access_token=[redacted]&x=1"));
+        row("access_token ends at a quote", s(u"{\"url\":\"access_token=abc\"}"),
+            s(u"{\"url\":\"access_token=[redacted]\"}"));
+        row("access_token ends at white space", s(u"access_token=abc def"), s(u"access_token=[redacted] def"));
+        row("empty access_token stays", s(u"access_token=&a=1"), s(u"access_token=&a=1"));
+
+        // Street addresses.
+        row("main street", s(u"123 Main Street"), s(u"[address]"));
+        row("abbreviation with dot", s(u"4 Elm St."), s(u"[address]"));
+        row("several words", s(u"home: 12 Old Mill Creek Road, Springfield"), s(u"home: [address], Springfield"));
+        row("avenue in a sentence", s(u"Meet at 350 Fifth Avenue today"), s(u"Meet at [address] today"));
+        row("lower case stays", s(u"123 main street"), s(u"123 main street"));
+        row("six-digit house number stays", s(u"123456 Main Street"), s(u"123456 Main Street"));
+        row("street type must be a whole word", s(u"4 Elm Stone"), s(u"4 Elm Stone"));
+        row("five words stay", s(u"9 One Two Three Four Five St"), s(u"9 One Two Three Four Five St"));
+        row("Arabic-Indic house number", s(u"\u0661\u0662\u0663 Main Street"), s(u"[address]"));
+
+        // Nothing to scrub.
+        row("plain message", s(u"route fetch succeeded"), s(u"route fetch succeeded"));
+        row("empty text", s(u""), s(u""));
+        row("absent text", std::nullopt, std::nullopt);
+
+        // A complete route request as the Mapbox provider builds it.
+        const QString url = QStringLiteral("https://api.mapbox.com/directions/v5/mapbox/driving-traffic/"
+                                           "-84.0,33.7489954;-84.3879824,33.7489954?access_token=")
+                            + kMapboxToken
+                            + QStringLiteral("&alternatives=true&annotations=congestion,congestion_numeric"
+                                             "&geometries=polyline6&overview=full");
+        row("Mapbox request URL", url,
+            QStringLiteral("https://api.mapbox.com/directions/v5/mapbox/driving-traffic/[coords];[coords]"
+                           "?access_token=[redacted]&alternatives=true&annotations=congestion,congestion_numeric"
+                           "&geometries=polyline6&overview=full"));
+    }
+
+    void scrubSensitiveData()
+    {
+        QFETCH(std::optional<QString>, input);
+        QFETCH(std::optional<QString>, expected);
+        const std::optional<QString> result = DiagnosticsService::scrubSensitiveData(input);
+        QCOMPARE(result.has_value(), expected.has_value());
+        if (result)
+            QCOMPARE(*result, *expected);
+        if (input && input->contains(QStringLiteral("api.mapbox.com"))) {
+            QVERIFY(!result->contains(QStringLiteral("eyJ")));
+            QVERIFY(!result->contains(QStringLiteral("33.74")));
+            QVERIFY(!result->contains(QStringLiteral("84.38")));
+        }
+    }
+
+    void lineFormat_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<LogMetadata>("metadata");
+        QTest::addColumn<QString>("line");
+
+        QTest::newRow("empty metadata") << QStringLiteral("poll started") << LogMetadata{}
+                                        << QStringLiteral("poll started");
+        QTest::newRow("one pair") << QStringLiteral("poll started")
+                                  << LogMetadata{{QStringLiteral("trigger"), LoggableValue::publicValue("wake")}}
+                                  << QStringLiteral("poll started trigger=wake");
+        QTest::newRow("documented example")
+            << QStringLiteral("route fetch failed")
+            << LogMetadata{{QStringLiteral("provider"), LoggableValue::publicValue("mapbox")},
+                           {QStringLiteral("error_kind"), LoggableValue::publicValue("timeout")}}
+            << QStringLiteral("route fetch failed error_kind=timeout provider=mapbox");
+        QTest::newRow("upper case and digits before lower case")
+            << QStringLiteral("m")
+            << LogMetadata{{QStringLiteral("alpha"), LoggableValue::publicValue("1")},
+                           {QStringLiteral("Zeta"), LoggableValue::publicValue("2")},
+                           {QStringLiteral("9lives"), LoggableValue::publicValue("3")}}
+            << QStringLiteral("m 9lives=3 Zeta=2 alpha=1");
+        // U+FB01 sorts before U+1F600 by code point, though its UTF-16 unit is the larger one.
+        QTest::newRow("code points beyond the basic plane")
+            << QStringLiteral("m")
+            << LogMetadata{{QString::fromUtf16(u"\U0001F600"), LoggableValue::publicValue("b")},
+                           {QString::fromUtf16(u"\uFB01"), LoggableValue::publicValue("a")}}
+            << QString::fromUtf16(u"m \uFB01=a \U0001F600=b");
+        QTest::newRow("every case is written and scrubbed")
+            << QStringLiteral("fix at 40.7128, -74.0060")
+            << LogMetadata{{QStringLiteral("latency_ms"), LoggableValue::localOnly("412")},
+                           {QStringLiteral("address"), LoggableValue::redacted("123 Main Street")},
+                           {QStringLiteral("url"), LoggableValue::publicValue("/x?access_token=abc")}}
+            << QStringLiteral("fix at [coords] address=[address] latency_ms=412 url=/x?access_token=[redacted]");
+    }
+
+    void lineFormat()
+    {
+        QFETCH(QString, message);
+        QFETCH(LogMetadata, metadata);
+        QFETCH(QString, line);
+        DiagnosticsService::shared().log(message, LogLevel::notice, LogCategory::polling, metadata);
+        const LogStore::Entry entry = lastEntry();
+        QCOMPARE(entry.message, line);
+        QCOMPARE(entry.subsystem, QString::fromLatin1(kApplicationIdentifier));
+        QCOMPARE(entry.category, QStringLiteral("polling"));
+    }
+
+    void breadcrumbsCarryOnlyPublicScrubbedValues()
+    {
+        BreadcrumbRecorder recorder;
+        DiagnosticsServiceTesting::setEnabled(true);
+        DiagnosticsService::shared().log(
+            QStringLiteral("geocode at 40.7128, -74.0060 succeeded"), LogLevel::warning, LogCategory::network,
+            {{QStringLiteral("provider"), LoggableValue::publicValue("mapbox")},
+             {QStringLiteral("query"), LoggableValue::publicValue("4 Elm St.")},
+             {QStringLiteral("latency_ms"), LoggableValue::localOnly("412")},
+             {QStringLiteral("address"), LoggableValue::redacted("123 Main Street")},
+             {QStringLiteral("level"), LoggableValue::publicValue("caller")}});
+        // The local line has every value.
+        QCOMPARE(lastEntry().message, QStringLiteral("geocode at [coords] succeeded address=[address] "
+                                                     "latency_ms=412 level=caller provider=mapbox query=[address]"));
+        QCOMPARE(recorder.received().size(), 1);
+        const Breadcrumb crumb = recorder.received().first();
+        QCOMPARE(crumb.message, QStringLiteral("geocode at [coords] succeeded"));
+        const QVariantMap expected{{QStringLiteral("provider"), QStringLiteral("mapbox")},
+                                   {QStringLiteral("query"), QStringLiteral("[address]")},
+                                   {QStringLiteral("category"), QStringLiteral("network")},
+                                   {QStringLiteral("level"), QStringLiteral("warning")}};
+        QCOMPARE(crumb.data, expected);
+    }
+
+    void breadcrumbWithOnlyLocalValuesHasJustCategoryAndLevel()
+    {
+        BreadcrumbRecorder recorder;
+        DiagnosticsServiceTesting::setEnabled(true);
+        DiagnosticsService::shared().breadcrumb(QStringLiteral("deep link from 1 Elm Street"), LogLevel::info,
+                                                LogCategory::ui,
+                                                {{QStringLiteral("from"), LoggableValue::localOnly("widget")},
+                                                 {QStringLiteral("raw"), LoggableValue::redacted("x")}});
+        QCOMPARE(recorder.received().size(), 1);
+        QCOMPARE(recorder.received().first().message, QStringLiteral("deep link from [address]"));
+        const QVariantMap expected{{QStringLiteral("category"), QStringLiteral("ui")},
+                                   {QStringLiteral("level"), QStringLiteral("info")}};
+        QCOMPARE(recorder.received().first().data, expected);
+    }
+
+    void nothingLeavesWhileDisabledButTheLineIsWritten()
+    {
+        BreadcrumbRecorder recorder;
+        DiagnosticsService::shared().log(QStringLiteral("quiet line"), LogLevel::error, LogCategory::update,
+                                         {{QStringLiteral("k"), LoggableValue::publicValue("v")}});
+        DiagnosticsService::shared().breadcrumb(QStringLiteral("quiet crumb"), LogLevel::error, LogCategory::update);
+        QVERIFY(recorder.received().isEmpty());
+        QCOMPARE(lastEntry().message, QStringLiteral("quiet line k=v"));
+    }
+};
+
+QTEST_GUILESS_MAIN(DiagnosticsLogTest)
+#include "tst_diagnosticslog.moc"
