@@ -167,6 +167,50 @@ void DiagnosticsService::setBreadcrumbSink(BreadcrumbSink sink)
     m_breadcrumbSink = std::move(shared);
 }
 
+void DiagnosticsService::setAnalyticsSink(AnalyticsSink sink)
+{
+    auto shared = (sink.event || sink.error) ? std::make_shared<const AnalyticsSink>(std::move(sink)) : nullptr;
+    std::lock_guard lock(m_sinkMutex);
+    m_analyticsSink = std::move(shared);
+}
+
+void DiagnosticsService::signal(const QString &name, const AnalyticsProperties &parameters)
+{
+    if (!isEnabled())
+        return;
+    std::shared_ptr<const AnalyticsSink> sink;
+    {
+        std::lock_guard lock(m_sinkMutex);
+        sink = m_analyticsSink;
+    }
+    if (sink && sink->event)
+        sink->event(name, parameters);
+}
+
+void DiagnosticsService::trackFeatureUsed(const QString &feature)
+{
+    signal(QStringLiteral("feature_used"), {{QStringLiteral("feature"), feature}});
+}
+
+void DiagnosticsService::trackProviderChange(const QString &provider)
+{
+    signal(QStringLiteral("provider_changed"), {{QStringLiteral("provider"), provider}});
+}
+
+void DiagnosticsService::captureError(const Error &error, LogCategory category, const std::optional<QString> &kind,
+                                      const LogMetadata &extra)
+{
+    if (!isEnabled())
+        return;
+    std::shared_ptr<const AnalyticsSink> sink;
+    {
+        std::lock_guard lock(m_sinkMutex);
+        sink = m_analyticsSink;
+    }
+    if (sink && sink->error)
+        sink->error(error, category, kind, publicOnlyData(extra).value_or(QVariantMap()));
+}
+
 void DiagnosticsService::incrementPolls()
 {
     std::lock_guard lock(m_counterMutex);

@@ -3,6 +3,7 @@
 #include "diagnostics/LogCategory.h"
 #include "diagnostics/LogLevel.h"
 #include "diagnostics/LoggableValue.h"
+#include "platform/Error.h"
 #include "platform/SystemLogger.h"
 
 #include <QDateTime>
@@ -46,6 +47,25 @@ public:
     // Whether diagnostics may leave the machine now.
     bool isEnabled() const { return m_isEnabled.load(std::memory_order_acquire); }
 
+    // Analytics. Every call is dropped while diagnostics are off or no analytics client is set up.
+    using AnalyticsProperties = QMap<QString, QString>;
+    void signal(const QString &name, const AnalyticsProperties &parameters = {});
+    // Sends "feature_used" with "feature".
+    void trackFeatureUsed(const QString &feature);
+    // Sends "provider_changed" with "provider".
+    void trackProviderChange(const QString &provider);
+    void captureError(const Error &error, LogCategory category, const std::optional<QString> &kind = std::nullopt,
+                      const LogMetadata &extra = {});
+
+    // The analytics client installs itself here while it is set up (empty functions remove it).
+    struct AnalyticsSink {
+        std::function<void(const QString &name, const AnalyticsProperties &properties)> event;
+        std::function<void(const Error &error, LogCategory category, const std::optional<QString> &kind,
+                           const QVariantMap &properties)>
+            error;
+    };
+    void setAnalyticsSink(AnalyticsSink sink);
+
     // The run's counters.
     void incrementPolls();
     void incrementErrors();
@@ -81,6 +101,7 @@ private:
     std::optional<QDateTime> m_launchedAt;
 
     mutable std::mutex m_sinkMutex;
+    std::shared_ptr<const AnalyticsSink> m_analyticsSink;
     std::shared_ptr<const BreadcrumbSink> m_breadcrumbSink;
 
     friend struct DiagnosticsServiceTesting;
