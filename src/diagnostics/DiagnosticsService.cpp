@@ -110,7 +110,7 @@ DiagnosticsService &DiagnosticsService::shared()
     return *instance;
 }
 
-DiagnosticsService::DiagnosticsService(Clock &clock) : m_clock(clock)
+DiagnosticsService::DiagnosticsService(Clock &clock) : m_clock(&clock)
 {
     const QString subsystem = QString::fromLatin1(kApplicationIdentifier);
     for (size_t i = 0; i < allLogCategories.size(); ++i)
@@ -237,21 +237,22 @@ qint64 DiagnosticsService::totalErrors() const
 
 double DiagnosticsService::sessionUptime() const
 {
-    std::optional<QDateTime> launchedAt;
-    {
-        std::lock_guard lock(m_counterMutex);
-        launchedAt = m_launchedAt;
-    }
-    if (!launchedAt)
+    std::lock_guard lock(m_counterMutex);
+    if (!m_launchedAt)
         return 0;
-    return double(launchedAt->msecsTo(m_clock.now())) / 1000.0;
+    return double(m_launchedAt->msecsTo(m_clock->now())) / 1000.0;
 }
 
 void DiagnosticsService::recordLaunchTime()
 {
-    const QDateTime now = m_clock.now();
     std::lock_guard lock(m_counterMutex);
-    m_launchedAt = now;
+    m_launchedAt = m_clock->now();
+}
+
+void DiagnosticsService::setClock(Clock &clock)
+{
+    std::lock_guard lock(m_counterMutex);
+    m_clock = &clock;
 }
 
 } // namespace tolvane

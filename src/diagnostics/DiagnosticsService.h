@@ -85,17 +85,19 @@ private:
     // The only writer of the enabled flag (start-up configuration and the consent switch).
     void setEnabledFlag(bool enabled) { m_isEnabled.store(enabled, std::memory_order_release); }
     void recordLaunchTime();
+    // Tests run the uptime on virtual time.
+    void setClock(Clock &clock);
 
     void addBreadcrumb(const QString &message, LogLevel level, LogCategory category,
                        std::optional<QVariantMap> data);
 
-    Clock &m_clock;
     // One logger per category, indexed by the category's position in allLogCategories.
     std::array<std::unique_ptr<SystemLogger>, allLogCategories.size()> m_loggers;
     std::atomic<bool> m_isEnabled{false};
 
-    // Guards the three counter fields (a read after an increment on any thread sees it).
+    // Guards the three counter fields and the clock (a read after an increment on any thread sees it).
     mutable std::mutex m_counterMutex;
+    Clock *m_clock;
     qint64 m_totalPolls = 0;
     qint64 m_totalErrors = 0;
     std::optional<QDateTime> m_launchedAt;

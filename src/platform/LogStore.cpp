@@ -32,8 +32,9 @@ LogStore::LogStore(Clock &clock, qsizetype maxEntries, std::chrono::seconds maxA
 
 LogStore &LogStore::shared()
 {
-    static LogStore store(Clock::system());
-    return store;
+    // Never destroyed: loggers may still write while other statics are torn down at exit.
+    static LogStore *const store = new LogStore(Clock::system());
+    return *store;
 }
 
 void LogStore::append(const QString &subsystem, const QString &category, SystemLogLevel level,

@@ -1,17 +1,11 @@
 #include "diagnostics/DiagnosticsService.h"
 #include "platform/ApplicationIdentifier.h"
 #include "platform/LogStore.h"
+#include "support/DiagnosticsServiceTesting.h"
 
 #include <QtTest>
 
 #include <optional>
-
-namespace tolvane {
-// Flips the enabled flag without the analytics side effects of the consent switch.
-struct DiagnosticsServiceTesting {
-    static void setEnabled(bool enabled) { DiagnosticsService::shared().setEnabledFlag(enabled); }
-};
-} // namespace tolvane
 
 using namespace tolvane;
 
