@@ -98,5 +98,18 @@ Decoded<T> readRecord(const QJsonObject &object, QLatin1String key, Reader readR
     return value;
 }
 
+// An optional nested record: absent when the key is missing or null; otherwise as readRecord.
+template <typename T, typename Reader>
+Decoded<std::optional<T>> readOptionalRecord(const QJsonObject &object, QLatin1String key, Reader readRecord)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::optional<T>();
+    Decoded<T> record = json::readRecord<T>(object, key, readRecord);
+    if (!record)
+        return std::unexpected(record.error());
+    return std::optional<T>(std::move(*record));
+}
+
 } // namespace json
 } // namespace tolvane
