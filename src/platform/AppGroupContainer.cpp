@@ -1,0 +1,30 @@
+#include "platform/AppGroupContainer.h"
+
+#include "BundleInfoValues.h"
+#include "platform/PrivateFiles.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace tolvane {
+
+QString AppGroupContainer::location()
+{
+    const QString override = qEnvironmentVariable(kOverrideVariable);
+    if (!override.isEmpty())
+        return QDir::cleanPath(override);
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty())
+        return {};
+    return QDir::cleanPath(dataHome + QLatin1Char('/') + QLatin1String(TOLVANE_BUNDLE_IDENTIFIER));
+}
+
+std::optional<QString> AppGroupContainer::path()
+{
+    const QString folder = location();
+    if (!ensurePrivateDirectory(folder))
+        return std::nullopt;
+    return folder;
+}
+
+} // namespace tolvane

@@ -1,0 +1,49 @@
+#include "platform/SecretStore.h"
+
+#include "BundleInfoValues.h"
+#include "platform/LibsecretStore.h"
+#include "platform/MemorySecretStore.h"
+
+namespace tolvane {
+
+SecretStore::SecretStore(QString writeQueueLabel)
+    : m_writeQueue(std::move(writeQueueLabel))
+{
+}
+
+SecretStore::~SecretStore() = default;
+
+bool SecretStore::isTestRun()
+{
+    static const bool testRun = qEnvironmentVariableIsSet(kTestRunVariable);
+    return testRun;
+}
+
+SecretStore &SecretStore::shared()
+{
+    static SecretStore *const store = isTestRun()
+                                          ? static_cast<SecretStore *>(new MemorySecretStore)
+                                          : new LibsecretStore(QStringLiteral(TOLVANE_BUNDLE_IDENTIFIER));
+    return *store;
+}
+
+SecretRead SecretStore::read(const QString &account)
+{
+    return readItem(account);
+}
+
+int SecretStore::write(const QString &account, const QByteArray &data)
+{
+    int status = SecretStatus::unimplemented;
+    m_writeQueue.sync([&] { status = writeItem(account, data); });
+    return status;
+}
+
+int SecretStore::remove(const QString &account)
+{
+    int status = SecretStatus::unimplemented;
+    m_writeQueue.sync([&] { status = removeItem(account); });
+    return status;
+}
+
+} // namespace tolvane

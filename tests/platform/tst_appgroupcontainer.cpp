@@ -1,0 +1,133 @@
+#include "platform/AppGroupContainer.h"
+#include "platform/PrivateFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace tolvane;
+
+namespace {
+
+constexpr QFile::Permissions kGroupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                             | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                             | QFileDevice::ExeOther;
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class AppGroupContainerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void overrideIsCreatedOwnerOnly()
+    {
+        QTemporaryDir dir;
+        const QString wanted = dir.filePath(QStringLiteral("profile/container"));
+        ScopedEnv env(AppGroupContainer::kOverrideVariable, wanted.toUtf8());
+        QCOMPARE(AppGroupContainer::path(), std::optional(wanted));
+        QVERIFY(QFileInfo(wanted).isDir());
+        QVERIFY(!(QFileInfo(wanted).permissions() & kGroupOrOther));
+        QVERIFY(!(QFileInfo(dir.filePath(QStringLiteral("profile"))).permissions() & kGroupOrOther));
+    }
+
+    void defaultIsInTheDataHome()
+    {
+        QTemporaryDir dir;
+        ScopedEnv override(AppGroupContainer::kOverrideVariable, QByteArray());
+        ScopedEnv dataHome("XDG_DATA_HOME", dir.path().toUtf8());
+        const QString expected = dir.filePath(QStringLiteral("app.tolvane.Tolvane"));
+        QCOMPARE(AppGroupContainer::location(), expected);
+        QCOMPARE(AppGroupContainer::path(), std::optional(expected));
+        QVERIFY(!(QFileInfo(expected).permissions() & kGroupOrOther));
+    }
+
+    void absentWhenItCannotBeCreated()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ScopedEnv env(AppGroupContainer::kOverrideVariable, dir.filePath(QStringLiteral("file/container")).toUtf8());
+        QCOMPARE(AppGroupContainer::path(), std::nullopt);
+    }
+
+    void privateWritesReplaceAtomicallyWithOwnerOnlyMode()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("out.bin"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+            f.setPermissions(f.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        }
+        const mode_t previous = umask(0);
+        const auto written = writePrivateFileAtomically(file, "new");
+        umask(previous);
+        QVERIFY(written.has_value());
+        QCOMPARE(readAll(file), QByteArray("new"));
+        QVERIFY(!(QFileInfo(file).permissions() & kGroupOrOther));
+        // Nothing but the file itself is left behind.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.bin")});
+    }
+
+    void failedWriteLeavesTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("locked"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString file = folder + QStringLiteral("/out.bin");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        if (QFileInfo(folder).isWritable())
+            QSKIP("running with rights that ignore folder permissions");
+        const auto written = writePrivateFileAtomically(file, "new");
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(!written.has_value());
+        QVERIFY(written.error() != 0);
+        QCOMPARE(readAll(file), QByteArray("old"));
+    }
+};
+
+QTEST_GUILESS_MAIN(AppGroupContainerTest)
+#include "tst_appgroupcontainer.moc"
