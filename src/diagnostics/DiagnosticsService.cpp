@@ -2,6 +2,7 @@
 
 #include "platform/ApplicationIdentifier.h"
 #include "platform/Clock.h"
+#include "platform/PlatformLog.h"
 
 #include <QRegularExpression>
 
@@ -49,6 +50,18 @@ const std::array<ScrubRule, 5> &scrubRules()
         return built;
     }();
     return rules;
+}
+
+void forwardPlatformLine(DiagnosticsService &service, const PlatformLogLine &line)
+{
+    LogMetadata metadata;
+    for (const auto &[key, value] : line.metadata)
+        metadata.insert(key, LoggableValue::publicValue(value));
+    const LogLevel level = line.level == PlatformLogLine::Level::error    ? LogLevel::error
+                           : line.level == PlatformLogLine::Level::notice ? LogLevel::notice
+                                                                          : LogLevel::info;
+    service.log(line.message, level, logCategoryFromRawValue(line.category).value_or(LogCategory::lifecycle),
+                metadata);
 }
 
 QString scrubbed(const QString &text)
@@ -106,7 +119,12 @@ QString composeLine(const QString &scrubbedMessage, const LogMetadata &metadata)
 
 DiagnosticsService &DiagnosticsService::shared()
 {
-    static DiagnosticsService *const instance = new DiagnosticsService(Clock::system());
+    static DiagnosticsService *const instance = [] {
+        auto *service = new DiagnosticsService(Clock::system());
+        // The platform stand-ins sit below this service; their lines come in through this sink.
+        setPlatformLogSink([service](const PlatformLogLine &line) { forwardPlatformLine(*service, line); });
+        return service;
+    }();
     return *instance;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/AppGroupContainer.h"
 
-#include "BundleInfoValues.h"
+#include "platform/ApplicationIdentifier.h"
 #include "platform/PrivateFiles.h"
 
 #include <QDir>
@@ -16,7 +16,7 @@ QString AppGroupContainer::location()
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dataHome.isEmpty())
         return {};
-    return QDir::cleanPath(dataHome + QLatin1Char('/') + QLatin1String(TOLVANE_BUNDLE_IDENTIFIER));
+    return QDir::cleanPath(dataHome + QLatin1Char('/') + QLatin1String(kApplicationIdentifier));
 }
 
 std::optional<QString> AppGroupContainer::path()

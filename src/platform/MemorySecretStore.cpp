@@ -1,11 +1,11 @@
 #include "platform/MemorySecretStore.h"
 
-#include "BundleInfoValues.h"
+#include "platform/ApplicationIdentifier.h"
 
 namespace tolvane {
 
 MemorySecretStore::MemorySecretStore()
-    : SecretStore(QStringLiteral(TOLVANE_BUNDLE_IDENTIFIER ".keychain-writes"))
+    : SecretStore(QLatin1String(kApplicationIdentifier) + QStringLiteral(".keychain-writes"))
 {
 }
 

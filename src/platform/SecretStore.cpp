@@ -1,6 +1,6 @@
 #include "platform/SecretStore.h"
 
-#include "BundleInfoValues.h"
+#include "platform/ApplicationIdentifier.h"
 #include "platform/LibsecretStore.h"
 #include "platform/MemorySecretStore.h"
 
@@ -23,7 +23,7 @@ SecretStore &SecretStore::shared()
 {
     static SecretStore *const store = isTestRun()
                                           ? static_cast<SecretStore *>(new MemorySecretStore)
-                                          : new LibsecretStore(QStringLiteral(TOLVANE_BUNDLE_IDENTIFIER));
+                                          : new LibsecretStore(QString::fromLatin1(kApplicationIdentifier));
     return *store;
 }
 

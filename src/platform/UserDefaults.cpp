@@ -1,6 +1,6 @@
 #include "platform/UserDefaults.h"
 
-#include "BundleInfoValues.h"
+#include "platform/ApplicationIdentifier.h"
 #include "platform/PlatformLog.h"
 #include "platform/PrivateFiles.h"
 #include "platform/PropertyList.h"
@@ -117,7 +117,7 @@ UserDefaults &UserDefaults::standard()
 QString UserDefaults::standardFilePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
-           + QLatin1String(TOLVANE_BUNDLE_IDENTIFIER) + QLatin1Char('/') + kFileName;
+           + QLatin1String(kApplicationIdentifier) + QLatin1Char('/') + kFileName;
 }
 
 QVariant UserDefaults::object(const QString &key) const
