@@ -1,0 +1,204 @@
+#include "platform/DirectionsService.h"
+#include "platform/HttpClient.h"
+#include "support/LocalHttpServer.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace tolvane;
+using tolvane::test::LocalHttpServer;
+
+namespace {
+
+QString fixturePath(const QString &relative)
+{
+    return QStringLiteral(TOLVANE_FIXTURES_DIR) + u'/' + relative;
+}
+
+std::optional<QByteArray> readFixture(const QString &relative)
+{
+    QFile file(fixturePath(relative));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+#define FIXTURE_OR_SKIP(var, relative)                                                                         \
+    const auto var = readFixture(relative);                                                                    \
+    if (!var)                                                                                                  \
+        QSKIP(qPrintable(QStringLiteral("fixture folder not available: ") + fixturePath(relative)));
+
+const Coordinate kFrom{33.749, -84.388};
+const Coordinate kTo{34.0232, -84.3616};
+
+} // namespace
+
+class DirectionsServiceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void routeUrl_data()
+    {
+        QTest::addColumn<QUrl>("base");
+        QTest::addColumn<Coordinate>("from");
+        QTest::addColumn<Coordinate>("to");
+        QTest::addColumn<bool>("alternatives");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("default server") << DirectionsService::defaultBaseUrl() << kFrom << kTo << true
+                                        << "https://router.project-osrm.org/route/v1/driving/-84.388,33.749;"
+                                           "-84.3616,34.0232?alternatives=true&overview=full&geometries=polyline6&steps=true";
+        QTest::newRow("path prefix, trailing slash, no alternatives")
+            << QUrl("http://127.0.0.1:5000/routed-car/") << Coordinate{0.00001, -1e-7} << Coordinate{-90, 180} << false
+            << "http://127.0.0.1:5000/routed-car/route/v1/driving/-0.0000001,0.00001;180,-90"
+               "?alternatives=false&overview=full&geometries=polyline6&steps=true";
+    }
+    void routeUrl()
+    {
+        QFETCH(QUrl, base);
+        QFETCH(Coordinate, from);
+        QFETCH(Coordinate, to);
+        QFETCH(bool, alternatives);
+        QFETCH(QString, expected);
+        DirectionsRequest request{from, to, QDateTime::currentDateTimeUtc(), alternatives};
+        QCOMPARE(DirectionsService::routeUrl(base, request).toString(QUrl::FullyEncoded), expected);
+    }
+
+    void decodesRealAnswer()
+    {
+        // A real answer without geometry (no overview asked for): the route still reads.
+        FIXTURE_OR_SKIP(body, "osrm/portugal_to_korea.steps-emptied.json");
+        const auto routes = DirectionsService::decodeResponse(200, *body);
+        QVERIFY(routes.has_value());
+        QCOMPARE(routes->size(), 1);
+        QCOMPARE(routes->first().name, QStringLiteral("京新高速, «Урал»"));
+        QCOMPARE(routes->first().expectedTravelTime, 563351.6);
+        QCOMPARE(routes->first().distance, 13444776.2);
+        QVERIFY(routes->first().polyline.isEmpty());
+        QVERIFY(routes->first().advisoryNotices.isEmpty());
+    }
+
+    void decodesAlternatives()
+    {
+        // The same route format, two routes with polyline6 geometry, as the server sends them with
+        // alternatives.
+        FIXTURE_OR_SKIP(body, "mapbox-directions/directions_v5_multiple_routes.json");
+        const auto routes = DirectionsService::decodeResponse(200, *body);
+        QVERIFY(routes.has_value());
+        QCOMPARE(routes->size(), 2);
+        QCOMPARE(routes->at(0).name, QStringLiteral("West Taylor Street, The Alameda"));
+        QCOMPARE(routes->at(0).expectedTravelTime, 420.136);
+        QCOMPARE(routes->at(1).distance, 3910.117);
+        QVERIFY(routes->at(1).polyline.startsWith(QStringLiteral("eokffA~dcogF")));
+    }
+
+    void serverErrors_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("code");
+        FIXTURE_OR_SKIP(assembled, "osrm/assembled-error-bodies.json");
+        // Every error the routing server can send, as listed in the fixture.
+        const QJsonArray entries = QJsonDocument::fromJson(*assembled).object().value("entries").toArray();
+        QVERIFY(entries.size() >= 10);
+        for (const QJsonValue &value : entries) {
+            const QJsonObject entry = value.toObject();
+            const int status = entry.value("status").toInt();
+            const QString serverCode = entry.value("code").toString();
+            QByteArray body = entry.value("body_verbatim").toString().toUtf8();
+            if (body.isEmpty())
+                body = QJsonDocument(QJsonObject{{"code", serverCode}, {"message", entry.value("message_template")}})
+                           .toJson(QJsonDocument::Compact);
+            int code = DirectionsError::serverFailure;
+            if (serverCode == "NoRoute" || serverCode == "NoSegment")
+                code = DirectionsError::directionsNotFound;
+            else if (status == 429)
+                code = DirectionsError::loadingThrottled;
+            QTest::addRow("%d %s %s", status, qPrintable(serverCode),
+                          qPrintable(entry.value("message_template").toString().left(20)))
+                << status << body << code;
+        }
+        QTest::newRow("html from a proxy") << 502 << QByteArray("<html>Bad gateway</html>")
+                                           << DirectionsError::serverFailure;
+        QTest::newRow("200 not json") << 200 << QByteArray("<html>") << DirectionsError::decodingFailed;
+        QTest::newRow("200 not ok") << 200 << QByteArray(R"({"code":"TooBig"})") << DirectionsError::serverFailure;
+        QTest::newRow("200 route without duration")
+            << 200 << QByteArray(R"({"code":"Ok","routes":[{"distance":5}]})") << DirectionsError::decodingFailed;
+        QTest::newRow("200 geometry of another format")
+            << 200
+            << QByteArray(R"({"code":"Ok","routes":[{"distance":5,"duration":4,"geometry":{"type":"LineString"}}]})")
+            << DirectionsError::decodingFailed;
+    }
+    void serverErrors()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, code);
+        const auto routes = DirectionsService::decodeResponse(status, body);
+        QVERIFY(!routes.has_value());
+        QCOMPARE(routes.error().domain, QString::fromLatin1(kDirectionsErrorDomain));
+        QCOMPARE(routes.error().code, code);
+        // Fixed texts only: never the server's message, which may quote the request.
+        QVERIFY(!routes.error().description.isEmpty());
+        QVERIFY(!routes.error().description.contains("segment"));
+        QVERIFY(!routes.error().description.contains("Impossible"));
+    }
+
+    void emptyRouteListIsEmptyAnswer()
+    {
+        const auto routes = DirectionsService::decodeResponse(200, R"({"code":"Ok","routes":[],"waypoints":[]})");
+        QVERIFY(routes.has_value());
+        QVERIFY(routes->isEmpty());
+    }
+
+    void calculateAgainstServer()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        const QUrl base = server.url("/osrm");
+        const DirectionsRequest request{kFrom, kTo, QDateTime::currentDateTimeUtc(), true};
+        server.setRoute(DirectionsService::routeUrl(base, request).path(),
+                        LocalHttpServer::Response::json(R"({"code":"Ok","routes":[{"duration":60,"distance":900,
+                            "geometry":"","legs":[{"summary":"Main St"}]}]})"));
+        HttpClient http;
+        DirectionsService service(http, base);
+
+        const auto routes = QCoro::waitFor(service.calculate(request, {}));
+        QVERIFY(routes.has_value());
+        QCOMPARE(routes->size(), 1);
+        QCOMPARE(routes->first().name, QStringLiteral("Main St"));
+        QCOMPARE(server.requestCount(), 1);
+        const auto &recorded = server.requests().first();
+        QCOMPARE(recorded.path, QStringLiteral("/osrm/route/v1/driving/-84.388,33.749;-84.3616,34.0232"));
+        QCOMPARE(recorded.query.queryItemValue("alternatives"), QStringLiteral("true"));
+        QCOMPARE(recorded.query.queryItemValue("overview"), QStringLiteral("full"));
+        QCOMPARE(recorded.query.queryItemValue("geometries"), QStringLiteral("polyline6"));
+        QVERIFY(!recorded.query.hasQueryItem("depart")); // the server has no traffic model
+        QCOMPARE(recorded.header("User-Agent"), HttpClient::userAgent());
+    }
+
+    void transportFailuresPassThrough()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        LocalHttpServer::Response drop;
+        drop.dropConnection = true;
+        server.setFallback([drop](const LocalHttpServer::Request &) { return drop; });
+        HttpClient http;
+        DirectionsService service(http, server.url("/"));
+        const auto routes = QCoro::waitFor(service.calculate(DirectionsRequest{kFrom, kTo, {}, false}, {}));
+        QVERIFY(!routes.has_value());
+        QVERIFY(routes.error().isUrlError());
+
+        CancelToken cancelled;
+        cancelled.cancel();
+        const auto none = QCoro::waitFor(service.calculate(DirectionsRequest{kFrom, kTo, {}, false}, cancelled));
+        QVERIFY(!none.has_value());
+        QVERIFY(none.error().isUrlError(UrlError::cancelled));
+    }
+};
+
+QTEST_GUILESS_MAIN(DirectionsServiceTest)
+#include "tst_directionsservice.moc"
