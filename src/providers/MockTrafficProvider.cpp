@@ -265,64 +265,61 @@ void MockTrafficProvider::setRandomSource(RandomSource source)
 }
 
 // Every write notifies, also of an equal value, as the views observing the knobs expect.
+template <typename T>
+void MockTrafficProvider::write(T &field, T value, void (MockTrafficProvider::*changed)())
+{
+    field = std::move(value);
+    emit(this->*changed)();
+}
+
 void MockTrafficProvider::setTravelTimeMinutes(double value)
 {
-    m_travelTimeMinutes = value;
-    emit travelTimeMinutesChanged();
+    write(m_travelTimeMinutes, std::move(value), &MockTrafficProvider::travelTimeMinutesChanged);
 }
 
 void MockTrafficProvider::setNormalTimeMinutes(double value)
 {
-    m_normalTimeMinutes = value;
-    emit normalTimeMinutesChanged();
+    write(m_normalTimeMinutes, std::move(value), &MockTrafficProvider::normalTimeMinutesChanged);
 }
 
 void MockTrafficProvider::setIncludeIncidents(bool value)
 {
-    m_includeIncidents = value;
-    emit includeIncidentsChanged();
+    write(m_includeIncidents, std::move(value), &MockTrafficProvider::includeIncidentsChanged);
 }
 
 void MockTrafficProvider::setIncludeCongestion(bool value)
 {
-    m_includeCongestion = value;
-    emit includeCongestionChanged();
+    write(m_includeCongestion, std::move(value), &MockTrafficProvider::includeCongestionChanged);
 }
 
 void MockTrafficProvider::setIncidentCount(int value)
 {
-    m_incidentCount = value;
-    emit incidentCountChanged();
+    write(m_incidentCount, std::move(value), &MockTrafficProvider::incidentCountChanged);
 }
 
 void MockTrafficProvider::setMaxSeverity(IncidentSeverity value)
 {
-    m_maxSeverity = value;
-    emit maxSeverityChanged();
+    write(m_maxSeverity, std::move(value), &MockTrafficProvider::maxSeverityChanged);
 }
 
 void MockTrafficProvider::setAlternateRouteCount(int value)
 {
-    m_alternateRouteCount = value;
-    emit alternateRouteCountChanged();
+    write(m_alternateRouteCount, std::move(value), &MockTrafficProvider::alternateRouteCountChanged);
 }
 
 void MockTrafficProvider::setAlternateDelayMinutes(double value)
 {
-    m_alternateDelayMinutes = value;
-    emit alternateDelayMinutesChanged();
+    write(m_alternateDelayMinutes, std::move(value), &MockTrafficProvider::alternateDelayMinutesChanged);
 }
 
 void MockTrafficProvider::setLastUpdatedMinutesAgo(int value)
 {
-    m_lastUpdatedMinutesAgo = value;
-    emit lastUpdatedMinutesAgoChanged();
+    write(m_lastUpdatedMinutesAgo, std::move(value), &MockTrafficProvider::lastUpdatedMinutesAgoChanged);
 }
 
 void MockTrafficProvider::setCapturedResult(std::optional<RouteResult> value)
 {
-    m_capturedResult = std::move(value);
-    emit capturedResultChanged();
+    write(m_capturedResult, std::move(value), &MockTrafficProvider::capturedResultChanged);
 }
 
 } // namespace tolvane

@@ -93,6 +93,8 @@ private:
     Route makeRoute(QString name, double travelTime, double normalTime, double distance,
                     QList<Coordinate> polyline, QStringList advisoryNotices) const;
     QDateTime fetchInstant() const;
+    template <typename T>
+    void write(T &field, T value, void (MockTrafficProvider::*changed)());
 
     Clock &m_clock;
     RandomSource m_random;
