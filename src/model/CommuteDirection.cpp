@@ -5,8 +5,10 @@ namespace tolvane {
 QString rawValue(CommuteDirection value)
 {
     switch (value) {
-    case CommuteDirection::toWork: return QStringLiteral("toWork");
-    case CommuteDirection::toHome: return QStringLiteral("toHome");
+    case CommuteDirection::toWork:
+        return QStringLiteral("toWork");
+    case CommuteDirection::toHome:
+        return QStringLiteral("toHome");
     }
     return {};
 }
