@@ -1,6 +1,7 @@
 #include "platform/DirectionsService.h"
 
 #include "platform/HttpClient.h"
+#include "platform/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -86,11 +87,26 @@ std::optional<DirectionsRoute> decodeRoute(const QJsonValue &value)
 
 } // namespace
 
+DirectionsService::DirectionsService(HttpClient &http) : DirectionsService(http, baseUrlFrom(UserDefaults::standard()))
+{
+}
+
 DirectionsService::DirectionsService(HttpClient &http, QUrl baseUrl) : m_http(http), m_baseUrl(std::move(baseUrl)) {}
 
 QUrl DirectionsService::defaultBaseUrl()
 {
     return QUrl(QString::fromLatin1(kDefaultDirectionsServerUrl));
+}
+
+QUrl DirectionsService::baseUrlFrom(const UserDefaults &defaults)
+{
+    // Only a web address: anything else (a local file, a typo) would send the request nowhere useful.
+    const QUrl url(defaults.stringValue(QString::fromLatin1(kDirectionsServerUrlKey)).value_or(QString()).trimmed(),
+                   QUrl::StrictMode);
+    if (url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+        return url;
+    return defaultBaseUrl();
 }
 
 QUrl DirectionsService::routeUrl(const QUrl &baseUrl, const DirectionsRequest &request)

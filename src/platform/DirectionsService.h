@@ -16,6 +16,7 @@
 namespace tolvane {
 
 class HttpClient;
+class UserDefaults;
 
 // The map-directions error codes, with the platform's numeric values.
 namespace DirectionsError {
@@ -54,7 +55,9 @@ struct DirectionsRoute {
 // answer other than "Ok" is an error of kDirectionsErrorDomain. Routes come in the server's order.
 class DirectionsService {
 public:
-    explicit DirectionsService(HttpClient &http, QUrl baseUrl = defaultBaseUrl());
+    // Uses the server named by the standard defaults.
+    explicit DirectionsService(HttpClient &http);
+    DirectionsService(HttpClient &http, QUrl baseUrl);
 
     QCoro::Task<std::expected<QList<DirectionsRoute>, Error>> calculate(DirectionsRequest request,
                                                                          CancelToken token = {});
@@ -62,6 +65,8 @@ public:
     const QUrl &baseUrl() const { return m_baseUrl; }
 
     static QUrl defaultBaseUrl();
+    // The server named by the defaults key when it is an http(s) address, else the default one.
+    static QUrl baseUrlFrom(const UserDefaults &defaults);
     static QUrl routeUrl(const QUrl &baseUrl, const DirectionsRequest &request);
     static std::expected<QList<DirectionsRoute>, Error> decodeResponse(int httpStatus, const QByteArray &body);
 

@@ -1,5 +1,6 @@
 #include "platform/DirectionsService.h"
 #include "platform/HttpClient.h"
+#include "platform/UserDefaults.h"
 #include "support/LocalHttpServer.h"
 
 #include <QCoroTask>
@@ -7,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tolvane;
@@ -64,6 +66,30 @@ private slots:
         QFETCH(QString, expected);
         DirectionsRequest request{from, to, QDateTime::currentDateTimeUtc(), alternatives};
         QCOMPARE(DirectionsService::routeUrl(base, request).toString(QUrl::FullyEncoded), expected);
+    }
+
+    void baseUrlFromDefaults_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("expected");
+        const QString fallback = QString::fromLatin1(kDefaultDirectionsServerUrl);
+        QTest::newRow("absent") << QVariant() << fallback;
+        QTest::newRow("own server") << QVariant("https://osrm.example.org/routed-car") << "https://osrm.example.org/routed-car";
+        QTest::newRow("plain http, blanks around") << QVariant(" http://127.0.0.1:5000 ") << "http://127.0.0.1:5000";
+        QTest::newRow("local file") << QVariant("file:///etc/hosts") << fallback;
+        QTest::newRow("no scheme") << QVariant("osrm.example.org") << fallback;
+        QTest::newRow("not text") << QVariant(qint64(5)) << fallback;
+        QTest::newRow("empty") << QVariant("") << fallback;
+    }
+    void baseUrlFromDefaults()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath("defaults.plist"));
+        if (stored.isValid())
+            QVERIFY(defaults.set(QString::fromLatin1(kDirectionsServerUrlKey), stored));
+        QCOMPARE(DirectionsService::baseUrlFrom(defaults).toString(), expected);
     }
 
     void decodesRealAnswer()
