@@ -87,11 +87,13 @@ std::optional<DirectionsRoute> decodeRoute(const QJsonValue &value)
 
 } // namespace
 
-DirectionsService::DirectionsService(HttpClient &http) : DirectionsService(http, baseUrlFrom(UserDefaults::standard()))
-{
-}
+DirectionsService::DirectionsService(HttpClient &http)
+    : DirectionsService(http, baseUrlFrom(UserDefaults::standard()))
+{}
 
-DirectionsService::DirectionsService(HttpClient &http, QUrl baseUrl) : m_http(http), m_baseUrl(std::move(baseUrl)) {}
+DirectionsService::DirectionsService(HttpClient &http, QUrl baseUrl)
+    : m_http(http), m_baseUrl(std::move(baseUrl))
+{}
 
 QUrl DirectionsService::defaultBaseUrl()
 {
@@ -101,10 +103,11 @@ QUrl DirectionsService::defaultBaseUrl()
 QUrl DirectionsService::baseUrlFrom(const UserDefaults &defaults)
 {
     // Only a web address: anything else (a local file, a typo) would send the request nowhere useful.
-    const QUrl url(defaults.stringValue(QString::fromLatin1(kDirectionsServerUrlKey)).value_or(QString()).trimmed(),
-                   QUrl::StrictMode);
-    if (url.isValid() && !url.host().isEmpty()
-        && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+    const QUrl url(
+        defaults.stringValue(QString::fromLatin1(kDirectionsServerUrlKey)).value_or(QString()).trimmed(),
+        QUrl::StrictMode);
+    if (url.isValid() && !url.host().isEmpty() &&
+        (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
         return url;
     return defaultBaseUrl();
 }
@@ -115,16 +118,19 @@ QUrl DirectionsService::routeUrl(const QUrl &baseUrl, const DirectionsRequest &r
     QString path = url.path();
     while (path.endsWith(u'/'))
         path.chop(1);
-    path += QLatin1String("/route/v1/driving/") + pointText(request.source) + u';' + pointText(request.destination);
+    path += QLatin1String("/route/v1/driving/") + pointText(request.source) + u';' +
+            pointText(request.destination);
     url.setPath(path);
     // steps=true is what makes the server fill in the legs' summaries, the only route names it gives.
-    url.setQuery(QLatin1String("alternatives=") + QLatin1String(request.requestsAlternateRoutes ? "true" : "false")
-                 + QLatin1String("&overview=full&geometries=polyline6&steps=true"));
+    url.setQuery(QLatin1String("alternatives=") +
+                 QLatin1String(request.requestsAlternateRoutes ? "true" : "false") +
+                 QLatin1String("&overview=full&geometries=polyline6&steps=true"));
     url.setFragment(QString());
     return url;
 }
 
-std::expected<QList<DirectionsRoute>, Error> DirectionsService::decodeResponse(int httpStatus, const QByteArray &body)
+std::expected<QList<DirectionsRoute>, Error> DirectionsService::decodeResponse(int httpStatus,
+                                                                               const QByteArray &body)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
@@ -155,8 +161,8 @@ std::expected<QList<DirectionsRoute>, Error> DirectionsService::decodeResponse(i
     return routes;
 }
 
-QCoro::Task<std::expected<QList<DirectionsRoute>, Error>> DirectionsService::calculate(DirectionsRequest request,
-                                                                                        CancelToken token)
+QCoro::Task<std::expected<QList<DirectionsRoute>, Error>>
+DirectionsService::calculate(DirectionsRequest request, CancelToken token)
 {
     // The departure instant is deliberately not sent: the server would ignore it.
     const QUrl url = routeUrl(m_baseUrl, request);

@@ -60,7 +60,7 @@ public:
     DirectionsService(HttpClient &http, QUrl baseUrl);
 
     QCoro::Task<std::expected<QList<DirectionsRoute>, Error>> calculate(DirectionsRequest request,
-                                                                         CancelToken token = {});
+                                                                        CancelToken token = {});
 
     const QUrl &baseUrl() const { return m_baseUrl; }
 
@@ -68,7 +68,8 @@ public:
     // The server named by the defaults key when it is an http(s) address, else the default one.
     static QUrl baseUrlFrom(const UserDefaults &defaults);
     static QUrl routeUrl(const QUrl &baseUrl, const DirectionsRequest &request);
-    static std::expected<QList<DirectionsRoute>, Error> decodeResponse(int httpStatus, const QByteArray &body);
+    static std::expected<QList<DirectionsRoute>, Error> decodeResponse(int httpStatus,
+                                                                       const QByteArray &body);
 
 private:
     HttpClient &m_http;

@@ -14,7 +14,7 @@ namespace {
 constexpr const char *kProviderName = "mock";
 constexpr const char *kMainRouteAdvisory = "Construction on main route";
 constexpr const char *kSampleRouteName = "via I-285 S";
-constexpr double kSampleRouteDistance = 20000; // metres
+constexpr double kSampleRouteDistance = 20000;  // metres
 constexpr double kAlternateDistanceStep = 2000; // metres per alternate
 constexpr const char *kAlternateNames[] = {"via Peachtree Rd", "via GA-400 N", "via I-75 N", "via Roswell Rd",
                                            "via Piedmont Ave"};
@@ -32,15 +32,34 @@ struct IncidentTemplate {
 const QList<IncidentTemplate> &incidentTemplates()
 {
     static const QList<IncidentTemplate> templates = {
-        {IncidentSeverity::minor, IncidentType::congestion, "Slow traffic near Peachtree Rd", false,
-         {QStringLiteral("Peachtree Rd NE")}, {}},
-        {IncidentSeverity::minor, IncidentType::weather, "Rain reducing visibility on I-75 N", false,
-         {QStringLiteral("I-75 N")}, {}},
-        {IncidentSeverity::major, IncidentType::construction, "Lane closures on I-285 S \u2014 construction zone", false,
-         {QStringLiteral("I-285 S")}, {QStringLiteral("right"), QStringLiteral("right center")}},
-        {IncidentSeverity::major, IncidentType::laneRestriction, "Right lane blocked on GA-400 S near exit 7", false,
-         {QStringLiteral("GA-400 S")}, {QStringLiteral("right")}},
-        {IncidentSeverity::severe, IncidentType::accident, "Multi-vehicle accident on GA-400 S near exit 5", true,
+        {IncidentSeverity::minor,
+         IncidentType::congestion,
+         "Slow traffic near Peachtree Rd",
+         false,
+         {QStringLiteral("Peachtree Rd NE")},
+         {}},
+        {IncidentSeverity::minor,
+         IncidentType::weather,
+         "Rain reducing visibility on I-75 N",
+         false,
+         {QStringLiteral("I-75 N")},
+         {}},
+        {IncidentSeverity::major,
+         IncidentType::construction,
+         "Lane closures on I-285 S \u2014 construction zone",
+         false,
+         {QStringLiteral("I-285 S")},
+         {QStringLiteral("right"), QStringLiteral("right center")}},
+        {IncidentSeverity::major,
+         IncidentType::laneRestriction,
+         "Right lane blocked on GA-400 S near exit 7",
+         false,
+         {QStringLiteral("GA-400 S")},
+         {QStringLiteral("right")}},
+        {IncidentSeverity::severe,
+         IncidentType::accident,
+         "Multi-vehicle accident on GA-400 S near exit 5",
+         true,
          {QStringLiteral("GA-400 S"), QStringLiteral("I-285")},
          {QStringLiteral("left"), QStringLiteral("left center"), QStringLiteral("right center")}},
     };
@@ -51,9 +70,12 @@ const QList<IncidentTemplate> &incidentTemplates()
 QList<qsizetype> templateRows(IncidentSeverity maxSeverity)
 {
     switch (maxSeverity) {
-    case IncidentSeverity::minor: return {0, 1};
-    case IncidentSeverity::major: return {2, 3, 0};
-    case IncidentSeverity::severe: return {4, 2, 0};
+    case IncidentSeverity::minor:
+        return {0, 1};
+    case IncidentSeverity::major:
+        return {2, 3, 0};
+    case IncidentSeverity::severe:
+        return {4, 2, 0};
     }
     return {};
 }
@@ -85,8 +107,7 @@ double systemRandom(double low, double high)
 
 MockTrafficProvider::MockTrafficProvider(Clock &clock, QObject *parent)
     : QObject(parent), m_clock(clock), m_random(systemRandom)
-{
-}
+{}
 
 QString MockTrafficProvider::name() const
 {
@@ -141,8 +162,8 @@ RouteResult MockTrafficProvider::buildFromCaptured(const RouteResult &captured) 
     RouteResult result;
     const Route *main = captured.routes.isEmpty() ? nullptr : &captured.routes.first();
     if (main)
-        result.routes.append(makeRoute(main->name, travel, normal, main->distance, main->polylineCoordinates,
-                                       mainAdvisory));
+        result.routes.append(
+            makeRoute(main->name, travel, normal, main->distance, main->polylineCoordinates, mainAdvisory));
     const QList<Route> capturedAlternates = captured.routes.mid(1);
 
     for (int i = 0; i < m_alternateRouteCount; ++i) {
@@ -162,8 +183,8 @@ RouteResult MockTrafficProvider::buildFromCaptured(const RouteResult &captured) 
     }
 
     if (m_includeIncidents)
-        result.incidents =
-            generateIncidents(result.routes.isEmpty() ? samplePolyline() : result.routes.first().polylineCoordinates);
+        result.incidents = generateIncidents(
+            result.routes.isEmpty() ? samplePolyline() : result.routes.first().polylineCoordinates);
     result.fetchedAt = fetchInstant();
     return result;
 }
@@ -176,13 +197,13 @@ RouteResult MockTrafficProvider::buildFallback() const
         m_includeIncidents ? QStringList{QString::fromLatin1(kMainRouteAdvisory)} : QStringList{};
 
     RouteResult result;
-    result.routes.append(makeRoute(QString::fromLatin1(kSampleRouteName), travel, normal, kSampleRouteDistance,
-                                   samplePolyline(), mainAdvisory));
+    result.routes.append(makeRoute(QString::fromLatin1(kSampleRouteName), travel, normal,
+                                   kSampleRouteDistance, samplePolyline(), mainAdvisory));
     for (int i = 0; i < m_alternateRouteCount; ++i) {
         const double delay = (i + 1) * m_alternateDelayMinutes * 60;
         result.routes.append(makeRoute(alternateName(i), travel + delay, normal + delay,
-                                       kSampleRouteDistance + (i + 1) * kAlternateDistanceStep, samplePolyline(),
-                                       {}));
+                                       kSampleRouteDistance + (i + 1) * kAlternateDistanceStep,
+                                       samplePolyline(), {}));
     }
     if (m_includeIncidents)
         result.incidents = generateIncidents(samplePolyline());
@@ -195,7 +216,8 @@ QDateTime MockTrafficProvider::fetchInstant() const
     return m_clock.now().addSecs(-qint64(m_lastUpdatedMinutesAgo) * 60);
 }
 
-std::optional<QList<CongestionSegment>> MockTrafficProvider::congestionFor(const QList<Coordinate> &polyline) const
+std::optional<QList<CongestionSegment>>
+MockTrafficProvider::congestionFor(const QList<Coordinate> &polyline) const
 {
     if (!m_includeCongestion)
         return std::nullopt;
@@ -251,10 +273,10 @@ QList<TrafficIncident> MockTrafficProvider::generateIncidents(const QList<Coordi
 const QList<Coordinate> &MockTrafficProvider::samplePolyline()
 {
     static const QList<Coordinate> points = {
-        {34.0232, -84.3616}, {34.009, -84.3564},  {33.993, -84.3531},  {33.976, -84.352},   {33.96, -84.3541},
-        {33.945, -84.3573},  {33.9304, -84.36},   {33.915, -84.3634},  {33.9, -84.3668},    {33.885, -84.3701},
-        {33.87, -84.3722},   {33.8484, -84.3733}, {33.833, -84.3781},  {33.818, -84.383},   {33.803, -84.3861},
-        {33.79, -84.3856},   {33.7838, -84.383},  {33.772, -84.3842},  {33.76, -84.3863},   {33.749, -84.388},
+        {34.0232, -84.3616}, {34.009, -84.3564},  {33.993, -84.3531}, {33.976, -84.352}, {33.96, -84.3541},
+        {33.945, -84.3573},  {33.9304, -84.36},   {33.915, -84.3634}, {33.9, -84.3668},  {33.885, -84.3701},
+        {33.87, -84.3722},   {33.8484, -84.3733}, {33.833, -84.3781}, {33.818, -84.383}, {33.803, -84.3861},
+        {33.79, -84.3856},   {33.7838, -84.383},  {33.772, -84.3842}, {33.76, -84.3863}, {33.749, -84.388},
     };
     return points;
 }

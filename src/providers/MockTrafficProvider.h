@@ -19,14 +19,21 @@ class Clock;
 // sample commute when there was none). No network access; nothing fails.
 class MockTrafficProvider : public QObject, public TrafficProvider {
     Q_OBJECT
-    Q_PROPERTY(double travelTimeMinutes READ travelTimeMinutes WRITE setTravelTimeMinutes NOTIFY travelTimeMinutesChanged)
-    Q_PROPERTY(double normalTimeMinutes READ normalTimeMinutes WRITE setNormalTimeMinutes NOTIFY normalTimeMinutesChanged)
-    Q_PROPERTY(bool includeIncidents READ includeIncidents WRITE setIncludeIncidents NOTIFY includeIncidentsChanged)
-    Q_PROPERTY(bool includeCongestion READ includeCongestion WRITE setIncludeCongestion NOTIFY includeCongestionChanged)
+    Q_PROPERTY(double travelTimeMinutes READ travelTimeMinutes WRITE setTravelTimeMinutes NOTIFY
+                   travelTimeMinutesChanged)
+    Q_PROPERTY(double normalTimeMinutes READ normalTimeMinutes WRITE setNormalTimeMinutes NOTIFY
+                   normalTimeMinutesChanged)
+    Q_PROPERTY(
+        bool includeIncidents READ includeIncidents WRITE setIncludeIncidents NOTIFY includeIncidentsChanged)
+    Q_PROPERTY(bool includeCongestion READ includeCongestion WRITE setIncludeCongestion NOTIFY
+                   includeCongestionChanged)
     Q_PROPERTY(int incidentCount READ incidentCount WRITE setIncidentCount NOTIFY incidentCountChanged)
-    Q_PROPERTY(int alternateRouteCount READ alternateRouteCount WRITE setAlternateRouteCount NOTIFY alternateRouteCountChanged)
-    Q_PROPERTY(double alternateDelayMinutes READ alternateDelayMinutes WRITE setAlternateDelayMinutes NOTIFY alternateDelayMinutesChanged)
-    Q_PROPERTY(int lastUpdatedMinutesAgo READ lastUpdatedMinutesAgo WRITE setLastUpdatedMinutesAgo NOTIFY lastUpdatedMinutesAgoChanged)
+    Q_PROPERTY(int alternateRouteCount READ alternateRouteCount WRITE setAlternateRouteCount NOTIFY
+                   alternateRouteCountChanged)
+    Q_PROPERTY(double alternateDelayMinutes READ alternateDelayMinutes WRITE setAlternateDelayMinutes NOTIFY
+                   alternateDelayMinutesChanged)
+    Q_PROPERTY(int lastUpdatedMinutesAgo READ lastUpdatedMinutesAgo WRITE setLastUpdatedMinutesAgo NOTIFY
+                   lastUpdatedMinutesAgoChanged)
 public:
     // A uniformly distributed double between `low` and `high`.
     using RandomSource = std::function<double(double low, double high)>;
@@ -93,8 +100,7 @@ private:
     Route makeRoute(QString name, double travelTime, double normalTime, double distance,
                     QList<Coordinate> polyline, QStringList advisoryNotices) const;
     QDateTime fetchInstant() const;
-    template <typename T>
-    void write(T &field, T value, void (MockTrafficProvider::*changed)());
+    template <typename T> void write(T &field, T value, void (MockTrafficProvider::*changed)());
 
     Clock &m_clock;
     RandomSource m_random;

@@ -29,9 +29,9 @@ std::optional<QByteArray> readFixture(const QString &relative)
     return file.readAll();
 }
 
-#define FIXTURE_OR_SKIP(var, relative)                                                                         \
-    const auto var = readFixture(relative);                                                                    \
-    if (!var)                                                                                                  \
+#define FIXTURE_OR_SKIP(var, relative)                                                                       \
+    const auto var = readFixture(relative);                                                                  \
+    if (!var)                                                                                                \
         QSKIP(qPrintable(QStringLiteral("fixture folder not available: ") + fixturePath(relative)));
 
 const Coordinate kFrom{33.749, -84.388};
@@ -49,11 +49,13 @@ private slots:
         QTest::addColumn<Coordinate>("to");
         QTest::addColumn<bool>("alternatives");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("default server") << DirectionsService::defaultBaseUrl() << kFrom << kTo << true
-                                        << "https://router.project-osrm.org/route/v1/driving/-84.388,33.749;"
-                                           "-84.3616,34.0232?alternatives=true&overview=full&geometries=polyline6&steps=true";
+        QTest::newRow("default server")
+            << DirectionsService::defaultBaseUrl() << kFrom << kTo << true
+            << "https://router.project-osrm.org/route/v1/driving/-84.388,33.749;"
+               "-84.3616,34.0232?alternatives=true&overview=full&geometries=polyline6&steps=true";
         QTest::newRow("path prefix, trailing slash, no alternatives")
-            << QUrl("http://127.0.0.1:5000/routed-car/") << Coordinate{0.00001, -1e-7} << Coordinate{-90, 180} << false
+            << QUrl("http://127.0.0.1:5000/routed-car/") << Coordinate{0.00001, -1e-7} << Coordinate{-90, 180}
+            << false
             << "http://127.0.0.1:5000/routed-car/route/v1/driving/-0.0000001,0.00001;180,-90"
                "?alternatives=false&overview=full&geometries=polyline6&steps=true";
     }
@@ -74,8 +76,10 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString fallback = QString::fromLatin1(kDefaultDirectionsServerUrl);
         QTest::newRow("absent") << QVariant() << fallback;
-        QTest::newRow("own server") << QVariant("https://osrm.example.org/routed-car") << "https://osrm.example.org/routed-car";
-        QTest::newRow("plain http, blanks around") << QVariant(" http://127.0.0.1:5000 ") << "http://127.0.0.1:5000";
+        QTest::newRow("own server") << QVariant("https://osrm.example.org/routed-car")
+                                    << "https://osrm.example.org/routed-car";
+        QTest::newRow("plain http, blanks around")
+            << QVariant(" http://127.0.0.1:5000 ") << "http://127.0.0.1:5000";
         QTest::newRow("local file") << QVariant("file:///etc/hosts") << fallback;
         QTest::newRow("no scheme") << QVariant("osrm.example.org") << fallback;
         QTest::newRow("not text") << QVariant(qint64(5)) << fallback;
@@ -135,7 +139,8 @@ private slots:
             const QString serverCode = entry.value("code").toString();
             QByteArray body = entry.value("body_verbatim").toString().toUtf8();
             if (body.isEmpty())
-                body = QJsonDocument(QJsonObject{{"code", serverCode}, {"message", entry.value("message_template")}})
+                body = QJsonDocument(
+                           QJsonObject{{"code", serverCode}, {"message", entry.value("message_template")}})
                            .toJson(QJsonDocument::Compact);
             int code = DirectionsError::serverFailure;
             if (serverCode == "NoRoute" || serverCode == "NoSegment")
@@ -146,15 +151,18 @@ private slots:
                           qPrintable(entry.value("message_template").toString().left(20)))
                 << status << body << code;
         }
-        QTest::newRow("html from a proxy") << 502 << QByteArray("<html>Bad gateway</html>")
-                                           << DirectionsError::serverFailure;
+        QTest::newRow("html from a proxy")
+            << 502 << QByteArray("<html>Bad gateway</html>") << DirectionsError::serverFailure;
         QTest::newRow("200 not json") << 200 << QByteArray("<html>") << DirectionsError::decodingFailed;
-        QTest::newRow("200 not ok") << 200 << QByteArray(R"({"code":"TooBig"})") << DirectionsError::serverFailure;
+        QTest::newRow("200 not ok") << 200 << QByteArray(R"({"code":"TooBig"})")
+                                    << DirectionsError::serverFailure;
         QTest::newRow("200 route without duration")
-            << 200 << QByteArray(R"({"code":"Ok","routes":[{"distance":5}]})") << DirectionsError::decodingFailed;
+            << 200 << QByteArray(R"({"code":"Ok","routes":[{"distance":5}]})")
+            << DirectionsError::decodingFailed;
         QTest::newRow("200 geometry of another format")
             << 200
-            << QByteArray(R"({"code":"Ok","routes":[{"distance":5,"duration":4,"geometry":{"type":"LineString"}}]})")
+            << QByteArray(
+                   R"({"code":"Ok","routes":[{"distance":5,"duration":4,"geometry":{"type":"LineString"}}]})")
             << DirectionsError::decodingFailed;
     }
     void serverErrors()
@@ -174,7 +182,8 @@ private slots:
 
     void emptyRouteListIsEmptyAnswer()
     {
-        const auto routes = DirectionsService::decodeResponse(200, R"({"code":"Ok","routes":[],"waypoints":[]})");
+        const auto routes =
+            DirectionsService::decodeResponse(200, R"({"code":"Ok","routes":[],"waypoints":[]})");
         QVERIFY(routes.has_value());
         QVERIFY(routes->isEmpty());
     }
@@ -185,8 +194,9 @@ private slots:
         QVERIFY(server.start());
         const QUrl base = server.url("/osrm");
         const DirectionsRequest request{kFrom, kTo, QDateTime::currentDateTimeUtc(), true};
-        server.setRoute(DirectionsService::routeUrl(base, request).path(),
-                        LocalHttpServer::Response::json(R"({"code":"Ok","routes":[{"duration":60,"distance":900,
+        server.setRoute(
+            DirectionsService::routeUrl(base, request).path(),
+            LocalHttpServer::Response::json(R"({"code":"Ok","routes":[{"duration":60,"distance":900,
                             "geometry":"","legs":[{"summary":"Main St"}]}]})"));
         HttpClient http;
         DirectionsService service(http, base);
@@ -220,7 +230,8 @@ private slots:
 
         CancelToken cancelled;
         cancelled.cancel();
-        const auto none = QCoro::waitFor(service.calculate(DirectionsRequest{kFrom, kTo, {}, false}, cancelled));
+        const auto none =
+            QCoro::waitFor(service.calculate(DirectionsRequest{kFrom, kTo, {}, false}, cancelled));
         QVERIFY(!none.has_value());
         QVERIFY(none.error().isUrlError(UrlError::cancelled));
     }

@@ -46,8 +46,8 @@ private slots:
         QVERIFY(!mock.capturedResult().has_value());
 
         // Any places and options: the answer comes from the knobs.
-        const auto fetched = QCoro::waitFor(mock.fetchRoutes(Coordinate{1, 2}, Coordinate{3, 4},
-                                                             RouteRequestOptions{1, false}, {}));
+        const auto fetched = QCoro::waitFor(
+            mock.fetchRoutes(Coordinate{1, 2}, Coordinate{3, 4}, RouteRequestOptions{1, false}, {}));
         QVERIFY(fetched.has_value());
         const RouteResult &result = *fetched;
         QCOMPARE(result.routes.size(), 3);
@@ -208,8 +208,9 @@ private slots:
         QStringList names;
         for (const Route &route : result.routes)
             names.append(route.name);
-        QCOMPARE(names, (QStringList{"via I-285 S", "via Peachtree Rd", "via GA-400 N", "via I-75 N", "via Roswell Rd",
-                                     "via Piedmont Ave", "via Alt Route 6", "via Alt Route 7"}));
+        QCOMPARE(names,
+                 (QStringList{"via I-285 S", "via Peachtree Rd", "via GA-400 N", "via I-75 N",
+                              "via Roswell Rd", "via Piedmont Ave", "via Alt Route 6", "via Alt Route 7"}));
         QCOMPARE(result.routes.last().distance, 20000.0 + 7 * 2000);
         QCOMPARE(result.routes.last().travelTime, (25.0 + 7 * 8) * 60);
     }
@@ -225,14 +226,16 @@ private slots:
         const QString row3 = QString::fromUtf8("Lane closures on I-285 S \u2014 construction zone");
         const QString row4 = "Right lane blocked on GA-400 S near exit 7";
         const QString row5 = "Multi-vehicle accident on GA-400 S near exit 5";
-        QTest::newRow("minor, 3 asked") << IncidentSeverity::minor << 3 << QStringList{row1, row2} << QList<int>{3, 8};
-        QTest::newRow("major, 3 asked") << IncidentSeverity::major << 3 << QStringList{row3, row4, row1}
-                                        << QList<int>{3, 8, 13};
-        QTest::newRow("severe, 3 asked") << IncidentSeverity::severe << 3 << QStringList{row5, row3, row1}
-                                         << QList<int>{3, 8, 13};
-        QTest::newRow("severe, 9 asked") << IncidentSeverity::severe << 9 << QStringList{row5, row3, row1}
-                                         << QList<int>{3, 8, 13};
-        QTest::newRow("major, default 2") << IncidentSeverity::major << 2 << QStringList{row3, row4} << QList<int>{3, 8};
+        QTest::newRow("minor, 3 asked")
+            << IncidentSeverity::minor << 3 << QStringList{row1, row2} << QList<int>{3, 8};
+        QTest::newRow("major, 3 asked")
+            << IncidentSeverity::major << 3 << QStringList{row3, row4, row1} << QList<int>{3, 8, 13};
+        QTest::newRow("severe, 3 asked")
+            << IncidentSeverity::severe << 3 << QStringList{row5, row3, row1} << QList<int>{3, 8, 13};
+        QTest::newRow("severe, 9 asked")
+            << IncidentSeverity::severe << 9 << QStringList{row5, row3, row1} << QList<int>{3, 8, 13};
+        QTest::newRow("major, default 2")
+            << IncidentSeverity::major << 2 << QStringList{row3, row4} << QList<int>{3, 8};
         QTest::newRow("none asked") << IncidentSeverity::severe << 0 << QStringList{} << QList<int>{};
     }
     void incidentsBySeverity()
@@ -323,7 +326,8 @@ private slots:
         for (const auto &[travel, normal] : {std::pair{40.0, 0.0}, std::pair{std::nan(""), 25.0}}) {
             mock.setTravelTimeMinutes(travel);
             mock.setNormalTimeMinutes(normal);
-            QCOMPARE(mock.makeResult().routes.first().segmentCongestion->last().numeric, std::optional<int>(8));
+            QCOMPARE(mock.makeResult().routes.first().segmentCongestion->last().numeric,
+                     std::optional<int>(8));
         }
     }
 
@@ -337,7 +341,9 @@ private slots:
         mock.setAlternateRouteCount(40); // a long walk across every level
         auto seeded = [](quint32 seed) {
             auto generator = std::make_shared<QRandomGenerator>(seed);
-            return [generator](double low, double high) { return low + generator->generateDouble() * (high - low); };
+            return [generator](double low, double high) {
+                return low + generator->generateDouble() * (high - low);
+            };
         };
         mock.setRandomSource(seeded(7));
         const RouteResult first = mock.makeResult();
