@@ -5,10 +5,8 @@ namespace tolvane {
 QString rawValue(CommuteDirection value)
 {
     switch (value) {
-    case CommuteDirection::toWork:
-        return QStringLiteral("toWork");
-    case CommuteDirection::toHome:
-        return QStringLiteral("toHome");
+    case CommuteDirection::toWork: return QStringLiteral("toWork");
+    case CommuteDirection::toHome: return QStringLiteral("toHome");
     }
     return {};
 }

@@ -12,7 +12,8 @@ namespace tolvane {
 // Which way the commute goes: toWork runs from home to work, toHome from work to home.
 enum class CommuteDirection { toWork, toHome };
 
-template <> struct EnumCases<CommuteDirection> {
+template <>
+struct EnumCases<CommuteDirection> {
     static constexpr std::array values{CommuteDirection::toWork, CommuteDirection::toHome};
 };
 

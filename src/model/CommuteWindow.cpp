@@ -16,8 +16,7 @@ Decoded<QDateTime> readDate(const QJsonObject &object, QLatin1String key)
         return std::unexpected(text.error());
     if (const std::optional<QDateTime> instant = parseIsoDate(*text))
         return *instant;
-    return std::unexpected(
-        DecodingError{key, QStringLiteral("expected a date of the form YYYY-MM-DDTHH:MM:SSZ")});
+    return std::unexpected(DecodingError{key, QStringLiteral("expected a date of the form YYYY-MM-DDTHH:MM:SSZ")});
 }
 } // namespace
 

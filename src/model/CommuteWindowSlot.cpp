@@ -5,10 +5,8 @@ namespace tolvane {
 QString rawValue(CommuteWindowSlot value)
 {
     switch (value) {
-    case CommuteWindowSlot::morning:
-        return QStringLiteral("morning");
-    case CommuteWindowSlot::evening:
-        return QStringLiteral("evening");
+    case CommuteWindowSlot::morning: return QStringLiteral("morning");
+    case CommuteWindowSlot::evening: return QStringLiteral("evening");
     }
     return {};
 }

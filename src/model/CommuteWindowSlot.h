@@ -12,7 +12,8 @@ namespace tolvane {
 // Which of the two daily commute windows.
 enum class CommuteWindowSlot { morning, evening };
 
-template <> struct EnumCases<CommuteWindowSlot> {
+template <>
+struct EnumCases<CommuteWindowSlot> {
     static constexpr std::array values{CommuteWindowSlot::morning, CommuteWindowSlot::evening};
 };
 

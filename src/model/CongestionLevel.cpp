@@ -5,16 +5,11 @@ namespace tolvane {
 QString rawValue(CongestionLevel value)
 {
     switch (value) {
-    case CongestionLevel::unknown:
-        return QStringLiteral("unknown");
-    case CongestionLevel::low:
-        return QStringLiteral("low");
-    case CongestionLevel::moderate:
-        return QStringLiteral("moderate");
-    case CongestionLevel::heavy:
-        return QStringLiteral("heavy");
-    case CongestionLevel::severe:
-        return QStringLiteral("severe");
+    case CongestionLevel::unknown: return QStringLiteral("unknown");
+    case CongestionLevel::low: return QStringLiteral("low");
+    case CongestionLevel::moderate: return QStringLiteral("moderate");
+    case CongestionLevel::heavy: return QStringLiteral("heavy");
+    case CongestionLevel::severe: return QStringLiteral("severe");
     }
     return {};
 }

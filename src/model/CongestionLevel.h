@@ -12,10 +12,9 @@ namespace tolvane {
 // The congestion class of one stretch of a route's line.
 enum class CongestionLevel { unknown, low, moderate, heavy, severe };
 
-template <> struct EnumCases<CongestionLevel> {
-    static constexpr std::array values{CongestionLevel::unknown, CongestionLevel::low,
-                                       CongestionLevel::moderate, CongestionLevel::heavy,
-                                       CongestionLevel::severe};
+template <>
+struct EnumCases<CongestionLevel> {
+    static constexpr std::array values{CongestionLevel::unknown, CongestionLevel::low, CongestionLevel::moderate, CongestionLevel::heavy, CongestionLevel::severe};
 };
 
 // The stored text of the case.

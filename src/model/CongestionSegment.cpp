@@ -10,16 +10,11 @@ const QLatin1String kNumericKey("numeric");
 CongestionSegment CongestionSegment::fromLevel(CongestionLevel level)
 {
     switch (level) {
-    case CongestionLevel::low:
-        return {level, 20};
-    case CongestionLevel::moderate:
-        return {level, 50};
-    case CongestionLevel::heavy:
-        return {level, 70};
-    case CongestionLevel::severe:
-        return {level, 90};
-    case CongestionLevel::unknown:
-        break;
+    case CongestionLevel::low: return {level, 20};
+    case CongestionLevel::moderate: return {level, 50};
+    case CongestionLevel::heavy: return {level, 70};
+    case CongestionLevel::severe: return {level, 90};
+    case CongestionLevel::unknown: break;
     }
     return {level, std::nullopt};
 }

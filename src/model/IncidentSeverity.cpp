@@ -5,12 +5,9 @@ namespace tolvane {
 QString rawValue(IncidentSeverity value)
 {
     switch (value) {
-    case IncidentSeverity::minor:
-        return QStringLiteral("minor");
-    case IncidentSeverity::major:
-        return QStringLiteral("major");
-    case IncidentSeverity::severe:
-        return QStringLiteral("severe");
+    case IncidentSeverity::minor: return QStringLiteral("minor");
+    case IncidentSeverity::major: return QStringLiteral("major");
+    case IncidentSeverity::severe: return QStringLiteral("severe");
     }
     return {};
 }

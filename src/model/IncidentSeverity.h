@@ -12,9 +12,9 @@ namespace tolvane {
 // How serious a reported incident is.
 enum class IncidentSeverity { minor, major, severe };
 
-template <> struct EnumCases<IncidentSeverity> {
-    static constexpr std::array values{IncidentSeverity::minor, IncidentSeverity::major,
-                                       IncidentSeverity::severe};
+template <>
+struct EnumCases<IncidentSeverity> {
+    static constexpr std::array values{IncidentSeverity::minor, IncidentSeverity::major, IncidentSeverity::severe};
 };
 
 // The stored text of the case.

@@ -10,25 +10,11 @@
 namespace tolvane {
 
 // The kind of a traffic incident. The stored texts are the directions service's own type names.
-enum class IncidentType {
-    accident,
-    congestion,
-    construction,
-    disabledVehicle,
-    laneRestriction,
-    roadClosure,
-    roadHazard,
-    weather,
-    plannedEvent,
-    other
-};
+enum class IncidentType { accident, congestion, construction, disabledVehicle, laneRestriction, roadClosure, roadHazard, weather, plannedEvent, other };
 
-template <> struct EnumCases<IncidentType> {
-    static constexpr std::array values{IncidentType::accident,        IncidentType::congestion,
-                                       IncidentType::construction,    IncidentType::disabledVehicle,
-                                       IncidentType::laneRestriction, IncidentType::roadClosure,
-                                       IncidentType::roadHazard,      IncidentType::weather,
-                                       IncidentType::plannedEvent,    IncidentType::other};
+template <>
+struct EnumCases<IncidentType> {
+    static constexpr std::array values{IncidentType::accident, IncidentType::congestion, IncidentType::construction, IncidentType::disabledVehicle, IncidentType::laneRestriction, IncidentType::roadClosure, IncidentType::roadHazard, IncidentType::weather, IncidentType::plannedEvent, IncidentType::other};
 };
 
 // The stored text of the case.

@@ -8,8 +8,7 @@ namespace tolvane {
 
 QString DecodingError::message() const
 {
-    return QStringLiteral("data corrupted at %1: %2")
-        .arg(key.isEmpty() ? QStringLiteral("<root>") : key, reason);
+    return QStringLiteral("data corrupted at %1: %2").arg(key.isEmpty() ? QStringLiteral("<root>") : key, reason);
 }
 
 DecodingError DecodingError::nestedIn(const QString &outerKey) const
@@ -49,8 +48,8 @@ Decoded<QJsonValue> typed(const QJsonObject &object, QLatin1String key, Check ha
 Decoded<int> intFrom(const QJsonValue &value, QLatin1String key)
 {
     const double number = value.isDouble() ? value.toDouble() : 0.5;
-    if (!std::isfinite(number) || std::trunc(number) != number || number < std::numeric_limits<int>::min() ||
-        number > std::numeric_limits<int>::max())
+    if (!std::isfinite(number) || std::trunc(number) != number || number < std::numeric_limits<int>::min()
+        || number > std::numeric_limits<int>::max())
         return std::unexpected(wrongType(key, "an integer"));
     return static_cast<int>(number);
 }
@@ -126,8 +125,7 @@ Decoded<QStringList> readStringList(const QJsonObject &object, QLatin1String key
     for (qsizetype i = 0; i < array->size(); ++i) {
         const QJsonValue element = array->at(i);
         if (!element.isString())
-            return std::unexpected(
-                DecodingError{QString(key) + u'.' + QString::number(i), QStringLiteral("expected a text")});
+            return std::unexpected(DecodingError{QString(key) + u'.' + QString::number(i), QStringLiteral("expected a text")});
         texts.append(element.toString());
     }
     return texts;

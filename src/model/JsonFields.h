@@ -27,7 +27,8 @@ struct DecodingError {
     DecodingError nestedIn(const QString &outerKey) const;
 };
 
-template <typename T> using Decoded = std::expected<T, DecodingError>;
+template <typename T>
+using Decoded = std::expected<T, DecodingError>;
 
 // Readers of one required key of a JSON object. A missing key, a null and a value of another JSON
 // type all fail.
@@ -50,7 +51,8 @@ QJsonArray toArray(const QStringList &texts);
 DecodingError wrongType(QLatin1String key, const char *expected);
 
 // An enumeration stored as its raw text; any other text fails.
-template <typename E> Decoded<E> readEnum(const QJsonObject &object, QLatin1String key)
+template <typename E>
+Decoded<E> readEnum(const QJsonObject &object, QLatin1String key)
 {
     const Decoded<QString> text = readString(object, key);
     if (!text)

@@ -6,8 +6,8 @@ namespace tolvane {
 
 bool operator==(const Route &a, const Route &b)
 {
-    return a.name == b.name && a.travelTime == b.travelTime && a.distance == b.distance &&
-           a.advisoryNotices == b.advisoryNotices && a.segmentCongestion == b.segmentCongestion;
+    return a.name == b.name && a.travelTime == b.travelTime && a.distance == b.distance
+        && a.advisoryNotices == b.advisoryNotices && a.segmentCongestion == b.segmentCongestion;
 }
 
 QString Route::makeId(const QString &name, double distance, qsizetype pointCount)

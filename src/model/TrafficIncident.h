@@ -17,9 +17,9 @@ struct TrafficIncident {
     IncidentSeverity severity = IncidentSeverity::minor;
     Coordinate location;
     IncidentType type = IncidentType::other;
-    bool isClosed = false; // the road is closed there
+    bool isClosed = false;            // the road is closed there
     QStringList affectedRoads;
-    QStringList lanesBlocked; // as the service names the lanes
+    QStringList lanesBlocked;         // as the service names the lanes
 
     friend bool operator==(const TrafficIncident &, const TrafficIncident &) = default;
 

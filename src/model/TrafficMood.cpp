@@ -199,7 +199,8 @@ const char *const kUnknownPhrases[] = {
     "Getting the lay of the land...",
 };
 
-template <qsizetype N> QStringList toList(const char *const (&phrases)[N])
+template <qsizetype N>
+QStringList toList(const char *const (&phrases)[N])
 {
     QStringList list;
     list.reserve(N);
@@ -216,14 +217,10 @@ std::atomic<int> g_pinnedPhraseIndex{-1};
 QString rawValue(TrafficMood mood)
 {
     switch (mood) {
-    case TrafficMood::clear:
-        return QStringLiteral("clear");
-    case TrafficMood::moderate:
-        return QStringLiteral("moderate");
-    case TrafficMood::heavy:
-        return QStringLiteral("heavy");
-    case TrafficMood::unknown:
-        return QStringLiteral("unknown");
+    case TrafficMood::clear: return QStringLiteral("clear");
+    case TrafficMood::moderate: return QStringLiteral("moderate");
+    case TrafficMood::heavy: return QStringLiteral("heavy");
+    case TrafficMood::unknown: return QStringLiteral("unknown");
     }
     return {};
 }
@@ -236,14 +233,10 @@ size_t qHash(TrafficMood mood, size_t seed) noexcept
 RgbColor darkAccentColor(TrafficMood mood)
 {
     switch (mood) {
-    case TrafficMood::clear:
-        return {0.29, 0.68, 0.50};
-    case TrafficMood::moderate:
-        return {0.98, 0.75, 0.14};
-    case TrafficMood::heavy:
-        return {0.97, 0.44, 0.44};
-    case TrafficMood::unknown:
-        break;
+    case TrafficMood::clear: return {0.29, 0.68, 0.50};
+    case TrafficMood::moderate: return {0.98, 0.75, 0.14};
+    case TrafficMood::heavy: return {0.97, 0.44, 0.44};
+    case TrafficMood::unknown: break;
     }
     return {0.58, 0.64, 0.72};
 }
@@ -251,14 +244,10 @@ RgbColor darkAccentColor(TrafficMood mood)
 RgbColor lightTextColor(TrafficMood mood)
 {
     switch (mood) {
-    case TrafficMood::clear:
-        return {0.09, 0.64, 0.29};
-    case TrafficMood::moderate:
-        return {0.85, 0.47, 0.02};
-    case TrafficMood::heavy:
-        return {0.86, 0.15, 0.15};
-    case TrafficMood::unknown:
-        break;
+    case TrafficMood::clear: return {0.09, 0.64, 0.29};
+    case TrafficMood::moderate: return {0.85, 0.47, 0.02};
+    case TrafficMood::heavy: return {0.86, 0.15, 0.15};
+    case TrafficMood::unknown: break;
     }
     return {0.39, 0.45, 0.55};
 }
@@ -266,14 +255,10 @@ RgbColor lightTextColor(TrafficMood mood)
 QString moodGlyph(TrafficMood mood)
 {
     switch (mood) {
-    case TrafficMood::clear:
-        return QStringLiteral("\u25CF");
-    case TrafficMood::moderate:
-        return QStringLiteral("\u25B2");
-    case TrafficMood::heavy:
-        return QStringLiteral("\u203C");
-    case TrafficMood::unknown:
-        break;
+    case TrafficMood::clear: return QStringLiteral("\u25CF");
+    case TrafficMood::moderate: return QStringLiteral("\u25B2");
+    case TrafficMood::heavy: return QStringLiteral("\u203C");
+    case TrafficMood::unknown: break;
     }
     return QStringLiteral("\u25E6");
 }
@@ -285,14 +270,10 @@ const QStringList &moodPhrases(TrafficMood mood)
     static const QStringList heavy = toList(kHeavyPhrases);
     static const QStringList unknown = toList(kUnknownPhrases);
     switch (mood) {
-    case TrafficMood::clear:
-        return clear;
-    case TrafficMood::moderate:
-        return moderate;
-    case TrafficMood::heavy:
-        return heavy;
-    case TrafficMood::unknown:
-        break;
+    case TrafficMood::clear: return clear;
+    case TrafficMood::moderate: return moderate;
+    case TrafficMood::heavy: return heavy;
+    case TrafficMood::unknown: break;
     }
     return unknown;
 }

@@ -15,7 +15,8 @@ namespace tolvane {
 // The one-word verdict on the current drive; `unknown` until there is a route and a baseline.
 enum class TrafficMood { clear, moderate, heavy, unknown };
 
-template <> struct EnumCases<TrafficMood> {
+template <>
+struct EnumCases<TrafficMood> {
     static constexpr std::array values{TrafficMood::clear, TrafficMood::moderate, TrafficMood::heavy,
                                        TrafficMood::unknown};
 };

@@ -3,8 +3,7 @@
 namespace tolvane {
 
 namespace {
-const QString kRateLimitedText =
-    QStringLiteral("Too many requests \u2014 the traffic service asked us to slow down.");
+const QString kRateLimitedText = QStringLiteral("Too many requests \u2014 the traffic service asked us to slow down.");
 const QLatin1String kHttpStatusPrefix("The traffic service returned an error (HTTP ");
 const QLatin1String kApiErrorPrefix("The traffic service returned an error (");
 const QLatin1String kErrorSuffix(").");
@@ -52,8 +51,7 @@ TrafficProviderError TrafficProviderError::decoding(Error underlying)
 
 TrafficProviderError TrafficProviderError::decoding(const DecodingError &underlying)
 {
-    return decoding(
-        Error(QString::fromLatin1(kCocoaErrorDomain), kCoderReadCorruptError, underlying.message()));
+    return decoding(Error(QString::fromLatin1(kCocoaErrorDomain), kCoderReadCorruptError, underlying.message()));
 }
 
 TrafficProviderError TrafficProviderError::noRoute()
@@ -79,12 +77,9 @@ bool TrafficProviderError::isCancellation() const
 QString TrafficProviderError::errorDescription() const
 {
     switch (m_kind) {
-    case Kind::rateLimited:
-        return kRateLimitedText;
-    case Kind::httpStatus:
-        return kHttpStatusPrefix + QString::number(m_statusCode) + kErrorSuffix;
-    case Kind::apiError:
-        return kApiErrorPrefix + m_apiCode + kErrorSuffix;
+    case Kind::rateLimited: return kRateLimitedText;
+    case Kind::httpStatus: return kHttpStatusPrefix + QString::number(m_statusCode) + kErrorSuffix;
+    case Kind::apiError: return kApiErrorPrefix + m_apiCode + kErrorSuffix;
     case Kind::network: {
         QString inner;
         if (m_underlying) {
@@ -94,14 +89,10 @@ QString TrafficProviderError::errorDescription() const
         }
         return kNetworkPrefix + inner;
     }
-    case Kind::decoding:
-        return kDecodingText;
-    case Kind::noRoute:
-        return kNoRouteText;
-    case Kind::geocodingFailed:
-        return kGeocodingFailedText;
-    case Kind::invalidAPIKey:
-        break;
+    case Kind::decoding: return kDecodingText;
+    case Kind::noRoute: return kNoRouteText;
+    case Kind::geocodingFailed: return kGeocodingFailedText;
+    case Kind::invalidAPIKey: break;
     }
     return kInvalidApiKeyText;
 }

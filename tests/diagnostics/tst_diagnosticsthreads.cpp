@@ -51,11 +51,10 @@ private slots:
         for (int t = 0; t < kThreads; ++t) {
             workers.emplace_back([&service, &running, t] {
                 for (int i = 0; i < kLinesPerThread; ++i) {
-                    service.log(
-                        QStringLiteral("refresh at 40.7128, -74.0060 from thread %1").arg(t), LogLevel::info,
-                        LogCategory::network,
-                        {{QStringLiteral("provider"), LoggableValue::publicValue("mapbox")},
-                         {QStringLiteral("latency_ms"), LoggableValue::localOnly(QString::number(i))}});
+                    service.log(QStringLiteral("refresh at 40.7128, -74.0060 from thread %1").arg(t), LogLevel::info,
+                                LogCategory::network,
+                                {{QStringLiteral("provider"), LoggableValue::publicValue("mapbox")},
+                                 {QStringLiteral("latency_ms"), LoggableValue::localOnly(QString::number(i))}});
                     service.incrementPolls();
                     if (i % 2 == 0)
                         service.incrementErrors();

@@ -21,86 +21,28 @@ private slots:
         QTest::addColumn<QString>("readable");
         QTest::addColumn<QString>("heroValue");
         QTest::addColumn<QString>("heroUnit");
-        QTest::newRow("zero") << 0 << "0m"
-                              << "0 min"
-                              << "0"
-                              << "min";
-        QTest::newRow("one") << 1 << "1m"
-                             << "1 min"
-                             << "1"
-                             << "min";
-        QTest::newRow("45") << 45 << "45m"
-                            << "45 min"
-                            << "45"
-                            << "min";
-        QTest::newRow("59") << 59 << "59m"
-                            << "59 min"
-                            << "59"
-                            << "min";
-        QTest::newRow("60") << 60 << "1h"
-                            << "1h"
-                            << "1:00"
-                            << "hr";
-        QTest::newRow("61") << 61 << "1h1m"
-                            << "1h 1m"
-                            << "1:01"
-                            << "hr";
-        QTest::newRow("65") << 65 << "1h5m"
-                            << "1h 5m"
-                            << "1:05"
-                            << "hr";
-        QTest::newRow("75") << 75 << "1h15m"
-                            << "1h 15m"
-                            << "1:15"
-                            << "hr";
-        QTest::newRow("95") << 95 << "1h35m"
-                            << "1h 35m"
-                            << "1:35"
-                            << "hr";
-        QTest::newRow("119") << 119 << "1h59m"
-                             << "1h 59m"
-                             << "1:59"
-                             << "hr";
-        QTest::newRow("120") << 120 << "2h"
-                             << "2h"
-                             << "2:00"
-                             << "hr";
-        QTest::newRow("125") << 125 << "2h5m"
-                             << "2h 5m"
-                             << "2:05"
-                             << "hr";
-        QTest::newRow("600") << 600 << "10h"
-                             << "10h"
-                             << "10:00"
-                             << "hr";
-        QTest::newRow("605") << 605 << "10h5m"
-                             << "10h 5m"
-                             << "10:05"
-                             << "hr";
-        QTest::newRow("1500") << 1500 << "25h"
-                              << "25h"
-                              << "25:00"
-                              << "hr";
-        QTest::newRow("minus 3") << -3 << "-3m"
-                                 << "-3 min"
-                                 << "-3"
-                                 << "min";
-        QTest::newRow("minus 60") << -60 << "-60m"
-                                  << "-60 min"
-                                  << "-60"
-                                  << "min";
-        QTest::newRow("minus 125") << -125 << "-125m"
-                                   << "-125 min"
-                                   << "-125"
-                                   << "min";
-        QTest::newRow("int max") << std::numeric_limits<int>::max() << "35791394h7m"
-                                 << "35791394h 7m"
-                                 << "35791394:07"
-                                 << "hr";
-        QTest::newRow("int min") << std::numeric_limits<int>::min() << "-2147483648m"
-                                 << "-2147483648 min"
-                                 << "-2147483648"
-                                 << "min";
+        QTest::newRow("zero") << 0 << "0m" << "0 min" << "0" << "min";
+        QTest::newRow("one") << 1 << "1m" << "1 min" << "1" << "min";
+        QTest::newRow("45") << 45 << "45m" << "45 min" << "45" << "min";
+        QTest::newRow("59") << 59 << "59m" << "59 min" << "59" << "min";
+        QTest::newRow("60") << 60 << "1h" << "1h" << "1:00" << "hr";
+        QTest::newRow("61") << 61 << "1h1m" << "1h 1m" << "1:01" << "hr";
+        QTest::newRow("65") << 65 << "1h5m" << "1h 5m" << "1:05" << "hr";
+        QTest::newRow("75") << 75 << "1h15m" << "1h 15m" << "1:15" << "hr";
+        QTest::newRow("95") << 95 << "1h35m" << "1h 35m" << "1:35" << "hr";
+        QTest::newRow("119") << 119 << "1h59m" << "1h 59m" << "1:59" << "hr";
+        QTest::newRow("120") << 120 << "2h" << "2h" << "2:00" << "hr";
+        QTest::newRow("125") << 125 << "2h5m" << "2h 5m" << "2:05" << "hr";
+        QTest::newRow("600") << 600 << "10h" << "10h" << "10:00" << "hr";
+        QTest::newRow("605") << 605 << "10h5m" << "10h 5m" << "10:05" << "hr";
+        QTest::newRow("1500") << 1500 << "25h" << "25h" << "25:00" << "hr";
+        QTest::newRow("minus 3") << -3 << "-3m" << "-3 min" << "-3" << "min";
+        QTest::newRow("minus 60") << -60 << "-60m" << "-60 min" << "-60" << "min";
+        QTest::newRow("minus 125") << -125 << "-125m" << "-125 min" << "-125" << "min";
+        QTest::newRow("int max") << std::numeric_limits<int>::max() << "35791394h7m" << "35791394h 7m"
+                                 << "35791394:07" << "hr";
+        QTest::newRow("int min") << std::numeric_limits<int>::min() << "-2147483648m" << "-2147483648 min"
+                                 << "-2147483648" << "min";
     }
     void formats()
     {
@@ -166,10 +108,8 @@ private slots:
         QTest::newRow("negative half away from zero") << -90.0 << -2;
         QTest::newRow("5400 s") << 5400.0 << 90;
         QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << 0;
-        QTest::newRow("infinity") << std::numeric_limits<double>::infinity()
-                                  << std::numeric_limits<int>::max();
-        QTest::newRow("minus infinity")
-            << -std::numeric_limits<double>::infinity() << std::numeric_limits<int>::min();
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << std::numeric_limits<int>::max();
+        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << std::numeric_limits<int>::min();
     }
     void roundedMinutes()
     {
@@ -234,31 +174,23 @@ private slots:
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("key");
         QTest::newRow("valid")
-            << R"({"slot":"morning","start":"2025-03-09T07:00:00Z","end":"2025-03-09T09:00:00Z","extra":1})"
-            << "";
+            << R"({"slot":"morning","start":"2025-03-09T07:00:00Z","end":"2025-03-09T09:00:00Z","extra":1})" << "";
         QTest::newRow("slot in other case")
-            << R"({"slot":"Morning","start":"2025-03-09T07:00:00Z","end":"2025-03-09T09:00:00Z"})"
-            << "slot";
+            << R"({"slot":"Morning","start":"2025-03-09T07:00:00Z","end":"2025-03-09T09:00:00Z"})" << "slot";
         QTest::newRow("unknown slot")
-            << R"({"slot":"noon","start":"2025-03-09T07:00:00Z","end":"2025-03-09T09:00:00Z"})"
-            << "slot";
+            << R"({"slot":"noon","start":"2025-03-09T07:00:00Z","end":"2025-03-09T09:00:00Z"})" << "slot";
         QTest::newRow("missing slot") << R"({"start":"2025-03-09T07:00:00Z","end":"2025-03-09T09:00:00Z"})"
                                       << "slot";
-        QTest::newRow("missing start") << R"({"slot":"morning","end":"2025-03-09T09:00:00Z"})"
-                                       << "start";
-        QTest::newRow("missing end") << R"({"slot":"morning","start":"2025-03-09T07:00:00Z"})"
-                                     << "end";
-        QTest::newRow("null end") << R"({"slot":"morning","start":"2025-03-09T07:00:00Z","end":null})"
-                                  << "end";
+        QTest::newRow("missing start") << R"({"slot":"morning","end":"2025-03-09T09:00:00Z"})" << "start";
+        QTest::newRow("missing end") << R"({"slot":"morning","start":"2025-03-09T07:00:00Z"})" << "end";
+        QTest::newRow("null end")
+            << R"({"slot":"morning","start":"2025-03-09T07:00:00Z","end":null})" << "end";
         QTest::newRow("fractional start")
-            << R"({"slot":"morning","start":"2025-03-09T07:00:00.5Z","end":"2025-03-09T09:00:00Z"})"
-            << "start";
+            << R"({"slot":"morning","start":"2025-03-09T07:00:00.5Z","end":"2025-03-09T09:00:00Z"})" << "start";
         QTest::newRow("offset end")
-            << R"({"slot":"morning","start":"2025-03-09T07:00:00Z","end":"2025-03-09T09:00:00+01:00"})"
-            << "end";
+            << R"({"slot":"morning","start":"2025-03-09T07:00:00Z","end":"2025-03-09T09:00:00+01:00"})" << "end";
         QTest::newRow("start as number")
-            << R"({"slot":"morning","start":1741503600,"end":"2025-03-09T09:00:00Z"})"
-            << "start";
+            << R"({"slot":"morning","start":1741503600,"end":"2025-03-09T09:00:00Z"})" << "start";
     }
     void windowRefusals()
     {

@@ -48,16 +48,14 @@ private slots:
 
     void listOfRecords()
     {
-        const QJsonObject object =
-            parse(QStringLiteral(R"({"points":[{"latitude":1,"longitude":2},{"latitude":3,"longitude":4}],)"
-                                 R"("broken":[{"latitude":1,"longitude":2},{"latitude":"3","longitude":4}],)"
-                                 R"("mixed":[{"latitude":1,"longitude":2},7]})"));
-        const auto points =
-            json::readList<Coordinate>(object, QLatin1String("points"), &Coordinate::fromJson);
+        const QJsonObject object = parse(QStringLiteral(
+            R"({"points":[{"latitude":1,"longitude":2},{"latitude":3,"longitude":4}],)"
+            R"("broken":[{"latitude":1,"longitude":2},{"latitude":"3","longitude":4}],)"
+            R"("mixed":[{"latitude":1,"longitude":2},7]})"));
+        const auto points = json::readList<Coordinate>(object, QLatin1String("points"), &Coordinate::fromJson);
         QVERIFY(points.has_value());
         QCOMPARE(*points, (QList<Coordinate>{{1, 2}, {3, 4}}));
-        const auto broken =
-            json::readList<Coordinate>(object, QLatin1String("broken"), &Coordinate::fromJson);
+        const auto broken = json::readList<Coordinate>(object, QLatin1String("broken"), &Coordinate::fromJson);
         QCOMPARE(broken.error().key, QStringLiteral("broken.1.latitude"));
         const auto mixed = json::readList<Coordinate>(object, QLatin1String("mixed"), &Coordinate::fromJson);
         QCOMPARE(mixed.error().key, QStringLiteral("mixed.1"));

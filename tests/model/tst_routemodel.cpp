@@ -19,15 +19,14 @@ namespace {
 
 Route sampleRoute()
 {
-    return Route{
-        QStringLiteral("I-5 N-12000-3"),
-        QStringLiteral("I-5 N"),
-        1500,
-        1200,
-        12000.5,
-        {{47.6, -122.3}, {47.61, -122.31}, {47.62, -122.32}},
-        {QStringLiteral("Toll road")},
-        QList<CongestionSegment>{{CongestionLevel::low, 20}, {CongestionLevel::heavy, std::nullopt}}};
+    return Route{QStringLiteral("I-5 N-12000-3"),
+                 QStringLiteral("I-5 N"),
+                 1500,
+                 1200,
+                 12000.5,
+                 {{47.6, -122.3}, {47.61, -122.31}, {47.62, -122.32}},
+                 {QStringLiteral("Toll road")},
+                 QList<CongestionSegment>{{CongestionLevel::low, 20}, {CongestionLevel::heavy, std::nullopt}}};
 }
 
 TrafficIncident sampleIncident()
@@ -57,36 +56,22 @@ private slots:
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("icon");
-        QTest::newRow("accident") << IncidentType::accident << "accident"
-                                  << "ACCIDENT"
+        QTest::newRow("accident") << IncidentType::accident << "accident" << "ACCIDENT"
                                   << "bolt.trianglebadge.exclamationmark";
-        QTest::newRow("congestion") << IncidentType::congestion << "congestion"
-                                    << "CONGESTION"
-                                    << "slowmo";
-        QTest::newRow("construction") << IncidentType::construction << "construction"
-                                      << "CONSTRUCTION"
+        QTest::newRow("congestion") << IncidentType::congestion << "congestion" << "CONGESTION" << "slowmo";
+        QTest::newRow("construction") << IncidentType::construction << "construction" << "CONSTRUCTION"
                                       << "wrench.and.screwdriver";
         QTest::newRow("disabledVehicle") << IncidentType::disabledVehicle << "disabled_vehicle"
-                                         << "DISABLED VEHICLE"
-                                         << "car.side";
+                                         << "DISABLED VEHICLE" << "car.side";
         QTest::newRow("laneRestriction") << IncidentType::laneRestriction << "lane_restriction"
-                                         << "LANE RESTRICTION"
-                                         << "arrow.triangle.merge";
-        QTest::newRow("roadClosure") << IncidentType::roadClosure << "road_closure"
-                                     << "ROAD CLOSED"
+                                         << "LANE RESTRICTION" << "arrow.triangle.merge";
+        QTest::newRow("roadClosure") << IncidentType::roadClosure << "road_closure" << "ROAD CLOSED"
                                      << "xmark.circle";
-        QTest::newRow("roadHazard") << IncidentType::roadHazard << "road_hazard"
-                                    << "HAZARD"
+        QTest::newRow("roadHazard") << IncidentType::roadHazard << "road_hazard" << "HAZARD"
                                     << "exclamationmark.triangle";
-        QTest::newRow("weather") << IncidentType::weather << "weather"
-                                 << "WEATHER"
-                                 << "cloud.bolt.rain";
-        QTest::newRow("plannedEvent") << IncidentType::plannedEvent << "planned_event"
-                                      << "EVENT"
-                                      << "calendar";
-        QTest::newRow("other") << IncidentType::other << "other"
-                               << "INCIDENT"
-                               << "exclamationmark.triangle";
+        QTest::newRow("weather") << IncidentType::weather << "weather" << "WEATHER" << "cloud.bolt.rain";
+        QTest::newRow("plannedEvent") << IncidentType::plannedEvent << "planned_event" << "EVENT" << "calendar";
+        QTest::newRow("other") << IncidentType::other << "other" << "INCIDENT" << "exclamationmark.triangle";
     }
     void incidentTypes()
     {
@@ -285,14 +270,12 @@ private slots:
 
     void congestionSegmentEquality()
     {
-        QVERIFY((CongestionSegment{CongestionLevel::heavy, std::nullopt}) ==
-                (CongestionSegment{CongestionLevel::heavy, std::nullopt}));
-        QVERIFY((CongestionSegment{CongestionLevel::heavy, std::nullopt}) !=
-                (CongestionSegment{CongestionLevel::heavy, 70}));
-        QVERIFY((CongestionSegment{CongestionLevel::heavy, 0}) !=
-                (CongestionSegment{CongestionLevel::heavy, std::nullopt}));
-        QVERIFY((CongestionSegment{CongestionLevel::low, 20}) !=
-                (CongestionSegment{CongestionLevel::heavy, 20}));
+        QVERIFY((CongestionSegment{CongestionLevel::heavy, std::nullopt})
+                == (CongestionSegment{CongestionLevel::heavy, std::nullopt}));
+        QVERIFY((CongestionSegment{CongestionLevel::heavy, std::nullopt})
+                != (CongestionSegment{CongestionLevel::heavy, 70}));
+        QVERIFY((CongestionSegment{CongestionLevel::heavy, 0}) != (CongestionSegment{CongestionLevel::heavy, std::nullopt}));
+        QVERIFY((CongestionSegment{CongestionLevel::low, 20}) != (CongestionSegment{CongestionLevel::heavy, 20}));
     }
 
     void segmentJsonWithoutNumeric()
@@ -359,48 +342,34 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("key");
-        const QString incident =
-            QStringLiteral(R"({"description":"x","severity":"minor","location":{"latitude":1,"longitude":2},)"
-                           R"("type":"accident","isClosed":false,"affectedRoads":[],"lanesBlocked":[]})");
+        const QString incident = QStringLiteral(
+            R"({"description":"x","severity":"minor","location":{"latitude":1,"longitude":2},)"
+            R"("type":"accident","isClosed":false,"affectedRoads":[],"lanesBlocked":[]})");
         QTest::newRow("valid incident") << "incident" << incident << "";
         auto with = [&](const char *from, const char *to) { return QString(incident).replace(from, to); };
         QTest::newRow("unknown type") << "incident" << with(R"("accident")", R"("mass_transit")") << "type";
         QTest::newRow("type in other case") << "incident" << with(R"("accident")", R"("Accident")") << "type";
         QTest::newRow("unknown severity") << "incident" << with(R"("minor")", R"("Minor")") << "severity";
-        QTest::newRow("missing description")
-            << "incident" << with(R"("description":"x",)", "") << "description";
+        QTest::newRow("missing description") << "incident" << with(R"("description":"x",)", "") << "description";
         QTest::newRow("null description") << "incident" << with(R"("x")", "null") << "description";
         QTest::newRow("closed as number") << "incident" << with("false", "0") << "isClosed";
-        QTest::newRow("roads not a list")
-            << "incident" << with(R"("affectedRoads":[])", R"("affectedRoads":"I-5")") << "affectedRoads";
-        QTest::newRow("road not a text")
-            << "incident" << with(R"("affectedRoads":[])", R"("affectedRoads":["a",1])") << "affectedRoads.1";
+        QTest::newRow("roads not a list") << "incident" << with(R"("affectedRoads":[])", R"("affectedRoads":"I-5")")
+                                          << "affectedRoads";
+        QTest::newRow("road not a text") << "incident" << with(R"("affectedRoads":[])", R"("affectedRoads":["a",1])")
+                                         << "affectedRoads.1";
         QTest::newRow("missing lanes") << "incident" << with(R"(,"lanesBlocked":[])", "") << "lanesBlocked";
         QTest::newRow("location missing longitude")
             << "incident" << with(R"(,"longitude":2)", "") << "location.longitude";
-        QTest::newRow("location not an object")
-            << "incident" << with(R"({"latitude":1,"longitude":2})", "[1,2]") << "location";
-        QTest::newRow("segment valid") << "segment"
-                                       << R"({"level":"moderate","numeric":50})"
-                                       << "";
-        QTest::newRow("segment unknown level") << "segment"
-                                               << R"({"level":"jammed"})"
-                                               << "level";
-        QTest::newRow("segment missing level") << "segment"
-                                               << R"({"numeric":50})"
-                                               << "level";
-        QTest::newRow("segment level as number") << "segment"
-                                                 << R"({"level":3})"
-                                                 << "level";
-        QTest::newRow("segment fractional numeric") << "segment"
-                                                    << R"({"level":"low","numeric":20.5})"
+        QTest::newRow("location not an object") << "incident" << with(R"({"latitude":1,"longitude":2})", "[1,2]")
+                                                << "location";
+        QTest::newRow("segment valid") << "segment" << R"({"level":"moderate","numeric":50})" << "";
+        QTest::newRow("segment unknown level") << "segment" << R"({"level":"jammed"})" << "level";
+        QTest::newRow("segment missing level") << "segment" << R"({"numeric":50})" << "level";
+        QTest::newRow("segment level as number") << "segment" << R"({"level":3})" << "level";
+        QTest::newRow("segment fractional numeric") << "segment" << R"({"level":"low","numeric":20.5})"
                                                     << "numeric";
-        QTest::newRow("segment numeric as text") << "segment"
-                                                 << R"({"level":"low","numeric":"20"})"
-                                                 << "numeric";
-        QTest::newRow("segment huge numeric") << "segment"
-                                              << R"({"level":"low","numeric":1e12})"
-                                              << "numeric";
+        QTest::newRow("segment numeric as text") << "segment" << R"({"level":"low","numeric":"20"})" << "numeric";
+        QTest::newRow("segment huge numeric") << "segment" << R"({"level":"low","numeric":1e12})" << "numeric";
     }
     void jsonRefusals()
     {

@@ -19,12 +19,12 @@ private slots:
         QTest::addColumn<QString>("firstPhrase");
         QTest::addColumn<QString>("lastPhrase");
         QTest::addColumn<QString>("glyph");
-        QTest::newRow("clear") << TrafficMood::clear << "clear" << 46 << "Smooth sailing"
-                               << "Pure momentum" << u8"\u25CF";
+        QTest::newRow("clear") << TrafficMood::clear << "clear" << 46 << "Smooth sailing" << "Pure momentum"
+                               << u8"\u25CF";
         QTest::newRow("moderate") << TrafficMood::moderate << "moderate" << 46 << "A bit sluggish"
                                   << "A polite amount of traffic" << u8"\u25B2";
-        QTest::newRow("heavy") << TrafficMood::heavy << "heavy" << 46 << "Buckle up, buttercup"
-                               << "Deep breaths" << u8"\u203C";
+        QTest::newRow("heavy") << TrafficMood::heavy << "heavy" << 46 << "Buckle up, buttercup" << "Deep breaths"
+                               << u8"\u203C";
         QTest::newRow("unknown") << TrafficMood::unknown << "unknown" << 41 << "Scouting the roads..."
                                  << "Getting the lay of the land..." << u8"\u25E6";
     }
@@ -101,8 +101,7 @@ private slots:
         QTest::newRow("0 heavy") << 0 << TrafficMood::heavy << "Buckle up, buttercup";
         QTest::newRow("0 unknown") << 0 << TrafficMood::unknown << "Scouting the roads...";
         QTest::newRow("46 clear wraps") << 46 << TrafficMood::clear << "Smooth sailing";
-        QTest::newRow("46 unknown wraps to sixth")
-            << 46 << TrafficMood::unknown << "Consulting the oracle...";
+        QTest::newRow("46 unknown wraps to sixth") << 46 << TrafficMood::unknown << "Consulting the oracle...";
         QTest::newRow("45 heavy last") << 45 << TrafficMood::heavy << "Deep breaths";
         QTest::newRow("40 unknown last") << 40 << TrafficMood::unknown << "Getting the lay of the land...";
         QTest::newRow("1 moderate") << 1 << TrafficMood::moderate << "Dragging a little";

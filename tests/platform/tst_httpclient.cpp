@@ -1,9 +1,9 @@
 #include "platform/HttpClient.h"
+#include "support/ClosedPort.h"
 #include "support/LocalHttpServer.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -22,14 +22,16 @@ HttpClient::Result fetch(HttpClient &client, const QUrl &url, CancelToken token 
     return QCoro::waitFor(client.get(url, token));
 }
 
-// A port on 127.0.0.1 that nothing listens on.
-quint16 closedPort()
+// A server whose route "/stall" never answers.
+std::unique_ptr<LocalHttpServer> stallingServer()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
+    auto server = std::make_unique<LocalHttpServer>();
+    if (!server->start())
+        qFatal("local server did not start");
+    LocalHttpServer::Response stall;
+    stall.stall = true;
+    server->setRoute("/stall", stall);
+    return server;
 }
 
 } // namespace
@@ -122,7 +124,7 @@ private slots:
 
         QUrl url;
         if (what == "refused")
-            url = QUrl(QStringLiteral("http://127.0.0.1:%1/x?access_token=sk.secret").arg(closedPort()));
+            url = QUrl(QStringLiteral("http://127.0.0.1:%1/x?access_token=sk.secret").arg(tolvane::test::closedLocalPort()));
         else if (what == "drop")
             url = server.url("/drop?access_token=sk.secret");
         else if (what == "ftp")
@@ -146,18 +148,15 @@ private slots:
             ++asked;
             return true;
         });
-        const auto result = fetch(client, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())));
+        const auto result = fetch(client, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(tolvane::test::closedLocalPort())));
         QVERIFY(!result.has_value());
         QVERIFY(result.error().isUrlError(UrlError::cannotConnectToHost));
     }
 
     void stalledServerTimesOut()
     {
-        LocalHttpServer server;
-        QVERIFY(server.start());
-        LocalHttpServer::Response stall;
-        stall.stall = true;
-        server.setRoute("/stall", stall);
+        const auto stalling = stallingServer();
+        LocalHttpServer &server = *stalling;
 
         HttpClient client;
         QCOMPARE(client.timeout(), 60'000ms);
@@ -189,11 +188,8 @@ private slots:
 
     void cancellationGivesCancelled()
     {
-        LocalHttpServer server;
-        QVERIFY(server.start());
-        LocalHttpServer::Response stall;
-        stall.stall = true;
-        server.setRoute("/stall", stall);
+        const auto stalling = stallingServer();
+        LocalHttpServer &server = *stalling;
 
         HttpClient client;
         client.setTimeout(5000ms);
@@ -226,11 +222,8 @@ private slots:
 
     void destroyingTheClientEndsRequestsAsCancelled()
     {
-        LocalHttpServer server;
-        QVERIFY(server.start());
-        LocalHttpServer::Response stall;
-        stall.stall = true;
-        server.setRoute("/stall", stall);
+        const auto stalling = stallingServer();
+        LocalHttpServer &server = *stalling;
 
         auto client = std::make_unique<HttpClient>();
         QTimer::singleShot(0, &server, [&server, &client] {

@@ -26,8 +26,7 @@ public:
             co_return std::unexpected(TrafficProviderError::network(Error::url(UrlError::cancelled)));
         RouteResult result;
         for (int i = 0; i < options.maxRoutes; ++i)
-            result.routes.append(
-                Route::make(QStringLiteral("R%1").arg(i), 60.0 * (i + 1), 60, 1000, {from, to}));
+            result.routes.append(Route::make(QStringLiteral("R%1").arg(i), 60.0 * (i + 1), 60, 1000, {from, to}));
         co_return result;
     }
 
@@ -41,7 +40,8 @@ public:
     std::optional<RouteRequestOptions> lastOptions;
 };
 
-template <typename T> T await(QCoro::Task<T> task)
+template <typename T>
+T await(QCoro::Task<T> task)
 {
     return QCoro::waitFor(std::move(task));
 }
@@ -73,21 +73,10 @@ private slots:
             "Couldn't find a location for that address.",
             "Invalid API key. Check your Mapbox key in Settings.",
         };
-        const char *names[] = {"rate limited with wait",
-                               "rate limited without wait",
-                               "http 503",
-                               "http 0",
-                               "http negative",
-                               "api error",
-                               "api error empty",
-                               "network time-out",
-                               "network url error without text",
-                               "network other error",
-                               "decoding",
-                               "decoding from reader",
-                               "no route",
-                               "geocoding failed",
-                               "invalid key"};
+        const char *names[] = {"rate limited with wait", "rate limited without wait", "http 503", "http 0",
+                               "http negative", "api error", "api error empty", "network time-out",
+                               "network url error without text", "network other error", "decoding",
+                               "decoding from reader", "no route", "geocoding failed", "invalid key"};
         QCOMPARE(errors.size(), size_t(texts.size()));
         for (int i = 0; i < texts.size(); ++i)
             QTest::newRow(names[i]) << i << texts[i];
@@ -109,8 +98,8 @@ private slots:
         QCOMPARE(network.kind(), TrafficProviderError::Kind::network);
         QCOMPARE(network.underlying()->code, UrlError::timedOut);
         QVERIFY(!TrafficProviderError::noRoute().underlying());
-        const TrafficProviderError decoding = TrafficProviderError::decoding(
-            DecodingError{QStringLiteral("routes.0.distance"), QStringLiteral("missing")});
+        const TrafficProviderError decoding =
+            TrafficProviderError::decoding(DecodingError{QStringLiteral("routes.0.distance"), QStringLiteral("missing")});
         QCOMPARE(decoding.kind(), TrafficProviderError::Kind::decoding);
         QCOMPARE(decoding.underlying()->domain, QString::fromLatin1(kCocoaErrorDomain));
         QVERIFY(decoding.underlying()->description.contains(QLatin1String("routes.0.distance")));
@@ -173,8 +162,7 @@ private:
             TrafficProviderError::apiError(QStringLiteral("InvalidInput")),
             TrafficProviderError::apiError(QString()),
             TrafficProviderError::network(Error::url(UrlError::timedOut)),
-            TrafficProviderError::network(
-                Error(QString::fromLatin1(kUrlErrorDomain), UrlError::cannotConnectToHost)),
+            TrafficProviderError::network(Error(QString::fromLatin1(kUrlErrorDomain), UrlError::cannotConnectToHost)),
             TrafficProviderError::network(Error(QStringLiteral("Other"), 7, QStringLiteral("custom text"))),
             TrafficProviderError::decoding(Error(QStringLiteral("Other"), 1, QStringLiteral("bad"))),
             TrafficProviderError::decoding(DecodingError{QStringLiteral("code"), QStringLiteral("missing")}),
