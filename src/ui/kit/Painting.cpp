@@ -1,0 +1,231 @@
+#include "ui/kit/Painting.h"
+
+#include <QLinearGradient>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tolvane::Painting {
+
+namespace {
+
+// A continuous corner starts this many radii before the corner point along each edge.
+constexpr double cornerReach = 1.52866483;
+
+// Adds the corner at `corner`, coming along the edge direction `in` and leaving along `out`
+// (unit vectors), as three cubic segments; coordinates are in radii from the corner point.
+void addContinuousCorner(QPainterPath &path, QPointF corner, QPointF in, QPointF out, double r)
+{
+    // (distance back along the incoming edge, distance along the outgoing edge), in radii.
+    auto at = [&](double back, double forward) { return corner - in * (back * r) + out * (forward * r); };
+    path.cubicTo(at(1.08849323, 0), at(0.86840689, 0.02204081), at(0.63149399, 0.07491100));
+    path.cubicTo(at(0.37282392, 0.16905899), at(0.16905899, 0.37282392), at(0.07491100, 0.63149399));
+    path.cubicTo(at(0.02204081, 0.86840689), at(0, 1.08849323), at(0, cornerReach));
+}
+
+} // namespace
+
+QPainterPath continuousRoundedRect(const QRectF &rect, double radius)
+{
+    QPainterPath path;
+    const QRectF r = rect.normalized();
+    const double shortest = std::min(r.width(), r.height());
+    if (radius <= 0 || shortest <= 0) {
+        path.addRect(r);
+        return path;
+    }
+    if (radius * cornerReach > shortest / 2) {
+        const double fitted = std::min(radius, shortest / 2);
+        path.addRoundedRect(r, fitted, fitted);
+        return path;
+    }
+    const double reach = radius * cornerReach;
+    const QPointF right(1, 0), down(0, 1), left(-1, 0), up(0, -1);
+    path.moveTo(r.left() + reach, r.top());
+    path.lineTo(r.right() - reach, r.top());
+    addContinuousCorner(path, r.topRight(), right, down, radius);
+    path.lineTo(r.right(), r.bottom() - reach);
+    addContinuousCorner(path, r.bottomRight(), down, left, radius);
+    path.lineTo(r.left() + reach, r.bottom());
+    addContinuousCorner(path, r.bottomLeft(), left, up, radius);
+    path.lineTo(r.left(), r.top() + reach);
+    addContinuousCorner(path, r.topLeft(), up, right, radius);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath capsule(const QRectF &rect)
+{
+    QPainterPath path;
+    const QRectF r = rect.normalized();
+    const double radius = std::min(r.width(), r.height()) / 2;
+    path.addRoundedRect(r, radius, radius);
+    return path;
+}
+
+void strokeInsideRoundedRect(QPainter &painter, const QRectF &rect, double radius, const QColor &color,
+                             double width)
+{
+    const double half = width / 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, width));
+    painter.drawPath(continuousRoundedRect(rect.adjusted(half, half, -half, -half), std::max(0.0, radius - half)));
+    painter.restore();
+}
+
+void strokeInsideCapsule(QPainter &painter, const QRectF &rect, const QColor &color, double width)
+{
+    const double half = width / 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, width));
+    painter.drawPath(capsule(rect.adjusted(half, half, -half, -half)));
+    painter.restore();
+}
+
+void fillVerticalGradient(QPainter &painter, const QPainterPath &shape, const QColor &top, const QColor &bottom)
+{
+    const QRectF bounds = shape.boundingRect();
+    QLinearGradient gradient(bounds.topLeft(), bounds.bottomLeft());
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.fillPath(shape, gradient);
+    painter.restore();
+}
+
+namespace {
+
+// Box widths whose three passes approximate a Gaussian of `sigma` pixels.
+std::vector<int> boxesForGauss(double sigma)
+{
+    constexpr int passes = 3;
+    const double ideal = std::sqrt(12 * sigma * sigma / passes + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0) {
+        --lower;
+    }
+    const int upper = lower + 2;
+    const double m = std::round((12 * sigma * sigma - passes * lower * lower - 4 * passes * lower - 3 * passes) /
+                                (-4 * lower - 4));
+    std::vector<int> sizes;
+    for (int i = 0; i < passes; ++i) {
+        sizes.push_back(i < m ? lower : upper);
+    }
+    return sizes;
+}
+
+// One horizontal box pass with half-width `reach` over rows of 4 channels; edges count as transparent.
+void boxPass(const std::vector<float> &from, std::vector<float> &to, int width, int height, int reach)
+{
+    const double scale = 1.0 / (2 * reach + 1);
+    for (int y = 0; y < height; ++y) {
+        const float *row = from.data() + size_t(y) * width * 4;
+        float *out = to.data() + size_t(y) * width * 4;
+        double sum[4] = {0, 0, 0, 0};
+        for (int x = -reach; x <= reach; ++x) {
+            if (x >= 0 && x < width) {
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += row[x * 4 + c];
+            }
+        }
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 4; ++c)
+                out[x * 4 + c] = float(sum[c] * scale);
+            const int leaving = x - reach;
+            const int entering = x + reach + 1;
+            for (int c = 0; c < 4; ++c) {
+                if (leaving >= 0)
+                    sum[c] -= row[leaving * 4 + c];
+                if (entering < width)
+                    sum[c] += row[entering * 4 + c];
+            }
+        }
+    }
+}
+
+void transpose(const std::vector<float> &from, std::vector<float> &to, int width, int height)
+{
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c)
+                to[(size_t(x) * height + y) * 4 + c] = from[(size_t(y) * width + x) * 4 + c];
+}
+
+} // namespace
+
+QImage blurred(const QImage &image, double radius)
+{
+    QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (radius < 0.5 || source.isNull()) {
+        return source;
+    }
+    const int width = source.width();
+    const int height = source.height();
+    std::vector<float> a(size_t(width) * height * 4), b(a.size());
+    for (int y = 0; y < height; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            float *p = &a[(size_t(y) * width + x) * 4];
+            p[0] = float(qRed(line[x]));
+            p[1] = float(qGreen(line[x]));
+            p[2] = float(qBlue(line[x]));
+            p[3] = float(qAlpha(line[x]));
+        }
+    }
+    const std::vector<int> boxes = boxesForGauss(radius / 2);
+    for (const int box : boxes) {
+        boxPass(a, b, width, height, (box - 1) / 2);
+        transpose(b, a, width, height);
+        boxPass(a, b, height, width, (box - 1) / 2);
+        transpose(b, a, height, width);
+    }
+    QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(image.devicePixelRatio());
+    for (int y = 0; y < height; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const float *p = &a[(size_t(y) * width + x) * 4];
+            auto channel = [](float v) { return std::clamp(int(std::lround(v)), 0, 255); };
+            const int alpha = channel(p[3]);
+            line[x] = qRgba(std::min(channel(p[0]), alpha), std::min(channel(p[1]), alpha),
+                            std::min(channel(p[2]), alpha), alpha);
+        }
+    }
+    return result;
+}
+
+void drawShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, double radius, QPointF offset)
+{
+    if (shape.isEmpty() || color.alpha() == 0) {
+        return;
+    }
+    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const double margin = std::ceil(std::max(radius, 0.0) * 1.5) + 2;
+    const QRectF area = shape.boundingRect().adjusted(-margin, -margin, margin, margin);
+    QImage canvas(QSize(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio))),
+                  QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter shapePainter(&canvas);
+        shapePainter.setRenderHint(QPainter::Antialiasing);
+        shapePainter.scale(ratio, ratio);
+        shapePainter.translate(-area.topLeft());
+        shapePainter.setPen(Qt::NoPen);
+        shapePainter.setBrush(color);
+        shapePainter.drawPath(shape);
+    }
+    QImage soft = blurred(canvas, radius * ratio);
+    soft.setDevicePixelRatio(ratio);
+    painter.drawImage(area.topLeft() + offset, soft);
+}
+
+} // namespace tolvane::Painting

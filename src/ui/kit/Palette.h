@@ -1,0 +1,114 @@
+#pragma once
+
+// Every colour the views draw with, each with a dark and a light value, chosen here and nowhere
+// else. Header-only and QtGui-only so the widget program shares it.
+//
+// The desktop's semantic colours (labels, separator, accent and the standard hues) have no fixed
+// values on Linux desktops; these were picked by eye to sit well on the kit's backgrounds.
+
+#include "ui/kit/ColorScheme.h"
+#include "ui/kit/Design.h"
+
+namespace tolvane::Palette {
+
+inline QColor white(double opacity = 1.0)
+{
+    return AdaptiveColor::withAlpha(Design::opaqueSrgb(1, 1, 1), opacity);
+}
+
+inline QColor black(double opacity = 1.0)
+{
+    return AdaptiveColor::withAlpha(Design::opaqueSrgb(0, 0, 0), opacity);
+}
+
+inline QColor transparent()
+{
+    return white(0.0);
+}
+
+// Text and symbol hierarchy.
+inline AdaptiveColor primaryLabel()
+{
+    return {white(0.85), black(0.85)};
+}
+
+inline AdaptiveColor secondaryLabel()
+{
+    return {white(0.55), black(0.5)};
+}
+
+inline AdaptiveColor tertiaryLabel()
+{
+    return {white(0.25), black(0.26)};
+}
+
+inline AdaptiveColor quaternaryLabel()
+{
+    return {white(0.1), black(0.1)};
+}
+
+inline AdaptiveColor separator()
+{
+    return {white(0.1), black(0.1)};
+}
+
+// The standard hues.
+inline AdaptiveColor blue()
+{
+    return {Design::opaqueSrgb(0.039, 0.518, 1.0), Design::opaqueSrgb(0.0, 0.478, 1.0)};
+}
+
+inline AdaptiveColor orange()
+{
+    return {Design::opaqueSrgb(1.0, 0.624, 0.039), Design::opaqueSrgb(1.0, 0.584, 0.0)};
+}
+
+inline AdaptiveColor green()
+{
+    return {Design::opaqueSrgb(0.188, 0.82, 0.345), Design::opaqueSrgb(0.204, 0.78, 0.349)};
+}
+
+inline AdaptiveColor red()
+{
+    return {Design::opaqueSrgb(1.0, 0.271, 0.227), Design::opaqueSrgb(1.0, 0.231, 0.188)};
+}
+
+inline AdaptiveColor indigo()
+{
+    return {Design::opaqueSrgb(0.369, 0.361, 0.902), Design::opaqueSrgb(0.345, 0.337, 0.839)};
+}
+
+inline AdaptiveColor gray()
+{
+    return AdaptiveColor::fixed(Design::opaqueSrgb(0.557, 0.557, 0.576));
+}
+
+inline AdaptiveColor accent()
+{
+    return blue();
+}
+
+// The program's own green (checkmarks, pinned places, the consent prompt's wave).
+inline QColor brandGreen()
+{
+    return Design::opaqueSrgb(0.29, 0.68, 0.5);
+}
+
+// Markers of major incidents, between the minor and the severe token.
+inline QColor majorIncidentColor()
+{
+    return Design::opaqueSrgb(0.96, 0.44, 0.10);
+}
+
+// The two ends of the surface gradient.
+inline AdaptiveColor backgroundTop()
+{
+    return {Design::darkBgTop(), Design::lightBgTop()};
+}
+
+inline AdaptiveColor backgroundBottom()
+{
+    return {Design::darkBgBottom(), Design::lightBgBottom()};
+}
+
+} // namespace tolvane::Palette

@@ -1,0 +1,69 @@
+#include "ui/kit/SectionHeader.h"
+
+#include "ui/kit/Palette.h"
+#include "ui/kit/Typeface.h"
+#include "ui/kit/ViewEnvironment.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tolvane {
+
+namespace {
+constexpr double headerPoints = 11;
+constexpr double headerTracking = 0.6;
+} // namespace
+
+SectionHeader::SectionHeader(const QString &title, QWidget *parent) : QWidget(parent), m_title(title)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    followEnvironment();
+}
+
+void SectionHeader::setTitle(const QString &title)
+{
+    m_title = title;
+    updateGeometry();
+    update();
+}
+
+QFont SectionHeader::headerFont()
+{
+    return Typeface::tracked(Typeface::font(headerPoints, QFont::Bold), headerTracking);
+}
+
+QSize SectionHeader::sizeHint() const
+{
+    const QFontMetricsF metrics(headerFont());
+    return QSize(int(std::ceil(metrics.horizontalAdvance(displayedText()))), int(std::ceil(metrics.height())));
+}
+
+void SectionHeader::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(headerFont());
+    painter.setPen(Palette::secondaryLabel().resolved(ViewEnvironment::of(this)->colorScheme()));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, displayedText());
+}
+
+void SectionHeader::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange) {
+        followEnvironment();
+    }
+    QWidget::changeEvent(event);
+}
+
+// Redraw when the colour scheme of the surrounding environment changes.
+void SectionHeader::followEnvironment()
+{
+    disconnect(m_environmentConnection);
+    m_environmentConnection =
+        connect(ViewEnvironment::of(this), &ViewEnvironment::changed, this, qOverload<>(&QWidget::update));
+}
+
+} // namespace tolvane
