@@ -1,5 +1,6 @@
 #include "model/DecimalText.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -22,6 +23,20 @@ QString shortestDecimalText(double value)
     if (!exponential && !text.contains(u'.'))
         text += QStringLiteral(".0");
     return text;
+}
+
+QString fixedDecimalText(double value, int decimals)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    // Room for the 309 integer digits of the largest double plus the decimals.
+    std::array<char, 400> buffer{};
+    const int precision = std::clamp(decimals, 0, 60);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, precision);
+    return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
 }
 
 } // namespace tolvane

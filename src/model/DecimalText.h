@@ -9,4 +9,8 @@ namespace tolvane {
 // 1e16 -> "1e+16". Non-finite values give "nan", "inf" and "-inf". Independent of the locale.
 QString shortestDecimalText(double value);
 
+// `value` with exactly `decimals` digits after the point, rounded as printf's "%.<decimals>f" does
+// in the C locale (1.125 -> "1.12", 2 -> "2.00"); "nan", "inf", "-inf" for non-finite values.
+QString fixedDecimalText(double value, int decimals);
+
 } // namespace tolvane

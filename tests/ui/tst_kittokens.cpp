@@ -10,6 +10,8 @@
 
 using namespace tolvane;
 
+Q_DECLARE_METATYPE(tolvane::TrafficMood)
+
 namespace {
 
 // QColor keeps 16 bits per component: "exact" means the nearest 16-bit step.
@@ -71,6 +73,33 @@ private slots:
         QVERIFY(qAbs(Palette::white(0.3).alphaF() - 0.3) < 0.01);
     }
 
+    void moodColours_data()
+    {
+        QTest::addColumn<TrafficMood>("mood");
+        QTest::addColumn<QList<double>>("accent");
+        QTest::addColumn<QList<double>>("lightText");
+        QTest::newRow("clear") << TrafficMood::clear << QList<double>{0.29, 0.68, 0.5} << QList<double>{0.09, 0.64, 0.29};
+        QTest::newRow("moderate") << TrafficMood::moderate << QList<double>{0.98, 0.75, 0.14}
+                                  << QList<double>{0.85, 0.47, 0.02};
+        QTest::newRow("heavy") << TrafficMood::heavy << QList<double>{0.97, 0.44, 0.44} << QList<double>{0.86, 0.15, 0.15};
+        QTest::newRow("unknown") << TrafficMood::unknown << QList<double>{0.58, 0.64, 0.72}
+                                 << QList<double>{0.39, 0.45, 0.55};
+    }
+    void moodColours()
+    {
+        QFETCH(TrafficMood, mood);
+        QFETCH(QList<double>, accent);
+        QFETCH(QList<double>, lightText);
+        const auto matches = [](const QColor &color, const QList<double> &rgb) {
+            return componentIs(color.redF(), rgb[0]) && componentIs(color.greenF(), rgb[1]) &&
+                   componentIs(color.blueF(), rgb[2]) && color.alphaF() == 1.0f;
+        };
+        QVERIFY(matches(Palette::moodAccent(mood), accent));
+        // Mood-coloured text takes the accent on dark surfaces and the deeper tone on light ones.
+        QVERIFY(matches(Palette::moodText(mood).resolved(ColorScheme::dark), accent));
+        QVERIFY(matches(Palette::moodText(mood).resolved(ColorScheme::light), lightText));
+    }
+
     void typefaceIsInter()
     {
         const QFont font = Typeface::font(12, QFont::Medium);
@@ -98,7 +127,8 @@ private slots:
         const QFont font = SectionHeader::headerFont();
         QCOMPARE(Typeface::points(font), 11.0);
         QCOMPARE(font.weight(), QFont::Bold);
-        QCOMPARE(font.letterSpacing(), 0.6);
+        // Qt keeps letter spacing in 1/64 pixel steps.
+        QVERIFY(qAbs(font.letterSpacing() - 0.6) <= 1.0 / 64);
         QCOMPARE(font.letterSpacingType(), QFont::AbsoluteSpacing);
         QVERIFY(header.sizeHint().width() > 0);
     }

@@ -123,41 +123,58 @@ std::vector<int> boxesForGauss(double sigma)
     return sizes;
 }
 
-// One horizontal box pass with half-width `reach` over rows of 4 channels; edges count as transparent.
-void boxPass(const std::vector<float> &from, std::vector<float> &to, int width, int height, int reach)
+// One horizontal box pass with half-width `reach` over rows of `channels` floats per pixel; the
+// edges count as transparent.
+void boxPass(const std::vector<float> &from, std::vector<float> &to, int width, int height, int channels,
+             int reach)
 {
     const double scale = 1.0 / (2 * reach + 1);
+    std::vector<double> sum(static_cast<size_t>(channels));
     for (int y = 0; y < height; ++y) {
-        const float *row = from.data() + size_t(y) * width * 4;
-        float *out = to.data() + size_t(y) * width * 4;
-        double sum[4] = {0, 0, 0, 0};
-        for (int x = -reach; x <= reach; ++x) {
-            if (x >= 0 && x < width) {
-                for (int c = 0; c < 4; ++c)
-                    sum[c] += row[x * 4 + c];
-            }
-        }
+        const float *row = from.data() + size_t(y) * width * channels;
+        float *out = to.data() + size_t(y) * width * channels;
+        std::fill(sum.begin(), sum.end(), 0.0);
+        for (int x = 0; x <= std::min(reach, width - 1); ++x)
+            for (int c = 0; c < channels; ++c)
+                sum[c] += row[x * channels + c];
         for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < 4; ++c)
-                out[x * 4 + c] = float(sum[c] * scale);
+            for (int c = 0; c < channels; ++c)
+                out[x * channels + c] = float(sum[c] * scale);
             const int leaving = x - reach;
             const int entering = x + reach + 1;
-            for (int c = 0; c < 4; ++c) {
+            for (int c = 0; c < channels; ++c) {
                 if (leaving >= 0)
-                    sum[c] -= row[leaving * 4 + c];
+                    sum[c] -= row[leaving * channels + c];
                 if (entering < width)
-                    sum[c] += row[entering * 4 + c];
+                    sum[c] += row[entering * channels + c];
             }
         }
     }
 }
 
-void transpose(const std::vector<float> &from, std::vector<float> &to, int width, int height)
+void transpose(const std::vector<float> &from, std::vector<float> &to, int width, int height, int channels)
 {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 4; ++c)
-                to[(size_t(x) * height + y) * 4 + c] = from[(size_t(y) * width + x) * 4 + c];
+            for (int c = 0; c < channels; ++c)
+                to[(size_t(x) * height + y) * channels + c] = from[(size_t(y) * width + x) * channels + c];
+}
+
+// Blurs `data` (width x height pixels of `channels` floats) in place.
+void blurInPlace(std::vector<float> &data, int width, int height, int channels, double radius)
+{
+    std::vector<float> scratch(data.size());
+    for (const int box : boxesForGauss(radius / 2)) {
+        boxPass(data, scratch, width, height, channels, (box - 1) / 2);
+        transpose(scratch, data, width, height, channels);
+        boxPass(data, scratch, height, width, channels, (box - 1) / 2);
+        transpose(scratch, data, height, width, channels);
+    }
+}
+
+int channelValue(float value)
+{
+    return std::clamp(int(std::lround(value)), 0, 255);
 }
 
 } // namespace
@@ -170,34 +187,27 @@ QImage blurred(const QImage &image, double radius)
     }
     const int width = source.width();
     const int height = source.height();
-    std::vector<float> a(size_t(width) * height * 4), b(a.size());
+    std::vector<float> data(size_t(width) * height * 4);
     for (int y = 0; y < height; ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(source.constScanLine(y));
         for (int x = 0; x < width; ++x) {
-            float *p = &a[(size_t(y) * width + x) * 4];
+            float *p = &data[(size_t(y) * width + x) * 4];
             p[0] = float(qRed(line[x]));
             p[1] = float(qGreen(line[x]));
             p[2] = float(qBlue(line[x]));
             p[3] = float(qAlpha(line[x]));
         }
     }
-    const std::vector<int> boxes = boxesForGauss(radius / 2);
-    for (const int box : boxes) {
-        boxPass(a, b, width, height, (box - 1) / 2);
-        transpose(b, a, width, height);
-        boxPass(a, b, height, width, (box - 1) / 2);
-        transpose(b, a, height, width);
-    }
+    blurInPlace(data, width, height, 4, radius);
     QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
     result.setDevicePixelRatio(image.devicePixelRatio());
     for (int y = 0; y < height; ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(result.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const float *p = &a[(size_t(y) * width + x) * 4];
-            auto channel = [](float v) { return std::clamp(int(std::lround(v)), 0, 255); };
-            const int alpha = channel(p[3]);
-            line[x] = qRgba(std::min(channel(p[0]), alpha), std::min(channel(p[1]), alpha),
-                            std::min(channel(p[2]), alpha), alpha);
+            const float *p = &data[(size_t(y) * width + x) * 4];
+            const int alpha = channelValue(p[3]);
+            line[x] = qRgba(std::min(channelValue(p[0]), alpha), std::min(channelValue(p[1]), alpha),
+                            std::min(channelValue(p[2]), alpha), alpha);
         }
     }
     return result;
@@ -211,19 +221,39 @@ void drawShadow(QPainter &painter, const QPainterPath &shape, const QColor &colo
     const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
     const double margin = std::ceil(std::max(radius, 0.0) * 1.5) + 2;
     const QRectF area = shape.boundingRect().adjusted(-margin, -margin, margin, margin);
-    QImage canvas(QSize(int(std::ceil(area.width() * ratio)), int(std::ceil(area.height() * ratio))),
-                  QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
+    const int width = int(std::ceil(area.width() * ratio));
+    const int height = int(std::ceil(area.height() * ratio));
+    // The shape's coverage alone is blurred (one channel), then coloured.
+    QImage coverage(width, height, QImage::Format_Alpha8);
+    coverage.fill(0);
     {
-        QPainter shapePainter(&canvas);
+        QPainter shapePainter(&coverage);
         shapePainter.setRenderHint(QPainter::Antialiasing);
         shapePainter.scale(ratio, ratio);
         shapePainter.translate(-area.topLeft());
         shapePainter.setPen(Qt::NoPen);
-        shapePainter.setBrush(color);
+        shapePainter.setBrush(Qt::black);
         shapePainter.drawPath(shape);
     }
-    QImage soft = blurred(canvas, radius * ratio);
+    std::vector<float> data(size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const uchar *line = coverage.constScanLine(y);
+        for (int x = 0; x < width; ++x)
+            data[size_t(y) * width + x] = float(line[x]);
+    }
+    if (radius * ratio >= 0.5) {
+        blurInPlace(data, width, height, 1, radius * ratio);
+    }
+    QImage soft(width, height, QImage::Format_ARGB32_Premultiplied);
+    const QRgb opaque = color.rgb();
+    const double alphaScale = color.alphaF() / 255.0;
+    for (int y = 0; y < height; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(soft.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double alpha = data[size_t(y) * width + x] * alphaScale;
+            line[x] = qPremultiply(qRgba(qRed(opaque), qGreen(opaque), qBlue(opaque), channelValue(float(alpha * 255))));
+        }
+    }
     soft.setDevicePixelRatio(ratio);
     painter.drawImage(area.topLeft() + offset, soft);
 }

@@ -6,6 +6,8 @@
 // The desktop's semantic colours (labels, separator, accent and the standard hues) have no fixed
 // values on Linux desktops; these were picked by eye to sit well on the kit's backgrounds.
 
+#include "model/RgbColor.h"
+#include "model/TrafficMood.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/Design.h"
 
@@ -109,6 +111,23 @@ inline AdaptiveColor backgroundTop()
 inline AdaptiveColor backgroundBottom()
 {
     return {Design::darkBgBottom(), Design::lightBgBottom()};
+}
+
+inline QColor fromRgb(const RgbColor &color)
+{
+    return Design::opaqueSrgb(color.red, color.green, color.blue);
+}
+
+// The mood's accent; the dot, the glow, the badge fill and the island use it in both schemes.
+inline QColor moodAccent(TrafficMood mood)
+{
+    return fromRgb(darkAccentColor(mood));
+}
+
+// Mood-coloured text: the accent on dark surfaces, the deeper tone on light ones.
+inline AdaptiveColor moodText(TrafficMood mood)
+{
+    return {moodAccent(mood), fromRgb(lightTextColor(mood))};
 }
 
 } // namespace tolvane::Palette
