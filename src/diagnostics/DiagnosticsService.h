@@ -107,6 +107,7 @@ private:
     std::shared_ptr<const BreadcrumbSink> m_breadcrumbSink;
 
     friend struct DiagnosticsServiceTesting;
+    friend class DiagnosticsRecorder;
 };
 
 } // namespace tolvane

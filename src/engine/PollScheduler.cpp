@@ -1,5 +1,7 @@
 #include "engine/PollScheduler.h"
 
+#include "diagnostics/Bucket.h"
+#include "diagnostics/DiagnosticsService.h"
 #include "platform/PowerEvents.h"
 
 #include <cmath>
@@ -95,19 +97,25 @@ void PollScheduler::resume(PollTrigger trigger, const QString &reason)
 
 void PollScheduler::notePollScheduled(PollTrigger trigger)
 {
-    Q_UNUSED(trigger);
+    DiagnosticsService::shared().breadcrumb(QStringLiteral("poll scheduled"), LogLevel::info, LogCategory::polling,
+                                            {{QStringLiteral("trigger"), LoggableValue::publicValue(rawValue(trigger))}});
 }
 
 void PollScheduler::noteBackoff(int failures, double interval)
 {
-    Q_UNUSED(failures);
-    Q_UNUSED(interval);
+    const qint64 seconds = std::isfinite(interval) ? qint64(std::trunc(interval)) : 0;
+    DiagnosticsService::shared().log(
+        QStringLiteral("poll backoff triggered"), LogLevel::warning, LogCategory::polling,
+        {{QStringLiteral("consecutive_failures"), LoggableValue::publicValue(QString::number(failures))},
+         {QStringLiteral("next_interval_seconds"), LoggableValue::publicValue(QString::number(seconds))}});
+    DiagnosticsService::shared().signal(QStringLiteral("poll_backoff_triggered"),
+                                        {{QStringLiteral("consecutive_failures"), Bucket::consecutiveFailures(failures)}});
 }
 
 void PollScheduler::notePauseChange(const QString &message, const QString &reason)
 {
-    Q_UNUSED(message);
-    Q_UNUSED(reason);
+    DiagnosticsService::shared().breadcrumb(message, LogLevel::info, LogCategory::polling,
+                                            {{QStringLiteral("reason"), LoggableValue::publicValue(reason)}});
 }
 
 QCoro::Task<void> PollScheduler::loop(QPointer<PollScheduler> self, CancelToken loopToken)

@@ -1,5 +1,6 @@
 #include "engine/PollScheduler.h"
 #include "platform/PowerEvents.h"
+#include "support/DiagnosticsRecorder.h"
 #include "support/FakeClock.h"
 
 #include <QDBusConnection>
@@ -85,11 +86,25 @@ private slots:
     void backoffLengthensSleepsAndSuccessResets()
     {
         Harness h;
+        DiagnosticsRecorder recorder;
         h.results = {false, false, false, false, false, true, true};
         h.scheduler->start();
         for (int i = 0; i < 6; ++i)
             QVERIFY(h.clock.advanceToNextDeadline());
         QCOMPARE(h.schedulerSleeps(), (QList<qint64>{180, 360, 540, 720, 720, 180, 180}));
+        QCOMPARE(recorder.linesStartingWith("poll backoff triggered"),
+                 (QStringList{"poll backoff triggered consecutive_failures=2 next_interval_seconds=360",
+                              "poll backoff triggered consecutive_failures=3 next_interval_seconds=540",
+                              "poll backoff triggered consecutive_failures=4 next_interval_seconds=720",
+                              "poll backoff triggered consecutive_failures=5 next_interval_seconds=720"}));
+        QStringList buckets;
+        for (const auto &event : recorder.events) {
+            QCOMPARE(event.name, QStringLiteral("poll_backoff_triggered"));
+            buckets.append(event.properties.value("consecutive_failures"));
+        }
+        QCOMPARE(buckets, (QStringList{"2-3", "2-3", "4-10", "4-10"}));
+        QCOMPARE(recorder.breadcrumbs.first().message, QStringLiteral("poll scheduled"));
+        QCOMPARE(recorder.breadcrumbs.first().data.value("trigger").toString(), QStringLiteral("started"));
         QCOMPARE(h.triggers.first(), PollTrigger::started);
         QCOMPARE(h.triggers.at(1), PollTrigger::scheduled);
         QCOMPARE(h.scheduler->consecutiveFailures(), 0);
@@ -148,6 +163,7 @@ private slots:
     void displaySleepThenMachineSleepSharesOneFlag()
     {
         Harness h;
+        DiagnosticsRecorder recorder;
         h.scheduler->start();
         emit h.power.screensDidSleep();
         emit h.power.willSleep();
@@ -156,6 +172,12 @@ private slots:
         QCOMPARE(h.triggers.last(), PollTrigger::wake);
         emit h.power.screensDidWake();
         QCOMPARE(h.triggers.size(), 2);
+        QStringList pauses;
+        for (const auto &crumb : recorder.breadcrumbs) {
+            if (crumb.message.startsWith("poll scheduler"))
+                pauses.append(crumb.message + " " + crumb.data.value("reason").toString());
+        }
+        QCOMPARE(pauses, (QStringList{"poll scheduler paused screens_sleep", "poll scheduler resumed wake"}));
     }
 
     void manualRequestWhilePausedWaitsForResume()

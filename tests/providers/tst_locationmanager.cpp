@@ -1,0 +1,283 @@
+#include "providers/LocationManager.h"
+#include "support/DiagnosticsRecorder.h"
+#include "support/FakeClock.h"
+#include "support/FakePositionSource.h"
+
+#include <QGeoCoordinate>
+#include <QtTest>
+
+using namespace tolvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+const Coordinate kHome{42.3601, -71.0589};
+const Coordinate kWork{42.4000, -71.1000};
+
+// A point `metres` due north of `from`.
+QGeoCoordinate north(const Coordinate &from, double metres)
+{
+    return QGeoCoordinate(from.latitude, from.longitude).atDistanceAndAzimuth(metres, 0);
+}
+
+struct Fixture {
+    test::FakeClock clock{QDateTime(QDate(2025, 5, 5), QTime(8, 0), Qt::UTC)};
+    test::FakePositionSource source;
+    LocationManager manager{source, clock};
+
+    void deliverAt(const QGeoCoordinate &c, qint64 secondsAgo = 0)
+    {
+        source.deliver(c.latitude(), c.longitude(), clock.now().addSecs(-secondsAgo));
+    }
+};
+
+} // namespace
+
+class LocationManagerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // The proximity line is a debug line, off unless asked for.
+        QLoggingCategory::setFilterRules(QStringLiteral("app.tolvane.Tolvane.*.debug=true"));
+    }
+
+    void detectDirection_data()
+    {
+        QTest::addColumn<double>("fromHome");
+        QTest::addColumn<bool>("hasFix");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("at home") << 0.0 << true << "toWork";
+        QTest::newRow("just inside 500 m of home") << 499.99 << true << "toWork";
+        QTest::newRow("no fix") << 0.0 << false << "none";
+    }
+    void detectDirection()
+    {
+        QFETCH(double, fromHome);
+        QFETCH(bool, hasFix);
+        QFETCH(QString, expected);
+        Fixture f;
+        f.source.setStatus(LocationAuthorization::authorizedAlways);
+        if (hasFix)
+            f.deliverAt(north(kHome, fromHome));
+        const auto direction = f.manager.detectDirection(kHome, kWork);
+        QCOMPARE(direction ? rawValue(*direction) : QStringLiteral("none"), expected);
+    }
+
+    void detectDirectionNearWorkAndNearBoth()
+    {
+        Fixture f;
+        // 500.5 m from home, 300 m from work: work decides.
+        const Coordinate home{0, 0};
+        const QGeoCoordinate fix = QGeoCoordinate(0, 0).atDistanceAndAzimuth(500.5, 90);
+        const QGeoCoordinate work = fix.atDistanceAndAzimuth(300, 90);
+        f.deliverAt(fix);
+        QCOMPARE(f.manager.detectDirection(home, {work.latitude(), work.longitude()}), CommuteDirection::toHome);
+        // Within 500 m of both: home is tested first.
+        const QGeoCoordinate closeWork = QGeoCoordinate(0, 0).atDistanceAndAzimuth(200, 90);
+        f.deliverAt(closeWork);
+        QCOMPARE(f.manager.detectDirection(home, {0, 0.001}), CommuteDirection::toWork);
+    }
+
+    void isNear_data()
+    {
+        QTest::addColumn<qint64>("age");
+        QTest::addColumn<double>("metres");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("899 s at 999 m") << qint64(899) << 999.0 << LocationAuthorization::authorizedAlways << true;
+        QTest::newRow("900 s old") << qint64(900) << 10.0 << LocationAuthorization::authorizedAlways << false;
+        QTest::newRow("1000.5 m") << qint64(10) << 1000.5 << LocationAuthorization::authorizedAlways << false;
+        QTest::newRow("denied but fresh and close") << qint64(10) << 50.0 << LocationAuthorization::denied << true;
+    }
+    void isNear()
+    {
+        QFETCH(qint64, age);
+        QFETCH(double, metres);
+        QFETCH(int, status);
+        QFETCH(bool, expected);
+        Fixture f;
+        f.source.setStatus(status);
+        f.deliverAt(north(kWork, metres), age);
+        DiagnosticsRecorder recorder;
+        QCOMPARE(f.manager.isNear(kWork), expected);
+        const QStringList lines = recorder.linesStartingWith("arrival proximity evaluated");
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().contains(status == LocationAuthorization::authorizedAlways ? "authorized=true"
+                                                                                           : "authorized=false"));
+        QVERIFY(lines.first().contains(QStringLiteral("fix_age_s=%1").arg(age)));
+        // The distance stays on the machine.
+        QCOMPARE(recorder.breadcrumbs.size(), 1);
+        QVERIFY(!recorder.breadcrumbs.first().data.contains("distance_m"));
+        QCOMPARE(recorder.breadcrumbs.first().data.value("result").toString(),
+                 expected ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+
+    void isNearWithoutFix()
+    {
+        Fixture f;
+        DiagnosticsRecorder recorder;
+        QVERIFY(!f.manager.isNear(kWork));
+        QVERIFY(recorder.lines().last().contains("distance_m=none"));
+        QVERIFY(recorder.lines().last().contains("has_fix=false"));
+    }
+
+    void fetchFixReturnsAYoungFixAtOnce()
+    {
+        Fixture f;
+        f.source.setStatus(LocationAuthorization::authorizedAlways);
+        f.deliverAt(QGeoCoordinate(kHome.latitude, kHome.longitude), 50);
+        auto task = f.manager.fetchFix(60, 20);
+        QVERIFY(task.isReady());
+        QCOMPARE(QCoro::waitFor(std::move(task)), std::optional(kHome));
+        QCOMPARE(f.source.locationRequests, 0);
+    }
+
+    void fetchFixGivesUp_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<double>("timeout");
+        QTest::addColumn<qint64>("oldFixAge");
+        QTest::newRow("denied") << LocationAuthorization::denied << 20.0 << qint64(-1);
+        QTest::newRow("restricted") << LocationAuthorization::restricted << 20.0 << qint64(-1);
+        QTest::newRow("timeout 0") << LocationAuthorization::authorizedAlways << 0.0 << qint64(-1);
+        QTest::newRow("old fix not returned") << LocationAuthorization::denied << 20.0 << qint64(61);
+    }
+    void fetchFixGivesUp()
+    {
+        QFETCH(int, status);
+        QFETCH(double, timeout);
+        QFETCH(qint64, oldFixAge);
+        Fixture f;
+        f.source.setStatus(status);
+        if (oldFixAge >= 0)
+            f.deliverAt(QGeoCoordinate(kHome.latitude, kHome.longitude), oldFixAge);
+        auto task = f.manager.fetchFix(60, timeout);
+        QVERIFY(task.isReady()); // first pass
+        QCOMPARE(QCoro::waitFor(std::move(task)), std::nullopt);
+    }
+
+    void fetchFixWaitsForPermissionThenAFix()
+    {
+        Fixture f;
+        auto task = f.manager.fetchFix(60, 20);
+        QCOMPARE(f.source.authorizationRequests, 1);
+        QVERIFY(!task.isReady());
+        f.clock.advance(1s);
+        QCOMPARE(f.source.locationRequests, 0);
+        f.source.setStatus(LocationAuthorization::authorizedAlways); // granted while waiting
+        f.clock.advance(250ms);
+        QCOMPARE(f.source.locationRequests, 1);
+        f.deliverAt(QGeoCoordinate(kWork.latitude, kWork.longitude));
+        f.clock.advance(250ms);
+        QVERIFY(task.isReady());
+        QCOMPARE(QCoro::waitFor(std::move(task)), std::optional(kWork));
+        QCOMPARE(f.source.locationRequests, 1);
+    }
+
+    void fetchFixTimesOutWhileUndetermined()
+    {
+        Fixture f;
+        auto task = f.manager.fetchFix(60, 20);
+        f.clock.advance(19s);
+        QVERIFY(!task.isReady());
+        f.clock.advance(1s);
+        QVERIFY(task.isReady());
+        QCOMPARE(QCoro::waitFor(std::move(task)), std::nullopt);
+    }
+
+    void watchdogReportsAndALateFixIsTaken()
+    {
+        Fixture f;
+        f.source.setStatus(LocationAuthorization::authorizedAlways);
+        QSignalSpy timedOut(&f.manager, &LocationManager::locationTimedOut);
+        DiagnosticsRecorder recorder;
+        f.manager.requestFreshLocation();
+        QCOMPARE(f.source.locationRequests, 1);
+        f.clock.advance(19'999ms);
+        QCOMPARE(timedOut.size(), 0);
+        f.clock.advance(1ms);
+        QCOMPARE(timedOut.size(), 1);
+        QCOMPARE(recorder.linesStartingWith("location request timeout"),
+                 QStringList{"location request timeout timeout_seconds=20"});
+        QCOMPARE(recorder.eventNames(), QStringList{"location_timeout"});
+        f.deliverAt(QGeoCoordinate(kHome.latitude, kHome.longitude));
+        QVERIFY(f.manager.currentLocation().has_value());
+        // A delivery disarms the next watchdog.
+        f.manager.requestFreshLocation();
+        f.deliverAt(QGeoCoordinate(kHome.latitude, kHome.longitude));
+        f.clock.advance(60s);
+        QCOMPARE(timedOut.size(), 1);
+    }
+
+    void requestFreshLocationNeedsAuthorization()
+    {
+        Fixture f;
+        f.manager.requestFreshLocation();
+        QCOMPARE(f.source.locationRequests, 0);
+        QCOMPARE(f.clock.pendingSleepers(), 0);
+    }
+
+    void authorizationChangesAreLoggedOnlyWhenTheyChange()
+    {
+        Fixture f;
+        DiagnosticsRecorder recorder;
+        QSignalSpy published(&f.manager, &LocationManager::authorizationStatusChanged);
+        f.source.setStatus(LocationAuthorization::notDetermined);
+        QCOMPARE(published.size(), 1); // observers are told in any case
+        QVERIFY(recorder.linesStartingWith("location authorization changed").isEmpty());
+        f.source.setStatus(LocationAuthorization::denied);
+        QCOMPARE(recorder.linesStartingWith("location authorization changed"),
+                 QStringList{"location authorization changed from=notDetermined to=denied"});
+        QCOMPARE(recorder.events.last().name, QStringLiteral("location_authorization_changed"));
+        QCOMPARE(recorder.events.last().properties.value("to"), QStringLiteral("denied"));
+        f.source.setStatus(LocationAuthorization::authorizedWhenInUse);
+        QCOMPARE(recorder.events.last().properties.value("to"), QStringLiteral("unknown"));
+        QVERIFY(!f.manager.isAuthorized());
+    }
+
+    void requestFailures()
+    {
+        Fixture f;
+        DiagnosticsRecorder recorder;
+        f.source.fail(LocationError::denied);
+        QCOMPARE(recorder.errors.size(), 1);
+        QCOMPARE(recorder.errors.first().kind, std::optional<QString>("location_request_failed"));
+        QCOMPARE(recorder.events.last().properties.value("transient"), QStringLiteral("false"));
+        QCOMPARE(recorder.events.last().properties.value("cl_error_code"), QStringLiteral("1"));
+
+        f.source.fail(LocationError::locationUnknown);
+        QCOMPARE(recorder.errors.size(), 1);
+        QCOMPARE(recorder.linesStartingWith("location request failed (transient)").size(), 1);
+        QCOMPARE(recorder.events.last().properties.value("transient"), QStringLiteral("true"));
+
+        f.source.fail(7, QStringLiteral("SomeOtherDomain"));
+        QCOMPARE(recorder.errors.size(), 2);
+        QCOMPARE(recorder.events.last().properties.value("cl_error_code"), QStringLiteral("unknown"));
+    }
+
+    void destroyedWhileWaiting()
+    {
+        auto clock = std::make_unique<test::FakeClock>();
+        test::FakePositionSource source;
+        auto manager = std::make_unique<LocationManager>(source, *clock);
+        auto task = manager->fetchFix(60, 20);
+        source.setStatus(LocationAuthorization::authorizedAlways);
+        manager->requestFreshLocation();
+        manager.reset();
+        QVERIFY(task.isReady());
+        QCOMPARE(clock->pendingSleepers(), 0);
+    }
+
+    void noPositioningServiceIsRestricted()
+    {
+        QtPositionSource source(nullptr, nullptr);
+        QCOMPARE(source.authorizationStatus(), LocationAuthorization::restricted);
+        QSignalSpy failed(&source, &PositionSource::requestFailed);
+        source.requestLocation();
+        QCOMPARE(failed.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(LocationManagerTest)
+#include "tst_locationmanager.moc"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/PositionSource.h"
+
+namespace tolvane::test {
+
+// A position source the test drives: it counts requests and delivers what the test says.
+class FakePositionSource : public PositionSource {
+    Q_OBJECT
+public:
+    using PositionSource::PositionSource;
+
+    int authorizationStatus() const override { return m_status; }
+    void requestAuthorization() override
+    {
+        ++authorizationRequests;
+        if (grantOnRequest)
+            setStatus(LocationAuthorization::authorizedAlways);
+    }
+    void requestLocation() override { ++locationRequests; }
+
+    // Changes the status and tells listeners (also when unchanged, as the platform may).
+    void setStatus(int status)
+    {
+        m_status = status;
+        emit authorizationChanged();
+    }
+    void deliver(double latitude, double longitude, const QDateTime &timestamp)
+    {
+        emit locationsDelivered({PositionFix{latitude, longitude, timestamp}});
+    }
+    void fail(int code, const QString &domain = QString::fromLatin1(kLocationErrorDomain))
+    {
+        emit requestFailed(Error(domain, code, QStringLiteral("test failure")));
+    }
+
+    int authorizationRequests = 0;
+    int locationRequests = 0;
+    bool grantOnRequest = false;
+
+private:
+    int m_status = LocationAuthorization::notDetermined;
+};
+
+} // namespace tolvane::test
