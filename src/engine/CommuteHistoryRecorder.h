@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/CommuteHistoryStore.h"
+#include "model/CommuteHistorySnapshot.h"
+#include "model/RouteResult.h"
+
+#include <QDateTime>
+
+#include <optional>
+
+namespace tolvane {
+
+class WidgetCenter;
+
+// The process-wide keeper of the commute-history snapshot: reads the file once, applies the
+// engine's schedule updates and samples, writes the whole snapshot back atomically and asks the
+// widget program to reload. Main thread only.
+class CommuteHistoryRecorder {
+public:
+    // Without a store nothing is read or written and the widget is never asked to reload.
+    CommuteHistoryRecorder(std::optional<CommuteHistoryStore> store, WidgetCenter &widgetCenter);
+
+    // Called on every refresh outside developer mode, before the provider is asked. Writes only
+    // when the configuration, the next window or the records changed; a new polling interval alone
+    // waits for the next change.
+    void updateSchedule(bool isConfigured, const std::optional<CommuteWindow> &activeWindow,
+                        const std::optional<CommuteWindow> &nextWindow, CommuteDirection direction,
+                        double pollingInterval, const QDateTime &now);
+
+    // Called after a successful refresh inside a window, outside developer mode.
+    void recordSample(const RouteResult &result, const CommuteWindow &window, CommuteDirection direction,
+                      double baseline, TrafficMood mood, double pollingInterval, const QDateTime &now);
+
+    const std::optional<CommuteHistoryStore> &store() const { return m_store; }
+    // The in-memory snapshot; absent until the first operation that reaches the store.
+    const std::optional<CommuteHistorySnapshot> &snapshot() const { return m_snapshot; }
+
+private:
+    bool reportMissingStore();
+    const CommuteHistorySnapshot &currentSnapshot(const CommuteHistoryStore &store);
+    void commit(CommuteHistorySnapshot snapshot, const CommuteHistoryStore &store);
+    static QList<RouteSummary> alternates(const RouteResult &result);
+    static QList<IncidentSummary> incidents(const RouteResult &result);
+
+    const std::optional<CommuteHistoryStore> m_store;
+    std::optional<CommuteHistorySnapshot> m_snapshot;
+    bool m_reportedMissingContainer = false;
+    WidgetCenter &m_widgetCenter;
+};
+
+} // namespace tolvane

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/WidgetCenter.h"
+
+#include <QStringList>
+
+namespace tolvane::test {
+
+// Records every reload request, in order.
+class FakeWidgetCenter : public WidgetCenter {
+public:
+    void reloadTimelines(const QString &kind) override { m_reloads.append(kind); }
+
+    const QStringList &reloads() const { return m_reloads; }
+    void clear() { m_reloads.clear(); }
+
+private:
+    QStringList m_reloads;
+};
+
+} // namespace tolvane::test
