@@ -3,10 +3,8 @@
 #include "diagnostics/DiagnosticsService.h"
 #include "model/CommuteHistoryCodec.h"
 #include "model/CommuteWidgetKind.h"
+#include "platform/PrivateFiles.h"
 #include "platform/WidgetCenter.h"
-
-#include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -42,10 +40,20 @@ std::optional<QString> firstNonFinite(const CommuteSample &sample, const QList<R
 }
 } // namespace
 
+CommuteHistoryRecorder::CommuteHistoryRecorder(std::optional<CommuteHistoryStore> store)
+    : CommuteHistoryRecorder(std::move(store), WidgetCenter::shared())
+{}
+
 CommuteHistoryRecorder::CommuteHistoryRecorder(std::optional<CommuteHistoryStore> store,
                                                WidgetCenter &widgetCenter)
     : m_store(std::move(store)), m_widgetCenter(widgetCenter)
 {}
+
+CommuteHistoryRecorder &CommuteHistoryRecorder::shared()
+{
+    static CommuteHistoryRecorder recorder(CommuteHistoryStore::shared());
+    return recorder;
+}
 
 bool CommuteHistoryRecorder::reportMissingStore()
 {
@@ -70,17 +78,9 @@ void CommuteHistoryRecorder::commit(CommuteHistorySnapshot snapshot, const Commu
 {
     m_snapshot = std::move(snapshot);
     const std::optional<QByteArray> bytes = CommuteHistoryStore::encode(*m_snapshot);
-    bool written = false;
-    if (bytes) {
-        // Written beside the old file and renamed over it, so the widget program reads either the
-        // old or the new snapshot, never a part of one.
-        QSaveFile file(store.snapshotURL().toLocalFile());
-        if (file.open(QIODevice::WriteOnly)) {
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            written = file.write(*bytes) == bytes->size() && file.commit();
-        }
-    }
-    if (!written)
+    // Written beside the old file and renamed over it, so the widget program reads either the old or
+    // the new snapshot, never a part of one.
+    if (!bytes || !writePrivateFileAtomically(store.snapshotURL().toLocalFile(), *bytes))
         logLine(kWriteFailedMessage, LogLevel::warning);
 }
 

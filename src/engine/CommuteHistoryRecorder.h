@@ -18,7 +18,11 @@ class WidgetCenter;
 class CommuteHistoryRecorder {
 public:
     // Without a store nothing is read or written and the widget is never asked to reload.
+    explicit CommuteHistoryRecorder(std::optional<CommuteHistoryStore> store);
     CommuteHistoryRecorder(std::optional<CommuteHistoryStore> store, WidgetCenter &widgetCenter);
+
+    // On the shared store and the shared widget centre; created on first use.
+    static CommuteHistoryRecorder &shared();
 
     // Called on every refresh outside developer mode, before the provider is asked. Writes only
     // when the configuration, the next window or the records changed; a new polling interval alone

@@ -17,6 +17,10 @@ public:
 
     QUrl snapshotURL() const { return m_snapshotURL; }
 
+    // Built once on first use. Absent in a test run and when there is no container, so tests never
+    // touch the file a real widget shows.
+    static const std::optional<CommuteHistoryStore> &shared();
+
     static std::optional<QByteArray> encode(const CommuteHistorySnapshot &snapshot);
     static Decoded<CommuteHistorySnapshot> decode(const QByteArray &bytes);
 

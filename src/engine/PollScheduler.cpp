@@ -21,13 +21,15 @@ std::chrono::milliseconds toMilliseconds(double seconds)
 
 PollScheduler::PollScheduler(IntervalSource pollingInterval, PollAction onPoll, Clock &clock,
                              PowerEvents *powerEvents, QObject *parent)
-    : QObject(parent), m_pollingInterval(std::move(pollingInterval)), m_onPoll(std::move(onPoll)), m_clock(clock)
+    : QObject(parent), m_pollingInterval(std::move(pollingInterval)), m_onPoll(std::move(onPoll)),
+      m_clock(clock)
 {
     if (powerEvents) {
         connect(powerEvents, &PowerEvents::willSleep, this, [this] { pause(QStringLiteral("sleep")); });
         connect(powerEvents, &PowerEvents::didWake, this,
                 [this] { resume(PollTrigger::wake, QStringLiteral("wake")); });
-        connect(powerEvents, &PowerEvents::screensDidSleep, this, [this] { pause(QStringLiteral("screens_sleep")); });
+        connect(powerEvents, &PowerEvents::screensDidSleep, this,
+                [this] { pause(QStringLiteral("screens_sleep")); });
         connect(powerEvents, &PowerEvents::screensDidWake, this,
                 [this] { resume(PollTrigger::screensWake, QStringLiteral("screens_wake")); });
     }
@@ -97,8 +99,9 @@ void PollScheduler::resume(PollTrigger trigger, const QString &reason)
 
 void PollScheduler::notePollScheduled(PollTrigger trigger)
 {
-    DiagnosticsService::shared().breadcrumb(QStringLiteral("poll scheduled"), LogLevel::info, LogCategory::polling,
-                                            {{QStringLiteral("trigger"), LoggableValue::publicValue(rawValue(trigger))}});
+    DiagnosticsService::shared().breadcrumb(
+        QStringLiteral("poll scheduled"), LogLevel::info, LogCategory::polling,
+        {{QStringLiteral("trigger"), LoggableValue::publicValue(rawValue(trigger))}});
 }
 
 void PollScheduler::noteBackoff(int failures, double interval)
@@ -108,8 +111,9 @@ void PollScheduler::noteBackoff(int failures, double interval)
         QStringLiteral("poll backoff triggered"), LogLevel::warning, LogCategory::polling,
         {{QStringLiteral("consecutive_failures"), LoggableValue::publicValue(QString::number(failures))},
          {QStringLiteral("next_interval_seconds"), LoggableValue::publicValue(QString::number(seconds))}});
-    DiagnosticsService::shared().signal(QStringLiteral("poll_backoff_triggered"),
-                                        {{QStringLiteral("consecutive_failures"), Bucket::consecutiveFailures(failures)}});
+    DiagnosticsService::shared().signal(
+        QStringLiteral("poll_backoff_triggered"),
+        {{QStringLiteral("consecutive_failures"), Bucket::consecutiveFailures(failures)}});
 }
 
 void PollScheduler::notePauseChange(const QString &message, const QString &reason)

@@ -1,12 +1,19 @@
 #include "platform/WidgetCenter.h"
 
 #include "model/WidgetReloadWatcher.h"
+#include "platform/AppGroupContainer.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace tolvane {
+
+WidgetCenter &WidgetCenter::shared()
+{
+    static StampFileWidgetCenter center(AppGroupContainer::path());
+    return center;
+}
 
 StampFileWidgetCenter::StampFileWidgetCenter(std::optional<QString> containerDir)
     : m_containerDir(std::move(containerDir))
@@ -20,12 +27,7 @@ void StampFileWidgetCenter::reloadTimelines(const QString &kind)
     // folder change caused by something else.
     const QByteArray token =
         QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '-' + QByteArray::number(++m_sequence);
-    QSaveFile file(QDir(*m_containerDir).filePath(widgetReloadStampFileName(kind)));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(token);
-    file.commit();
+    writePrivateFileAtomically(QDir(*m_containerDir).filePath(widgetReloadStampFileName(kind)), token);
 }
 
 } // namespace tolvane

@@ -12,6 +12,9 @@ public:
     virtual ~WidgetCenter() = default;
 
     virtual void reloadTimelines(const QString &kind) = 0;
+
+    // The process-wide centre: stamps in the shared container, or nothing when there is none.
+    static WidgetCenter &shared();
 };
 
 // Replaces the kind's stamp file in the container atomically with a new token; the widget program

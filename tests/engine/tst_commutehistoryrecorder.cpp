@@ -3,8 +3,8 @@
 #include "model/CommuteHistoryCodec.h"
 #include "model/CommuteWidgetKind.h"
 #include "model/WidgetReloadWatcher.h"
-#include "platform/LogStore.h"
 #include "platform/WidgetCenter.h"
+#include "support/DiagnosticsRecorder.h"
 #include "support/FakeWidgetCenter.h"
 
 #include <QProcess>
@@ -55,23 +55,15 @@ RouteResult resultWith(int routes, int incidents = 0)
     return result;
 }
 
-// The polling lines the system log kept since the capture began, as "<system-log level> <line>".
-class LogCapture {
-public:
-    LogCapture() : m_from(LogStore::shared().entries().size()) {}
-    QStringList lines() const
-    {
-        QStringList result;
-        for (const LogStore::Entry &entry : LogStore::shared().entries().mid(m_from)) {
-            if (entry.category == QLatin1String("polling"))
-                result.append(systemLogLevelName(entry.level) + u' ' + entry.message);
-        }
-        return result;
-    }
-
-private:
-    qsizetype m_from;
-};
+// What `log` recorded, one line each: "<level> <category> <message>" (metadata left out).
+QStringList described(const DiagnosticsRecorder &log)
+{
+    QStringList result;
+    for (const DiagnosticsRecorder::Breadcrumb &crumb : log.breadcrumbs)
+        result.append(crumb.data.value("level").toString() + u' ' + crumb.data.value("category").toString() +
+                      u' ' + crumb.message);
+    return result;
+}
 
 // A container folder of its own and a recorder on it.
 struct Fixture {
@@ -322,7 +314,7 @@ private slots:
 
     void missingStoreLogsOnce()
     {
-        LogCapture log;
+        DiagnosticsRecorder log;
         test::FakeWidgetCenter widgets;
         CommuteHistoryRecorder recorder(std::nullopt, widgets);
         for (int i = 0; i < 3; ++i) {
@@ -331,20 +323,38 @@ private slots:
             recorder.recordSample(resultWith(2), kWindow, CommuteDirection::toWork, 1620, TrafficMood::clear,
                                   300, kStart.addSecs(i));
         }
-        QCOMPARE(log.lines(), QStringList{QString::fromUtf8(
-                                  "fault app group container unavailable \u2014 widgets will show nothing")});
+        QCOMPARE(described(log),
+                 QStringList{QString::fromUtf8(
+                     "error polling app group container unavailable \u2014 widgets will show nothing")});
         QVERIFY(widgets.reloads().isEmpty());
         QVERIFY(!recorder.snapshot());
     }
 
+    void testRunHasNoSharedStore()
+    {
+        if (!qEnvironmentVariableIsSet("XCTestConfigurationFilePath"))
+            QSKIP("run through ctest, which marks the test run");
+        QVERIFY(!CommuteHistoryStore::shared());
+        DiagnosticsRecorder log;
+        for (int i = 0; i < 3; ++i)
+            CommuteHistoryRecorder::shared().updateSchedule(true, kWindow, kEvening, CommuteDirection::toWork,
+                                                            300, kStart);
+        QVERIFY(!CommuteHistoryRecorder::shared().store());
+        QCOMPARE(log.lines().size(), 1);
+    }
+
     void writeFailureKeepsTheNewState()
     {
-        LogCapture log;
+        DiagnosticsRecorder log;
+        // A container "folder" below a plain file can be neither created nor written, even by root.
         QTemporaryDir parent;
+        QFile blocker(parent.filePath("file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
         test::FakeWidgetCenter widgets;
-        CommuteHistoryRecorder recorder(CommuteHistoryStore(parent.filePath("gone")), widgets);
+        CommuteHistoryRecorder recorder(CommuteHistoryStore(parent.filePath("file/container")), widgets);
         recorder.updateSchedule(true, std::nullopt, kEvening, CommuteDirection::toWork, 300, kStart);
-        QCOMPARE(log.lines(), QStringList{"error commute snapshot write failed"});
+        QCOMPARE(described(log), QStringList{"warning polling commute snapshot write failed"});
         QVERIFY(recorder.snapshot()->isConfigured);
         QCOMPARE(widgets.reloads(), QStringList{kKind});
     }
@@ -373,12 +383,13 @@ private slots:
         const CommuteHistorySnapshot before = *f.recorder.snapshot();
         f.widgets.clear();
 
-        LogCapture log;
+        DiagnosticsRecorder log;
         RouteResult bad;
         bad.routes = {makeRoute("fast", travelTime, 1620), makeRoute("slow", 1800, alternateNormal)};
         f.recorder.recordSample(bad, kWindow, CommuteDirection::toWork, baseline, TrafficMood::clear, 300,
                                 kStart.addSecs(300));
-        QCOMPARE(log.lines(), QStringList{"error commute sample skipped: value not finite field=" + field});
+        QCOMPARE(described(log), QStringList{"warning polling commute sample skipped: value not finite"});
+        QCOMPARE(log.lines(), QStringList{"commute sample skipped: value not finite field=" + field});
         QCOMPARE(*f.recorder.snapshot(), before);
         QVERIFY(f.widgets.reloads().isEmpty());
 
@@ -394,9 +405,10 @@ private slots:
         Fixture f;
         f.recorder.updateSchedule(true, std::nullopt, kEvening, CommuteDirection::toWork, 300,
                                   kStart.addSecs(-60));
-        LogCapture log;
+        DiagnosticsRecorder log;
         f.recorder.updateSchedule(true, kWindow, kEvening, CommuteDirection::toWork, kNaN, kStart);
-        QCOMPARE(log.lines(), QStringList{"error commute polling interval not finite, previous one kept"});
+        QCOMPARE(described(log),
+                 QStringList{"warning polling commute polling interval not finite, previous one kept"});
         QCOMPARE(f.onDisk().pollingInterval, 300.0);
         QCOMPARE(f.onDisk().activeRecord->pollingInterval, 300.0);
 

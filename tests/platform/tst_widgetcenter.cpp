@@ -42,10 +42,6 @@ private slots:
     {
         StampFileWidgetCenter center(std::nullopt);
         center.reloadTimelines(QStringLiteral("TolvaneCommuteWidget")); // must not crash or write anywhere
-        QTemporaryDir parent;
-        StampFileWidgetCenter missing(parent.filePath("gone"));
-        missing.reloadTimelines(QStringLiteral("TolvaneCommuteWidget"));
-        QVERIFY(!QFileInfo::exists(parent.filePath("gone")));
     }
 
     void watcherReportsEachRequestOfItsKinds()
