@@ -104,7 +104,8 @@ QString composeLine(const QString &scrubbedMessage, const LogMetadata &metadata)
     pairs.reserve(size_t(metadata.size()));
     for (auto it = metadata.cbegin(); it != metadata.cend(); ++it)
         pairs.push_back({it.key().toUcs4(), it.key() + u'=' + scrubbed(it.value().text)});
-    std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) { return codePointLess(a.order, b.order); });
+    std::sort(pairs.begin(), pairs.end(),
+              [](const Pair &a, const Pair &b) { return codePointLess(a.order, b.order); });
     QString line = scrubbedMessage;
     line += u' ';
     for (size_t i = 0; i < pairs.size(); ++i) {
@@ -187,7 +188,8 @@ void DiagnosticsService::setBreadcrumbSink(BreadcrumbSink sink)
 
 void DiagnosticsService::setAnalyticsSink(AnalyticsSink sink)
 {
-    auto shared = (sink.event || sink.error) ? std::make_shared<const AnalyticsSink>(std::move(sink)) : nullptr;
+    auto shared =
+        (sink.event || sink.error) ? std::make_shared<const AnalyticsSink>(std::move(sink)) : nullptr;
     std::lock_guard lock(m_sinkMutex);
     m_analyticsSink = std::move(shared);
 }
@@ -215,8 +217,8 @@ void DiagnosticsService::trackProviderChange(const QString &provider)
     signal(QStringLiteral("provider_changed"), {{QStringLiteral("provider"), provider}});
 }
 
-void DiagnosticsService::captureError(const Error &error, LogCategory category, const std::optional<QString> &kind,
-                                      const LogMetadata &extra)
+void DiagnosticsService::captureError(const Error &error, LogCategory category,
+                                      const std::optional<QString> &kind, const LogMetadata &extra)
 {
     if (!isEnabled())
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "diagnostics/LogCategory.h"
-#include "diagnostics/LogLevel.h"
 #include "diagnostics/LoggableValue.h"
+#include "diagnostics/LogLevel.h"
 #include "platform/Error.h"
 #include "platform/SystemLogger.h"
 
@@ -54,8 +54,8 @@ public:
     void trackFeatureUsed(const QString &feature);
     // Sends "provider_changed" with "provider".
     void trackProviderChange(const QString &provider);
-    void captureError(const Error &error, LogCategory category, const std::optional<QString> &kind = std::nullopt,
-                      const LogMetadata &extra = {});
+    void captureError(const Error &error, LogCategory category,
+                      const std::optional<QString> &kind = std::nullopt, const LogMetadata &extra = {});
 
     // The analytics client installs itself here while it is set up (empty functions remove it).
     struct AnalyticsSink {

@@ -13,7 +13,7 @@ enum class LogCategory { lifecycle, permission, network, polling, direction, upd
 
 // Every category, in declaration order.
 inline constexpr std::array<LogCategory, 8> allLogCategories{
-    LogCategory::lifecycle, LogCategory::permission, LogCategory::network, LogCategory::polling,
+    LogCategory::lifecycle, LogCategory::permission, LogCategory::network,  LogCategory::polling,
     LogCategory::direction, LogCategory::update,     LogCategory::settings, LogCategory::ui,
 };
 

@@ -27,9 +27,9 @@ std::optional<QString> BundleInfo::string(const QString &key) const
 
 QString BundleInfo::appVersionString() const
 {
-    return QString::fromLatin1(kApplicationIdentifier) + u'@'
-           + string(kShortVersionKey).value_or(QStringLiteral("0.0.0")) + u'+'
-           + string(kVersionKey).value_or(QStringLiteral("0"));
+    return QString::fromLatin1(kApplicationIdentifier) + u'@' +
+           string(kShortVersionKey).value_or(QStringLiteral("0.0.0")) + u'+' +
+           string(kVersionKey).value_or(QStringLiteral("0"));
 }
 
 } // namespace tolvane

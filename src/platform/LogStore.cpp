@@ -27,8 +27,7 @@ QString systemLogLevelName(SystemLogLevel level)
 
 LogStore::LogStore(Clock &clock, qsizetype maxEntries, std::chrono::seconds maxAge)
     : m_clock(clock), m_maxEntries(std::max<qsizetype>(maxEntries, 0)), m_maxAge(maxAge)
-{
-}
+{}
 
 LogStore &LogStore::shared()
 {

@@ -39,7 +39,8 @@ public:
     // The store every system logger of the process writes to.
     static LogStore &shared();
 
-    void append(const QString &subsystem, const QString &category, SystemLogLevel level, const QString &message);
+    void append(const QString &subsystem, const QString &category, SystemLogLevel level,
+                const QString &message);
 
     // The kept entries dated at or after `since` (all when invalid), oldest first.
     QList<Entry> entries(const QDateTime &since = {}) const;

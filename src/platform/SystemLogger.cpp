@@ -7,8 +7,7 @@ namespace tolvane {
 SystemLogger::SystemLogger(const QString &subsystem, const QString &category, LogStore &store)
     : m_subsystem(subsystem), m_category(category), m_name((subsystem + u'.' + category).toUtf8()),
       m_loggingCategory(m_name.constData(), QtInfoMsg), m_store(store)
-{
-}
+{}
 
 bool SystemLogger::isEnabled(SystemLogLevel level) const
 {

@@ -92,7 +92,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString version = BundleInfo::kShortVersionKey;
         const QString build = BundleInfo::kVersionKey;
-        QTest::newRow("both") << QVariantMap{{version, "2.4.1"}, {build, "87"}} << "app.tolvane.Tolvane@2.4.1+87";
+        QTest::newRow("both") << QVariantMap{{version, "2.4.1"}, {build, "87"}}
+                              << "app.tolvane.Tolvane@2.4.1+87";
         QTest::newRow("no build number") << QVariantMap{{version, "2.4.1"}} << "app.tolvane.Tolvane@2.4.1+0";
         QTest::newRow("neither") << QVariantMap{} << "app.tolvane.Tolvane@0.0.0+0";
         QTest::newRow("not texts") << QVariantMap{{version, 2}, {build, 87}} << "app.tolvane.Tolvane@0.0.0+0";
@@ -117,8 +118,8 @@ private slots:
         QCOMPARE(bundle.string(BundleInfo::kVersionKey), QStringLiteral(TOLVANE_BUILD_NUMBER));
         QCOMPARE(bundle.string(BundleInfo::kAnalyticsAPIKeyKey), QStringLiteral(TOLVANE_ANALYTICS_API_KEY));
         QCOMPARE(bundle.string(BundleInfo::kAnalyticsHostKey), QStringLiteral(TOLVANE_ANALYTICS_HOST));
-        QCOMPARE(bundle.appVersionString(), QStringLiteral("app.tolvane.Tolvane@" TOLVANE_SHORT_VERSION
-                                                           "+" TOLVANE_BUILD_NUMBER));
+        QCOMPARE(bundle.appVersionString(),
+                 QStringLiteral("app.tolvane.Tolvane@" TOLVANE_SHORT_VERSION "+" TOLVANE_BUILD_NUMBER));
         QVERIFY(!bundle.string(QStringLiteral("NoSuchKey")));
     }
 };

@@ -22,7 +22,9 @@ public:
     BreadcrumbRecorder()
     {
         DiagnosticsService::shared().setBreadcrumbSink(
-            [this](const QString &message, const QVariantMap &data) { m_received.append({message, data}); });
+            [this](const QString &message, const QVariantMap &data) {
+                m_received.append({message, data});
+            });
     }
     ~BreadcrumbRecorder() { DiagnosticsService::shared().setBreadcrumbSink({}); }
     const QList<Breadcrumb> &received() const { return m_received; }
@@ -38,7 +40,8 @@ LogStore::Entry lastEntry()
     return entries.isEmpty() ? LogStore::Entry{} : entries.last();
 }
 
-const QString kMapboxToken = QStringLiteral("pk.eyJ1IjoiZXhhbXBsZSIsImEiOiJjbHRlc3QwMDAwMDAwMnBvZGV4YW1wbGUifQ.Zm9vYmFyLWJh_ei");
+const QString kMapboxToken =
+    QStringLiteral("pk.eyJ1IjoiZXhhbXBsZSIsImEiOiJjbHRlc3QwMDAwMDAwMnBvZGV4YW1wbGUifQ.Zm9vYmFyLWJh_ei");
 
 } // namespace
 
@@ -82,16 +85,19 @@ private slots:
         row("secret token prefix stays", s(u"sk.eyJ1IjoiYSJ9.abc"), s(u"sk.eyJ1IjoiYSJ9.abc"));
         row("access_token lower case", s(u"?access_token=abc123&steps=true"),
             s(u"?access_token=[redacted]&steps=true"));
-        row("ACCESS_TOKEN upper case", s(u"?ACCESS_TOKEN=Secret-Value&x=1"), s(u"?access_token=[redacted]&x=1"));
+        row("ACCESS_TOKEN upper case", s(u"?ACCESS_TOKEN=Secret-Value&x=1"),
+            s(u"?access_token=[redacted]&x=1"));
         row("access_token ends at a quote", s(u"{\"url\":\"access_token=abc\"}"),
             s(u"{\"url\":\"access_token=[redacted]\"}"));
-        row("access_token ends at white space", s(u"access_token=abc def"), s(u"access_token=[redacted] def"));
+        row("access_token ends at white space", s(u"access_token=abc def"),
+            s(u"access_token=[redacted] def"));
         row("empty access_token stays", s(u"access_token=&a=1"), s(u"access_token=&a=1"));
 
         // Street addresses.
         row("main street", s(u"123 Main Street"), s(u"[address]"));
         row("abbreviation with dot", s(u"4 Elm St."), s(u"[address]"));
-        row("several words", s(u"home: 12 Old Mill Creek Road, Springfield"), s(u"home: [address], Springfield"));
+        row("several words", s(u"home: 12 Old Mill Creek Road, Springfield"),
+            s(u"home: [address], Springfield"));
         row("avenue in a sentence", s(u"Meet at 350 Fifth Avenue today"), s(u"Meet at [address] today"));
         row("lower case stays", s(u"123 main street"), s(u"123 main street"));
         row("six-digit house number stays", s(u"123456 Main Street"), s(u"123456 Main Street"));
@@ -106,14 +112,15 @@ private slots:
 
         // A complete route request as the Mapbox provider builds it.
         const QString url = QStringLiteral("https://api.mapbox.com/directions/v5/mapbox/driving-traffic/"
-                                           "-84.0,33.7489954;-84.3879824,33.7489954?access_token=")
-                            + kMapboxToken
-                            + QStringLiteral("&alternatives=true&annotations=congestion,congestion_numeric"
-                                             "&geometries=polyline6&overview=full");
+                                           "-84.0,33.7489954;-84.3879824,33.7489954?access_token=") +
+                            kMapboxToken +
+                            QStringLiteral("&alternatives=true&annotations=congestion,congestion_numeric"
+                                           "&geometries=polyline6&overview=full");
         row("Mapbox request URL", url,
-            QStringLiteral("https://api.mapbox.com/directions/v5/mapbox/driving-traffic/[coords];[coords]"
-                           "?access_token=[redacted]&alternatives=true&annotations=congestion,congestion_numeric"
-                           "&geometries=polyline6&overview=full"));
+            QStringLiteral(
+                "https://api.mapbox.com/directions/v5/mapbox/driving-traffic/[coords];[coords]"
+                "?access_token=[redacted]&alternatives=true&annotations=congestion,congestion_numeric"
+                "&geometries=polyline6&overview=full"));
     }
 
     void scrubSensitiveData()
@@ -137,10 +144,11 @@ private slots:
         QTest::addColumn<LogMetadata>("metadata");
         QTest::addColumn<QString>("line");
 
-        QTest::newRow("empty metadata") << QStringLiteral("poll started") << LogMetadata{}
-                                        << QStringLiteral("poll started");
+        QTest::newRow("empty metadata")
+            << QStringLiteral("poll started") << LogMetadata{} << QStringLiteral("poll started");
         QTest::newRow("one pair") << QStringLiteral("poll started")
-                                  << LogMetadata{{QStringLiteral("trigger"), LoggableValue::publicValue("wake")}}
+                                  << LogMetadata{{QStringLiteral("trigger"),
+                                                  LoggableValue::publicValue("wake")}}
                                   << QStringLiteral("poll started trigger=wake");
         QTest::newRow("documented example")
             << QStringLiteral("route fetch failed")
@@ -164,7 +172,8 @@ private slots:
             << LogMetadata{{QStringLiteral("latency_ms"), LoggableValue::localOnly("412")},
                            {QStringLiteral("address"), LoggableValue::redacted("123 Main Street")},
                            {QStringLiteral("url"), LoggableValue::publicValue("/x?access_token=abc")}}
-            << QStringLiteral("fix at [coords] address=[address] latency_ms=412 url=/x?access_token=[redacted]");
+            << QStringLiteral(
+                   "fix at [coords] address=[address] latency_ms=412 url=/x?access_token=[redacted]");
     }
 
     void lineFormat()
@@ -191,8 +200,9 @@ private slots:
              {QStringLiteral("address"), LoggableValue::redacted("123 Main Street")},
              {QStringLiteral("level"), LoggableValue::publicValue("caller")}});
         // The local line has every value.
-        QCOMPARE(lastEntry().message, QStringLiteral("geocode at [coords] succeeded address=[address] "
-                                                     "latency_ms=412 level=caller provider=mapbox query=[address]"));
+        QCOMPARE(lastEntry().message,
+                 QStringLiteral("geocode at [coords] succeeded address=[address] "
+                                "latency_ms=412 level=caller provider=mapbox query=[address]"));
         QCOMPARE(recorder.received().size(), 1);
         const Breadcrumb crumb = recorder.received().first();
         QCOMPARE(crumb.message, QStringLiteral("geocode at [coords] succeeded"));
@@ -223,7 +233,8 @@ private slots:
         BreadcrumbRecorder recorder;
         DiagnosticsService::shared().log(QStringLiteral("quiet line"), LogLevel::error, LogCategory::update,
                                          {{QStringLiteral("k"), LoggableValue::publicValue("v")}});
-        DiagnosticsService::shared().breadcrumb(QStringLiteral("quiet crumb"), LogLevel::error, LogCategory::update);
+        DiagnosticsService::shared().breadcrumb(QStringLiteral("quiet crumb"), LogLevel::error,
+                                                LogCategory::update);
         QVERIFY(recorder.received().isEmpty());
         QCOMPARE(lastEntry().message, QStringLiteral("quiet line k=v"));
     }

@@ -51,10 +51,14 @@ private slots:
         for (int t = 0; t < kThreads; ++t) {
             workers.emplace_back([&service, &running, t] {
                 for (int i = 0; i < kLinesPerThread; ++i) {
-                    service.log(QStringLiteral("refresh at 40.7128, -74.0060 from thread %1").arg(t), LogLevel::info,
-                                LogCategory::network,
-                                {{QStringLiteral("provider"), LoggableValue::publicValue("mapbox")},
-                                 {QStringLiteral("latency_ms"), LoggableValue::localOnly(QString::number(i))}});
+                    service.log(
+                        QStringLiteral("refresh at 40.7128, -74.0060 from thread %1").arg(t), LogLevel::info,
+                        LogCategory::network,
+                        {{QStringLiteral("provider"), LoggableValue::publicValue("mapbox")},
+                         {QStringLiteral("latency_ms"), LoggableValue::localOnly(QString::number(i))}});
+                    service.breadcrumb(QStringLiteral("refresh at 1.5, 2.5 from thread %1").arg(t),
+                                       LogLevel::info, LogCategory::network,
+                                       {{QStringLiteral("provider"), LoggableValue::publicValue("mapbox")}});
                     service.incrementPolls();
                     if (i % 2 == 0)
                         service.incrementErrors();
@@ -77,7 +81,7 @@ private slots:
         qInstallMessageHandler(previous);
 
         QCOMPARE(malformed.load(), 0);
-        QVERIFY(breadcrumbs.load() <= kThreads * kLinesPerThread);
+        QVERIFY(breadcrumbs.load() <= 2 * kThreads * kLinesPerThread);
         QCOMPARE(g_messagesSeen.load(), kThreads * kLinesPerThread);
         QCOMPARE(service.totalPolls() - pollsBefore, qint64(kThreads * kLinesPerThread));
         QCOMPARE(service.totalErrors() - errorsBefore, qint64(kThreads * kLinesPerThread / 2));

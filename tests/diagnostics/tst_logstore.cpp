@@ -28,6 +28,18 @@ QStringList messages(const QList<LogStore::Entry> &entries)
     return result;
 }
 
+struct CapturedMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+QList<CapturedMessage> g_captured;
+
+void capturingHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    g_captured.append({type, QByteArray(context.category), text});
+}
+
 // What the shared store gained since it held `count` entries.
 QList<LogStore::Entry> entriesAfter(qsizetype count)
 {
@@ -47,13 +59,20 @@ private slots:
         QTest::addColumn<QString>("categoryName");
         QTest::newRow("info is the default type") << LogLevel::info << LogCategory::lifecycle << "notice"
                                                   << "lifecycle";
-        QTest::newRow("notice") << LogLevel::notice << LogCategory::permission << "notice" << "permission";
-        QTest::newRow("warning is an error") << LogLevel::warning << LogCategory::network << "error" << "network";
-        QTest::newRow("error is a fault") << LogLevel::error << LogCategory::polling << "fault" << "polling";
-        QTest::newRow("direction") << LogLevel::info << LogCategory::direction << "notice" << "direction";
-        QTest::newRow("update") << LogLevel::info << LogCategory::update << "notice" << "update";
-        QTest::newRow("settings") << LogLevel::info << LogCategory::settings << "notice" << "settings";
-        QTest::newRow("ui") << LogLevel::warning << LogCategory::ui << "error" << "ui";
+        QTest::newRow("notice") << LogLevel::notice << LogCategory::permission << "notice"
+                                << "permission";
+        QTest::newRow("warning is an error") << LogLevel::warning << LogCategory::network << "error"
+                                             << "network";
+        QTest::newRow("error is a fault") << LogLevel::error << LogCategory::polling << "fault"
+                                          << "polling";
+        QTest::newRow("direction") << LogLevel::info << LogCategory::direction << "notice"
+                                   << "direction";
+        QTest::newRow("update") << LogLevel::info << LogCategory::update << "notice"
+                                << "update";
+        QTest::newRow("settings") << LogLevel::info << LogCategory::settings << "notice"
+                                  << "settings";
+        QTest::newRow("ui") << LogLevel::warning << LogCategory::ui << "error"
+                            << "ui";
     }
 
     void levelsAndCategoriesAreRecorded()
@@ -80,12 +99,15 @@ private slots:
     {
         FilterRulesGuard guard;
         const qsizetype before = LogStore::shared().entries().size();
-        DiagnosticsService::shared().log(QStringLiteral("hidden detail"), LogLevel::debug, LogCategory::polling);
+        DiagnosticsService::shared().log(QStringLiteral("hidden detail"), LogLevel::debug,
+                                         LogCategory::polling);
         QVERIFY(entriesAfter(before).isEmpty());
 
         QLoggingCategory::setFilterRules(QStringLiteral("app.tolvane.Tolvane.polling.debug=true"));
-        DiagnosticsService::shared().log(QStringLiteral("shown detail"), LogLevel::debug, LogCategory::polling);
-        DiagnosticsService::shared().log(QStringLiteral("other detail"), LogLevel::debug, LogCategory::network);
+        DiagnosticsService::shared().log(QStringLiteral("shown detail"), LogLevel::debug,
+                                         LogCategory::polling);
+        DiagnosticsService::shared().log(QStringLiteral("other detail"), LogLevel::debug,
+                                         LogCategory::network);
         const QList<LogStore::Entry> entries = entriesAfter(before);
         QCOMPARE(messages(entries), QStringList{QStringLiteral("shown detail")});
         QCOMPARE(entries.first().level, SystemLogLevel::debug);
@@ -96,12 +118,35 @@ private slots:
         QCOMPARE(entriesAfter(before).size(), 1);
     }
 
+    // Qt's message handler (stderr) receives each line under the category's own name and a
+    // matching message type.
+    void linesReachQtLogging()
+    {
+        g_captured.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(capturingHandler);
+        DiagnosticsService::shared().log(QStringLiteral("a"), LogLevel::info, LogCategory::settings);
+        DiagnosticsService::shared().log(QStringLiteral("b"), LogLevel::warning, LogCategory::network,
+                                         {{QStringLiteral("k"), LoggableValue::redacted("1 Elm St")}});
+        DiagnosticsService::shared().log(QStringLiteral("c"), LogLevel::error, LogCategory::ui);
+        qInstallMessageHandler(previous);
+        QCOMPARE(g_captured.size(), 3);
+        QCOMPARE(g_captured[0].type, QtInfoMsg);
+        QCOMPARE(g_captured[0].category, QByteArray("app.tolvane.Tolvane.settings"));
+        QCOMPARE(g_captured[0].text, QStringLiteral("a"));
+        QCOMPARE(g_captured[1].type, QtWarningMsg);
+        QCOMPARE(g_captured[1].category, QByteArray("app.tolvane.Tolvane.network"));
+        QCOMPARE(g_captured[1].text, QStringLiteral("b k=[address]"));
+        QCOMPARE(g_captured[2].type, QtCriticalMsg);
+        QCOMPARE(g_captured[2].category, QByteArray("app.tolvane.Tolvane.ui"));
+    }
+
     void loggerNamesItsQtCategory()
     {
         test::FakeClock clock;
         LogStore store(clock);
         const SystemLogger logger(QStringLiteral("app.tolvane.Tolvane"), QStringLiteral("analytics"), store);
-        QCOMPARE(QByteArray(logger.loggingCategory().categoryName()), QByteArray("app.tolvane.Tolvane.analytics"));
+        QCOMPARE(QByteArray(logger.loggingCategory().categoryName()),
+                 QByteArray("app.tolvane.Tolvane.analytics"));
         QVERIFY(!logger.isEnabled(SystemLogLevel::debug));
         logger.write(SystemLogLevel::info, QStringLiteral("client initialized"));
         const QList<LogStore::Entry> entries = store.entries();
