@@ -3,6 +3,7 @@
 #include "model/Coordinate.h"
 #include "model/RouteResult.h"
 #include "model/TrafficIncident.h"
+#include "platform/Clock.h"
 #include "providers/TrafficProvider.h"
 
 #include <QObject>
@@ -11,8 +12,6 @@
 #include <optional>
 
 namespace tolvane {
-
-class Clock;
 
 // The provider of developer mode and capture mode: every answer is made up from the knobs below,
 // keeping the geometry and names of the live result captured when developer mode began (or a fixed
@@ -28,6 +27,8 @@ class MockTrafficProvider : public QObject, public TrafficProvider {
     Q_PROPERTY(bool includeCongestion READ includeCongestion WRITE setIncludeCongestion NOTIFY
                    includeCongestionChanged)
     Q_PROPERTY(int incidentCount READ incidentCount WRITE setIncidentCount NOTIFY incidentCountChanged)
+    Q_PROPERTY(
+        tolvane::IncidentSeverity maxSeverity READ maxSeverity WRITE setMaxSeverity NOTIFY maxSeverityChanged)
     Q_PROPERTY(int alternateRouteCount READ alternateRouteCount WRITE setAlternateRouteCount NOTIFY
                    alternateRouteCountChanged)
     Q_PROPERTY(double alternateDelayMinutes READ alternateDelayMinutes WRITE setAlternateDelayMinutes NOTIFY
@@ -38,7 +39,7 @@ public:
     // A uniformly distributed double between `low` and `high`.
     using RandomSource = std::function<double(double low, double high)>;
 
-    explicit MockTrafficProvider(Clock &clock, QObject *parent = nullptr);
+    explicit MockTrafficProvider(Clock &clock = Clock::system(), QObject *parent = nullptr);
 
     QString name() const override;
     ProviderCapabilities capabilities() const override;

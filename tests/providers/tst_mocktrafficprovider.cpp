@@ -317,7 +317,8 @@ private slots:
         // Equal minutes aim at 5: the walk sinks from its start.
         mock.setTravelTimeMinutes(25);
         mock.setNormalTimeMinutes(25);
-        const auto &calm = *mock.makeResult().routes.first().segmentCongestion;
+        const RouteResult calmResult = mock.makeResult();
+        const auto &calm = *calmResult.routes.first().segmentCongestion;
         QCOMPARE(calm.last().numeric, std::optional<int>(8)); // 5 + 7.5 x 0.95^19
         for (const CongestionSegment &segment : calm)
             QCOMPARE(segment.level, CongestionLevel::low);
