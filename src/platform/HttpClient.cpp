@@ -53,8 +53,7 @@ std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const
 
 HttpClient::HttpClient(QObject *parent)
     : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_offlineProbe(platformReportsOffline)
-{
-}
+{}
 
 HttpClient::~HttpClient()
 {
@@ -71,7 +70,8 @@ QByteArray HttpClient::userAgent()
 
 QCoro::Task<HttpClient::Result> HttpClient::get(QUrl url, CancelToken token, HttpHeaders headers)
 {
-    co_return co_await send(QByteArrayLiteral("GET"), std::move(url), {}, std::move(headers), std::move(token));
+    co_return co_await send(QByteArrayLiteral("GET"), std::move(url), {}, std::move(headers),
+                            std::move(token));
 }
 
 QCoro::Task<HttpClient::Result> HttpClient::post(QUrl url, QByteArray body, QByteArray contentType,
@@ -83,8 +83,8 @@ QCoro::Task<HttpClient::Result> HttpClient::post(QUrl url, QByteArray body, QByt
                             std::move(token));
 }
 
-QCoro::Task<HttpClient::Result> HttpClient::send(QByteArray verb, QUrl url, QByteArray body, HttpHeaders headers,
-                                                 CancelToken token)
+QCoro::Task<HttpClient::Result> HttpClient::send(QByteArray verb, QUrl url, QByteArray body,
+                                                 HttpHeaders headers, CancelToken token)
 {
     if (token.isCancelled())
         co_return std::unexpected(Error::url(UrlError::cancelled));
@@ -137,7 +137,8 @@ QCoro::Task<HttpClient::Result> HttpClient::send(QByteArray verb, QUrl url, QByt
     const QNetworkReply::NetworkError error = raw->error();
     // Once a status arrived, Qt's error codes from 100 upwards merely restate it (400 and 407
     // included); the lower ones are transport failures, such as a body cut short.
-    const bool transportFailure = error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
+    const bool transportFailure =
+        error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
     if (transportFailure || !status.isValid())
         co_return std::unexpected(transportError(raw));
 
@@ -152,32 +153,62 @@ Error HttpClient::transportError(const QNetworkReply *reply) const
 {
     int code = UrlError::unknown;
     switch (reply->error()) {
-    case QNetworkReply::NoError: code = UrlError::badServerResponse; break;
-    case QNetworkReply::ConnectionRefusedError: code = UrlError::cannotConnectToHost; break;
-    case QNetworkReply::RemoteHostClosedError: code = UrlError::networkConnectionLost; break;
-    case QNetworkReply::HostNotFoundError: code = UrlError::cannotFindHost; break;
-    case QNetworkReply::TimeoutError: code = UrlError::timedOut; break;
-    case QNetworkReply::OperationCanceledError: code = UrlError::cancelled; break;
-    case QNetworkReply::SslHandshakeFailedError: code = UrlError::secureConnectionFailed; break;
-    case QNetworkReply::TemporaryNetworkFailureError: code = UrlError::networkConnectionLost; break;
-    case QNetworkReply::NetworkSessionFailedError: code = UrlError::notConnectedToInternet; break;
-    case QNetworkReply::TooManyRedirectsError: code = UrlError::httpTooManyRedirects; break;
-    case QNetworkReply::InsecureRedirectError: code = UrlError::redirectToNonExistentLocation; break;
+    case QNetworkReply::NoError:
+        code = UrlError::badServerResponse;
+        break;
+    case QNetworkReply::ConnectionRefusedError:
+        code = UrlError::cannotConnectToHost;
+        break;
+    case QNetworkReply::RemoteHostClosedError:
+        code = UrlError::networkConnectionLost;
+        break;
+    case QNetworkReply::HostNotFoundError:
+        code = UrlError::cannotFindHost;
+        break;
+    case QNetworkReply::TimeoutError:
+        code = UrlError::timedOut;
+        break;
+    case QNetworkReply::OperationCanceledError:
+        code = UrlError::cancelled;
+        break;
+    case QNetworkReply::SslHandshakeFailedError:
+        code = UrlError::secureConnectionFailed;
+        break;
+    case QNetworkReply::TemporaryNetworkFailureError:
+        code = UrlError::networkConnectionLost;
+        break;
+    case QNetworkReply::NetworkSessionFailedError:
+        code = UrlError::notConnectedToInternet;
+        break;
+    case QNetworkReply::TooManyRedirectsError:
+        code = UrlError::httpTooManyRedirects;
+        break;
+    case QNetworkReply::InsecureRedirectError:
+        code = UrlError::redirectToNonExistentLocation;
+        break;
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
     case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::UnknownProxyError: code = UrlError::cannotConnectToHost; break;
-    case QNetworkReply::ProtocolUnknownError: code = UrlError::unsupportedURL; break;
+    case QNetworkReply::UnknownProxyError:
+        code = UrlError::cannotConnectToHost;
+        break;
+    case QNetworkReply::ProtocolUnknownError:
+        code = UrlError::unsupportedURL;
+        break;
     case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::ProtocolFailure: code = UrlError::badServerResponse; break;
-    default: code = UrlError::unknown; break;
+    case QNetworkReply::ProtocolFailure:
+        code = UrlError::badServerResponse;
+        break;
+    default:
+        code = UrlError::unknown;
+        break;
     }
     // A failure to reach a remote host while the platform says there is no network is reported
     // as being offline; the loopback host is reachable without any network.
-    const bool reachFailure = code == UrlError::cannotConnectToHost || code == UrlError::cannotFindHost
-        || code == UrlError::networkConnectionLost || code == UrlError::unknown;
+    const bool reachFailure = code == UrlError::cannotConnectToHost || code == UrlError::cannotFindHost ||
+                              code == UrlError::networkConnectionLost || code == UrlError::unknown;
     if (reachFailure && !isLoopbackHost(reply->url()) && isOffline())
         code = UrlError::notConnectedToInternet;
     return Error::url(code);

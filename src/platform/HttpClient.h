@@ -68,7 +68,8 @@ public:
     static QByteArray userAgent();
 
 private:
-    QCoro::Task<Result> send(QByteArray verb, QUrl url, QByteArray body, HttpHeaders headers, CancelToken token);
+    QCoro::Task<Result> send(QByteArray verb, QUrl url, QByteArray body, HttpHeaders headers,
+                             CancelToken token);
     Error transportError(const QNetworkReply *reply) const;
     bool isOffline() const;
 

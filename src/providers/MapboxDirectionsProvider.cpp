@@ -63,10 +63,10 @@ IncidentSeverity severityOf(const std::optional<QString> &impact)
 
 } // namespace
 
-MapboxDirectionsProvider::MapboxDirectionsProvider(QString apiKey, HttpClient &session, QString baseURL, Clock &clock)
+MapboxDirectionsProvider::MapboxDirectionsProvider(QString apiKey, HttpClient &session, QString baseURL,
+                                                   Clock &clock)
     : m_apiKey(std::move(apiKey)), m_session(session), m_baseURL(std::move(baseURL)), m_clock(clock)
-{
-}
+{}
 
 QString MapboxDirectionsProvider::name() const
 {
@@ -80,15 +80,17 @@ ProviderCapabilities MapboxDirectionsProvider::capabilities() const
 
 QString MapboxDirectionsProvider::coordinateText(Coordinate from, Coordinate to)
 {
-    return shortestDecimalText(from.longitude) + u',' + shortestDecimalText(from.latitude) + u';'
-        + shortestDecimalText(to.longitude) + u',' + shortestDecimalText(to.latitude);
+    return shortestDecimalText(from.longitude) + u',' + shortestDecimalText(from.latitude) + u';' +
+           shortestDecimalText(to.longitude) + u',' + shortestDecimalText(to.latitude);
 }
 
 std::expected<QUrl, TrafficProviderError>
 MapboxDirectionsProvider::requestURL(const QString &profile, Coordinate from, Coordinate to,
                                      const QList<std::pair<QString, QString>> &items) const
 {
-    const auto badURL = [] { return std::unexpected(TrafficProviderError::network(Error::url(UrlError::badURL))); };
+    const auto badURL = [] {
+        return std::unexpected(TrafficProviderError::network(Error::url(UrlError::badURL)));
+    };
     QUrl url(m_baseURL + kDirectionsPath + profile + u'/' + coordinateText(from, to), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         return badURL();
@@ -101,16 +103,17 @@ MapboxDirectionsProvider::requestURL(const QString &profile, Coordinate from, Co
     return url;
 }
 
-RouteResultTask MapboxDirectionsProvider::fetchRoutes(Coordinate from, Coordinate to, RouteRequestOptions options,
-                                                      CancelToken token)
+RouteResultTask MapboxDirectionsProvider::fetchRoutes(Coordinate from, Coordinate to,
+                                                      RouteRequestOptions options, CancelToken token)
 {
-    const auto url = requestURL(kTrafficProfile, from, to,
-                                {{QStringLiteral("access_token"), m_apiKey},
-                                 {QStringLiteral("alternatives"),
-                                  options.includeAlternatives ? QStringLiteral("true") : QStringLiteral("false")},
-                                 {QStringLiteral("annotations"), QStringLiteral("congestion,congestion_numeric")},
-                                 {QStringLiteral("geometries"), QStringLiteral("polyline6")},
-                                 {QStringLiteral("overview"), QStringLiteral("full")}});
+    const auto url =
+        requestURL(kTrafficProfile, from, to,
+                   {{QStringLiteral("access_token"), m_apiKey},
+                    {QStringLiteral("alternatives"),
+                     options.includeAlternatives ? QStringLiteral("true") : QStringLiteral("false")},
+                    {QStringLiteral("annotations"), QStringLiteral("congestion,congestion_numeric")},
+                    {QStringLiteral("geometries"), QStringLiteral("polyline6")},
+                    {QStringLiteral("overview"), QStringLiteral("full")}});
     if (!url)
         co_return std::unexpected(url.error());
     const auto body = co_await performRequest(*url, std::move(token));
@@ -119,11 +122,12 @@ RouteResultTask MapboxDirectionsProvider::fetchRoutes(Coordinate from, Coordinat
     co_return routeResult(body->body, options.maxRoutes, m_clock.now());
 }
 
-FreeFlowTimeTask MapboxDirectionsProvider::fetchFreeFlowTime(Coordinate from, Coordinate to, CancelToken token)
+FreeFlowTimeTask MapboxDirectionsProvider::fetchFreeFlowTime(Coordinate from, Coordinate to,
+                                                             CancelToken token)
 {
-    const auto url = requestURL(kFreeFlowProfile, from, to,
-                                {{QStringLiteral("access_token"), m_apiKey},
-                                 {QStringLiteral("overview"), QStringLiteral("false")}});
+    const auto url = requestURL(
+        kFreeFlowProfile, from, to,
+        {{QStringLiteral("access_token"), m_apiKey}, {QStringLiteral("overview"), QStringLiteral("false")}});
     if (!url)
         co_return std::unexpected(url.error());
     const auto body = co_await performRequest(*url, std::move(token));
@@ -138,15 +142,18 @@ MapboxDirectionsProvider::BodyTask MapboxDirectionsProvider::performRequest(QUrl
     if (!response)
         co_return std::unexpected(TrafficProviderError::network(response.error()));
     switch (response->status) {
-    case 200: co_return std::move(*response);
+    case 200:
+        co_return std::move(*response);
     case 401:
-    case 403: co_return std::unexpected(TrafficProviderError::invalidAPIKey());
+    case 403:
+        co_return std::unexpected(TrafficProviderError::invalidAPIKey());
     case 429: {
         const std::optional<QByteArray> retryAfter = response->header(kRetryAfterHeader);
         co_return std::unexpected(
             TrafficProviderError::rateLimited(retryAfter ? retryAfterSeconds(*retryAfter) : std::nullopt));
     }
-    default: co_return std::unexpected(TrafficProviderError::httpStatus(response->status));
+    default:
+        co_return std::unexpected(TrafficProviderError::httpStatus(response->status));
     }
 }
 
@@ -229,7 +236,8 @@ QStringList MapboxDirectionsProvider::extractAdvisories(const QList<MapboxLeg> &
     return notices;
 }
 
-std::optional<QList<CongestionSegment>> MapboxDirectionsProvider::combineLegCongestion(const QList<MapboxLeg> &legs)
+std::optional<QList<CongestionSegment>>
+MapboxDirectionsProvider::combineLegCongestion(const QList<MapboxLeg> &legs)
 {
     QList<CongestionSegment> segments;
     for (const MapboxLeg &leg : legs) {
@@ -242,8 +250,8 @@ std::optional<QList<CongestionSegment>> MapboxDirectionsProvider::combineLegCong
             CongestionSegment segment;
             segment.level = fromRawValue<CongestionLevel>(levels[i]).value_or(CongestionLevel::unknown);
             // A value the model cannot hold says nothing usable about the segment.
-            if (i < numbers.size() && numbers[i] && *numbers[i] >= std::numeric_limits<int>::min()
-                && *numbers[i] <= std::numeric_limits<int>::max())
+            if (i < numbers.size() && numbers[i] && *numbers[i] >= std::numeric_limits<int>::min() &&
+                *numbers[i] <= std::numeric_limits<int>::max())
                 segment.numeric = int(*numbers[i]);
             segments.append(segment);
         }
@@ -271,8 +279,9 @@ QList<TrafficIncident> MapboxDirectionsProvider::extractIncidents(const MapboxRo
                 incident.location = coordinates[index];
             else if (!coordinates.isEmpty())
                 incident.location = coordinates.first();
-            incident.type = source.type ? fromRawValue<IncidentType>(*source.type).value_or(IncidentType::other)
-                                        : IncidentType::other;
+            incident.type = source.type
+                                ? fromRawValue<IncidentType>(*source.type).value_or(IncidentType::other)
+                                : IncidentType::other;
             incident.isClosed = source.closed.value_or(false);
             incident.affectedRoads = source.affectedRoadNames.value_or(QStringList());
             incident.lanesBlocked = source.lanesBlocked.value_or(QStringList());

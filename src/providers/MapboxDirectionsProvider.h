@@ -19,7 +19,6 @@
 
 namespace tolvane {
 
-
 // The root of the directions web service; every place that builds the provider uses it.
 inline constexpr const char *kMapboxBaseURL = "https://api.mapbox.com";
 
@@ -28,7 +27,8 @@ inline constexpr const char *kMapboxBaseURL = "https://api.mapbox.com";
 // nothing: each failure is one TrafficProviderError for the caller to report.
 class MapboxDirectionsProvider : public TrafficProvider {
 public:
-    MapboxDirectionsProvider(QString apiKey, HttpClient &session, QString baseURL = QString::fromLatin1(kMapboxBaseURL),
+    MapboxDirectionsProvider(QString apiKey, HttpClient &session,
+                             QString baseURL = QString::fromLatin1(kMapboxBaseURL),
                              Clock &clock = Clock::system());
 
     QString name() const override;
@@ -58,13 +58,15 @@ private:
     using BodyTask = QCoro::Task<std::expected<HttpResponse, TrafficProviderError>>;
 
     BodyTask performRequest(QUrl url, CancelToken token);
-    std::expected<QUrl, TrafficProviderError> requestURL(const QString &profile, Coordinate from, Coordinate to,
-                                                         const QList<std::pair<QString, QString>> &items) const;
+    std::expected<QUrl, TrafficProviderError>
+    requestURL(const QString &profile, Coordinate from, Coordinate to,
+               const QList<std::pair<QString, QString>> &items) const;
 
     static std::optional<TrafficProviderError> checkResponseCode(const QString &code);
     static QStringList extractAdvisories(const QList<MapboxLeg> &legs);
     static std::optional<QList<CongestionSegment>> combineLegCongestion(const QList<MapboxLeg> &legs);
-    static QList<TrafficIncident> extractIncidents(const MapboxRoute *route, const QList<Coordinate> &coordinates);
+    static QList<TrafficIncident> extractIncidents(const MapboxRoute *route,
+                                                   const QList<Coordinate> &coordinates);
 
     const QString m_apiKey;
     HttpClient &m_session;

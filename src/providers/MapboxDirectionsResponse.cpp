@@ -8,12 +8,12 @@ namespace tolvane {
 namespace {
 
 // Moves the value of a reading into `target`, or returns its error from the calling reader.
-#define TOLVANE_READ_INTO(target, reading)                                                                  \
-    do {                                                                                                    \
-        auto tolvaneReading = (reading);                                                                    \
-        if (!tolvaneReading)                                                                                \
-            return std::unexpected(tolvaneReading.error());                                                 \
-        target = std::move(*tolvaneReading);                                                                \
+#define TOLVANE_READ_INTO(target, reading)                                                                   \
+    do {                                                                                                     \
+        auto tolvaneReading = (reading);                                                                     \
+        if (!tolvaneReading)                                                                                 \
+            return std::unexpected(tolvaneReading.error());                                                  \
+        target = std::move(*tolvaneReading);                                                                 \
     } while (false)
 
 bool isAbsent(const QJsonObject &object, QLatin1String key)
@@ -81,7 +81,8 @@ Decoded<QList<std::optional<qint64>>> readNullableInt64List(const QJsonObject &o
 Decoded<MapboxAnnotation> readAnnotation(const QJsonObject &object)
 {
     MapboxAnnotation annotation;
-    TOLVANE_READ_INTO(annotation.congestion, optionalField(object, QLatin1String("congestion"), json::readStringList));
+    TOLVANE_READ_INTO(annotation.congestion,
+                      optionalField(object, QLatin1String("congestion"), json::readStringList));
     TOLVANE_READ_INTO(annotation.congestionNumeric,
                       optionalField(object, QLatin1String("congestion_numeric"), readNullableInt64List));
     return annotation;
@@ -90,7 +91,8 @@ Decoded<MapboxAnnotation> readAnnotation(const QJsonObject &object)
 Decoded<MapboxIncident> readIncident(const QJsonObject &object)
 {
     MapboxIncident incident;
-    TOLVANE_READ_INTO(incident.description, optionalField(object, QLatin1String("description"), json::readString));
+    TOLVANE_READ_INTO(incident.description,
+                      optionalField(object, QLatin1String("description"), json::readString));
     TOLVANE_READ_INTO(incident.longDescription,
                       optionalField(object, QLatin1String("long_description"), json::readString));
     TOLVANE_READ_INTO(incident.impact, optionalField(object, QLatin1String("impact"), json::readString));
@@ -98,9 +100,12 @@ Decoded<MapboxIncident> readIncident(const QJsonObject &object)
     TOLVANE_READ_INTO(incident.closed, optionalField(object, QLatin1String("closed"), json::readBool));
     TOLVANE_READ_INTO(incident.affectedRoadNames,
                       optionalField(object, QLatin1String("affected_road_names"), json::readStringList));
-    TOLVANE_READ_INTO(incident.lanesBlocked, optionalField(object, QLatin1String("lanes_blocked"), json::readStringList));
-    TOLVANE_READ_INTO(incident.geometryIndexStart, optionalField(object, QLatin1String("geometry_index_start"), readInt64));
-    TOLVANE_READ_INTO(incident.geometryIndexEnd, optionalField(object, QLatin1String("geometry_index_end"), readInt64));
+    TOLVANE_READ_INTO(incident.lanesBlocked,
+                      optionalField(object, QLatin1String("lanes_blocked"), json::readStringList));
+    TOLVANE_READ_INTO(incident.geometryIndexStart,
+                      optionalField(object, QLatin1String("geometry_index_start"), readInt64));
+    TOLVANE_READ_INTO(incident.geometryIndexEnd,
+                      optionalField(object, QLatin1String("geometry_index_end"), readInt64));
     return incident;
 }
 
@@ -127,7 +132,8 @@ Decoded<MapboxRoute> readRoute(const QJsonObject &object)
 {
     MapboxRoute route;
     TOLVANE_READ_INTO(route.duration, json::readDouble(object, QLatin1String("duration")));
-    TOLVANE_READ_INTO(route.durationTypical, optionalField(object, QLatin1String("duration_typical"), json::readDouble));
+    TOLVANE_READ_INTO(route.durationTypical,
+                      optionalField(object, QLatin1String("duration_typical"), json::readDouble));
     TOLVANE_READ_INTO(route.distance, json::readDouble(object, QLatin1String("distance")));
     TOLVANE_READ_INTO(route.geometry, json::readString(object, QLatin1String("geometry")));
     TOLVANE_READ_INTO(route.legs, json::readList<MapboxLeg>(object, QLatin1String("legs"), readLeg));
@@ -146,9 +152,9 @@ Decoded<QJsonObject> parseObject(const QByteArray &body)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
-        return std::unexpected(DecodingError{QString(), QStringLiteral("not valid JSON (%1 at offset %2)")
-                                                            .arg(error.errorString())
-                                                            .arg(error.offset)});
+        return std::unexpected(DecodingError{
+            QString(),
+            QStringLiteral("not valid JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset)});
     if (!document.isObject())
         return std::unexpected(DecodingError{QString(), QStringLiteral("expected an object")});
     return document.object();
@@ -172,9 +178,10 @@ Decoded<Response> decodeAnswer(const QByteArray &body, Reader readEntry)
     if (!code)
         return std::unexpected(code.error());
     response.code = *code;
-    auto routes = optionalField(*object, QLatin1String("routes"), [&](const QJsonObject &o, QLatin1String key) {
-        return json::readList<Entry>(o, key, readEntry);
-    });
+    auto routes =
+        optionalField(*object, QLatin1String("routes"), [&](const QJsonObject &o, QLatin1String key) {
+            return json::readList<Entry>(o, key, readEntry);
+        });
     if (!routes)
         return std::unexpected(routes.error());
     response.routes = std::move(*routes);

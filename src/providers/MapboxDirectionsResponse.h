@@ -16,21 +16,22 @@ namespace tolvane {
 
 // Per-segment data of a leg.
 struct MapboxAnnotation {
-    std::optional<QStringList> congestion;                       // "congestion"
-    std::optional<QList<std::optional<qint64>>> congestionNumeric; // "congestion_numeric", null entries allowed
+    std::optional<QStringList> congestion; // "congestion"
+    std::optional<QList<std::optional<qint64>>>
+        congestionNumeric; // "congestion_numeric", null entries allowed
 };
 
 // One incident reported on a leg.
 struct MapboxIncident {
-    std::optional<QString> description;      // "description"
-    std::optional<QString> longDescription;  // "long_description"
-    std::optional<QString> impact;           // "impact"
-    std::optional<QString> type;             // "type"
-    std::optional<bool> closed;              // "closed"
+    std::optional<QString> description;           // "description"
+    std::optional<QString> longDescription;       // "long_description"
+    std::optional<QString> impact;                // "impact"
+    std::optional<QString> type;                  // "type"
+    std::optional<bool> closed;                   // "closed"
     std::optional<QStringList> affectedRoadNames; // "affected_road_names"
-    std::optional<QStringList> lanesBlocked; // "lanes_blocked"
-    std::optional<qint64> geometryIndexStart; // "geometry_index_start", into the decoded line
-    std::optional<qint64> geometryIndexEnd;  // "geometry_index_end"
+    std::optional<QStringList> lanesBlocked;      // "lanes_blocked"
+    std::optional<qint64> geometryIndexStart;     // "geometry_index_start", into the decoded line
+    std::optional<qint64> geometryIndexEnd;       // "geometry_index_end"
 };
 
 // One leg of a route, between two waypoints.
@@ -41,10 +42,10 @@ struct MapboxLeg {
 };
 
 struct MapboxRoute {
-    double duration = 0;                  // seconds with current traffic
+    double duration = 0;                   // seconds with current traffic
     std::optional<double> durationTypical; // "duration_typical": seconds under typical traffic
-    double distance = 0;                  // metres
-    QString geometry;                     // encoded polyline, six decimal places
+    double distance = 0;                   // metres
+    QString geometry;                      // encoded polyline, six decimal places
     QList<MapboxLeg> legs;
 };
 

@@ -14,10 +14,7 @@ constexpr double kScale = 1'000'000.0;
 // Walks the text one user-perceived character at a time.
 class Cursor {
 public:
-    explicit Cursor(QStringView text)
-        : m_text(text), m_boundaries(QTextBoundaryFinder::Grapheme, text)
-    {
-    }
+    explicit Cursor(QStringView text) : m_text(text), m_boundaries(QTextBoundaryFinder::Grapheme, text) {}
 
     bool atEnd() const { return m_position >= m_text.size(); }
 
@@ -89,8 +86,8 @@ QList<Coordinate> Polyline6::decode(QStringView encoded)
         if (!longitudeChange)
             break;
         // Sums this large come only from malformed text; nothing after them can be placed.
-        if (__builtin_add_overflow(latitude, *latitudeChange, &latitude)
-            || __builtin_add_overflow(longitude, *longitudeChange, &longitude))
+        if (__builtin_add_overflow(latitude, *latitudeChange, &latitude) ||
+            __builtin_add_overflow(longitude, *longitudeChange, &longitude))
             break;
         const Coordinate point{double(latitude) / kScale, double(longitude) / kScale};
         if (std::abs(point.latitude) <= 90.0 && std::abs(point.longitude) <= 180.0)

@@ -94,7 +94,8 @@ private slots:
         QFETCH(int, status);
         LocalHttpServer server;
         QVERIFY(server.start());
-        server.setRoute("/s", LocalHttpServer::Response::text(status == 204 || status == 304 ? "" : "body", status));
+        server.setRoute(
+            "/s", LocalHttpServer::Response::text(status == 204 || status == 304 ? "" : "body", status));
 
         HttpClient client;
         const auto result = fetch(client, server.url("/s"));
@@ -124,7 +125,8 @@ private slots:
 
         QUrl url;
         if (what == "refused")
-            url = QUrl(QStringLiteral("http://127.0.0.1:%1/x?access_token=sk.secret").arg(tolvane::test::closedLocalPort()));
+            url = QUrl(QStringLiteral("http://127.0.0.1:%1/x?access_token=sk.secret")
+                           .arg(tolvane::test::closedLocalPort()));
         else if (what == "drop")
             url = server.url("/drop?access_token=sk.secret");
         else if (what == "ftp")
@@ -148,7 +150,8 @@ private slots:
             ++asked;
             return true;
         });
-        const auto result = fetch(client, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(tolvane::test::closedLocalPort())));
+        const auto result =
+            fetch(client, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(tolvane::test::closedLocalPort())));
         QVERIFY(!result.has_value());
         QVERIFY(result.error().isUrlError(UrlError::cannotConnectToHost));
     }

@@ -1,7 +1,7 @@
 #include "platform/HttpClient.h"
 #include "providers/MapboxDirectionsProvider.h"
-#include "support/FakeClock.h"
 #include "support/ClosedPort.h"
+#include "support/FakeClock.h"
 #include "support/LocalHttpServer.h"
 
 #include <QtTest>
@@ -25,11 +25,12 @@ const QByteArray kCoordinates = "-84.0,33.7489954;1e-05,-1.5e-05";
 
 QByteArray routeJson(int duration, const char *summary)
 {
-    return QByteArray(R"({"duration":)") + QByteArray::number(duration)
-        + R"(,"distance":1000,"geometry":"??","legs":[{"summary":")" + summary + R"("}]})";
+    return QByteArray(R"({"duration":)") + QByteArray::number(duration) +
+           R"(,"distance":1000,"geometry":"??","legs":[{"summary":")" + summary + R"("}]})";
 }
 
-const QByteArray kTwoRoutes = R"({"code":"Ok","routes":[)" + routeJson(700, "Slow") + ',' + routeJson(600, "Fast") + "]}";
+const QByteArray kTwoRoutes =
+    R"({"code":"Ok","routes":[)" + routeJson(700, "Slow") + ',' + routeJson(600, "Fast") + "]}";
 
 QString baseURL(quint16 port)
 {
@@ -63,7 +64,8 @@ private:
         m_server->setFallback([response](const LocalHttpServer::Request &) { return response; });
     }
 
-    std::expected<RouteResult, TrafficProviderError> routes(RouteRequestOptions options = {}, CancelToken token = {})
+    std::expected<RouteResult, TrafficProviderError> routes(RouteRequestOptions options = {},
+                                                            CancelToken token = {})
     {
         return QCoro::waitFor(m_provider->fetchRoutes(kAtlanta, kTiny, options, token));
     }
@@ -75,7 +77,8 @@ private slots:
         QVERIFY(m_server->start());
         m_client = new HttpClient;
         m_clock = new FakeClock;
-        m_provider = std::make_unique<MapboxDirectionsProvider>(kKey, *m_client, baseURL(m_server->port()), *m_clock);
+        m_provider =
+            std::make_unique<MapboxDirectionsProvider>(kKey, *m_client, baseURL(m_server->port()), *m_clock);
     }
 
     void cleanup()
@@ -113,11 +116,11 @@ private slots:
         QCOMPARE(m_server->requestCount(), 1);
         const auto &request = m_server->requests().first();
         QCOMPARE(request.method, QByteArray("GET"));
-        QCOMPARE(request.rawTarget, "/directions/v5/mapbox/driving-traffic/" + kCoordinates
-                                        + "?access_token=pk.secret-key_123&alternatives="
-                                        + (alternatives ? "true" : "false")
-                                        + "&annotations=congestion,congestion_numeric&geometries=polyline6"
-                                          "&overview=full");
+        QCOMPARE(request.rawTarget,
+                 "/directions/v5/mapbox/driving-traffic/" + kCoordinates +
+                     "?access_token=pk.secret-key_123&alternatives=" + (alternatives ? "true" : "false") +
+                     "&annotations=congestion,congestion_numeric&geometries=polyline6"
+                     "&overview=full");
         QVERIFY(request.body.isEmpty());
     }
 
@@ -137,12 +140,14 @@ private slots:
 
     void freeFlowRequest()
     {
-        answer(LocalHttpServer::Response::json(R"({"code":"Ok","routes":[{"duration":900},{"duration":300}]})"));
+        answer(
+            LocalHttpServer::Response::json(R"({"code":"Ok","routes":[{"duration":900},{"duration":300}]})"));
         const auto seconds = QCoro::waitFor(m_provider->fetchFreeFlowTime(kAtlanta, kTiny, CancelToken()));
         QVERIFY(seconds);
         QCOMPARE(*seconds, 900.0); // the first route, not the shortest
         QCOMPARE(m_server->requests().first().rawTarget,
-                 "/directions/v5/mapbox/driving/" + kCoordinates + "?access_token=pk.secret-key_123&overview=false");
+                 "/directions/v5/mapbox/driving/" + kCoordinates +
+                     "?access_token=pk.secret-key_123&overview=false");
     }
 
     // A key can never add or change a query item.
@@ -179,7 +184,8 @@ private slots:
         const std::optional<double> none;
         QTest::newRow("401") << 401 << QByteArray() << QByteArray() << int(Kind::invalidAPIKey) << none;
         QTest::newRow("403") << 403 << QByteArray() << QByteArray() << int(Kind::invalidAPIKey) << none;
-        QTest::newRow("429 without Retry-After") << 429 << QByteArray() << QByteArray() << int(Kind::rateLimited) << none;
+        QTest::newRow("429 without Retry-After")
+            << 429 << QByteArray() << QByteArray() << int(Kind::rateLimited) << none;
         QTest::newRow("429 seconds") << 429 << QByteArray("Retry-After") << QByteArray("120")
                                      << int(Kind::rateLimited) << std::optional<double>(120);
         QTest::newRow("429 fraction") << 429 << QByteArray("Retry-After") << QByteArray("1.5")
@@ -188,13 +194,14 @@ private slots:
                                                 << int(Kind::rateLimited) << std::optional<double>(30);
         QTest::newRow("429 exponent") << 429 << QByteArray("RETRY-AFTER") << QByteArray("1e2")
                                       << int(Kind::rateLimited) << std::optional<double>(100);
-        QTest::newRow("429 HTTP date") << 429 << QByteArray("Retry-After")
-                                       << QByteArray("Wed, 21 Oct 2015 07:28:00 GMT") << int(Kind::rateLimited)
-                                       << none;
-        QTest::newRow("429 words") << 429 << QByteArray("Retry-After") << QByteArray("soon") << int(Kind::rateLimited)
-                                   << none;
+        QTest::newRow("429 HTTP date")
+            << 429 << QByteArray("Retry-After") << QByteArray("Wed, 21 Oct 2015 07:28:00 GMT")
+            << int(Kind::rateLimited) << none;
+        QTest::newRow("429 words") << 429 << QByteArray("Retry-After") << QByteArray("soon")
+                                   << int(Kind::rateLimited) << none;
         for (int status : {201, 204, 301, 304, 400, 404, 413, 422, 500, 503})
-            QTest::addRow("%d", status) << status << QByteArray() << QByteArray() << int(Kind::httpStatus) << none;
+            QTest::addRow("%d", status)
+                << status << QByteArray() << QByteArray() << int(Kind::httpStatus) << none;
     }
 
     void statuses()
@@ -204,8 +211,8 @@ private slots:
         QFETCH(QByteArray, retryAfter);
         QFETCH(int, kind);
         QFETCH(std::optional<double>, seconds);
-        auto response = LocalHttpServer::Response::json(status == 204 || status == 304 ? QByteArray() : kTwoRoutes,
-                                                        status);
+        auto response = LocalHttpServer::Response::json(
+            status == 204 || status == 304 ? QByteArray() : kTwoRoutes, status);
         if (!retryAfterHeader.isEmpty())
             response.headers.append(std::pair(retryAfterHeader, retryAfter));
         answer(response);
@@ -248,7 +255,10 @@ private slots:
         QTest::newRow("empty") << QByteArray() << none;
         QTest::newRow("trailing letters") << QByteArray("12abc") << none;
         QTest::newRow("comma decimal") << QByteArray("1,5") << none;
-        QTest::newRow("embedded zero byte") << QByteArray("5\0" "9", 3) << none;
+        QTest::newRow("embedded zero byte") << QByteArray("5\0"
+                                                          "9",
+                                                          3)
+                                            << none;
         QTest::newRow("HTTP date") << QByteArray("Fri, 31 Dec 1999 23:59:59 GMT") << none;
     }
 
@@ -261,7 +271,8 @@ private slots:
 
     void refusedPort()
     {
-        MapboxDirectionsProvider provider(kKey, *m_client, baseURL(tolvane::test::closedLocalPort()), *m_clock);
+        MapboxDirectionsProvider provider(kKey, *m_client, baseURL(tolvane::test::closedLocalPort()),
+                                          *m_clock);
         const auto result = QCoro::waitFor(provider.fetchRoutes(kAtlanta, kTiny, CancelToken()));
         QVERIFY(!result);
         QCOMPARE(result.error().kind(), Kind::network);

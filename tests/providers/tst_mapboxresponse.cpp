@@ -16,8 +16,8 @@ namespace {
 QString fixturesDir()
 {
     // The variable lets a checkout elsewhere point at the fixtures.
-    return qEnvironmentVariable("TOLVANE_FIXTURES_DIR", QStringLiteral(TOLVANE_FIXTURES_DIR))
-        + QStringLiteral("/mapbox-directions/");
+    return qEnvironmentVariable("TOLVANE_FIXTURES_DIR", QStringLiteral(TOLVANE_FIXTURES_DIR)) +
+           QStringLiteral("/mapbox-directions/");
 }
 
 QByteArray fixture(const QString &name)
@@ -33,12 +33,12 @@ QByteArray okBody(const QList<QByteArray> &routes)
 }
 
 // One route; `legs` is the JSON list of its legs.
-QByteArray route(double duration, const QByteArray &legs = "[{}]", const QString &geometry = QStringLiteral("??"),
-                 double distance = 1000)
+QByteArray route(double duration, const QByteArray &legs = "[{}]",
+                 const QString &geometry = QStringLiteral("??"), double distance = 1000)
 {
-    return QByteArray(R"({"duration":)") + QByteArray::number(duration, 'g', 17) + R"(,"distance":)"
-        + QByteArray::number(distance, 'g', 17) + R"(,"geometry":")" + geometry.toUtf8() + R"(","legs":)" + legs
-        + "}";
+    return QByteArray(R"({"duration":)") + QByteArray::number(duration, 'g', 17) + R"(,"distance":)" +
+           QByteArray::number(distance, 'g', 17) + R"(,"geometry":")" + geometry.toUtf8() + R"(","legs":)" +
+           legs + "}";
 }
 
 RouteResult convert(const QByteArray &body, int maxRoutes = 3)
@@ -49,7 +49,8 @@ RouteResult convert(const QByteArray &body, int maxRoutes = 3)
     return *result;
 }
 
-const QString kLineA = encodePolyline6({{1'000'000, 2'000'000}, {1'500'000, 2'500'000}, {2'000'000, 3'000'000}});
+const QString kLineA =
+    encodePolyline6({{1'000'000, 2'000'000}, {1'500'000, 2'500'000}, {2'000'000, 3'000'000}});
 const QString kLineB = encodePolyline6({{-1'000'000, -2'000'000}});
 
 } // namespace
@@ -74,10 +75,11 @@ private slots:
             << okBody({good, R"({"duration":1,"distance":1,"geometry":""})"}) << false;
         QTest::newRow("legs empty") << okBody({route(600, "[]")}) << true;
         QTest::newRow("duration missing") << okBody({R"({"distance":1,"geometry":"","legs":[]})"}) << false;
-        QTest::newRow("duration as text") << okBody({R"({"duration":"6","distance":1,"geometry":"","legs":[]})"})
-                                          << false;
+        QTest::newRow("duration as text")
+            << okBody({R"({"duration":"6","distance":1,"geometry":"","legs":[]})"}) << false;
         QTest::newRow("duration_typical null")
-            << okBody({R"({"duration":6,"duration_typical":null,"distance":1,"geometry":"","legs":[]})"}) << true;
+            << okBody({R"({"duration":6,"duration_typical":null,"distance":1,"geometry":"","legs":[]})"})
+            << true;
         QTest::newRow("geometry an object")
             << okBody({R"({"duration":6,"distance":1,"geometry":{"type":"LineString"},"legs":[]})"}) << false;
         QTest::newRow("numeric congestion with nulls")
@@ -97,17 +99,20 @@ private slots:
         QTest::newRow("incident road names with a number")
             << okBody({route(6, R"([{"incidents":[{"affected_road_names":["A",1]}]}])")}) << false;
         QTest::newRow("incident index at the 64-bit limit")
-            << okBody({route(6, R"([{"incidents":[{"geometry_index_start":9223372036854775807}]}])")}) << true;
+            << okBody({route(6, R"([{"incidents":[{"geometry_index_start":9223372036854775807}]}])")})
+            << true;
         QTest::newRow("incident index past the 64-bit limit")
-            << okBody({route(6, R"([{"incidents":[{"geometry_index_start":9223372036854775808}]}])")}) << false;
+            << okBody({route(6, R"([{"incidents":[{"geometry_index_start":9223372036854775808}]}])")})
+            << false;
         QTest::newRow("incident index as a whole-valued fraction")
             << okBody({route(6, R"([{"incidents":[{"geometry_index_end":2.0}]}])")}) << true;
         QTest::newRow("incident index with a fraction")
             << okBody({route(6, R"([{"incidents":[{"geometry_index_end":2.5}]}])")}) << false;
         QTest::newRow("incidents an object") << okBody({route(6, R"([{"incidents":{}}])")}) << false;
         QTest::newRow("unknown keys everywhere")
-            << QByteArray(R"({"code":"Ok","uuid":"x","routes":[{"duration":1,"distance":1,"geometry":"","weight":3,)"
-                          R"("legs":[{"steps":[],"annotation":{"speed":[1]},"incidents":[{"id":"123"}]}]}]})")
+            << QByteArray(
+                   R"({"code":"Ok","uuid":"x","routes":[{"duration":1,"distance":1,"geometry":"","weight":3,)"
+                   R"("legs":[{"steps":[],"annotation":{"speed":[1]},"incidents":[{"id":"123"}]}]}]})")
             << true;
         QTest::newRow("a list at the top") << QByteArray("[]") << false;
         QTest::newRow("not JSON") << QByteArray("<html></html>") << false;
@@ -149,9 +154,9 @@ private slots:
         QVERIFY(!leg.annotation->congestionNumeric->at(0));
         QCOMPARE(leg.annotation->congestionNumeric->at(1), std::optional<qint64>(7));
         const MapboxIncident &empty = leg.incidents->at(0);
-        QVERIFY(!empty.description && !empty.impact && !empty.type && !empty.closed && !empty.affectedRoadNames
-                && !empty.lanesBlocked && !empty.geometryIndexStart && !empty.geometryIndexEnd
-                && !empty.longDescription);
+        QVERIFY(!empty.description && !empty.impact && !empty.type && !empty.closed &&
+                !empty.affectedRoadNames && !empty.lanesBlocked && !empty.geometryIndexStart &&
+                !empty.geometryIndexEnd && !empty.longDescription);
         const MapboxIncident &full = leg.incidents->at(1);
         QCOMPARE(full.longDescription, std::optional<QString>("l"));
         QCOMPARE(full.closed, std::optional<bool>(true));
@@ -165,16 +170,19 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("apiCode");
-        QTest::newRow("NoRoute") << QByteArray(R"({"code":"NoRoute","routes":[]})") << int(Kind::noRoute) << "";
+        QTest::newRow("NoRoute") << QByteArray(R"({"code":"NoRoute","routes":[]})") << int(Kind::noRoute)
+                                 << "";
         QTest::newRow("NoSegment") << QByteArray(R"({"code":"NoSegment"})") << int(Kind::noRoute) << "";
-        QTest::newRow("other code") << QByteArray(R"({"code":"InvalidInput","routes":[]})") << int(Kind::apiError)
-                                    << "InvalidInput";
+        QTest::newRow("other code") << QByteArray(R"({"code":"InvalidInput","routes":[]})")
+                                    << int(Kind::apiError) << "InvalidInput";
         QTest::newRow("code in other case") << QByteArray(R"({"code":"ok"})") << int(Kind::apiError) << "ok";
         QTest::newRow("empty code") << QByteArray(R"({"code":""})") << int(Kind::apiError) << "";
         QTest::newRow("Ok without routes") << QByteArray(R"({"code":"Ok"})") << int(Kind::noRoute) << "";
-        QTest::newRow("Ok with no route") << QByteArray(R"({"code":"Ok","routes":[]})") << int(Kind::noRoute) << "";
+        QTest::newRow("Ok with no route")
+            << QByteArray(R"({"code":"Ok","routes":[]})") << int(Kind::noRoute) << "";
         QTest::newRow("NoRoute checked before the routes")
-            << QByteArray(R"({"code":"NoRoute","routes":[{"duration":1,"distance":1,"geometry":"","legs":[]}]})")
+            << QByteArray(
+                   R"({"code":"NoRoute","routes":[{"duration":1,"distance":1,"geometry":"","legs":[]}]})")
             << int(Kind::noRoute) << "";
     }
 
@@ -258,17 +266,17 @@ private slots:
         QCOMPARE(result.routes[1].travelTime, 200.0);
         QCOMPARE(result.routes[1].normalTravelTime, 200.0); // no typical time: the same
         QCOMPARE(result.routes[1].distance, 1000.0);
-        const RouteResult typical = convert(okBody(
-            {R"({"duration":300.5,"duration_typical":250.25,"distance":1,"geometry":"","legs":[]})"}));
+        const RouteResult typical = convert(
+            okBody({R"({"duration":300.5,"duration_typical":250.25,"distance":1,"geometry":"","legs":[]})"}));
         QCOMPARE(typical.routes[0].travelTime, 300.5);
         QCOMPARE(typical.routes[0].normalTravelTime, 250.25);
     }
 
     void advisories()
     {
-        const RouteResult result = convert(okBody({route(
-            1, R"([{"incidents":[{"description":"one"},{"impact":"major"},{"description":""}]},{},)"
-               R"({"incidents":[{"description":"one"},{"description":" two "}]}])")}));
+        const RouteResult result = convert(okBody(
+            {route(1, R"([{"incidents":[{"description":"one"},{"impact":"major"},{"description":""}]},{},)"
+                      R"({"incidents":[{"description":"one"},{"description":" two "}]}])")}));
         QCOMPARE(result.routes[0].advisoryNotices, (QStringList{"one", "", "one", " two "}));
     }
 
@@ -282,16 +290,18 @@ private slots:
         };
         QTest::newRow("no annotation") << QByteArray("[{},{}]") << std::optional<Segments>();
         QTest::newRow("no legs") << QByteArray("[]") << std::optional<Segments>();
-        QTest::newRow("empty word list") << QByteArray(R"([{"annotation":{"congestion":[]}}])")
-                                         << std::optional<Segments>();
+        QTest::newRow("empty word list")
+            << QByteArray(R"([{"annotation":{"congestion":[]}}])") << std::optional<Segments>();
         QTest::newRow("numbers without words")
             << QByteArray(R"([{"annotation":{"congestion_numeric":[5,6]}}])") << std::optional<Segments>();
         QTest::newRow("all words, numbers short and null")
-            << QByteArray(R"([{"annotation":{"congestion":["unknown","low","moderate","heavy","severe","Heavy"],)"
-                          R"("congestion_numeric":[0,10,null,80]}}])")
-            << std::optional<Segments>(Segments{seg(CongestionLevel::unknown, 0), seg(CongestionLevel::low, 10),
-                                                seg(CongestionLevel::moderate), seg(CongestionLevel::heavy, 80),
-                                                seg(CongestionLevel::severe), seg(CongestionLevel::unknown)});
+            << QByteArray(
+                   R"([{"annotation":{"congestion":["unknown","low","moderate","heavy","severe","Heavy"],)"
+                   R"("congestion_numeric":[0,10,null,80]}}])")
+            << std::optional<Segments>(Segments{seg(CongestionLevel::unknown, 0),
+                                                seg(CongestionLevel::low, 10), seg(CongestionLevel::moderate),
+                                                seg(CongestionLevel::heavy, 80), seg(CongestionLevel::severe),
+                                                seg(CongestionLevel::unknown)});
         QTest::newRow("extra numbers ignored, legs joined")
             << QByteArray(R"([{"annotation":{"congestion":["low"],"congestion_numeric":[1,2,3]}},{},)"
                           R"({"annotation":{"congestion":["jammed"]}}])")
@@ -310,14 +320,15 @@ private slots:
 
     void incidents()
     {
-        const QByteArray legs = R"([{"incidents":[)"
-                                R"({"description":"a","impact":"critical","type":"accident","closed":true,)"
-                                R"("affected_road_names":["A1","B2"],"lanes_blocked":["LEFT"],"geometry_index_start":2},)"
-                                R"({"description":"b","impact":"Critical","type":"mass_transit","geometry_index_start":3},)"
-                                R"({"description":"c","impact":"major","geometry_index_start":-1},)"
-                                R"({"impact":"critical","type":"weather"}]},)"
-                                R"({"incidents":[{"description":"d","impact":"low","type":"Accident"},)"
-                                R"({"description":"e","type":"road_closure","geometry_index_start":1}]}])";
+        const QByteArray legs =
+            R"([{"incidents":[)"
+            R"({"description":"a","impact":"critical","type":"accident","closed":true,)"
+            R"("affected_road_names":["A1","B2"],"lanes_blocked":["LEFT"],"geometry_index_start":2},)"
+            R"({"description":"b","impact":"Critical","type":"mass_transit","geometry_index_start":3},)"
+            R"({"description":"c","impact":"major","geometry_index_start":-1},)"
+            R"({"impact":"critical","type":"weather"}]},)"
+            R"({"incidents":[{"description":"d","impact":"low","type":"Accident"},)"
+            R"({"description":"e","type":"road_closure","geometry_index_start":1}]}])";
         const RouteResult result = convert(okBody({route(1, legs, kLineA)}));
         const QList<TrafficIncident> &incidents = result.incidents;
         QCOMPARE(incidents.size(), 5);
@@ -331,17 +342,17 @@ private slots:
         QCOMPARE(a.affectedRoads, (QStringList{"A1", "B2"}));
         QCOMPARE(a.lanesBlocked, QStringList{"LEFT"});
 
-        QCOMPARE(incidents[1].severity, IncidentSeverity::minor);      // capital C
-        QCOMPARE(incidents[1].type, IncidentType::other);              // not one of the ten
-        QCOMPARE(incidents[1].location, (Coordinate{1.0, 2.0}));        // index past the last point
+        QCOMPARE(incidents[1].severity, IncidentSeverity::minor); // capital C
+        QCOMPARE(incidents[1].type, IncidentType::other);         // not one of the ten
+        QCOMPARE(incidents[1].location, (Coordinate{1.0, 2.0}));  // index past the last point
         QCOMPARE(incidents[2].severity, IncidentSeverity::major);
-        QCOMPARE(incidents[2].location, (Coordinate{1.0, 2.0}));        // negative index
-        QCOMPARE(incidents[2].type, IncidentType::other);              // no type
+        QCOMPARE(incidents[2].location, (Coordinate{1.0, 2.0})); // negative index
+        QCOMPARE(incidents[2].type, IncidentType::other);        // no type
         QVERIFY(!incidents[2].isClosed);
         QVERIFY(incidents[2].affectedRoads.isEmpty() && incidents[2].lanesBlocked.isEmpty());
-        QCOMPARE(incidents[3].description, QStringLiteral("d"));       // the one without text is gone
-        QCOMPARE(incidents[3].type, IncidentType::other);              // letter case counts
-        QCOMPARE(incidents[3].location, (Coordinate{1.0, 2.0}));        // no index: point 0
+        QCOMPARE(incidents[3].description, QStringLiteral("d")); // the one without text is gone
+        QCOMPARE(incidents[3].type, IncidentType::other);        // letter case counts
+        QCOMPARE(incidents[3].location, (Coordinate{1.0, 2.0})); // no index: point 0
         QCOMPARE(incidents[4].type, IncidentType::roadClosure);
         QCOMPARE(incidents[4].location, (Coordinate{1.5, 2.5}));
 
@@ -358,8 +369,8 @@ private slots:
         QVERIFY(first);
         QCOMPARE(*first, 900.5);
         for (const QByteArray &body : {QByteArray(R"({"code":"Ok","routes":[{}]})"),
-                                      QByteArray(R"({"code":"Ok","routes":[{"duration":"1"}]})"),
-                                      QByteArray(R"({"routes":[{"duration":1}]})")}) {
+                                       QByteArray(R"({"code":"Ok","routes":[{"duration":"1"}]})"),
+                                       QByteArray(R"({"routes":[{"duration":1}]})")}) {
             const auto failed = MapboxDirectionsProvider::freeFlowTime(body);
             QVERIFY(!failed);
             QCOMPARE(failed.error().kind(), Kind::decoding);
@@ -429,7 +440,8 @@ private slots:
         // A whole number of metres and non-ASCII road names.
         const RouteResult silent = convert(fixture("directions_v5_silent_waypoints.json"));
         QCOMPARE(silent.routes[0].distance, 1194.0);
-        QCOMPARE(silent.routes[0].name, QStringLiteral("via Prezydenta Lecha Kaczyńskiego, Obrońców Wybrzeża"));
+        QCOMPARE(silent.routes[0].name,
+                 QStringLiteral("via Prezydenta Lecha Kaczyńskiego, Obrońców Wybrzeża"));
         QCOMPARE(silent.routes[0].segmentCongestion->size(), 102);
 
         // A bare route object: no code, so not an answer; wrapped, a closure with an unknown impact.
@@ -446,25 +458,32 @@ private slots:
         QCOMPARE(wrapped.incidents[0].location, wrapped.routes[0].polylineCoordinates[13]);
 
         // Failures.
-        for (const char *name : {"RouteResponseWithForeignMembers.json", "apiDestinationName.json",
-                                 "geocoding_v6_error_message.json", "cloudfront-413-from-DirectionsTests.html"}) {
+        for (const char *name :
+             {"RouteResponseWithForeignMembers.json", "apiDestinationName.json",
+              "geocoding_v6_error_message.json", "cloudfront-413-from-DirectionsTests.html"}) {
             const auto failed = MapboxDirectionsProvider::routeResult(fixture(name), 3, {});
             QVERIFY2(!failed && failed.error().kind() == Kind::decoding, name);
         }
-        QCOMPARE(MapboxDirectionsProvider::routeResult(fixture("directions_v5_no_route.json"), 3, {}).error().kind(),
-                 Kind::noRoute);
-        QCOMPARE(MapboxDirectionsProvider::routeResult(fixture("mapmatching_nosegment_v5_polyline.json"), 3, {})
+        QCOMPARE(MapboxDirectionsProvider::routeResult(fixture("directions_v5_no_route.json"), 3, {})
                      .error()
                      .kind(),
                  Kind::noRoute);
-        const auto invalid = MapboxDirectionsProvider::routeResult(fixture("incorrectRouteRefreshResponse.json"), 3, {});
+        QCOMPARE(
+            MapboxDirectionsProvider::routeResult(fixture("mapmatching_nosegment_v5_polyline.json"), 3, {})
+                .error()
+                .kind(),
+            Kind::noRoute);
+        const auto invalid =
+            MapboxDirectionsProvider::routeResult(fixture("incorrectRouteRefreshResponse.json"), 3, {});
         QCOMPARE(invalid.error().kind(), Kind::apiError);
         QCOMPARE(invalid.error().apiCode(), QStringLiteral("InvalidInput"));
 
         // Free-flow answers: only the first duration is read.
         QCOMPARE(*MapboxDirectionsProvider::freeFlowTime(fixture("apiDestinationName.json")), 82.0);
-        QCOMPARE(*MapboxDirectionsProvider::freeFlowTime(fixture("v5_driving_oldenburg_polyline.json")), 122.1);
-        QCOMPARE(*MapboxDirectionsProvider::freeFlowTime(fixture("directions_v5_multiple_routes.json")), 420.136);
+        QCOMPARE(*MapboxDirectionsProvider::freeFlowTime(fixture("v5_driving_oldenburg_polyline.json")),
+                 122.1);
+        QCOMPARE(*MapboxDirectionsProvider::freeFlowTime(fixture("directions_v5_multiple_routes.json")),
+                 420.136);
     }
 };
 

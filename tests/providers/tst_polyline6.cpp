@@ -35,7 +35,8 @@ private slots:
         QTest::addColumn<QString>("encoded");
         QTest::addColumn<QList<Coordinate>>("expected");
 
-        const auto line = QList<std::pair<qint64, qint64>>{{38'500'000, -120'200'000}, {40'700'000, -120'950'000}};
+        const auto line =
+            QList<std::pair<qint64, qint64>>{{38'500'000, -120'200'000}, {40'700'000, -120'950'000}};
         const QString lineText = encodePolyline6(line);
         QCOMPARE(lineText, QStringLiteral("_izlhA~rlgdF_{geC~ywl@"));
 
@@ -46,7 +47,8 @@ private slots:
             << encodePolyline6({{90'000'000, -180'000'000}, {-90'000'000, 180'000'000}})
             << points({{90'000'000, -180'000'000}, {-90'000'000, 180'000'000}});
         QTest::newRow("out of range skipped, sums kept")
-            << encodePolyline6({{89'000'000, 10}, {91'000'000, 20}, {45'000'000, -180'000'001}, {45'000'000, 30}})
+            << encodePolyline6(
+                   {{89'000'000, 10}, {91'000'000, 20}, {45'000'000, -180'000'001}, {45'000'000, 30}})
             << points({{89'000'000, 10}, {45'000'000, 30}});
         QTest::newRow("ends after a latitude change: longitude change 0")
             << encodePolyline6({{1'000'000, 2'000'000}}) + encodePolylineValue(500'000)
@@ -91,8 +93,10 @@ private slots:
         const QList<Coordinate> decoded = decode(encoded);
         QCOMPARE(decoded.size(), expected.size());
         for (qsizetype i = 0; i < decoded.size(); ++i) {
-            QVERIFY2(std::abs(decoded[i].latitude - expected[i].latitude) < 1e-9, qPrintable(QString::number(i)));
-            QVERIFY2(std::abs(decoded[i].longitude - expected[i].longitude) < 1e-9, qPrintable(QString::number(i)));
+            QVERIFY2(std::abs(decoded[i].latitude - expected[i].latitude) < 1e-9,
+                     qPrintable(QString::number(i)));
+            QVERIFY2(std::abs(decoded[i].longitude - expected[i].longitude) < 1e-9,
+                     qPrintable(QString::number(i)));
         }
     }
 
@@ -101,11 +105,12 @@ private slots:
     void publishedVectors()
     {
         // The variable lets a checkout elsewhere point at the fixtures.
-        QFile file(qEnvironmentVariable("TOLVANE_FIXTURES_DIR", QStringLiteral(TOLVANE_FIXTURES_DIR))
-                   + QStringLiteral("/polyline/vectors.json"));
+        QFile file(qEnvironmentVariable("TOLVANE_FIXTURES_DIR", QStringLiteral(TOLVANE_FIXTURES_DIR)) +
+                   QStringLiteral("/polyline/vectors.json"));
         if (!file.open(QIODevice::ReadOnly))
             QSKIP("polyline fixtures not found beside the project");
-        const QJsonArray vectors = QJsonDocument::fromJson(file.readAll()).object().value("vectors").toArray();
+        const QJsonArray vectors =
+            QJsonDocument::fromJson(file.readAll()).object().value("vectors").toArray();
         QVERIFY(vectors.size() >= 20);
         for (const QJsonValue &value : vectors) {
             const QJsonObject vector = value.toObject();
