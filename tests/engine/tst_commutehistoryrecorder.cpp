@@ -323,9 +323,10 @@ private slots:
             recorder.recordSample(resultWith(2), kWindow, CommuteDirection::toWork, 1620, TrafficMood::clear,
                                   300, kStart.addSecs(i));
         }
-        QCOMPARE(described(log),
-                 QStringList{QString::fromUtf8(
-                     "error polling app group container unavailable \u2014 widgets will show nothing")});
+        // The dash is an em dash (U+2014).
+        const QString expected = QStringLiteral("error polling app group container unavailable ") +
+                                 QChar(0x2014) + QStringLiteral(" widgets will show nothing");
+        QCOMPARE(described(log), QStringList{expected});
         QVERIFY(widgets.reloads().isEmpty());
         QVERIFY(!recorder.snapshot());
     }
