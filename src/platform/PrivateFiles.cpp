@@ -47,11 +47,9 @@ std::expected<void, int> writePrivateFileAtomically(const QString &path, const Q
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return std::unexpected(int(file.error()));
-    // The temporary file gets the final mode before any byte is in it.
-    if (!file.setPermissions(kOwnerReadWrite)) {
-        file.cancelWriting();
-        return std::unexpected(int(QFileDevice::PermissionsError));
-    }
+    // The temporary file gets the final mode before any byte is in it. A file system that keeps no
+    // modes refuses this; the write goes ahead regardless.
+    file.setPermissions(kOwnerReadWrite);
     if (file.write(bytes) != bytes.size()) {
         const int error = int(file.error());
         file.cancelWriting();

@@ -15,7 +15,8 @@ namespace tolvane {
 bool ensurePrivateDirectory(const QString &path);
 
 // Replaces the file at `path` with `bytes` atomically (the old file stays whole when anything
-// fails), mode 0600 from the start, creating its folder as `ensurePrivateDirectory` does.
+// fails), mode 0600 from the start where the file system keeps modes, creating its folder as
+// `ensurePrivateDirectory` does.
 // The error is the QFileDevice::FileError code of the failing step.
 std::expected<void, int> writePrivateFileAtomically(const QString &path, const QByteArray &bytes);
 
