@@ -14,8 +14,7 @@ namespace tolvane {
 // case "auto" (the keyword cannot name it).
 enum class BaselineOrigin { manual, auto_, providerFallback };
 
-template <>
-struct EnumCases<BaselineOrigin> {
+template <> struct EnumCases<BaselineOrigin> {
     static constexpr std::array values{BaselineOrigin::manual, BaselineOrigin::auto_,
                                        BaselineOrigin::providerFallback};
 };

@@ -80,10 +80,11 @@ QString MoodExplanation::summary() const
                                          : QString::number(-qint64(delay)) + kMinutesAhead;
     const double ratio = baselineTime > 0 ? currentTime / baselineTime : 0;
 
-    return moodName(mood) + kMoodSeparator + QString::number(current) + kMinutesVersus + QString::number(baseline) +
-           kBaselineOpen + originText(baselineOrigin) + kBaselineClose + kEquals + twoDecimals(ratio) + kTimes +
-           kListSeparator + delayText + kSentenceEnd + kYellowNeeds + twoDecimals(yellowRatio) + kTimes + kAndPlus +
-           QString::number(minimum) + kMinutesSemicolon + kRedNeeds + twoDecimals(redRatio) + kTimes + kFullStop;
+    return moodName(mood) + kMoodSeparator + QString::number(current) + kMinutesVersus +
+           QString::number(baseline) + kBaselineOpen + originText(baselineOrigin) + kBaselineClose + kEquals +
+           twoDecimals(ratio) + kTimes + kListSeparator + delayText + kSentenceEnd + kYellowNeeds +
+           twoDecimals(yellowRatio) + kTimes + kAndPlus + QString::number(minimum) + kMinutesSemicolon +
+           kRedNeeds + twoDecimals(redRatio) + kTimes + kFullStop;
 }
 
 } // namespace tolvane

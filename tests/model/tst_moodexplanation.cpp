@@ -33,31 +33,34 @@ private slots:
         QTest::addColumn<BaselineOrigin>("origin");
         QTest::addColumn<TrafficMood>("mood");
         QTest::addColumn<QString>("text");
-        QTest::newRow("slower than usual") << 1920.0 << 1500.0 << BaselineOrigin::auto_ << TrafficMood::moderate
-                                           << "Moderate — 32 min vs 25 min baseline (auto-calibrated) = 1.28×, +7 min."
-                                                  + kThresholds;
+        QTest::newRow("slower than usual")
+            << 1920.0 << 1500.0 << BaselineOrigin::auto_ << TrafficMood::moderate
+            << "Moderate — 32 min vs 25 min baseline (auto-calibrated) = 1.28×, +7 min." + kThresholds;
         QTest::newRow("ahead of the baseline")
             << 1380.0 << 1500.0 << BaselineOrigin::manual << TrafficMood::clear
             << "Clear — 23 min vs 25 min baseline (manual) = 0.92×, 2 min ahead." + kThresholds;
-        QTest::newRow("no baseline") << 1500.0 << 0.0 << BaselineOrigin::providerFallback << TrafficMood::unknown
-                                     << "Unknown — 25 min vs 0 min baseline (provider typical — no calibration "
-                                        "stored) = 0.00×, +25 min."
-                                            + kThresholds;
+        QTest::newRow("no baseline")
+            << 1500.0 << 0.0 << BaselineOrigin::providerFallback << TrafficMood::unknown
+            << "Unknown — 25 min vs 0 min baseline (provider typical — no calibration "
+               "stored) = 0.00×, +25 min." +
+                   kThresholds;
         QTest::newRow("58 seconds round to a minute")
             << 1529.0 << 1471.0 << BaselineOrigin::auto_ << TrafficMood::clear
             << "Clear — 25 min vs 25 min baseline (auto-calibrated) = 1.04×, +1 min." + kThresholds;
-        QTest::newRow("plus 30 seconds") << 1530.0 << 1500.0 << BaselineOrigin::manual << TrafficMood::clear
-                                         << "Clear — 26 min vs 25 min baseline (manual) = 1.02×, +1 min." + kThresholds;
+        QTest::newRow("plus 30 seconds")
+            << 1530.0 << 1500.0 << BaselineOrigin::manual << TrafficMood::clear
+            << "Clear — 26 min vs 25 min baseline (manual) = 1.02×, +1 min." + kThresholds;
         QTest::newRow("minus 30 seconds")
             << 1470.0 << 1500.0 << BaselineOrigin::manual << TrafficMood::clear
             << "Clear — 25 min vs 25 min baseline (manual) = 0.98×, 1 min ahead." + kThresholds;
-        QTest::newRow("minus 29 seconds") << 1471.0 << 1500.0 << BaselineOrigin::manual << TrafficMood::clear
-                                          << "Clear — 25 min vs 25 min baseline (manual) = 0.98×, +0 min." + kThresholds;
-        QTest::newRow("provider fallback") << 2700.0 << 1500.0 << BaselineOrigin::providerFallback
-                                           << TrafficMood::heavy
-                                           << "Heavy — 45 min vs 25 min baseline (provider typical — no calibration "
-                                              "stored) = 1.80×, +20 min."
-                                                  + kThresholds;
+        QTest::newRow("minus 29 seconds")
+            << 1471.0 << 1500.0 << BaselineOrigin::manual << TrafficMood::clear
+            << "Clear — 25 min vs 25 min baseline (manual) = 0.98×, +0 min." + kThresholds;
+        QTest::newRow("provider fallback")
+            << 2700.0 << 1500.0 << BaselineOrigin::providerFallback << TrafficMood::heavy
+            << "Heavy — 45 min vs 25 min baseline (provider typical — no calibration "
+               "stored) = 1.80×, +20 min." +
+                   kThresholds;
     }
     void summary()
     {
@@ -97,8 +100,9 @@ private slots:
         record.yellowRatio = 1.125;
         record.redRatio = 2;
         record.minimumDelay = 90;
-        QCOMPARE(record.summary(), QStringLiteral("Clear — 10 min vs 20 min baseline (auto-calibrated) = 0.50×, "
-                                                  "10 min ahead. Yellow needs ≥1.12× and +2 min; red needs ≥2.00×."));
+        QCOMPARE(record.summary(),
+                 QStringLiteral("Clear — 10 min vs 20 min baseline (auto-calibrated) = 0.50×, "
+                                "10 min ahead. Yellow needs ≥1.12× and +2 min; red needs ≥2.00×."));
     }
 
     void fixedDecimals_data()

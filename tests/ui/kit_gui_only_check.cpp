@@ -6,6 +6,7 @@
 
 QColor kitGuiOnlyCheck()
 {
-    return tolvane::Palette::backgroundTop().resolved(tolvane::ColorScheme::dark).lighter(
-        int(tolvane::Typeface::points(tolvane::Typeface::font(12)) * 10));
+    return tolvane::Palette::backgroundTop()
+        .resolved(tolvane::ColorScheme::dark)
+        .lighter(int(tolvane::Typeface::points(tolvane::Typeface::font(12)) * 10));
 }

@@ -2,8 +2,8 @@
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QSignalSpy>
-#include <QWidget>
 #include <QtTest>
+#include <QWidget>
 
 using namespace tolvane;
 

@@ -30,11 +30,10 @@ struct Weight {
     const char *name;
 };
 
-const Weight kWeights[] = {{QFont::Thin, "Thin"},         {QFont::ExtraLight, "ExtraLight"},
-                           {QFont::Light, "Light"},       {QFont::Normal, "Regular"},
-                           {QFont::Medium, "Medium"},     {QFont::DemiBold, "SemiBold"},
-                           {QFont::Bold, "Bold"},         {QFont::ExtraBold, "ExtraBold"},
-                           {QFont::Black, "Black"}};
+const Weight kWeights[] = {
+    {QFont::Thin, "Thin"},      {QFont::ExtraLight, "ExtraLight"}, {QFont::Light, "Light"},
+    {QFont::Normal, "Regular"}, {QFont::Medium, "Medium"},         {QFont::DemiBold, "SemiBold"},
+    {QFont::Bold, "Bold"},      {QFont::ExtraBold, "ExtraBold"},   {QFont::Black, "Black"}};
 
 // One colour scheme's half of the gallery, laid out top to bottom.
 class SchemePanel : public QWidget {
@@ -62,7 +61,8 @@ protected:
         const ColorScheme scheme = ViewEnvironment::of(this)->colorScheme();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath surface = Painting::continuousRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 18);
+        const QPainterPath surface =
+            Painting::continuousRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 18);
         Painting::drawShadow(painter, surface, Palette::black(0.35), 8, QPointF(0, 2));
         Painting::fillVerticalGradient(painter, surface, Palette::backgroundTop().resolved(scheme),
                                        Palette::backgroundBottom().resolved(scheme));
@@ -92,7 +92,8 @@ private:
         for (int i = 0; i < names.size(); ++i) {
             const int x = kMargin + (i % kColumns) * kCellWidth;
             const int y = top + (i / kColumns) * kCellHeight;
-            const QColor tint = i % 5 == 0 ? Palette::accent().resolved(scheme) : Palette::primaryLabel().resolved(scheme);
+            const QColor tint =
+                i % 5 == 0 ? Palette::accent().resolved(scheme) : Palette::primaryLabel().resolved(scheme);
             SymbolCatalogue::paint(painter, QRectF(x, y, 26, 26), names[i], tint,
                                    i % 2 ? QFont::DemiBold : QFont::Normal);
             painter.setPen(Palette::secondaryLabel().resolved(scheme));
@@ -121,7 +122,8 @@ private:
                              moodPhrases(mood).first() + QStringLiteral(" · +7 min"));
             // Both mood colours side by side.
             painter.fillRect(QRectF(kMargin + 262, badge.top() + 3, 40, 20), accent);
-            painter.fillRect(QRectF(kMargin + 308, badge.top() + 3, 40, 20), Palette::fromRgb(lightTextColor(mood)));
+            painter.fillRect(QRectF(kMargin + 308, badge.top() + 3, 40, 20),
+                             Palette::fromRgb(lightTextColor(mood)));
             painter.setFont(Typeface::font(11, QFont::DemiBold));
             painter.setPen(Palette::primaryLabel().resolved(scheme));
             painter.drawText(QRectF(kMargin + 358, badge.top(), 200, 26), Qt::AlignVCenter, rawValue(mood));
@@ -131,9 +133,12 @@ private:
     void paintTokens(QPainter &painter, ColorScheme scheme, int top)
     {
         const std::pair<const char *, QColor> tokens[] = {
-            {"darkBgTop", Design::darkBgTop()},         {"darkBgBottom", Design::darkBgBottom()},
-            {"lightBgTop", Design::lightBgTop()},       {"lightBgBottom", Design::lightBgBottom()},
-            {"darkText", Design::darkText()},           {"incidentColor", Design::incidentColor()},
+            {"darkBgTop", Design::darkBgTop()},
+            {"darkBgBottom", Design::darkBgBottom()},
+            {"lightBgTop", Design::lightBgTop()},
+            {"lightBgBottom", Design::lightBgBottom()},
+            {"darkText", Design::darkText()},
+            {"incidentColor", Design::incidentColor()},
             {"severeIncidentColor", Design::severeIncidentColor()}};
         painter.setFont(Typeface::font(8, QFont::Medium));
         for (int i = 0; i < int(std::size(tokens)); ++i) {
@@ -152,8 +157,9 @@ private:
         for (const Weight &weight : kWeights) {
             painter.setFont(Typeface::font(15, weight.weight));
             painter.setPen(Palette::primaryLabel().resolved(scheme));
-            painter.drawText(QPointF(kMargin, y + 17),
-                             QStringLiteral("Inter %1 — Smooth sailing, 0123456789").arg(QLatin1String(weight.name)));
+            painter.drawText(
+                QPointF(kMargin, y + 17),
+                QStringLiteral("Inter %1 — Smooth sailing, 0123456789").arg(QLatin1String(weight.name)));
             y += 24;
         }
         const QFont hero = Typeface::font(48, QFont::Bold);
@@ -186,7 +192,8 @@ private slots:
 
         const QImage image = renderWidget(&gallery, 2);
         QCOMPARE(image.size(), gallery.size() * 2);
-        const QString path = QDir(QStringLiteral(TOLVANE_TEST_BINARY_DIR)).filePath(QStringLiteral("kit-gallery.png"));
+        const QString path =
+            QDir(QStringLiteral(TOLVANE_TEST_BINARY_DIR)).filePath(QStringLiteral("kit-gallery.png"));
         QVERIFY(image.save(path));
         qInfo("gallery written to %s", qPrintable(path));
 

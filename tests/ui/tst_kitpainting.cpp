@@ -3,8 +3,8 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QVBoxLayout>
 #include <QtTest>
+#include <QVBoxLayout>
 
 using namespace tolvane;
 

@@ -86,7 +86,8 @@ private slots:
         QImage canvas(16, 16, QImage::Format_ARGB32_Premultiplied);
         canvas.fill(0);
         QPainter painter(&canvas);
-        QVERIFY(!SymbolCatalogue::paint(painter, QRectF(0, 0, 16, 16), QStringLiteral("nope"), QColor(0, 0, 0)));
+        QVERIFY(
+            !SymbolCatalogue::paint(painter, QRectF(0, 0, 16, 16), QStringLiteral("nope"), QColor(0, 0, 0)));
         painter.end();
         QCOMPARE(inkedPixels(canvas), 0);
     }
@@ -95,7 +96,8 @@ private slots:
     {
         QVERIFY(SymbolCatalogue::strokeWidth(QFont::Bold) > SymbolCatalogue::strokeWidth(QFont::Normal));
         const QColor black(0, 0, 0);
-        const int light = inkedPixels(SymbolCatalogue::image(QStringLiteral("house"), 40, black, QFont::Light));
+        const int light =
+            inkedPixels(SymbolCatalogue::image(QStringLiteral("house"), 40, black, QFont::Light));
         const int bold = inkedPixels(SymbolCatalogue::image(QStringLiteral("house"), 40, black, QFont::Bold));
         QVERIFY2(bold > light * 1.2, qPrintable(QStringLiteral("%1 vs %2").arg(bold).arg(light)));
     }

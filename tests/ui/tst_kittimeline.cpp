@@ -3,8 +3,8 @@
 #include "ui/kit/PeriodicTimeline.h"
 #include "ui/kit/RedrawCoalescer.h"
 
-#include <QVariantAnimation>
 #include <QtTest>
+#include <QVariantAnimation>
 
 using namespace std::chrono_literals;
 using namespace tolvane;
@@ -152,7 +152,8 @@ private slots:
         QVERIFY(animateProperty(&probe, "level", 5.0, Animation::spring()) == nullptr);
         QCOMPARE(probe.level(), 5.0);
         double applied = 0;
-        QVERIFY(animateValue(&probe, 0, 3, Animation::easeInOut(), [&](double v) { applied = v; }) == nullptr);
+        QVERIFY(animateValue(&probe, 0, 3, Animation::easeInOut(), [&](double v) { applied = v; }) ==
+                nullptr);
         QCOMPARE(applied, 3.0);
     }
 
@@ -174,7 +175,7 @@ private slots:
         QFETCH(bool, overshoots);
         const Animation animations[] = {Animation::spring(0.5, 0.5), Animation::spring(0.5, 1.0),
                                         Animation::spring(0.5, 2.0), Animation::easeIn(0.2),
-                                        Animation::easeOut(0.2),      Animation::easeInOut(0.2),
+                                        Animation::easeOut(0.2),     Animation::easeInOut(0.2),
                                         Animation::linear(0.2)};
         const Animation &animation = animations[kind];
         QCOMPARE(animation.progress(0), 0.0);

@@ -78,10 +78,12 @@ private slots:
         QTest::addColumn<TrafficMood>("mood");
         QTest::addColumn<QList<double>>("accent");
         QTest::addColumn<QList<double>>("lightText");
-        QTest::newRow("clear") << TrafficMood::clear << QList<double>{0.29, 0.68, 0.5} << QList<double>{0.09, 0.64, 0.29};
+        QTest::newRow("clear") << TrafficMood::clear << QList<double>{0.29, 0.68, 0.5}
+                               << QList<double>{0.09, 0.64, 0.29};
         QTest::newRow("moderate") << TrafficMood::moderate << QList<double>{0.98, 0.75, 0.14}
                                   << QList<double>{0.85, 0.47, 0.02};
-        QTest::newRow("heavy") << TrafficMood::heavy << QList<double>{0.97, 0.44, 0.44} << QList<double>{0.86, 0.15, 0.15};
+        QTest::newRow("heavy") << TrafficMood::heavy << QList<double>{0.97, 0.44, 0.44}
+                               << QList<double>{0.86, 0.15, 0.15};
         QTest::newRow("unknown") << TrafficMood::unknown << QList<double>{0.58, 0.64, 0.72}
                                  << QList<double>{0.39, 0.45, 0.55};
     }
@@ -138,13 +140,14 @@ private slots:
     {
         const QString sources = QStringLiteral(TOLVANE_SOURCE_DIR);
         QVERIFY(QFileInfo(sources + QStringLiteral("/ui/kit/Design.h")).exists());
-        const QRegularExpression literal(
-            QStringLiteral(R"(QColor\s*[({]|QColor::from(Rgb|Hsv|Hsl|Cmyk)|qRgba?\s*\(|Qt::(white|black|red|green|)"
-                           R"(blue|cyan|magenta|yellow|gray|darkGray|lightGray|dark\w+)\b|"#[0-9a-fA-F]{3,8}")"));
+        const QRegularExpression literal(QStringLiteral(
+            R"(QColor\s*[({]|QColor::from(Rgb|Hsv|Hsl|Cmyk)|qRgba?\s*\(|Qt::(white|black|red|green|)"
+            R"(blue|cyan|magenta|yellow|gray|darkGray|lightGray|dark\w+)\b|"#[0-9a-fA-F]{3,8}")"));
         QStringList offenders;
-        for (const QString &folder : {QStringLiteral("/ui"), QStringLiteral("/widget"), QStringLiteral("/app")}) {
-            QDirIterator files(sources + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                               QDirIterator::Subdirectories);
+        for (const QString &folder :
+             {QStringLiteral("/ui"), QStringLiteral("/widget"), QStringLiteral("/app")}) {
+            QDirIterator files(sources + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                               QDir::Files, QDirIterator::Subdirectories);
             while (files.hasNext()) {
                 const QString path = files.next();
                 if (path.contains(QStringLiteral("/ui/kit/"))) {

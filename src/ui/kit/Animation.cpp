@@ -21,7 +21,8 @@ std::optional<bool> &explicitlyEnabled()
 // A variant animation whose progress follows an Animation's curve (springs may overshoot).
 class CurveAnimation : public QVariantAnimation {
 public:
-    CurveAnimation(const Animation &animation, QObject *parent) : QVariantAnimation(parent), m_animation(animation)
+    CurveAnimation(const Animation &animation, QObject *parent)
+        : QVariantAnimation(parent), m_animation(animation)
     {
         setDuration(int(animation.duration().count()));
         setEasingCurve(QEasingCurve::Linear);
@@ -131,7 +132,8 @@ QVariantAnimation *animateProperty(QObject *target, const QByteArray &property, 
         running->deleteLater();
         running->setObjectName(QString());
     }
-    if (!Animation::enabled() || animation.kind() == Animation::Kind::none || animation.duration().count() <= 0) {
+    if (!Animation::enabled() || animation.kind() == Animation::Kind::none ||
+        animation.duration().count() <= 0) {
         target->setProperty(property.constData(), end);
         return nullptr;
     }
@@ -139,11 +141,11 @@ QVariantAnimation *animateProperty(QObject *target, const QByteArray &property, 
     driver->setObjectName(name);
     driver->setStartValue(target->property(property.constData()));
     driver->setEndValue(end);
-    QObject::connect(driver, &QVariantAnimation::valueChanged, target,
-                     [target, property](const QVariant &value) { target->setProperty(property.constData(), value); });
-    QObject::connect(driver, &QVariantAnimation::finished, target, [target, property, end] {
-        target->setProperty(property.constData(), end);
-    });
+    QObject::connect(
+        driver, &QVariantAnimation::valueChanged, target,
+        [target, property](const QVariant &value) { target->setProperty(property.constData(), value); });
+    QObject::connect(driver, &QVariantAnimation::finished, target,
+                     [target, property, end] { target->setProperty(property.constData(), end); });
     driver->start(QAbstractAnimation::DeleteWhenStopped);
     return driver;
 }

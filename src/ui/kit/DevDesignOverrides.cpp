@@ -4,7 +4,8 @@
 
 namespace tolvane {
 
-DevDesignOverrides::DevDesignOverrides(QObject *parent) : QObject(parent) {}
+DevDesignOverrides::DevDesignOverrides(QObject *parent) : QObject(parent)
+{}
 
 void DevDesignOverrides::setMoodOverride(std::optional<TrafficMood> mood)
 {

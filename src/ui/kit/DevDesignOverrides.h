@@ -55,8 +55,7 @@ using CollapseOverride = DevDesignOverrides::CollapseOverride;
 QString rawValue(CollapseOverride value);
 size_t qHash(CollapseOverride value, size_t seed = 0) noexcept;
 
-template <>
-struct EnumCases<CollapseOverride> {
+template <> struct EnumCases<CollapseOverride> {
     static constexpr std::array values{CollapseOverride::auto_, CollapseOverride::collapsed,
                                        CollapseOverride::expanded};
 };

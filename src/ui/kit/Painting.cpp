@@ -74,7 +74,8 @@ void strokeInsideRoundedRect(QPainter &painter, const QRectF &rect, double radiu
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(color, width));
-    painter.drawPath(continuousRoundedRect(rect.adjusted(half, half, -half, -half), std::max(0.0, radius - half)));
+    painter.drawPath(
+        continuousRoundedRect(rect.adjusted(half, half, -half, -half), std::max(0.0, radius - half)));
     painter.restore();
 }
 
@@ -89,7 +90,8 @@ void strokeInsideCapsule(QPainter &painter, const QRectF &rect, const QColor &co
     painter.restore();
 }
 
-void fillVerticalGradient(QPainter &painter, const QPainterPath &shape, const QColor &top, const QColor &bottom)
+void fillVerticalGradient(QPainter &painter, const QPainterPath &shape, const QColor &top,
+                          const QColor &bottom)
 {
     const QRectF bounds = shape.boundingRect();
     QLinearGradient gradient(bounds.topLeft(), bounds.bottomLeft());
@@ -114,8 +116,8 @@ std::vector<int> boxesForGauss(double sigma)
         --lower;
     }
     const int upper = lower + 2;
-    const double m = std::round((12 * sigma * sigma - passes * lower * lower - 4 * passes * lower - 3 * passes) /
-                                (-4 * lower - 4));
+    const double m = std::round(
+        (12 * sigma * sigma - passes * lower * lower - 4 * passes * lower - 3 * passes) / (-4 * lower - 4));
     std::vector<int> sizes;
     for (int i = 0; i < passes; ++i) {
         sizes.push_back(i < m ? lower : upper);
@@ -213,7 +215,8 @@ QImage blurred(const QImage &image, double radius)
     return result;
 }
 
-void drawShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, double radius, QPointF offset)
+void drawShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, double radius,
+                QPointF offset)
 {
     if (shape.isEmpty() || color.alpha() == 0) {
         return;
@@ -251,7 +254,8 @@ void drawShadow(QPainter &painter, const QPainterPath &shape, const QColor &colo
         QRgb *line = reinterpret_cast<QRgb *>(soft.scanLine(y));
         for (int x = 0; x < width; ++x) {
             const double alpha = data[size_t(y) * width + x] * alphaScale;
-            line[x] = qPremultiply(qRgba(qRed(opaque), qGreen(opaque), qBlue(opaque), channelValue(float(alpha * 255))));
+            line[x] = qPremultiply(
+                qRgba(qRed(opaque), qGreen(opaque), qBlue(opaque), channelValue(float(alpha * 255))));
         }
     }
     soft.setDevicePixelRatio(ratio);

@@ -24,7 +24,8 @@ void strokeInsideRoundedRect(QPainter &painter, const QRectF &rect, double radiu
 void strokeInsideCapsule(QPainter &painter, const QRectF &rect, const QColor &color, double width);
 
 // Top-to-bottom gradient filling `shape`.
-void fillVerticalGradient(QPainter &painter, const QPainterPath &shape, const QColor &top, const QColor &bottom);
+void fillVerticalGradient(QPainter &painter, const QPainterPath &shape, const QColor &top,
+                          const QColor &bottom);
 
 // A soft copy of `shape` in `color` behind where the shape will be drawn, blurred by `radius`
 // (layout points) and moved by `offset`. A glow is a shadow without offset.

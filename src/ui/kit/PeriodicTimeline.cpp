@@ -6,8 +6,7 @@ namespace tolvane {
 
 PeriodicTimeline::PeriodicTimeline(Clock &clock, std::chrono::milliseconds interval, QObject *parent)
     : QObject(parent), m_clock(&clock), m_interval(std::max(interval, std::chrono::milliseconds(1)))
-{
-}
+{}
 
 PeriodicTimeline::~PeriodicTimeline()
 {

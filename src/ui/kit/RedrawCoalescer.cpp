@@ -4,8 +4,7 @@ namespace tolvane {
 
 RedrawCoalescer::RedrawCoalescer(std::function<void()> refresh, QObject *parent)
     : QObject(parent), m_refresh(std::move(refresh))
-{
-}
+{}
 
 void RedrawCoalescer::request()
 {

@@ -38,7 +38,8 @@ QFont SectionHeader::headerFont()
 QSize SectionHeader::sizeHint() const
 {
     const QFontMetricsF metrics(headerFont());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(displayedText()))), int(std::ceil(metrics.height())));
+    return QSize(int(std::ceil(metrics.horizontalAdvance(displayedText()))),
+                 int(std::ceil(metrics.height())));
 }
 
 void SectionHeader::paintEvent(QPaintEvent *)

@@ -57,8 +57,7 @@ inline double digitCellWidth(const QFont &font)
 
 // Walks `text` as digits (one cell each) and runs of other characters (kept whole, so kerning
 // and characters outside the basic plane survive), telling `place` each piece and its x offset.
-template <typename Place>
-double layoutFixedDigits(const QString &text, const QFont &font, Place place)
+template <typename Place> double layoutFixedDigits(const QString &text, const QFont &font, Place place)
 {
     const QFontMetricsF metrics(font);
     const double cell = digitCellWidth(font);
