@@ -7,7 +7,6 @@
 #include <QSvgRenderer>
 
 #include <cmath>
-
 #include <map>
 #include <memory>
 #include <mutex>
