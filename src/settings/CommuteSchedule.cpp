@@ -105,14 +105,16 @@ std::optional<CommuteWindow> CommuteSchedule::activeWindow(const QDateTime &at, 
     return CommuteWindow{found->row.slot, start, end};
 }
 
-std::optional<CommuteDirection> CommuteSchedule::commuteDirection(const QDateTime &at, const QTimeZone &zone) const
+std::optional<CommuteDirection> CommuteSchedule::commuteDirection(const QDateTime &at,
+                                                                  const QTimeZone &zone) const
 {
     if (!at.isValid())
         return std::nullopt;
     const auto found = inWindow(*this, at.toTimeZone(zone));
     if (!found)
         return std::nullopt;
-    return found->row.slot == CommuteWindowSlot::morning ? CommuteDirection::toWork : CommuteDirection::toHome;
+    return found->row.slot == CommuteWindowSlot::morning ? CommuteDirection::toWork
+                                                         : CommuteDirection::toHome;
 }
 
 std::optional<CommuteWindow> CommuteSchedule::nextWindow(const QDateTime &after, const QTimeZone &zone) const

@@ -70,8 +70,8 @@ QString windowText(const std::optional<CommuteWindow> &window, const QTimeZone &
 {
     if (!window)
         return QStringLiteral("none");
-    const QString slot = window->slot == CommuteWindowSlot::morning ? QStringLiteral("morning")
-                                                                     : QStringLiteral("evening");
+    const QString slot =
+        window->slot == CommuteWindowSlot::morning ? QStringLiteral("morning") : QStringLiteral("evening");
     return slot + u' ' + wallText(window->start, zone) + QStringLiteral(" -> ") + wallText(window->end, zone);
 }
 
@@ -111,8 +111,8 @@ private slots:
 
         // The week of Monday 2025-06-09: Tue 10, Wed 11, Fri 13, Sat 14, Sun 15, Mon 16.
         const QByteArray ny = "America/New_York";
-        auto row = [&](const char *name, const QByteArray &tz, const QString &tweaks, const QString &operation,
-                       const QString &at, const QString &expected) {
+        auto row = [&](const char *name, const QByteArray &tz, const QString &tweaks,
+                       const QString &operation, const QString &at, const QString &expected) {
             QTest::newRow(name) << tz << tweaks << operation << at << expected;
         };
 
@@ -129,10 +129,12 @@ private slots:
         row("saturday 08:00", ny, "", "active", "2025-06-14 08:00:00", "none");
         row("wrap fri 23:00", ny, "evening=22:00-01:00", "active", "2025-06-13 23:00:00",
             "evening 2025-06-13 22:00 -> 2025-06-14 01:00");
-        row("wrap fri 23:00 direction", ny, "evening=22:00-01:00", "direction", "2025-06-13 23:00:00", "toHome");
+        row("wrap fri 23:00 direction", ny, "evening=22:00-01:00", "direction", "2025-06-13 23:00:00",
+            "toHome");
         row("wrap sat 00:30 anchored friday", ny, "evening=22:00-01:00", "active", "2025-06-14 00:30:00",
             "evening 2025-06-13 22:00 -> 2025-06-14 01:00");
-        row("wrap mon 00:30 anchored sunday", ny, "evening=22:00-01:00", "active", "2025-06-16 00:30:00", "none");
+        row("wrap mon 00:30 anchored sunday", ny, "evening=22:00-01:00", "active", "2025-06-16 00:30:00",
+            "none");
         row("wrap sat 22:30", ny, "evening=22:00-01:00", "active", "2025-06-14 22:30:00", "none");
         row("next fri 10:00", ny, "", "next", "2025-06-13 10:00:00",
             "evening 2025-06-13 16:00 -> 2025-06-13 19:00");
@@ -149,7 +151,8 @@ private slots:
         row("estimate no days", ny, "days=", "estimate", "2025-06-10 08:15:00", "1920");
         row("estimate saturated", ny, "days=1,2,3,4,5,6,7;morning=0:0-12:0;evening=12:0-23:59;commute=60",
             "estimate", "2025-06-10 08:15:00", "43770");
-        row("estimate fast polling", ny, "commute=60;offpeak=300", "estimate", "2025-06-10 08:15:00", "11496");
+        row("estimate fast polling", ny, "commute=60;offpeak=300", "estimate", "2025-06-10 08:15:00",
+            "11496");
 
         // Edges are inclusive to the minute.
         row("end minute inside", ny, "", "active", "2025-06-10 09:30:59",
@@ -164,8 +167,9 @@ private slots:
             "morning 2025-06-10 07:00 -> 2025-06-10 12:00");
         row("overlap direction", ny, "morning=7:0-12:0;evening=11:0-19:0", "direction", "2025-06-10 11:30:00",
             "toWork");
-        row("morning on non-commute anchor does not hide evening", ny, "morning=22:0-2:0;evening=0:0-3:0;days=3",
-            "active", "2025-06-10 00:30:00", "evening 2025-06-10 00:00 -> 2025-06-10 03:00");
+        row("morning on non-commute anchor does not hide evening", ny,
+            "morning=22:0-2:0;evening=0:0-3:0;days=3", "active", "2025-06-10 00:30:00",
+            "evening 2025-06-10 00:00 -> 2025-06-10 03:00");
         row("sunday after midnight anchored saturday", ny, "evening=22:00-01:00;days=7", "active",
             "2025-06-15 00:30:00", "evening 2025-06-14 22:00 -> 2025-06-15 01:00");
         row("wrap entered before midnight on non-commute day", ny, "evening=22:00-01:00;days=2", "active",
@@ -176,15 +180,17 @@ private slots:
             "evening 2025-06-13 22:00 -> 2025-06-14 01:00");
         row("next no days", ny, "days=", "next", "2025-06-10 08:15:00", "none");
         row("next no days direction", ny, "days=", "direction", "2025-06-10 08:15:00", "none");
-        row("boundary ignores commute days", ny, "days=", "boundary", "2025-06-14 10:00:00", "2025-06-14 16:00");
-        row("boundary all equal passed", ny, "morning=8:0-8:0;evening=8:0-8:0", "boundary", "2025-06-10 09:00:00",
-            "2025-06-11 08:00");
+        row("boundary ignores commute days", ny, "days=", "boundary", "2025-06-14 10:00:00",
+            "2025-06-14 16:00");
+        row("boundary all equal passed", ny, "morning=8:0-8:0;evening=8:0-8:0", "boundary",
+            "2025-06-10 09:00:00", "2025-06-11 08:00");
         row("boundary fallback an hour", ny, "morning=-5:0--5:0;evening=-5:0--5:0", "boundary",
             "2025-06-10 20:00:00", "2025-06-10 21:00");
         row("interval floor", ny, "commute=30", "interval", "2025-06-10 08:15:00", "60");
         row("interval nan", ny, "commute=nan", "interval", "2025-06-10 08:15:00", "60");
         row("interval infinite", ny, "offpeak=inf", "interval", "2025-06-10 12:00:00", "60");
-        row("estimate nan intervals", ny, "commute=nan;offpeak=nan", "estimate", "2025-06-10 08:15:00", "28800");
+        row("estimate nan intervals", ny, "commute=nan;offpeak=nan", "estimate", "2025-06-10 08:15:00",
+            "28800");
 
         // Spring forward (2025-03-09, 02:00 -> 03:00): instants from the start of the day lie an hour
         // later on the wall clock, while the in-window test keeps the wall-clock minute.
@@ -215,8 +221,8 @@ private slots:
             "morning 2018-11-05 07:00 -> 2018-11-05 09:30");
         row("day after no midnight next", sp, "", "next", "2018-11-04 12:00:00",
             "morning 2018-11-05 07:00 -> 2018-11-05 09:30");
-        row("wrap anchored on no midnight day", sp, "evening=22:00-01:00;days=1", "active", "2018-11-05 00:30:00",
-            "evening 2018-11-04 23:00 -> 2018-11-05 02:00");
+        row("wrap anchored on no midnight day", sp, "evening=22:00-01:00;days=1", "active",
+            "2018-11-05 00:30:00", "evening 2018-11-04 23:00 -> 2018-11-05 02:00");
     }
 
     void answers()
@@ -241,8 +247,8 @@ private slots:
         QTest::newRow("minute -5") << qint64(7) << qint64(-5) << 180.0;
         QTest::newRow("nan intervals") << qint64(7) << qint64(0) << kNaN;
         QTest::newRow("huge hour") << std::numeric_limits<qint64>::max() << qint64(59) << -kInf;
-        QTest::newRow("huge negative") << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::min()
-                                       << 1e308;
+        QTest::newRow("huge negative")
+            << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::min() << 1e308;
     }
     void absurdValues()
     {
@@ -258,8 +264,9 @@ private slots:
         s.commutePollingInterval = interval;
         s.offPeakPollingInterval = interval;
         s.commuteDays = {1, 2, 3, 4, 5, 6, 7, 0, -3, 99};
-        for (const QString &at : {QStringLiteral("2025-06-10 08:15:00"), QStringLiteral("2025-03-09 02:30:00"),
-                                  QStringLiteral("2025-11-02 01:30:00")}) {
+        for (const QString &at :
+             {QStringLiteral("2025-06-10 08:15:00"), QStringLiteral("2025-03-09 02:30:00"),
+              QStringLiteral("2025-11-02 01:30:00")}) {
             const QDateTime t = wall(at, zone);
             s.activeWindow(t, zone);
             s.commuteDirection(t, zone);
