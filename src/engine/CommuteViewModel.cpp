@@ -1,0 +1,717 @@
+#include "engine/CommuteViewModel.h"
+
+#include "diagnostics/Bucket.h"
+#include "diagnostics/DiagnosticsService.h"
+#include "engine/CommuteHistoryRecorder.h"
+#include "engine/PollScheduler.h"
+#include "engine/ProviderFactory.h"
+#include "model/DecimalText.h"
+#include "model/DurationFormat.h"
+#include "platform/Debouncer.h"
+#include "providers/LocationManager.h"
+#include "providers/MockTrafficProvider.h"
+#include "settings/SettingsStore.h"
+
+#include <QHashFunctions>
+
+#include <cmath>
+
+namespace tolvane {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+DiagnosticsService &diagnostics()
+{
+    return DiagnosticsService::shared();
+}
+
+LoggableValue pub(const QString &text)
+{
+    return LoggableValue::publicValue(text);
+}
+
+QString wholeText(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    return QString::number(qint64(std::trunc(value)));
+}
+
+QString durationBucket(double milliseconds)
+{
+    if (milliseconds < 500)
+        return QStringLiteral("<500ms");
+    if (milliseconds < 2000)
+        return QStringLiteral("500-2000ms");
+    if (milliseconds < 10000)
+        return QStringLiteral("2-10s");
+    return QStringLiteral(">10s");
+}
+
+QString routeCountBucket(qsizetype count)
+{
+    return count >= 3 ? QStringLiteral("3+") : QString::number(count);
+}
+
+// Negative zero hashes as zero.
+double hashable(double value)
+{
+    return value == 0.0 ? 0.0 : value;
+}
+
+} // namespace
+
+CommuteViewModel::CommuteViewModel(SettingsStore &settings, LocationManager &locationManager,
+                                   std::shared_ptr<TrafficProvider> provider, CommuteHistoryRecorder *commuteHistory,
+                                   Dependencies dependencies, QObject *parent)
+    : QObject(parent), m_moodPhrase(randomPhrase(TrafficMood::unknown)), m_settings(settings),
+      m_locationManager(locationManager), m_commuteHistory(commuteHistory),
+      m_clock(dependencies.clock ? *dependencies.clock : Clock::system()), m_http(dependencies.http),
+      m_powerEvents(dependencies.powerEvents), m_providerFactory(std::move(dependencies.providerFactory))
+{
+    m_provider = provider ? std::move(provider) : makeProvider();
+    // The two kinds of events debounce separately, each 50 ms after the last of a burst.
+    m_credentialsDebounce = new Debouncer(kSettingsDebounce, [this] { onCredentialsChanged(); }, this);
+    m_moodInputsDebounce = new Debouncer(kSettingsDebounce, [this] { onMoodInputsChanged(); }, this);
+    connect(&m_settings, &SettingsStore::events, this, &CommuteViewModel::onSettingsChange);
+}
+
+CommuteViewModel::~CommuteViewModel()
+{
+    // Ends the poll loop, the direction timer and a direct refresh while this object is whole.
+    stopPolling();
+    if (m_directFetchToken)
+        m_directFetchToken->cancel();
+    m_lifetime.cancel();
+}
+
+std::shared_ptr<TrafficProvider> CommuteViewModel::makeProvider() const
+{
+    if (m_providerFactory)
+        return m_providerFactory(m_settings);
+    return makeStandardProvider(m_settings, m_http, m_clock);
+}
+
+void CommuteViewModel::installProvider(std::shared_ptr<TrafficProvider> provider)
+{
+    m_provider = std::move(provider);
+    emit providerChanged();
+}
+
+// MARK: published writers
+
+void CommuteViewModel::setCurrentResult(const std::optional<RouteResult> &result)
+{
+    m_currentResult = result;
+    emit currentResultChanged();
+}
+
+void CommuteViewModel::setDirection(CommuteDirection direction)
+{
+    m_direction = direction;
+    emit directionChanged();
+}
+
+void CommuteViewModel::setIsLoading(bool loading)
+{
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void CommuteViewModel::setConsecutiveFailures(int failures)
+{
+    m_consecutiveFailures = failures;
+    emit consecutiveFailuresChanged();
+}
+
+void CommuteViewModel::setLastErrorKind(const std::optional<QString> &kind)
+{
+    m_lastErrorKind = kind;
+    emit lastErrorKindChanged();
+}
+
+void CommuteViewModel::setLastUpdated(const std::optional<QDateTime> &at)
+{
+    m_lastUpdated = at;
+    emit lastUpdatedChanged();
+}
+
+void CommuteViewModel::setNotchActive(bool active)
+{
+    m_notchActive = active;
+    emit notchActiveChanged();
+}
+
+void CommuteViewModel::setSelectedRouteID(const std::optional<QString> &id)
+{
+    m_selectedRouteID = id;
+    emit selectedRouteIDChanged();
+}
+
+void CommuteViewModel::setDirectionOverride(std::optional<CommuteDirection> direction, std::optional<QDateTime> setAt)
+{
+    m_directionOverride = direction;
+    m_directionOverrideSetAt = setAt;
+    emit directionOverrideChanged();
+}
+
+void CommuteViewModel::setPendingDirection(std::optional<CommuteDirection> direction)
+{
+    m_pendingDirection = direction;
+    emit pendingDirectionChanged();
+}
+
+void CommuteViewModel::setMood(TrafficMood mood)
+{
+    m_mood = mood;
+    emit moodChanged();
+}
+
+void CommuteViewModel::setMoodPhrase(const QString &phrase)
+{
+    m_moodPhrase = phrase;
+    emit moodPhraseChanged();
+}
+
+void CommuteViewModel::setMoodExplanation(const std::optional<MoodExplanation> &explanation)
+{
+    m_moodExplanation = explanation;
+    emit moodExplanationChanged();
+}
+
+// MARK: settings subscriptions
+
+void CommuteViewModel::onSettingsChange(SettingsChange change)
+{
+    switch (change) {
+    case SettingsChange::mapboxCredentialsChanged: m_credentialsDebounce->poke(); break;
+    case SettingsChange::moodTuningChanged:
+    case SettingsChange::baselineValuesChanged: m_moodInputsDebounce->poke(); break;
+    case SettingsChange::baselineRefetchNeeded:
+    case SettingsChange::notchGatingChanged: break;
+    }
+}
+
+void CommuteViewModel::onCredentialsChanged()
+{
+    if (m_isDevMode)
+        return;
+    installProvider(makeProvider());
+    const QString name = m_provider ? m_provider->name() : QString();
+    diagnostics().trackProviderChange(name);
+    diagnostics().breadcrumb(QStringLiteral("provider changed"), LogLevel::info, LogCategory::settings,
+                             {{QStringLiteral("provider"), pub(name)}});
+    setConsecutiveFailures(0);
+    m_signalledKeyRejection = false;
+    requestPoll(PollTrigger::settingsChanged);
+}
+
+void CommuteViewModel::onMoodInputsChanged()
+{
+    m_lastMoodInputHash.reset();
+    updateMood();
+}
+
+// MARK: polling
+
+void CommuteViewModel::startPolling()
+{
+    if (m_directFetchToken) {
+        m_directFetchToken->cancel();
+        m_directFetchToken.reset();
+    }
+    if (m_scheduler)
+        m_scheduler->stop();
+    QPointer<CommuteViewModel> self(this);
+    auto onPoll = [self](PollTrigger trigger, CancelToken token) -> QCoro::Task<bool> {
+        return runFetch(self, trigger, std::move(token));
+    };
+    SettingsStore *settings = &m_settings;
+    m_scheduler = std::make_unique<PollScheduler>([settings] { return settings->currentPollingInterval(); },
+                                                  std::move(onPoll), m_clock, m_powerEvents);
+    m_scheduler->start();
+    startDirectionReevaluationTimer();
+}
+
+void CommuteViewModel::stopPolling()
+{
+    if (m_scheduler) {
+        m_scheduler->stop();
+        m_scheduler.reset();
+    }
+    stopDirectionReevaluationTimer();
+}
+
+void CommuteViewModel::requestPoll(PollTrigger trigger)
+{
+    if (m_scheduler) {
+        m_scheduler->requestPoll(trigger);
+        return;
+    }
+    if (m_directFetchToken)
+        m_directFetchToken->cancel();
+    CancelToken token;
+    m_directFetchToken = token;
+    directFetch(QPointer<CommuteViewModel>(this), trigger, token);
+}
+
+QCoro::Task<void> CommuteViewModel::directFetch(QPointer<CommuteViewModel> self, PollTrigger trigger, CancelToken token)
+{
+    co_await runFetch(self, trigger, token);
+    if (self && self->m_directFetchToken && *self->m_directFetchToken == token)
+        self->m_directFetchToken.reset();
+}
+
+// MARK: developer mode
+
+void CommuteViewModel::enableDevMode(std::shared_ptr<MockTrafficProvider> mockProvider)
+{
+    if (mockProvider)
+        mockProvider->capture(m_currentResult);
+    stopPolling();
+    installProvider(std::move(mockProvider));
+    m_isDevMode = true;
+    emit isDevModeChanged();
+}
+
+void CommuteViewModel::disableDevMode()
+{
+    m_settings.setDevAddressOverrideEnabled(false);
+    installProvider(makeProvider());
+    m_isDevMode = false;
+    emit isDevModeChanged();
+    startPolling();
+}
+
+void CommuteViewModel::enableAddressOverride()
+{
+    installProvider(makeProvider());
+    requestPoll(PollTrigger::settingsChanged);
+}
+
+// MARK: selection, end points, menu-bar texts
+
+std::optional<Route> CommuteViewModel::fastestRoute() const
+{
+    if (!m_currentResult || m_currentResult->routes.isEmpty())
+        return std::nullopt;
+    return m_currentResult->routes.first();
+}
+
+std::optional<Route> CommuteViewModel::selectedRoute() const
+{
+    if (!m_selectedRouteID || !m_currentResult)
+        return std::nullopt;
+    for (const Route &route : m_currentResult->routes) {
+        if (route.id == *m_selectedRouteID)
+            return route;
+    }
+    return std::nullopt;
+}
+
+void CommuteViewModel::reconcileSelection()
+{
+    if (!m_selectedRouteID)
+        return;
+    if (!selectedRoute())
+        setSelectedRouteID(std::nullopt);
+}
+
+Coordinate CommuteViewModel::originCoordinate() const
+{
+    const auto point = m_direction == CommuteDirection::toWork ? m_settings.effectiveHomeCoordinate()
+                                                               : m_settings.effectiveWorkCoordinate();
+    return point.value_or(Coordinate{0, 0});
+}
+
+Coordinate CommuteViewModel::destinationCoordinate() const
+{
+    const auto point = m_direction == CommuteDirection::toWork ? m_settings.effectiveWorkCoordinate()
+                                                               : m_settings.effectiveHomeCoordinate();
+    return point.value_or(Coordinate{0, 0});
+}
+
+QString CommuteViewModel::menuBarText() const
+{
+    const auto fastest = fastestRoute();
+    if (!fastest)
+        return QStringLiteral("--");
+    QString text = DurationFormat::compact(DurationFormat::roundedMinutes(fastest->travelTime));
+    if (m_mood != TrafficMood::unknown)
+        text += u' ' + moodGlyph(m_mood);
+    return text;
+}
+
+QString CommuteViewModel::menuBarLabelText() const
+{
+    if (m_notchActive)
+        return moodGlyph(m_mood);
+    return menuBarText();
+}
+
+// MARK: direction
+
+std::pair<CommuteDirection, DirectionResolutionBranch> CommuteViewModel::resolveDirection(const Coordinate &home,
+                                                                                        const Coordinate &work)
+{
+    const QDateTime now = m_clock.now();
+    bool overrideInForce = false;
+    if (m_directionOverride) {
+        if (m_directionOverrideSetAt
+            && double(m_directionOverrideSetAt->msecsTo(now)) / 1000.0 <= kOverrideLifetimeSeconds)
+            overrideInForce = true;
+        else
+            setDirectionOverride(std::nullopt, std::nullopt);
+    }
+    const auto scheduled = m_settings.commuteDirection(now);
+    const auto nearby = m_locationManager.detectDirection(home, work);
+    if (overrideInForce)
+        return {*m_directionOverride, DirectionResolutionBranch::manualOverride};
+    if (scheduled)
+        return {*scheduled, DirectionResolutionBranch::schedule};
+    if (nearby)
+        return {*nearby, DirectionResolutionBranch::proximity};
+    const int hour = now.toLocalTime().time().hour();
+    return {hour >= 12 ? CommuteDirection::toHome : CommuteDirection::toWork, DirectionResolutionBranch::hourFallback};
+}
+
+void CommuteViewModel::logDirectionResolution(CommuteDirection direction, DirectionResolutionBranch branch)
+{
+    const auto decision = std::pair(direction, branch);
+    if (m_lastLoggedDirectionResolution == decision)
+        return;
+    m_lastLoggedDirectionResolution = decision;
+    diagnostics().signal(QStringLiteral("direction_resolved"),
+                         {{QStringLiteral("direction"), rawValue(direction)}, {QStringLiteral("branch"), rawValue(branch)}});
+}
+
+void CommuteViewModel::startDirectionReevaluationTimer()
+{
+    stopDirectionReevaluationTimer();
+    CancelToken token;
+    m_directionTimerToken = token;
+    directionTimerLoop(QPointer<CommuteViewModel>(this), token);
+}
+
+void CommuteViewModel::stopDirectionReevaluationTimer()
+{
+    if (m_directionTimerToken) {
+        const CancelToken token = *m_directionTimerToken;
+        m_directionTimerToken.reset();
+        token.cancel();
+    }
+}
+
+QCoro::Task<void> CommuteViewModel::directionTimerLoop(QPointer<CommuteViewModel> self, CancelToken token)
+{
+    Clock &clock = self->m_clock;
+    while (co_await clock.sleep(kDirectionTimerInterval, token)) {
+        if (!self || token.isCancelled())
+            co_return;
+        self->reevaluateDirectionIfChanged();
+    }
+}
+
+void CommuteViewModel::reevaluateDirectionIfChanged()
+{
+    const auto home = m_settings.effectiveHomeCoordinate();
+    const auto work = m_settings.effectiveWorkCoordinate();
+    if (!home || !work)
+        return;
+    const auto [resolved, branch] = resolveDirection(*home, *work);
+    Q_UNUSED(branch);
+    if (resolved != m_lastFetchTargetDirection.value_or(m_direction))
+        requestPoll(PollTrigger::directionChanged);
+}
+
+// MARK: refresh
+
+QCoro::Task<bool> CommuteViewModel::fetchRoute(PollTrigger trigger, CancelToken token)
+{
+    return runFetch(QPointer<CommuteViewModel>(this), trigger, std::move(token));
+}
+
+QCoro::Task<bool> CommuteViewModel::runFetch(QPointer<CommuteViewModel> self, PollTrigger trigger, CancelToken token)
+{
+    // The view model is gone: nothing to refresh, and nothing failed.
+    if (!self)
+        co_return true;
+    CommuteViewModel &vm = *self;
+    SettingsStore &settings = vm.m_settings;
+
+    const auto home = settings.effectiveHomeCoordinate();
+    const auto work = settings.effectiveWorkCoordinate();
+    if (!home || !work) {
+        diagnostics().breadcrumb(QStringLiteral("poll skipped"), LogLevel::info, LogCategory::polling,
+                                 {{QStringLiteral("reason"), pub(QStringLiteral("not_configured"))}});
+        if (!vm.m_isDevMode && vm.m_commuteHistory) {
+            const QDateTime now = vm.m_clock.now();
+            vm.m_commuteHistory->updateSchedule(false, std::nullopt, settings.nextWindow(now), vm.m_direction,
+                                                settings.currentPollingInterval(), now);
+        }
+        co_return true;
+    }
+
+    LocationManager &location = vm.m_locationManager;
+    if (location.authorizationStatus() == LocationAuthorization::notDetermined)
+        location.requestAuthorization();
+
+    diagnostics().breadcrumb(QStringLiteral("poll started"), LogLevel::info, LogCategory::polling,
+                             {{QStringLiteral("trigger"), pub(rawValue(trigger))}});
+    diagnostics().incrementPolls();
+
+    {
+        const auto &fix = location.currentLocation();
+        const bool stale = !fix || double(fix->timestamp.msecsTo(vm.m_clock.now())) / 1000.0 > 300.0;
+        if (stale && location.isAuthorized())
+            location.requestFreshLocation();
+    }
+
+    const auto [resolved, branch] = vm.resolveDirection(*home, *work);
+    vm.m_lastFetchTargetDirection = resolved;
+    vm.logDirectionResolution(resolved, branch);
+
+    const QDateTime started = vm.m_clock.now();
+    const std::optional<CommuteWindow> active = settings.activeWindow(started);
+    if (!vm.m_isDevMode && vm.m_commuteHistory) {
+        vm.m_commuteHistory->updateSchedule(true, active, settings.nextWindow(started), resolved,
+                                            settings.currentPollingInterval(), started);
+    }
+
+    if (!vm.m_currentResult)
+        vm.setDirection(resolved);
+    vm.setPendingDirection(vm.m_direction == resolved ? std::nullopt : std::optional(resolved));
+    vm.setIsLoading(!vm.m_currentResult.has_value());
+
+    const auto fetchStartMonotonic = vm.m_clock.monotonic();
+    std::shared_ptr<TrafficProvider> provider = vm.m_provider;
+    diagnostics().breadcrumb(QStringLiteral("route fetch started"), LogLevel::info, LogCategory::network,
+                             {{QStringLiteral("provider"), pub(provider ? provider->name() : QString())}});
+
+    if (token.isCancelled() || !provider)
+        co_return vm.cancelled();
+
+    const Coordinate from = resolved == CommuteDirection::toWork ? *home : *work;
+    const Coordinate to = resolved == CommuteDirection::toWork ? *work : *home;
+    const auto answer = co_await provider->fetchRoutes(from, to, token);
+
+    if (!self)
+        co_return true;
+    if (token.isCancelled())
+        co_return self->cancelled();
+    if (answer) {
+        const double elapsedMs = double((self->m_clock.monotonic() - fetchStartMonotonic).count());
+        co_return self->succeed(*answer, resolved, branch, active, elapsedMs);
+    }
+    if (answer.error().isCancellation())
+        co_return self->cancelled();
+    co_return self->fail(answer.error());
+}
+
+bool CommuteViewModel::cancelled()
+{
+    diagnostics().breadcrumb(QStringLiteral("poll cancelled"), LogLevel::info, LogCategory::polling);
+    setIsLoading(false);
+    return true;
+}
+
+bool CommuteViewModel::succeed(const RouteResult &result, CommuteDirection resolved, DirectionResolutionBranch branch,
+                               const std::optional<CommuteWindow> &active, double elapsedMs)
+{
+    const int previousFailures = m_consecutiveFailures;
+    const auto previousDirection = m_lastDisplayedDirection;
+
+    setCurrentResult(result);
+    setDirection(resolved);
+    setPendingDirection(std::nullopt);
+    setConsecutiveFailures(0);
+    setLastErrorKind(std::nullopt);
+    setLastUpdated(m_clock.now());
+    m_staleWarningEmittedForFetch.reset();
+
+    reconcileSelection();
+    updateMood();
+    recordHistorySample(active, resolved);
+
+    if (previousDirection && *previousDirection != resolved) {
+        const QString from = rawValue(*previousDirection);
+        const QString to = rawValue(resolved);
+        diagnostics().log(QStringLiteral("direction auto-switched"), LogLevel::info, LogCategory::direction,
+                          {{QStringLiteral("from"), pub(from)},
+                           {QStringLiteral("to"), pub(to)},
+                           {QStringLiteral("branch"), pub(rawValue(branch))}});
+        diagnostics().signal(QStringLiteral("direction_auto_switched"), {{QStringLiteral("from"), from},
+                                                                          {QStringLiteral("to"), to},
+                                                                          {QStringLiteral("branch"), rawValue(branch)}});
+    }
+    m_lastDisplayedDirection = resolved;
+
+    const QString providerName = m_provider ? m_provider->name() : QString();
+    diagnostics().log(QStringLiteral("route fetch succeeded"), LogLevel::info, LogCategory::network,
+                      {{QStringLiteral("provider"), pub(providerName)},
+                       {QStringLiteral("route_count"), pub(QString::number(result.routes.size()))},
+                       {QStringLiteral("duration_ms"), LoggableValue::localOnly(wholeText(elapsedMs))}});
+    diagnostics().signal(QStringLiteral("route_fetch_succeeded"),
+                         {{QStringLiteral("provider"), providerName},
+                          {QStringLiteral("duration_bucket"), durationBucket(elapsedMs)},
+                          {QStringLiteral("route_count"), routeCountBucket(result.routes.size())}});
+    if (previousFailures > 0) {
+        diagnostics().log(QStringLiteral("poll recovered"), LogLevel::notice, LogCategory::polling);
+        diagnostics().signal(QStringLiteral("poll_recovered"));
+    }
+    setIsLoading(false);
+    return true;
+}
+
+bool CommuteViewModel::fail(const TrafficProviderError &error)
+{
+    setConsecutiveFailures(m_consecutiveFailures + 1);
+    diagnostics().incrementErrors();
+    const QString kind = errorKind(error);
+    const int failures = m_consecutiveFailures;
+    const QString providerName = m_provider ? m_provider->name() : QString();
+    diagnostics().log(QStringLiteral("route fetch failed"), LogLevel::warning, LogCategory::network,
+                      {{QStringLiteral("provider"), pub(providerName)},
+                       {QStringLiteral("error_kind"), pub(kind)},
+                       {QStringLiteral("consecutive_failures"), pub(QString::number(failures))}});
+    setLastErrorKind(kind);
+    if (kind == QLatin1String("invalid_api_key") && !m_signalledKeyRejection) {
+        m_signalledKeyRejection = true;
+        diagnostics().signal(QStringLiteral("byok_key_rejected"));
+    }
+    if (kind != QLatin1String("offline") && (failures == 1 || failures == 3)) {
+        const Error reported = error.underlying().value_or(
+            Error(QStringLiteral("TrafficProviderError"), int(error.kind()), error.errorDescription()));
+        diagnostics().captureError(reported, LogCategory::network, kind,
+                                   {{QStringLiteral("provider"), pub(providerName)},
+                                    {QStringLiteral("consecutive_failures"), pub(QString::number(failures))}});
+    }
+    diagnostics().signal(QStringLiteral("route_fetch_failed"),
+                         {{QStringLiteral("provider"), providerName},
+                          {QStringLiteral("error_kind"), kind},
+                          {QStringLiteral("consecutive_failures"), Bucket::consecutiveFailures(failures)}});
+    maybeEmitStaleDisplay();
+    setIsLoading(false);
+    return false;
+}
+
+QString CommuteViewModel::errorKind(const TrafficProviderError &error)
+{
+    using Kind = TrafficProviderError::Kind;
+    switch (error.kind()) {
+    case Kind::rateLimited: return QStringLiteral("rate_limited");
+    case Kind::httpStatus: return error.statusCode() >= 500 ? QStringLiteral("http_5xx") : QStringLiteral("http_4xx");
+    case Kind::apiError: return QStringLiteral("api_error");
+    case Kind::network: return error.underlying() ? errorKind(*error.underlying()) : QStringLiteral("network");
+    case Kind::decoding: return QStringLiteral("decode");
+    case Kind::noRoute: return QStringLiteral("no_route_found");
+    case Kind::geocodingFailed: return QStringLiteral("geocoding_failed");
+    case Kind::invalidAPIKey: return QStringLiteral("invalid_api_key");
+    }
+    return QStringLiteral("other");
+}
+
+QString CommuteViewModel::errorKind(const Error &error)
+{
+    if (error.isUrlError()) {
+        switch (error.code) {
+        case UrlError::timedOut: return QStringLiteral("timeout");
+        case UrlError::cancelled: return QStringLiteral("cancelled");
+        case UrlError::notConnectedToInternet:
+        case UrlError::networkConnectionLost: return QStringLiteral("offline");
+        case UrlError::badServerResponse: return QStringLiteral("decode");
+        default: return QStringLiteral("network");
+        }
+    }
+    if (error.domain == QLatin1String(kCocoaErrorDomain) && error.code == kCoderReadCorruptError)
+        return QStringLiteral("decode");
+    return QStringLiteral("other");
+}
+
+void CommuteViewModel::maybeEmitStaleDisplay()
+{
+    if (!m_lastUpdated || !m_currentResult)
+        return;
+    const double age = double(m_lastUpdated->msecsTo(m_clock.now())) / 1000.0;
+    const double threshold = std::max(2.0 * m_settings.currentPollingInterval(), 120.0);
+    if (!(age > threshold))
+        return;
+    if (m_staleWarningEmittedForFetch == m_lastUpdated)
+        return;
+    m_staleWarningEmittedForFetch = m_lastUpdated;
+    diagnostics().log(QStringLiteral("stale display served"), LogLevel::warning, LogCategory::polling,
+                      {{QStringLiteral("age_seconds"), pub(wholeText(age))},
+                       {QStringLiteral("threshold_seconds"), pub(wholeText(threshold))}});
+    diagnostics().signal(QStringLiteral("stale_display_served"), {{QStringLiteral("age_bucket"), Bucket::staleAge(age)}});
+}
+
+void CommuteViewModel::recordHistorySample(const std::optional<CommuteWindow> &window, CommuteDirection direction)
+{
+    if (!window || m_isDevMode || !m_commuteHistory || !m_currentResult || m_currentResult->routes.isEmpty())
+        return;
+    const Route &first = m_currentResult->routes.first();
+    const double baseline = m_settings.baselineTimeDetailed(direction, first.normalTravelTime).first;
+    m_commuteHistory->recordSample(*m_currentResult, *window, direction, baseline, m_mood,
+                                   m_settings.currentPollingInterval(), m_clock.now());
+}
+
+// MARK: mood
+
+void CommuteViewModel::updateMood()
+{
+    const auto fastest = fastestRoute();
+    if (!fastest) {
+        if (m_mood != TrafficMood::unknown)
+            setMoodPhrase(randomPhrase(TrafficMood::unknown));
+        setMood(TrafficMood::unknown);
+        setMoodExplanation(std::nullopt);
+        m_lastMoodInputHash.reset();
+        return;
+    }
+    const double current = fastest->travelTime;
+    const auto [baseline, origin] = m_settings.baselineTimeDetailed(m_direction, fastest->normalTravelTime);
+    const double minimumDelay = m_settings.moodMinimumDelayMinutes() * 60.0;
+
+    const size_t hash = qHashMulti(0, hashable(current), hashable(baseline), rawValue(m_direction),
+                                   hashable(m_settings.moodYellowRatio()), hashable(m_settings.moodRedRatio()),
+                                   hashable(minimumDelay));
+    if (m_lastMoodInputHash == hash)
+        return;
+    m_lastMoodInputHash = hash;
+
+    const CommuteDirection direction = m_direction;
+    const double yellow = m_settings.moodYellowRatio();
+    const double red = m_settings.moodRedRatio();
+
+    TrafficMood mood;
+    const double ratio = baseline > 0 ? current / baseline : 0;
+    if (!(baseline > 0))
+        mood = TrafficMood::unknown;
+    else if (current - baseline < minimumDelay)
+        mood = TrafficMood::clear;
+    else if (ratio < yellow)
+        mood = TrafficMood::clear;
+    else if (ratio < red)
+        mood = TrafficMood::moderate;
+    else
+        mood = TrafficMood::heavy;
+
+    if (mood != m_mood) {
+        setMoodPhrase(randomPhrase(mood));
+        diagnostics().breadcrumb(QStringLiteral("mood changed"), LogLevel::info, LogCategory::ui,
+                                 {{QStringLiteral("mood"), pub(rawValue(mood))},
+                                  {QStringLiteral("current_min"), pub(wholeText(current / 60.0))},
+                                  {QStringLiteral("baseline_min"), pub(wholeText(baseline / 60.0))},
+                                  {QStringLiteral("baseline_origin"), pub(rawValue(origin))},
+                                  {QStringLiteral("ratio"), pub(QString::number(std::isfinite(ratio) ? ratio : 0.0, 'f', 2))},
+                                  {QStringLiteral("yellow_ratio"), pub(shortestDecimalText(yellow))},
+                                  {QStringLiteral("red_ratio"), pub(shortestDecimalText(red))},
+                                  {QStringLiteral("min_delay_min"), pub(wholeText(minimumDelay / 60.0))}});
+    }
+    setMood(mood);
+    setMoodExplanation(MoodExplanation{direction, current, baseline, origin, yellow, red, minimumDelay, mood});
+}
+
+} // namespace tolvane

@@ -1,0 +1,467 @@
+#include "engine/CommuteViewModel.h"
+#include "platform/UserDefaults.h"
+#include "providers/LocationManager.h"
+#include "settings/SettingsStore.h"
+#include "support/DiagnosticsRecorder.h"
+#include "support/FakeClock.h"
+#include "support/FakePositionSource.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <deque>
+
+using namespace tolvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Answer = std::expected<RouteResult, TrafficProviderError>;
+
+RouteResult resultOf(double travelTime, double normalTravelTime = 1200, QString name = QStringLiteral("I-75 N"))
+{
+    RouteResult result;
+    result.routes.append(Route::make(name, travelTime, normalTravelTime, 41000, {{0, 0}, {0.1, 0.1}}));
+    return result;
+}
+
+Answer urlFailure(int code)
+{
+    return std::unexpected(TrafficProviderError::network(Error::url(code)));
+}
+
+// Answers from a script; each call takes `delay` of virtual time (cancellable).
+class ScriptedProvider : public TrafficProvider {
+public:
+    ScriptedProvider(test::FakeClock &clock, QString name = QStringLiteral("mapbox")) : m_clock(clock), m_name(name) {}
+    QString name() const override { return m_name; }
+    ProviderCapabilities capabilities() const override { return {}; }
+    using TrafficProvider::fetchRoutes;
+    RouteResultTask fetchRoutes(Coordinate from, Coordinate to, RouteRequestOptions, CancelToken token) override
+    {
+        calls.append({from, to});
+        Answer next = script.empty() ? Answer(resultOf(1500)) : script.front();
+        if (!script.empty())
+            script.pop_front();
+        return answer(&m_clock, delay, std::move(next), std::move(token));
+    }
+    FreeFlowTimeTask fetchFreeFlowTime(Coordinate, Coordinate, CancelToken) override { return freeFlow(); }
+
+    std::deque<Answer> script;
+    std::chrono::milliseconds delay{0};
+    QList<std::pair<Coordinate, Coordinate>> calls;
+
+private:
+    static RouteResultTask answer(test::FakeClock *clock, std::chrono::milliseconds delay, Answer next, CancelToken token)
+    {
+        if (delay.count() > 0 && !co_await clock->sleep(delay, token))
+            co_return urlFailure(UrlError::cancelled);
+        co_return next;
+    }
+    static FreeFlowTimeTask freeFlow() { co_return 1200.0; }
+    test::FakeClock &m_clock;
+    QString m_name;
+};
+
+const Coordinate kHome{42.0, -83.0};
+const Coordinate kWork{42.3, -83.2};
+
+struct Fixture {
+    QTemporaryDir dir;
+    test::FakeClock clock;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<SettingsStore> settings;
+    test::FakePositionSource positions;
+    std::unique_ptr<LocationManager> location;
+    std::shared_ptr<ScriptedProvider> provider;
+    std::unique_ptr<CommuteViewModel> vm;
+    int providersBuilt = 0;
+
+    explicit Fixture(QDateTime now = QDateTime(QDate(2025, 1, 6), QTime(10, 30), Qt::UTC), bool configured = true)
+        : clock(now)
+    {
+        defaults = std::make_unique<UserDefaults>(dir.filePath("defaults.plist"));
+        settings = std::make_unique<SettingsStore>(*defaults, clock);
+        if (configured) {
+            settings->setHomeCoordinate(kHome);
+            settings->setWorkCoordinate(kWork);
+        }
+        location = std::make_unique<LocationManager>(positions, clock);
+        provider = std::make_shared<ScriptedProvider>(clock);
+        CommuteEngineDependencies deps;
+        deps.clock = &clock;
+        deps.providerFactory = [this](const SettingsStore &) -> std::shared_ptr<TrafficProvider> {
+            ++providersBuilt;
+            return provider;
+        };
+        vm = std::make_unique<CommuteViewModel>(*settings, *location, provider, nullptr, deps);
+    }
+    ~Fixture()
+    {
+        vm.reset();
+        location.reset();
+        settings.reset();
+    }
+
+    bool refresh(PollTrigger trigger = PollTrigger::manual)
+    {
+        auto task = vm->fetchRoute(trigger);
+        return QCoro::waitFor(std::move(task));
+    }
+};
+
+} // namespace
+
+class CommuteViewModelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void errorKind_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("rate limited") << 0 << "rate_limited";
+        QTest::newRow("302") << 1 << "http_4xx";
+        QTest::newRow("503") << 2 << "http_5xx";
+        QTest::newRow("api error") << 3 << "api_error";
+        QTest::newRow("network timeout") << 4 << "timeout";
+        QTest::newRow("network cancelled") << 5 << "cancelled";
+        QTest::newRow("network offline") << 6 << "offline";
+        QTest::newRow("connection lost") << 7 << "offline";
+        QTest::newRow("bad server response") << 8 << "decode";
+        QTest::newRow("other url error") << 9 << "network";
+        QTest::newRow("decoding") << 10 << "decode";
+        QTest::newRow("no route") << 11 << "no_route_found";
+        QTest::newRow("geocoding") << 12 << "geocoding_failed";
+        QTest::newRow("invalid key") << 13 << "invalid_api_key";
+        QTest::newRow("foreign inner error") << 14 << "other";
+    }
+    void errorKind()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, kind);
+        const QList<TrafficProviderError> errors{
+            TrafficProviderError::rateLimited(30),
+            TrafficProviderError::httpStatus(302),
+            TrafficProviderError::httpStatus(503),
+            TrafficProviderError::apiError("NoSegment"),
+            TrafficProviderError::network(Error::url(UrlError::timedOut)),
+            TrafficProviderError::network(Error::url(UrlError::cancelled)),
+            TrafficProviderError::network(Error::url(UrlError::notConnectedToInternet)),
+            TrafficProviderError::network(Error::url(UrlError::networkConnectionLost)),
+            TrafficProviderError::network(Error::url(UrlError::badServerResponse)),
+            TrafficProviderError::network(Error::url(UrlError::cannotFindHost)),
+            TrafficProviderError::decoding(Error(QString::fromLatin1(kCocoaErrorDomain), kCoderReadCorruptError)),
+            TrafficProviderError::noRoute(),
+            TrafficProviderError::geocodingFailed(),
+            TrafficProviderError::invalidAPIKey(),
+            TrafficProviderError::network(Error("MKErrorDomain", 2)),
+        };
+        QCOMPARE(CommuteViewModel::errorKind(errors.at(which)), kind);
+    }
+
+    void mood_data()
+    {
+        QTest::addColumn<double>("current");
+        QTest::addColumn<double>("baseline");
+        QTest::addColumn<double>("minimumDelayMinutes");
+        QTest::addColumn<QString>("mood");
+        QTest::newRow("1.25 with delay") << 1500.0 << 1200.0 << 5.0 << "moderate";
+        QTest::newRow("delay 299 s") << 1499.0 << 1200.0 << 5.0 << "clear";
+        QTest::newRow("ratio 1.2 delay 240") << 1440.0 << 1200.0 << 5.0 << "clear";
+        QTest::newRow("ratio 1.2 min delay 4") << 1440.0 << 1200.0 << 4.0 << "moderate";
+        QTest::newRow("ratio 1.5") << 1800.0 << 1200.0 << 5.0 << "heavy";
+        QTest::newRow("faster than usual") << 600.0 << 1200.0 << 5.0 << "clear";
+        QTest::newRow("zero baseline") << 600.0 << 0.0 << 5.0 << "unknown";
+    }
+    void mood()
+    {
+        QFETCH(double, current);
+        QFETCH(double, baseline);
+        QFETCH(double, minimumDelayMinutes);
+        QFETCH(QString, mood);
+        Fixture f;
+        f.settings->setMoodMinimumDelayMinutes(minimumDelayMinutes);
+        f.vm->setCurrentResult(resultOf(current, baseline));
+        f.vm->updateMood();
+        QCOMPARE(rawValue(f.vm->mood()), mood);
+        QVERIFY(f.vm->moodExplanation().has_value());
+        QCOMPARE(f.vm->moodExplanation()->baselineTime, baseline);
+        QCOMPARE(f.vm->moodExplanation()->minimumDelay, minimumDelayMinutes * 60);
+    }
+
+    void moodRepeatSkipKeepsThePhrase()
+    {
+        Fixture f;
+        DiagnosticsRecorder recorder;
+        f.vm->setCurrentResult(resultOf(1500, 1200));
+        f.vm->updateMood();
+        const QString phrase = f.vm->moodPhrase();
+        QSignalSpy moodWrites(f.vm.get(), &CommuteViewModel::moodChanged);
+        f.vm->updateMood(); // same inputs: nothing written
+        QCOMPARE(moodWrites.size(), 0);
+        QCOMPARE(recorder.breadcrumbMessages().count("mood changed"), 1);
+        for (int i = 0; i < 10; ++i) {
+            f.vm->setCurrentResult(resultOf(1500 + i, 1200));
+            f.vm->updateMood();
+            QCOMPARE(f.vm->moodPhrase(), phrase);
+        }
+        f.vm->setCurrentResult(resultOf(1900, 1200));
+        f.vm->updateMood();
+        QCOMPARE(f.vm->mood(), TrafficMood::heavy);
+        QCOMPARE(recorder.breadcrumbMessages().count("mood changed"), 2);
+        const auto &crumb = recorder.breadcrumbs.last().data;
+        QCOMPARE(crumb.value("ratio").toString(), QStringLiteral("1.58"));
+        QCOMPARE(crumb.value("yellow_ratio").toString(), QStringLiteral("1.2"));
+        QCOMPARE(crumb.value("baseline_origin").toString(), QStringLiteral("providerFallback"));
+    }
+
+    void menuBarTexts()
+    {
+        Fixture f;
+        QCOMPARE(f.vm->menuBarText(), QStringLiteral("--"));
+        f.vm->setCurrentResult(resultOf(2490, 0)); // baseline 0: unknown
+        f.vm->updateMood();
+        QCOMPARE(f.vm->menuBarText(), QStringLiteral("42m"));
+        f.vm->setNotchActive(true);
+        QCOMPARE(f.vm->menuBarLabelText(), QString::fromUtf8("\u25E6"));
+        f.vm->setNotchActive(false);
+        f.vm->setCurrentResult(resultOf(3930, 3000)); // 65.5 minutes, ratio 1.31
+        f.vm->updateMood();
+        QCOMPARE(f.vm->mood(), TrafficMood::moderate);
+        QCOMPARE(f.vm->menuBarText(), QString::fromUtf8("1h6m \u25B2"));
+    }
+
+    void skippedWithoutHome()
+    {
+        Fixture f(QDateTime(QDate(2025, 1, 6), QTime(10, 30), Qt::UTC), false);
+        DiagnosticsRecorder recorder;
+        QVERIFY(f.refresh());
+        QVERIFY(recorder.breadcrumbMessages().contains("poll skipped"));
+        QVERIFY(!recorder.breadcrumbMessages().contains("poll started"));
+        QVERIFY(f.provider->calls.isEmpty());
+        QVERIFY(!f.vm->isLoading());
+    }
+
+    void firstRefreshAndAutoSwitch()
+    {
+        Fixture f(QDateTime(QDate(2025, 1, 6), QTime(13, 0), Qt::UTC)); // afternoon, no window: toHome
+        DiagnosticsRecorder recorder;
+        f.provider->delay = 2s;
+        auto task = f.vm->fetchRoute(PollTrigger::started);
+        QCOMPARE(f.vm->direction(), CommuteDirection::toHome);
+        QVERIFY(!f.vm->pendingDirection());
+        QVERIFY(f.vm->isLoading());
+        f.clock.advance(2s);
+        QVERIFY(QCoro::waitFor(std::move(task)));
+        QVERIFY(!f.vm->isLoading());
+        QCOMPARE(f.provider->calls.last().first, kWork);
+        QVERIFY(recorder.linesStartingWith("direction auto-switched").isEmpty());
+        QVERIFY(!recorder.linesStartingWith("route fetch succeeded").isEmpty());
+
+        // The user picks toWork: during the fetch the old result stays on screen.
+        f.vm->setDirectionOverride(CommuteDirection::toWork, f.clock.now());
+        task = f.vm->fetchRoute(PollTrigger::directionChanged);
+        QCOMPARE(f.vm->direction(), CommuteDirection::toHome);
+        QCOMPARE(f.vm->pendingDirection(), std::optional(CommuteDirection::toWork));
+        QVERIFY(!f.vm->isLoading());
+        f.clock.advance(2s);
+        QVERIFY(QCoro::waitFor(std::move(task)));
+        QCOMPARE(f.vm->direction(), CommuteDirection::toWork);
+        QVERIFY(!f.vm->pendingDirection());
+        QCOMPARE(recorder.linesStartingWith("direction auto-switched"),
+                 QStringList{"direction auto-switched branch=manual_override from=toHome to=toWork"});
+    }
+
+    void failuresCapturesAndRecovery()
+    {
+        Fixture f;
+        DiagnosticsRecorder recorder;
+        for (int i = 0; i < 5; ++i)
+            f.provider->script.push_back(urlFailure(UrlError::timedOut));
+        f.provider->script.push_back(resultOf(1500));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!f.refresh());
+        QCOMPARE(f.vm->consecutiveFailures(), 5);
+        QCOMPARE(f.vm->lastErrorKind(), std::optional<QString>("timeout"));
+        QCOMPARE(recorder.errors.size(), 2); // the 1st and the 3rd
+        QCOMPARE(recorder.errors.first().kind, std::optional<QString>("timeout"));
+        QVERIFY(f.refresh());
+        QCOMPARE(f.vm->consecutiveFailures(), 0);
+        QVERIFY(!f.vm->lastErrorKind());
+        QCOMPARE(recorder.linesStartingWith("poll recovered").size(), 1);
+        QVERIFY(recorder.eventNames().contains("poll_recovered"));
+    }
+
+    void offlineFailuresAreNotCaptured()
+    {
+        Fixture f;
+        DiagnosticsRecorder recorder;
+        for (int i = 0; i < 4; ++i)
+            f.provider->script.push_back(urlFailure(UrlError::notConnectedToInternet));
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!f.refresh());
+        QVERIFY(recorder.errors.isEmpty());
+        QCOMPARE(recorder.eventNames().count("route_fetch_failed"), 4);
+    }
+
+    void rejectedKeyIsSignalledOncePerKey()
+    {
+        Fixture f;
+        DiagnosticsRecorder recorder;
+        for (int i = 0; i < 3; ++i)
+            f.provider->script.push_back(std::unexpected(TrafficProviderError::invalidAPIKey()));
+        QVERIFY(!f.refresh());
+        QVERIFY(!f.refresh());
+        QCOMPARE(recorder.eventNames().count("byok_key_rejected"), 1);
+        f.settings->setMapboxKey(QStringLiteral("pk.test"), QStringLiteral("user"));
+        QTRY_COMPARE(f.providersBuilt, 1); // after the debounce
+        QCOMPARE(f.vm->consecutiveFailures(), 0);
+        QVERIFY(!f.refresh());
+        QCOMPARE(recorder.eventNames().count("byok_key_rejected"), 2);
+    }
+
+    void staleWarningOncePerSuccess()
+    {
+        Fixture f;
+        f.settings->setOffPeakPollingInterval(300);
+        DiagnosticsRecorder recorder;
+        QVERIFY(f.refresh());
+        f.provider->script = {urlFailure(UrlError::timedOut), urlFailure(UrlError::timedOut)};
+        f.clock.advance(601s);
+        QVERIFY(!f.refresh());
+        QCOMPARE(recorder.linesStartingWith("stale display served"),
+                 QStringList{"stale display served age_seconds=601 threshold_seconds=600"});
+        QVERIFY(!f.refresh());
+        QCOMPARE(recorder.linesStartingWith("stale display served").size(), 1);
+    }
+
+    void cancellationLeavesFailureStateAlone()
+    {
+        Fixture f;
+        f.provider->script.push_back(urlFailure(UrlError::timedOut));
+        QVERIFY(!f.refresh());
+        f.provider->delay = 5s;
+        CancelToken token;
+        auto task = f.vm->fetchRoute(PollTrigger::manual, token);
+        token.cancel();
+        QVERIFY(QCoro::waitFor(std::move(task)));
+        QCOMPARE(f.vm->consecutiveFailures(), 1);
+        QCOMPARE(f.vm->lastErrorKind(), std::optional<QString>("timeout"));
+        QVERIFY(!f.vm->currentResult());
+        QVERIFY(!f.vm->isLoading());
+    }
+
+    void overrideLifetime_data()
+    {
+        QTest::addColumn<int>("age");
+        QTest::addColumn<QString>("branch");
+        QTest::newRow("1800 s") << 1800 << "manual_override";
+        QTest::newRow("1801 s") << 1801 << "hour_fallback";
+    }
+    void overrideLifetime()
+    {
+        QFETCH(int, age);
+        QFETCH(QString, branch);
+        Fixture f; // 10:30, outside the windows: the hour says toWork
+        f.vm->setDirectionOverride(CommuteDirection::toHome, f.clock.now().addSecs(-age));
+        const auto [direction, decided] = f.vm->resolveDirection(kHome, kWork);
+        QCOMPARE(rawValue(decided), branch);
+        QCOMPARE(direction, branch == "manual_override" ? CommuteDirection::toHome : CommuteDirection::toWork);
+        QCOMPARE(f.vm->directionOverride().has_value(), branch == "manual_override");
+    }
+
+    void scheduleBeforeProximityAndHour()
+    {
+        Fixture f(QDateTime(QDate(2025, 1, 6), QTime(8, 0), Qt::UTC)); // Monday, morning window
+        f.positions.deliver(kWork.latitude, kWork.longitude, f.clock.now());
+        auto [direction, branch] = f.vm->resolveDirection(kHome, kWork);
+        QCOMPARE(direction, CommuteDirection::toWork);
+        QCOMPARE(branch, DirectionResolutionBranch::schedule);
+
+        f.clock.setNow(QDateTime(QDate(2025, 1, 6), QTime(11, 0), Qt::UTC));
+        f.positions.deliver(kWork.latitude, kWork.longitude, f.clock.now());
+        std::tie(direction, branch) = f.vm->resolveDirection(kHome, kWork);
+        QCOMPARE(direction, CommuteDirection::toHome);
+        QCOMPARE(branch, DirectionResolutionBranch::proximity);
+    }
+
+    void hourFallback_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<int>("direction");
+        QTest::newRow("11:59") << QTime(11, 59) << int(CommuteDirection::toWork);
+        QTest::newRow("12:00") << QTime(12, 0) << int(CommuteDirection::toHome);
+    }
+    void hourFallback()
+    {
+        QFETCH(QTime, time);
+        QFETCH(int, direction);
+        Fixture f(QDateTime(QDate(2025, 1, 6), time, Qt::UTC));
+        const auto [resolved, branch] = f.vm->resolveDirection(kHome, kWork);
+        QCOMPARE(int(resolved), direction);
+        QCOMPARE(branch, DirectionResolutionBranch::hourFallback);
+    }
+
+    void directionTimerAsksForAPollOnlyOnChange()
+    {
+        Fixture f(QDateTime(QDate(2025, 1, 6), QTime(11, 58), Qt::UTC));
+        f.vm->startPolling();
+        QCOMPARE(f.provider->calls.size(), 1); // the started pass, toWork by the hour
+        f.clock.advance(60s);                  // 11:59: same direction
+        QCOMPARE(f.provider->calls.size(), 1);
+        f.clock.advance(60s); // 12:00: toHome
+        QCOMPARE(f.provider->calls.size(), 2);
+        QCOMPARE(f.provider->calls.last().first, kWork);
+        f.vm->stopPolling();
+    }
+
+    void moodTuningIsDebounced()
+    {
+        Fixture f;
+        f.vm->setCurrentResult(resultOf(1500, 1200));
+        f.vm->updateMood();
+        QSignalSpy moodWrites(f.vm.get(), &CommuteViewModel::moodChanged);
+        for (int i = 0; i < 3; ++i) {
+            f.settings->setMoodYellowRatio(1.2); // equal values still send events
+            QTest::qWait(10);
+        }
+        QCOMPARE(moodWrites.size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(moodWrites.size(), 1, 500);
+        QTest::qWait(120);
+        QCOMPARE(moodWrites.size(), 1);
+    }
+
+    void credentialsChangeInDevModeKeepsTheMock()
+    {
+        Fixture f;
+        auto mockLike = std::make_shared<ScriptedProvider>(f.clock, QStringLiteral("mock"));
+        f.vm->enableDevMode(nullptr);
+        QVERIFY(f.vm->isDevMode());
+        f.settings->setMapboxKey(QStringLiteral("pk.other"), QStringLiteral("user"));
+        QTest::qWait(120);
+        QCOMPARE(f.providersBuilt, 0);
+    }
+
+    void selectionIsReconciled()
+    {
+        Fixture f;
+        QVERIFY(f.refresh());
+        const QString id = f.vm->fastestRoute()->id;
+        f.vm->setSelectedRouteID(id);
+        f.provider->script.push_back(resultOf(1500));
+        QVERIFY(f.refresh());
+        QCOMPARE(f.vm->selectedRouteID(), std::optional(id));
+        f.provider->script.push_back(resultOf(1500, 1200, QStringLiteral("Other")));
+        QVERIFY(f.refresh());
+        QVERIFY(!f.vm->selectedRouteID());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    qputenv("TZ", "UTC");
+    QCoreApplication app(argc, argv);
+    CommuteViewModelTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_commuteviewmodel.moc"
