@@ -407,8 +407,9 @@ void CommuteViewModel::stopDirectionReevaluationTimer()
 QCoro::Task<void> CommuteViewModel::directionTimerLoop(QPointer<CommuteViewModel> self, CancelToken token)
 {
     Clock &clock = self->m_clock;
-    while (co_await clock.sleep(kDirectionTimerInterval, token)) {
-        if (!self || token.isCancelled())
+    for (;;) {
+        const bool elapsed = co_await clock.sleep(kDirectionTimerInterval, token);
+        if (!elapsed || !self || token.isCancelled())
             co_return;
         self->reevaluateDirectionIfChanged();
     }

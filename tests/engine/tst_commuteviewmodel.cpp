@@ -54,8 +54,11 @@ public:
 private:
     static RouteResultTask answer(test::FakeClock *clock, std::chrono::milliseconds delay, Answer next, CancelToken token)
     {
-        if (delay.count() > 0 && !co_await clock->sleep(delay, token))
-            co_return urlFailure(UrlError::cancelled);
+        if (delay.count() > 0) {
+            const bool elapsed = co_await clock->sleep(delay, token);
+            if (!elapsed)
+                co_return urlFailure(UrlError::cancelled);
+        }
         co_return next;
     }
     static FreeFlowTimeTask freeFlow() { co_return 1200.0; }
@@ -308,14 +311,18 @@ private slots:
     {
         Fixture f;
         DiagnosticsRecorder recorder;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 2; ++i)
             f.provider->script.push_back(std::unexpected(TrafficProviderError::invalidAPIKey()));
         QVERIFY(!f.refresh());
         QVERIFY(!f.refresh());
         QCOMPARE(recorder.eventNames().count("byok_key_rejected"), 1);
+        // A new key rebuilds the provider after the debounce and polls at once (a success here).
         f.settings->setMapboxKey(QStringLiteral("pk.test"), QStringLiteral("user"));
-        QTRY_COMPARE(f.providersBuilt, 1); // after the debounce
+        QTRY_COMPARE(f.providersBuilt, 1);
+        QCOMPARE(f.provider->calls.size(), 3);
         QCOMPARE(f.vm->consecutiveFailures(), 0);
+        QVERIFY(recorder.eventNames().contains("provider_changed"));
+        f.provider->script.push_back(std::unexpected(TrafficProviderError::invalidAPIKey()));
         QVERIFY(!f.refresh());
         QCOMPARE(recorder.eventNames().count("byok_key_rejected"), 2);
     }
