@@ -706,7 +706,7 @@ void CommuteViewModel::updateMood()
                                   {QStringLiteral("current_min"), pub(wholeText(current / 60.0))},
                                   {QStringLiteral("baseline_min"), pub(wholeText(baseline / 60.0))},
                                   {QStringLiteral("baseline_origin"), pub(rawValue(origin))},
-                                  {QStringLiteral("ratio"), pub(QString::number(std::isfinite(ratio) ? ratio : 0.0, 'f', 2))},
+                                  {QStringLiteral("ratio"), pub(fixedDecimalText(std::isfinite(ratio) ? ratio : 0.0, 2))},
                                   {QStringLiteral("yellow_ratio"), pub(shortestDecimalText(yellow))},
                                   {QStringLiteral("red_ratio"), pub(shortestDecimalText(red))},
                                   {QStringLiteral("min_delay_min"), pub(wholeText(minimumDelay / 60.0))}});
