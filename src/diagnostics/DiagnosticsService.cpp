@@ -1,10 +1,15 @@
 #include "diagnostics/DiagnosticsService.h"
 
+#include "diagnostics/AnalyticsEvents.h"
+#include "diagnostics/ProductAnalytics.h"
 #include "platform/ApplicationIdentifier.h"
+#include "platform/BundleInfo.h"
 #include "platform/Clock.h"
 #include "platform/PlatformLog.h"
 
+#include <QLocale>
 #include <QRegularExpression>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <vector>
@@ -12,6 +17,42 @@
 namespace tolvane {
 
 namespace {
+
+const QString kAppLaunchedLine = QStringLiteral("app launched");
+const QString kDisabledByUserLine = QStringLiteral("diagnostics disabled by user");
+const QString kEnabledByUserLine = QStringLiteral("diagnostics enabled by user");
+const QString kErrorLinePrefix = QStringLiteral("error: ");
+const QString kUnknownKind = QStringLiteral("unknown");
+const QString kMapboxProvider = QStringLiteral("mapbox");
+const QString kPlatformProvider = QStringLiteral("apple");
+
+namespace key {
+const QString version = QStringLiteral("version");
+const QString enabled = QStringLiteral("enabled");
+const QString kind = QStringLiteral("kind");
+const QString category = QStringLiteral("category");
+const QString level = QStringLiteral("level");
+const QString feature = QStringLiteral("feature");
+const QString provider = QStringLiteral("provider");
+const QString accepted = QStringLiteral("accepted");
+const QString configured = QStringLiteral("configured");
+const QString notchEnabled = QStringLiteral("notch_enabled");
+const QString hasNotch = QStringLiteral("has_notch");
+const QString osVersion = QStringLiteral("os_version");
+const QString locale = QStringLiteral("locale");
+} // namespace key
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// An error's default description, in the form the platform prints its errors.
+QString describe(const Error &error)
+{
+    return QStringLiteral("Error Domain=") + error.domain + QStringLiteral(" Code=") +
+           QString::number(error.code) + QStringLiteral(" \"") + error.description + u'"';
+}
 
 struct ScrubRule {
     QRegularExpression pattern;
@@ -168,8 +209,8 @@ void DiagnosticsService::addBreadcrumb(const QString &message, LogLevel level, L
     if (!isEnabled())
         return;
     QVariantMap properties = data.value_or(QVariantMap{});
-    properties.insert(QStringLiteral("category"), rawValue(category));
-    properties.insert(QStringLiteral("level"), logLevelName(level));
+    properties.insert(key::category, rawValue(category));
+    properties.insert(key::level, logLevelName(level));
     std::shared_ptr<const BreadcrumbSink> sink;
     {
         std::lock_guard lock(m_sinkMutex);
@@ -194,41 +235,107 @@ void DiagnosticsService::setAnalyticsSink(AnalyticsSink sink)
     m_analyticsSink = std::move(shared);
 }
 
+std::shared_ptr<const DiagnosticsService::AnalyticsSink> DiagnosticsService::analyticsSink() const
+{
+    std::lock_guard lock(m_sinkMutex);
+    return m_analyticsSink;
+}
+
+void DiagnosticsService::deliverEvent(const QString &name, const AnalyticsProperties &parameters)
+{
+    // Keys and the name are fixed words of ours; only values can carry a user's data.
+    AnalyticsProperties scrubbedParameters;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        scrubbedParameters.insert(it.key(), scrubbed(it.value()));
+    const std::shared_ptr<const AnalyticsSink> sink = analyticsSink();
+    if (sink && sink->event)
+        sink->event(name, scrubbedParameters);
+}
+
 void DiagnosticsService::signal(const QString &name, const AnalyticsProperties &parameters)
 {
+    // Checked before anything is scrubbed: while off, a signal costs its caller only the map.
     if (!isEnabled())
         return;
-    std::shared_ptr<const AnalyticsSink> sink;
-    {
-        std::lock_guard lock(m_sinkMutex);
-        sink = m_analyticsSink;
-    }
-    if (sink && sink->event)
-        sink->event(name, parameters);
+    deliverEvent(name, parameters);
 }
 
 void DiagnosticsService::trackFeatureUsed(const QString &feature)
 {
-    signal(QStringLiteral("feature_used"), {{QStringLiteral("feature"), feature}});
+    signal(AnalyticsEvent::featureUsed, {{key::feature, feature}});
 }
 
 void DiagnosticsService::trackProviderChange(const QString &provider)
 {
-    signal(QStringLiteral("provider_changed"), {{QStringLiteral("provider"), provider}});
+    signal(AnalyticsEvent::providerChanged, {{key::provider, provider}});
 }
 
 void DiagnosticsService::captureError(const Error &error, LogCategory category,
                                       const std::optional<QString> &kind, const LogMetadata &extra)
 {
+    const QString kindText = kind.value_or(kUnknownKind);
+    LogMetadata metadata = extra;
+    metadata.insert(key::kind, LoggableValue::publicValue(kindText));
+    log(kErrorLinePrefix + describe(error), LogLevel::error, category, metadata);
     if (!isEnabled())
         return;
-    std::shared_ptr<const AnalyticsSink> sink;
-    {
-        std::lock_guard lock(m_sinkMutex);
-        sink = m_analyticsSink;
-    }
+    signal(AnalyticsEvent::errorOccurred, {{key::category, rawValue(category)}, {key::kind, kindText}});
+    QVariantMap properties = publicOnlyData(metadata).value_or(QVariantMap());
+    properties.insert(key::category, rawValue(category));
+    const std::shared_ptr<const AnalyticsSink> sink = analyticsSink();
     if (sink && sink->error)
-        sink->error(error, category, kind, publicOnlyData(extra).value_or(QVariantMap()));
+        sink->error(error, category, kindText, properties);
+}
+
+void DiagnosticsService::setLaunchContextSource(std::function<LaunchContext()> source)
+{
+    m_launchContextSource = std::move(source);
+}
+
+void DiagnosticsService::emitLaunchSignal()
+{
+    const LaunchContext context = m_launchContextSource ? m_launchContextSource() : LaunchContext{};
+    const AnalyticsProperties properties{
+        {key::provider, context.hasMapboxKey ? kMapboxProvider : kPlatformProvider},
+        {key::configured, boolText(context.bothCoordinatesKnown)},
+        {key::notchEnabled, boolText(context.notchEnabled)},
+        {key::hasNotch, boolText(context.hasNotch)},
+        {key::osVersion, QSysInfo::prettyProductName()},
+        {key::locale, QLocale::system().name()},
+    };
+    signal(AnalyticsEvent::appLaunched, properties);
+}
+
+void DiagnosticsService::configure(bool enabled)
+{
+    recordLaunchTime();
+    if (enabled)
+        ProductAnalytics::setup();
+    setEnabledFlag(enabled);
+    emitLaunchSignal();
+    log(kAppLaunchedLine, LogLevel::info, LogCategory::lifecycle,
+        {{key::version, LoggableValue::publicValue(BundleInfo::main().appVersionString())},
+         {key::enabled, LoggableValue::publicValue(boolText(enabled))}});
+}
+
+void DiagnosticsService::setEnabled(bool enabled)
+{
+    if (enabled == isEnabled())
+        return;
+    if (!enabled) {
+        // Still enabled here, so this line is the last breadcrumb the client receives.
+        log(kDisabledByUserLine, LogLevel::info, LogCategory::lifecycle);
+        setEnabledFlag(false);
+        // The gate is closed now; the decision still reaches the client before it closes.
+        deliverEvent(AnalyticsEvent::diagnosticsConsent, {{key::accepted, boolText(false)}});
+        ProductAnalytics::stop();
+        return;
+    }
+    ProductAnalytics::setup();
+    setEnabledFlag(true);
+    log(kEnabledByUserLine, LogLevel::info, LogCategory::lifecycle);
+    signal(AnalyticsEvent::diagnosticsConsent, {{key::accepted, boolText(true)}});
+    emitLaunchSignal();
 }
 
 void DiagnosticsService::incrementPolls()

@@ -47,6 +47,24 @@ public:
     // Whether diagnostics may leave the machine now.
     bool isEnabled() const { return m_isEnabled.load(std::memory_order_acquire); }
 
+    // Start-up, once, on the main thread: records the launch time, sets the analytics client up when
+    // `enabled`, sends "app_launched" (when enabled) and logs "app launched".
+    void configure(bool enabled);
+    // The diagnostics switch (consent answered or the setting changed), on the main thread: switches
+    // this service and the analytics client together and reports the decision. An unchanged value
+    // does nothing.
+    void setEnabled(bool enabled);
+
+    // What the launch signal reports of the settings and the screen, read on the main thread.
+    struct LaunchContext {
+        bool hasMapboxKey = false;
+        bool bothCoordinatesKnown = false;
+        bool notchEnabled = false;
+        bool hasNotch = false;
+    };
+    // Installed by the application's start-up; without one every field reads false.
+    void setLaunchContextSource(std::function<LaunchContext()> source);
+
     // Analytics. Every call is dropped while diagnostics are off or no analytics client is set up.
     using AnalyticsProperties = QMap<QString, QString>;
     void signal(const QString &name, const AnalyticsProperties &parameters = {});
@@ -54,6 +72,8 @@ public:
     void trackFeatureUsed(const QString &feature);
     // Sends "provider_changed" with "provider".
     void trackProviderChange(const QString &provider);
+    // Logs "error: <description>" whatever the gate says, then sends "error_occurred" and an error
+    // report. No kind counts as "unknown"; it replaces a "kind" entry of `extra`.
     void captureError(const Error &error, LogCategory category,
                       const std::optional<QString> &kind = std::nullopt, const LogMetadata &extra = {});
 
@@ -90,6 +110,10 @@ private:
 
     void addBreadcrumb(const QString &message, LogLevel level, LogCategory category,
                        std::optional<QVariantMap> data);
+    // Scrubs the values and hands the event to the client, past the gate; dropped when no client is set up.
+    void deliverEvent(const QString &name, const AnalyticsProperties &parameters);
+    void emitLaunchSignal();
+    std::shared_ptr<const AnalyticsSink> analyticsSink() const;
 
     // One logger per category, indexed by the category's position in allLogCategories.
     std::array<std::unique_ptr<SystemLogger>, allLogCategories.size()> m_loggers;
@@ -105,6 +129,9 @@ private:
     mutable std::mutex m_sinkMutex;
     std::shared_ptr<const AnalyticsSink> m_analyticsSink;
     std::shared_ptr<const BreadcrumbSink> m_breadcrumbSink;
+
+    // Main thread only.
+    std::function<LaunchContext()> m_launchContextSource;
 
     friend struct DiagnosticsServiceTesting;
     friend class DiagnosticsRecorder;

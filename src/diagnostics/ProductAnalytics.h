@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace tolvane {
+
+class AnalyticsClient;
+class BundleInfo;
+class SystemLogger;
+
+// The analytics facade: sets the analytics client up from the bundle's project key and host, with a
+// last-moment scrub of every outgoing property, and closes it again. Main thread for setup and stop;
+// isSetUp may be read anywhere.
+class ProductAnalytics {
+public:
+    ProductAnalytics() = delete;
+
+    // Whether the client has been set up in this run and not closed since.
+    static bool isSetUp();
+    // The bundle's "AnalyticsAPIKey" and "AnalyticsHost": none when missing, not a text, empty, or an
+    // unexpanded build placeholder ("$(...").
+    static std::optional<QString> projectToken();
+    static std::optional<QString> host();
+
+    // Sets the client up once; without both credentials nothing happens and nothing is logged.
+    static void setup();
+    // Closes the client; nothing when it is not set up.
+    static void stop();
+
+    // The facade's own log channel, apart from the diagnostic categories.
+    static const SystemLogger &logger();
+
+    // Every text in `value`, also inside lists and maps at any depth, through the diagnostic scrub.
+    static QVariant scrubValue(const QVariant &value);
+
+private:
+    static AnalyticsClient &client();
+    static const BundleInfo &bundle();
+
+    // Set by tests only; the real client and the program's own bundle otherwise.
+    static inline AnalyticsClient *m_clientOverride = nullptr;
+    static inline const BundleInfo *m_bundleOverride = nullptr;
+
+    friend struct ProductAnalyticsTesting;
+};
+
+} // namespace tolvane
