@@ -55,7 +55,8 @@ HttpAnalyticsClient::HttpAnalyticsClient(HttpClient &http, Clock &clock, QString
 
 HttpAnalyticsClient::~HttpAnalyticsClient()
 {
-    close();
+    shutDown(false);
+    m_lastPosts.cancel();
 }
 
 QUrl HttpAnalyticsClient::batchEndpoint(const QString &host)
@@ -103,17 +104,52 @@ bool HttpAnalyticsClient::setup(Configuration configuration)
 
 void HttpAnalyticsClient::close()
 {
+    shutDown(true);
+}
+
+void HttpAnalyticsClient::shutDown(bool sendRemaining)
+{
     if (!isSetUp())
         return;
     m_isSetUp.store(false, std::memory_order_release);
     m_generation.fetch_add(1, std::memory_order_acq_rel);
     CrashMarker::uninstall();
-    // Ends the flush loop and aborts a batch on its way; nothing more leaves after this.
+    // Ends the flush loop and aborts a batch on its way (its events are still in the queue).
     m_session.cancel();
-    m_queue.clear();
-    std::lock_guard lock(m_configurationMutex);
-    m_breadcrumbs.clear();
-    m_configuration = {};
+    QList<Queued> remaining;
+    remaining.swap(m_queue);
+    Configuration configuration;
+    {
+        std::lock_guard lock(m_configurationMutex);
+        m_breadcrumbs.clear();
+        std::swap(configuration, m_configuration);
+    }
+    if (!sendRemaining || remaining.isEmpty())
+        return;
+    // One last post, so the switch-off itself still reaches the service; never retried.
+    QJsonArray batch;
+    for (const Queued &queued : remaining) {
+        if (batch.size() >= m_limits.maxQueuedEvents)
+            break;
+        batch.append(queued.event);
+    }
+    m_lastPostTask = postOnce(m_http, batchEndpoint(configuration.host),
+                              batchBody(batch, configuration.projectToken), m_lastPosts);
+}
+
+QByteArray HttpAnalyticsClient::batchBody(const QJsonArray &batch, const QString &apiKey) const
+{
+    const QJsonObject body{{QStringLiteral("api_key"), apiKey},
+                           {QStringLiteral("sent_at"), formatIsoDate(m_clock.now())},
+                           {QStringLiteral("batch"), batch}};
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+QCoro::Task<void> HttpAnalyticsClient::postOnce(HttpClient &http, QUrl endpoint, QByteArray body,
+                                                CancelToken token)
+{
+    co_await http.post(std::move(endpoint), std::move(body), QByteArrayLiteral("application/json"),
+                       std::move(token));
 }
 
 void HttpAnalyticsClient::sendPendingCrash()
@@ -257,13 +293,10 @@ QCoro::Task<void> HttpAnalyticsClient::sendQueued(QPointer<HttpAnalyticsClient> 
             apiKey = self->m_configuration.projectToken;
             host = self->m_configuration.host;
         }
-        const QJsonObject body{{QStringLiteral("api_key"), apiKey},
-                               {QStringLiteral("sent_at"), formatIsoDate(self->m_clock.now())},
-                               {QStringLiteral("batch"), batch}};
+        const QByteArray body = self->batchBody(batch, apiKey);
         HttpClient &http = self->m_http;
         const HttpClient::Result result =
-            co_await http.post(batchEndpoint(host), QJsonDocument(body).toJson(QJsonDocument::Compact),
-                               QByteArrayLiteral("application/json"), token);
+            co_await http.post(batchEndpoint(host), body, QByteArrayLiteral("application/json"), token);
         // Closed or destroyed meanwhile: the queue is gone, touch nothing.
         if (!self || token.isCancelled())
             co_return;

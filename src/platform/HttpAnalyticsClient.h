@@ -50,6 +50,8 @@ public:
     void capture(const QString &name, const QVariantMap &properties) override;
     void captureError(const Error &error, const QVariantMap &properties) override;
     void addExceptionStep(const QString &message, const QVariantMap &properties) override;
+    // Sends what is still queued (the last events before the switch-off among them) once, without
+    // retry, then drops the queue; nothing is captured or sent after that.
     void close() override;
 
     // Starts sending what is queued now instead of at the next periodic flush.
@@ -68,6 +70,9 @@ private:
     void enqueue(quint64 generation, const QJsonObject &event);
     QJsonObject toWire(const Event &event) const;
     void sendPendingCrash();
+    void shutDown(bool sendRemaining);
+    static QCoro::Task<void> postOnce(HttpClient &http, QUrl endpoint, QByteArray body, CancelToken token);
+    QByteArray batchBody(const QJsonArray &batch, const QString &apiKey) const;
     static QCoro::Task<void> flushLoop(QPointer<HttpAnalyticsClient> self, CancelToken token);
     static QCoro::Task<void> sendQueued(QPointer<HttpAnalyticsClient> self, CancelToken token);
 
@@ -91,8 +96,11 @@ private:
     bool m_sending = false;
     bool m_lifecycleRecorded = false;
     CancelToken m_session;
+    // The last posts made at close; only the destructor cuts them short.
+    CancelToken m_lastPosts;
     std::optional<QCoro::Task<void>> m_loopTask;
     std::optional<QCoro::Task<void>> m_sendTask;
+    std::optional<QCoro::Task<void>> m_lastPostTask;
 };
 
 } // namespace tolvane

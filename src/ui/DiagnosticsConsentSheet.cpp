@@ -1,10 +1,10 @@
 #include "ui/DiagnosticsConsentSheet.h"
 
-#include <QColor>
+#include "ui/kit/Palette.h"
+#include "ui/kit/SymbolCatalogue.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,36 +21,12 @@ constexpr int titleRowSpacing = 8;
 constexpr double titlePoints = 15;
 constexpr double messagePoints = 12;
 constexpr int messageExtraLineSpacing = 2;
-// The symbol's green (sRGB 0.29, 0.68, 0.5).
-const QColor symbolColor = QColor::fromRgbF(0.29f, 0.68f, 0.5f, 1.0f);
+const QString symbolName = QStringLiteral("hand.wave.fill");
 
-// A waving hand, drawn rather than taken from an icon theme so it looks the same on every desktop.
-QPixmap waveSymbol(double points, double devicePixelRatio)
+QPixmap waveSymbol(double devicePixelRatio)
 {
-    const int side = int(std::ceil(points * 1.3));
-    QPixmap pixmap(QSize(side, side) * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(side / 24.0, side / 24.0);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(symbolColor);
-    // Palm, four fingers and a thumb on a 24-unit grid, tilted a little as in a wave.
-    painter.translate(12, 12);
-    painter.rotate(-15);
-    painter.translate(-12, -12);
-    painter.drawRoundedRect(QRectF(6.5, 10, 11, 11), 4, 4);
-    const double fingerX[] = {6.5, 9.3, 12.1, 14.9};
-    const double fingerTop[] = {5.5, 3, 3.5, 6};
-    for (int i = 0; i < 4; ++i)
-        painter.drawRoundedRect(QRectF(fingerX[i], fingerTop[i], 2.6, 14 - fingerTop[i]), 1.3, 1.3);
-    QPainterPath thumb;
-    thumb.addRoundedRect(QRectF(-1.3, -5.5, 2.6, 8), 1.3, 1.3);
-    painter.translate(7, 16);
-    painter.rotate(-45);
-    painter.drawPath(thumb);
-    return pixmap;
+    return QPixmap::fromImage(SymbolCatalogue::image(symbolName, titlePoints, Palette::brandGreen(),
+                                                     QFont::DemiBold, devicePixelRatio));
 }
 
 QFont titleFont(const QFont &base)
@@ -103,7 +79,8 @@ DiagnosticsConsentSheet::DiagnosticsConsentSheet(std::function<void()> onAccept,
     titleRow->setSpacing(look::titleRowSpacing);
     auto *symbol = new QLabel(this);
     symbol->setObjectName(QStringLiteral("symbol"));
-    symbol->setPixmap(look::waveSymbol(look::titlePoints, devicePixelRatioF()));
+    // Drawn at least at double density, so it stays crisp on a scaled or rendered surface.
+    symbol->setPixmap(look::waveSymbol(std::max(devicePixelRatioF(), 2.0)));
     auto *title = new QLabel(kTitle, this);
     title->setObjectName(QStringLiteral("title"));
     title->setFont(look::titleFont(font()));

@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(eventNames(bodyOf(f.server.requests().at(1))), QStringList{"one"});
     }
 
-    void closingDropsTheQueueAndNothingMoreLeaves()
+    void switchingOffSendsTheLastEventsOnceThenNothing()
     {
         Fixture f;
         DiagnosticsService &service = DiagnosticsService::shared();
@@ -296,11 +296,40 @@ private slots:
         service.setEnabled(false);
         QVERIFY(!f.client.isSetUp());
         QCOMPARE(f.client.queuedEventCount(), 0);
+        // The switch-off itself still reaches the service, in one last post.
+        QVERIFY(f.server.waitForRequests(1));
+        const QJsonObject last = bodyOf(f.server.requests().first());
+        QCOMPARE(eventNames(last), (QStringList{"application_opened", "app_launched", "queued_before_off",
+                                                "diagnostics_consent"}));
+        QCOMPARE(eventNamed(last, "diagnostics_consent")
+                     .value("properties")
+                     .toObject()
+                     .value("accepted")
+                     .toString(),
+                 QStringLiteral("false"));
+
+        service.signal(QStringLiteral("after_off"));
         f.client.capture(QStringLiteral("after_close"), {});
         f.client.flush();
         f.clock.advance(5min);
         QTest::qWait(100);
-        QCOMPARE(f.server.requestCount(), 0);
+        QCOMPARE(f.server.requestCount(), 1);
+    }
+
+    void lastPostIsNotRetried()
+    {
+        Fixture f;
+        f.server.setRoute("/batch", LocalHttpServer::Response::text("down", 503));
+        AnalyticsClient::Configuration configuration;
+        configuration.projectToken = kToken;
+        configuration.host = f.server.url("/").toString();
+        QVERIFY(f.client.setup(configuration));
+        f.client.capture(QStringLiteral("one"), {});
+        f.client.close();
+        QVERIFY(f.server.waitForRequests(1));
+        f.clock.advance(5min);
+        QTest::qWait(100);
+        QCOMPARE(f.server.requestCount(), 1);
     }
 
     void crashMarkerIsSentOnceWhileEnabled()

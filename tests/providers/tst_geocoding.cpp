@@ -134,9 +134,15 @@ private slots:
         QVERIFY(failed);
         QCOMPARE(f.server.requestCount(), requests);
         QCOMPARE(recorder.lines().filter("geocode failed"), QStringList{"geocode failed kind=" + kind});
-        QCOMPARE(recorder.events.size(), 1);
-        QCOMPARE(recorder.events.first().name, QStringLiteral("geocode_failed"));
-        QCOMPARE(recorder.events.first().properties.value("kind"), kind);
+        // A captured error sends its own "error_occurred" besides.
+        QCOMPARE(recorder.eventNames().count(QStringLiteral("error_occurred")), capturedKind.isEmpty() ? 0 : 1);
+        QList<DiagnosticsRecorder::Event> geocodeEvents;
+        for (const DiagnosticsRecorder::Event &event : recorder.events) {
+            if (event.name == QStringLiteral("geocode_failed"))
+                geocodeEvents.append(event);
+        }
+        QCOMPARE(geocodeEvents.size(), 1);
+        QCOMPARE(geocodeEvents.first().properties.value("kind"), kind);
         if (capturedKind.isEmpty()) {
             QVERIFY(recorder.errors.isEmpty());
         } else {

@@ -1,4 +1,6 @@
 #include "ui/DiagnosticsConsentSheet.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/RenderWidget.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -71,15 +73,24 @@ private slots:
         QCOMPARE(symbol->geometry().left(), 20);
         QCOMPARE(message->geometry().left(), 20);
 
-        const QImage image = sheet.grab().toImage();
+        const QImage image = renderWidget(&sheet, 2.0);
         QVERIFY(!image.isNull());
         const QString path =
             QStringLiteral(TOLVANE_TEST_BINARY_DIR) + QStringLiteral("/diagnostics-consent-sheet.png");
         QVERIFY(image.save(path));
-        // The symbol is drawn in its green.
-        const QPoint centre = symbol->geometry().center();
-        const QColor probe = image.pixelColor(centre);
-        QVERIFY2(probe.green() > probe.red() && probe.green() > probe.blue(), qPrintable(probe.name()));
+        // The symbol is drawn in the brand green.
+        const QRect symbolPixels(symbol->geometry().topLeft() * 2, symbol->geometry().size() * 2);
+        int green = 0;
+        for (int y = symbolPixels.top(); y <= symbolPixels.bottom(); ++y) {
+            for (int x = symbolPixels.left(); x <= symbolPixels.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                const QColor want = Palette::brandGreen();
+                if (std::abs(pixel.red() - want.red()) <= 3 && std::abs(pixel.green() - want.green()) <= 3 &&
+                    std::abs(pixel.blue() - want.blue()) <= 3)
+                    ++green;
+            }
+        }
+        QVERIFY2(green > 10, qPrintable(QString::number(green)));
     }
 
     void actions_data()
