@@ -251,13 +251,14 @@ private slots:
             f.client.capture(QStringLiteral("event_%1").arg(i), {});
             QVERIFY(f.client.queuedEventCount() <= limits.maxQueuedEvents);
         }
-        // Every tick tries one batch; a batch out of tries is given up, so the queue drains.
-        for (int tick = 0; tick < 12 && f.client.queuedEventCount() > 0; ++tick) {
-            const int before = f.server.requestCount();
-            f.clock.advance(1s);
-            QVERIFY(f.server.waitForRequests(before + 1, 5000));
-            QTest::qWait(20);
-        }
+        // Every tick tries one batch (none while one is on its way); a batch out of tries is given
+        // up, so the queue drains.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                f.clock.advance(1s);
+                return f.client.queuedEventCount() == 0;
+            },
+            20000));
         QTRY_COMPARE(f.client.queuedEventCount(), 0);
         // At most one early batch, then four batches of five tried twice each.
         QVERIFY2(f.server.requestCount() <= 9, qPrintable(QString::number(f.server.requestCount())));
@@ -279,11 +280,15 @@ private slots:
         f.client.capture(QStringLiteral("one"), {});
         f.client.flush();
         QVERIFY(f.server.waitForRequests(1));
-        QTest::qWait(20);
         QCOMPARE(f.client.queuedEventCount(), 1);
-        f.clock.advance(30s);
-        QVERIFY(f.server.waitForRequests(2));
-        QTRY_COMPARE(f.client.queuedEventCount(), 0);
+        // The next periodic flush tries it again (once the failed answer has been taken in).
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                f.clock.advance(30s);
+                return f.client.queuedEventCount() == 0;
+            },
+            20000));
+        QCOMPARE(f.server.requestCount(), 2);
         QCOMPARE(eventNames(bodyOf(f.server.requests().at(1))), QStringList{"one"});
     }
 
