@@ -575,6 +575,8 @@ void SettingsStore::setDiagnosticsEnabled(bool value)
 {
     assign(m_diagnosticsEnabled, value, &SettingsStore::diagnosticsEnabledChanged);
     writeDefaultNow(key::diagnosticsEnabled, value);
+    // Diagnostics leave the machine only once consent is resolved; the service ignores a repeat.
+    DiagnosticsService::shared().setEnabled(m_diagnosticsEnabled && m_diagnosticsConsentResolved);
     logSettingChange(key::diagnosticsEnabled, boolText(value));
 }
 
