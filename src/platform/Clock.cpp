@@ -15,25 +15,26 @@ namespace tolvane {
 
 namespace {
 
-// Resumes the awaiting coroutine when a precise single-shot timer fires or the token is cancelled,
-// whichever comes first.
-class TimerOrCancel {
+// Resumes the awaiting coroutine when the time is up or the token is cancelled, whichever comes
+// first. A continuous sleep runs on CLOCK_BOOTTIME through a timerfd, so time spent suspended
+// counts; otherwise (or when the kernel offers no such clock) a precise single-shot timer is used.
+class SleepAwaiter {
 public:
-    TimerOrCancel(std::chrono::milliseconds duration, CancelToken token)
-        : m_duration(duration), m_token(std::move(token))
+    SleepAwaiter(std::chrono::milliseconds duration, CancelToken token, bool continuous)
+        : m_duration(duration), m_token(std::move(token)), m_continuous(continuous)
     {
     }
-
     // Moved only before it suspends (the coroutine machinery may move it into place).
-    TimerOrCancel(TimerOrCancel &&other) noexcept
-        : m_duration(other.m_duration), m_token(other.m_token), m_result(other.m_result)
+    SleepAwaiter(SleepAwaiter &&other) noexcept
+        : m_duration(other.m_duration), m_token(other.m_token), m_continuous(other.m_continuous),
+          m_result(other.m_result)
     {
     }
-    TimerOrCancel(const TimerOrCancel &) = delete;
-    TimerOrCancel &operator=(const TimerOrCancel &) = delete;
-    TimerOrCancel &operator=(TimerOrCancel &&) = delete;
+    SleepAwaiter(const SleepAwaiter &) = delete;
+    SleepAwaiter &operator=(const SleepAwaiter &) = delete;
+    SleepAwaiter &operator=(SleepAwaiter &&) = delete;
 
-    ~TimerOrCancel() { release(); }
+    ~SleepAwaiter() { release(); }
 
     bool await_ready()
     {
@@ -45,82 +46,8 @@ public:
             m_result = true;
             return true;
         }
-        return false;
-    }
-
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        m_handle = handle;
-        m_timer = new QTimer;
-        m_timer->setSingleShot(true);
-        m_timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { finish(true); });
-        m_cancelConnection = QObject::connect(m_token.notifier(), &CancelNotifier::cancelled, m_timer,
-                                              [this] { finish(false); }, Qt::DirectConnection);
-        m_timer->start(m_duration);
-    }
-
-    bool await_resume() const { return m_result; }
-
-private:
-    void finish(bool elapsed)
-    {
-        if (!m_handle)
-            return;
-        m_result = elapsed;
-        release();
-        auto handle = std::exchange(m_handle, {});
-        handle.resume();
-    }
-
-    void release()
-    {
-        QObject::disconnect(m_cancelConnection);
-        if (m_timer) {
-            m_timer->stop();
-            m_timer->disconnect();
-            // The timer may be the sender of the signal that is running now.
-            m_timer->deleteLater();
-            m_timer = nullptr;
-        }
-    }
-
-    std::chrono::milliseconds m_duration;
-    CancelToken m_token;
-    QTimer *m_timer = nullptr;
-    QMetaObject::Connection m_cancelConnection;
-    std::coroutine_handle<> m_handle;
-    bool m_result = false;
-};
-
-// Sleeps on CLOCK_BOOTTIME through a timerfd, so time spent suspended counts. Falls back to an
-// ordinary timer when the kernel offers no such clock.
-class BoottimeSleep {
-public:
-    BoottimeSleep(std::chrono::milliseconds duration, CancelToken token)
-        : m_duration(duration), m_token(std::move(token))
-    {
-    }
-    BoottimeSleep(BoottimeSleep &&other) noexcept
-        : m_duration(other.m_duration), m_token(other.m_token), m_result(other.m_result)
-    {
-    }
-    BoottimeSleep(const BoottimeSleep &) = delete;
-    BoottimeSleep &operator=(const BoottimeSleep &) = delete;
-    BoottimeSleep &operator=(BoottimeSleep &&) = delete;
-
-    ~BoottimeSleep() { release(); }
-
-    bool await_ready()
-    {
-        if (m_token.isCancelled()) {
-            m_result = false;
-            return true;
-        }
-        if (m_duration.count() <= 0) {
-            m_result = true;
-            return true;
-        }
+        if (!m_continuous)
+            return false;
         m_fd = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
         if (m_fd < 0)
             return false;
@@ -188,6 +115,7 @@ private:
 
     std::chrono::milliseconds m_duration;
     CancelToken m_token;
+    bool m_continuous = false;
     int m_fd = -1;
     QObject *m_context = nullptr;
     QSocketNotifier *m_notifier = nullptr;
@@ -226,12 +154,12 @@ std::chrono::milliseconds SystemClock::monotonic() const
 
 QCoro::Task<bool> SystemClock::sleepContinuous(std::chrono::milliseconds duration, CancelToken token)
 {
-    co_return co_await BoottimeSleep(duration, std::move(token));
+    co_return co_await SleepAwaiter(duration, std::move(token), true);
 }
 
 QCoro::Task<bool> SystemClock::sleep(std::chrono::milliseconds duration, CancelToken token)
 {
-    co_return co_await TimerOrCancel(duration, std::move(token));
+    co_return co_await SleepAwaiter(duration, std::move(token), false);
 }
 
 } // namespace tolvane
