@@ -342,6 +342,22 @@ private slots:
         QCOMPARE(recorder.linesStartingWith("stale display served").size(), 1);
     }
 
+    void staleThresholdIsAtLeastTwoMinutes()
+    {
+        Fixture f;
+        f.settings->setOffPeakPollingInterval(60);
+        DiagnosticsRecorder recorder;
+        QVERIFY(f.refresh());
+        f.provider->script = {urlFailure(UrlError::timedOut), urlFailure(UrlError::timedOut)};
+        f.clock.advance(std::chrono::seconds(120));
+        QVERIFY(!f.refresh()); // 120 s is not past the threshold
+        QVERIFY(recorder.linesStartingWith("stale display served").isEmpty());
+        f.clock.advance(std::chrono::seconds(1));
+        QVERIFY(!f.refresh());
+        QCOMPARE(recorder.linesStartingWith("stale display served"),
+                 QStringList{"stale display served age_seconds=121 threshold_seconds=120"});
+    }
+
     void cancellationLeavesFailureStateAlone()
     {
         Fixture f;
@@ -389,6 +405,10 @@ private slots:
         f.positions.deliver(kWork.latitude, kWork.longitude, f.clock.now());
         std::tie(direction, branch) = f.vm->resolveDirection(kHome, kWork);
         QCOMPARE(direction, CommuteDirection::toHome);
+        QCOMPARE(branch, DirectionResolutionBranch::proximity);
+        f.positions.deliver(kHome.latitude, kHome.longitude, f.clock.now());
+        std::tie(direction, branch) = f.vm->resolveDirection(kHome, kWork);
+        QCOMPARE(direction, CommuteDirection::toWork);
         QCOMPARE(branch, DirectionResolutionBranch::proximity);
     }
 
