@@ -2,10 +2,10 @@
 
 #include "diagnostics/AnalyticsEvents.h"
 #include "diagnostics/ProductAnalytics.h"
-#include "platform/ApplicationIdentifier.h"
-#include "platform/BundleInfo.h"
-#include "platform/Clock.h"
-#include "platform/PlatformLog.h"
+#include "platform/system/ApplicationIdentifier.h"
+#include "platform/system/BundleInfo.h"
+#include "platform/system/Clock.h"
+#include "platform/system/PlatformLog.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -3,8 +3,8 @@
 #include "diagnostics/LogCategory.h"
 #include "diagnostics/LoggableValue.h"
 #include "diagnostics/LogLevel.h"
-#include "platform/Error.h"
-#include "platform/SystemLogger.h"
+#include "platform/async/Error.h"
+#include "platform/system/SystemLogger.h"
 
 #include <QDateTime>
 #include <QString>
@@ -133,7 +133,6 @@ private:
     // Main thread only.
     std::function<LaunchContext()> m_launchContextSource;
 
-    friend struct DiagnosticsServiceTesting;
     friend class DiagnosticsRecorder;
 };
 

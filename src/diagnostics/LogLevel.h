@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LogStore.h"
+#include "platform/system/LogStore.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
 #include "diagnostics/ProductAnalytics.h"
 
 #include "diagnostics/DiagnosticsService.h"
-#include "platform/ApplicationIdentifier.h"
-#include "platform/BundleInfo.h"
-#include "platform/Clock.h"
-#include "platform/CrashMarker.h"
-#include "platform/HttpAnalyticsClient.h"
-#include "platform/HttpClient.h"
-#include "platform/SystemLogger.h"
+#include "platform/net/HttpAnalyticsClient.h"
+#include "platform/net/HttpClient.h"
+#include "platform/system/ApplicationIdentifier.h"
+#include "platform/system/BundleInfo.h"
+#include "platform/system/Clock.h"
+#include "platform/system/CrashMarker.h"
+#include "platform/system/SystemLogger.h"
 
 #include <atomic>
 

@@ -3,8 +3,8 @@
 #include "diagnostics/DiagnosticsService.h"
 #include "model/CommuteHistoryCodec.h"
 #include "model/CommuteWidgetKind.h"
-#include "platform/PrivateFiles.h"
-#include "platform/WidgetCenter.h"
+#include "platform/storage/PrivateFiles.h"
+#include "platform/storage/WidgetCenter.h"
 
 #include <cmath>
 

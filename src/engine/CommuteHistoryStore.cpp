@@ -1,8 +1,9 @@
 #include "engine/CommuteHistoryStore.h"
 
 #include "model/CommuteHistoryCodec.h"
-#include "platform/AppGroupContainer.h"
-#include "platform/SecretStore.h"
+#include "platform/storage/AppGroupContainer.h"
+#include "platform/storage/SecretStore.h"
+#include "platform/system/RunEnvironment.h"
 
 #include <QDir>
 
@@ -16,7 +17,7 @@ CommuteHistoryStore::CommuteHistoryStore(const QString &containerDir)
 const std::optional<CommuteHistoryStore> &CommuteHistoryStore::shared()
 {
     static const std::optional<CommuteHistoryStore> store = []() -> std::optional<CommuteHistoryStore> {
-        if (SecretStore::isTestRun())
+        if (RunEnvironment::isTestRun())
             return std::nullopt;
         const std::optional<QString> container = AppGroupContainer::path();
         if (!container)

@@ -7,7 +7,7 @@
 #include "engine/ProviderFactory.h"
 #include "model/DecimalText.h"
 #include "model/DurationFormat.h"
-#include "platform/Debouncer.h"
+#include "platform/async/Debouncer.h"
 #include "providers/LocationManager.h"
 #include "providers/MockTrafficProvider.h"
 #include "settings/SettingsStore.h"
@@ -64,8 +64,9 @@ double hashable(double value)
 } // namespace
 
 CommuteViewModel::CommuteViewModel(SettingsStore &settings, LocationManager &locationManager,
-                                   std::shared_ptr<TrafficProvider> provider, CommuteHistoryRecorder *commuteHistory,
-                                   Dependencies dependencies, QObject *parent)
+                                   std::shared_ptr<TrafficProvider> provider,
+                                   CommuteHistoryRecorder *commuteHistory, Dependencies dependencies,
+                                   QObject *parent)
     : QObject(parent), m_moodPhrase(randomPhrase(TrafficMood::unknown)), m_settings(settings),
       m_locationManager(locationManager), m_commuteHistory(commuteHistory),
       m_clock(dependencies.clock ? *dependencies.clock : Clock::system()), m_http(dependencies.http),
@@ -73,8 +74,10 @@ CommuteViewModel::CommuteViewModel(SettingsStore &settings, LocationManager &loc
 {
     m_provider = provider ? std::move(provider) : makeProvider();
     // The two kinds of events debounce separately, each 50 ms after the last of a burst.
-    m_credentialsDebounce = new Debouncer(kSettingsDebounce, [this] { onCredentialsChanged(); }, this);
-    m_moodInputsDebounce = new Debouncer(kSettingsDebounce, [this] { onMoodInputsChanged(); }, this);
+    m_credentialsDebounce = new Debouncer(
+        kSettingsDebounce, [this] { onCredentialsChanged(); }, this);
+    m_moodInputsDebounce = new Debouncer(
+        kSettingsDebounce, [this] { onMoodInputsChanged(); }, this);
     connect(&m_settings, &SettingsStore::events, this, &CommuteViewModel::onSettingsChange);
 }
 
@@ -150,7 +153,8 @@ void CommuteViewModel::setSelectedRouteID(const std::optional<QString> &id)
     emit selectedRouteIDChanged();
 }
 
-void CommuteViewModel::setDirectionOverride(std::optional<CommuteDirection> direction, std::optional<QDateTime> setAt)
+void CommuteViewModel::setDirectionOverride(std::optional<CommuteDirection> direction,
+                                            std::optional<QDateTime> setAt)
 {
     m_directionOverride = direction;
     m_directionOverrideSetAt = setAt;
@@ -186,11 +190,16 @@ void CommuteViewModel::setMoodExplanation(const std::optional<MoodExplanation> &
 void CommuteViewModel::onSettingsChange(SettingsChange change)
 {
     switch (change) {
-    case SettingsChange::mapboxCredentialsChanged: m_credentialsDebounce->poke(); break;
+    case SettingsChange::mapboxCredentialsChanged:
+        m_credentialsDebounce->poke();
+        break;
     case SettingsChange::moodTuningChanged:
-    case SettingsChange::baselineValuesChanged: m_moodInputsDebounce->poke(); break;
+    case SettingsChange::baselineValuesChanged:
+        m_moodInputsDebounce->poke();
+        break;
     case SettingsChange::baselineRefetchNeeded:
-    case SettingsChange::notchGatingChanged: break;
+    case SettingsChange::notchGatingChanged:
+        break;
     }
 }
 
@@ -257,7 +266,8 @@ void CommuteViewModel::requestPoll(PollTrigger trigger)
     directFetch(QPointer<CommuteViewModel>(this), trigger, token);
 }
 
-QCoro::Task<void> CommuteViewModel::directFetch(QPointer<CommuteViewModel> self, PollTrigger trigger, CancelToken token)
+QCoro::Task<void> CommuteViewModel::directFetch(QPointer<CommuteViewModel> self, PollTrigger trigger,
+                                                CancelToken token)
 {
     co_await runFetch(self, trigger, token);
     if (self && self->m_directFetchToken && *self->m_directFetchToken == token)
@@ -353,14 +363,14 @@ QString CommuteViewModel::menuBarLabelText() const
 
 // MARK: direction
 
-std::pair<CommuteDirection, DirectionResolutionBranch> CommuteViewModel::resolveDirection(const Coordinate &home,
-                                                                                        const Coordinate &work)
+std::pair<CommuteDirection, DirectionResolutionBranch>
+CommuteViewModel::resolveDirection(const Coordinate &home, const Coordinate &work)
 {
     const QDateTime now = m_clock.now();
     bool overrideInForce = false;
     if (m_directionOverride) {
-        if (m_directionOverrideSetAt
-            && double(m_directionOverrideSetAt->msecsTo(now)) / 1000.0 <= kOverrideLifetimeSeconds)
+        if (m_directionOverrideSetAt &&
+            double(m_directionOverrideSetAt->msecsTo(now)) / 1000.0 <= kOverrideLifetimeSeconds)
             overrideInForce = true;
         else
             setDirectionOverride(std::nullopt, std::nullopt);
@@ -374,7 +384,8 @@ std::pair<CommuteDirection, DirectionResolutionBranch> CommuteViewModel::resolve
     if (nearby)
         return {*nearby, DirectionResolutionBranch::proximity};
     const int hour = now.toLocalTime().time().hour();
-    return {hour >= 12 ? CommuteDirection::toHome : CommuteDirection::toWork, DirectionResolutionBranch::hourFallback};
+    return {hour >= 12 ? CommuteDirection::toHome : CommuteDirection::toWork,
+            DirectionResolutionBranch::hourFallback};
 }
 
 void CommuteViewModel::logDirectionResolution(CommuteDirection direction, DirectionResolutionBranch branch)
@@ -383,8 +394,9 @@ void CommuteViewModel::logDirectionResolution(CommuteDirection direction, Direct
     if (m_lastLoggedDirectionResolution == decision)
         return;
     m_lastLoggedDirectionResolution = decision;
-    diagnostics().signal(QStringLiteral("direction_resolved"),
-                         {{QStringLiteral("direction"), rawValue(direction)}, {QStringLiteral("branch"), rawValue(branch)}});
+    diagnostics().signal(
+        QStringLiteral("direction_resolved"),
+        {{QStringLiteral("direction"), rawValue(direction)}, {QStringLiteral("branch"), rawValue(branch)}});
 }
 
 void CommuteViewModel::startDirectionReevaluationTimer()
@@ -434,7 +446,8 @@ QCoro::Task<bool> CommuteViewModel::fetchRoute(PollTrigger trigger, CancelToken 
     return runFetch(QPointer<CommuteViewModel>(this), trigger, std::move(token));
 }
 
-QCoro::Task<bool> CommuteViewModel::runFetch(QPointer<CommuteViewModel> self, PollTrigger trigger, CancelToken token)
+QCoro::Task<bool> CommuteViewModel::runFetch(QPointer<CommuteViewModel> self, PollTrigger trigger,
+                                             CancelToken token)
 {
     // The view model is gone: nothing to refresh, and nothing failed.
     if (!self)
@@ -518,8 +531,9 @@ bool CommuteViewModel::cancelled()
     return true;
 }
 
-bool CommuteViewModel::succeed(const RouteResult &result, CommuteDirection resolved, DirectionResolutionBranch branch,
-                               const std::optional<CommuteWindow> &active, double elapsedMs)
+bool CommuteViewModel::succeed(const RouteResult &result, CommuteDirection resolved,
+                               DirectionResolutionBranch branch, const std::optional<CommuteWindow> &active,
+                               double elapsedMs)
 {
     const int previousFailures = m_consecutiveFailures;
     const auto previousDirection = m_lastDisplayedDirection;
@@ -543,9 +557,10 @@ bool CommuteViewModel::succeed(const RouteResult &result, CommuteDirection resol
                           {{QStringLiteral("from"), pub(from)},
                            {QStringLiteral("to"), pub(to)},
                            {QStringLiteral("branch"), pub(rawValue(branch))}});
-        diagnostics().signal(QStringLiteral("direction_auto_switched"), {{QStringLiteral("from"), from},
-                                                                          {QStringLiteral("to"), to},
-                                                                          {QStringLiteral("branch"), rawValue(branch)}});
+        diagnostics().signal(QStringLiteral("direction_auto_switched"),
+                             {{QStringLiteral("from"), from},
+                              {QStringLiteral("to"), to},
+                              {QStringLiteral("branch"), rawValue(branch)}});
     }
     m_lastDisplayedDirection = resolved;
 
@@ -585,9 +600,10 @@ bool CommuteViewModel::fail(const TrafficProviderError &error)
     if (kind != QLatin1String("offline") && (failures == 1 || failures == 3)) {
         const Error reported = error.underlying().value_or(
             Error(QStringLiteral("TrafficProviderError"), int(error.kind()), error.errorDescription()));
-        diagnostics().captureError(reported, LogCategory::network, kind,
-                                   {{QStringLiteral("provider"), pub(providerName)},
-                                    {QStringLiteral("consecutive_failures"), pub(QString::number(failures))}});
+        diagnostics().captureError(
+            reported, LogCategory::network, kind,
+            {{QStringLiteral("provider"), pub(providerName)},
+             {QStringLiteral("consecutive_failures"), pub(QString::number(failures))}});
     }
     diagnostics().signal(QStringLiteral("route_fetch_failed"),
                          {{QStringLiteral("provider"), providerName},
@@ -602,14 +618,22 @@ QString CommuteViewModel::errorKind(const TrafficProviderError &error)
 {
     using Kind = TrafficProviderError::Kind;
     switch (error.kind()) {
-    case Kind::rateLimited: return QStringLiteral("rate_limited");
-    case Kind::httpStatus: return error.statusCode() >= 500 ? QStringLiteral("http_5xx") : QStringLiteral("http_4xx");
-    case Kind::apiError: return QStringLiteral("api_error");
-    case Kind::network: return error.underlying() ? errorKind(*error.underlying()) : QStringLiteral("network");
-    case Kind::decoding: return QStringLiteral("decode");
-    case Kind::noRoute: return QStringLiteral("no_route_found");
-    case Kind::geocodingFailed: return QStringLiteral("geocoding_failed");
-    case Kind::invalidAPIKey: return QStringLiteral("invalid_api_key");
+    case Kind::rateLimited:
+        return QStringLiteral("rate_limited");
+    case Kind::httpStatus:
+        return error.statusCode() >= 500 ? QStringLiteral("http_5xx") : QStringLiteral("http_4xx");
+    case Kind::apiError:
+        return QStringLiteral("api_error");
+    case Kind::network:
+        return error.underlying() ? errorKind(*error.underlying()) : QStringLiteral("network");
+    case Kind::decoding:
+        return QStringLiteral("decode");
+    case Kind::noRoute:
+        return QStringLiteral("no_route_found");
+    case Kind::geocodingFailed:
+        return QStringLiteral("geocoding_failed");
+    case Kind::invalidAPIKey:
+        return QStringLiteral("invalid_api_key");
     }
     return QStringLiteral("other");
 }
@@ -618,12 +642,17 @@ QString CommuteViewModel::errorKind(const Error &error)
 {
     if (error.isUrlError()) {
         switch (error.code) {
-        case UrlError::timedOut: return QStringLiteral("timeout");
-        case UrlError::cancelled: return QStringLiteral("cancelled");
+        case UrlError::timedOut:
+            return QStringLiteral("timeout");
+        case UrlError::cancelled:
+            return QStringLiteral("cancelled");
         case UrlError::notConnectedToInternet:
-        case UrlError::networkConnectionLost: return QStringLiteral("offline");
-        case UrlError::badServerResponse: return QStringLiteral("decode");
-        default: return QStringLiteral("network");
+        case UrlError::networkConnectionLost:
+            return QStringLiteral("offline");
+        case UrlError::badServerResponse:
+            return QStringLiteral("decode");
+        default:
+            return QStringLiteral("network");
         }
     }
     if (error.domain == QLatin1String(kCocoaErrorDomain) && error.code == kCoderReadCorruptError)
@@ -645,10 +674,12 @@ void CommuteViewModel::maybeEmitStaleDisplay()
     diagnostics().log(QStringLiteral("stale display served"), LogLevel::warning, LogCategory::polling,
                       {{QStringLiteral("age_seconds"), pub(wholeText(age))},
                        {QStringLiteral("threshold_seconds"), pub(wholeText(threshold))}});
-    diagnostics().signal(QStringLiteral("stale_display_served"), {{QStringLiteral("age_bucket"), Bucket::staleAge(age)}});
+    diagnostics().signal(QStringLiteral("stale_display_served"),
+                         {{QStringLiteral("age_bucket"), Bucket::staleAge(age)}});
 }
 
-void CommuteViewModel::recordHistorySample(const std::optional<CommuteWindow> &window, CommuteDirection direction)
+void CommuteViewModel::recordHistorySample(const std::optional<CommuteWindow> &window,
+                                           CommuteDirection direction)
 {
     if (!window || m_isDevMode || !m_commuteHistory || !m_currentResult || m_currentResult->routes.isEmpty())
         return;
@@ -676,8 +707,8 @@ void CommuteViewModel::updateMood()
     const double minimumDelay = m_settings.moodMinimumDelayMinutes() * 60.0;
 
     const size_t hash = qHashMulti(0, hashable(current), hashable(baseline), rawValue(m_direction),
-                                   hashable(m_settings.moodYellowRatio()), hashable(m_settings.moodRedRatio()),
-                                   hashable(minimumDelay));
+                                   hashable(m_settings.moodYellowRatio()),
+                                   hashable(m_settings.moodRedRatio()), hashable(minimumDelay));
     if (m_lastMoodInputHash == hash)
         return;
     m_lastMoodInputHash = hash;
@@ -701,18 +732,20 @@ void CommuteViewModel::updateMood()
 
     if (mood != m_mood) {
         setMoodPhrase(randomPhrase(mood));
-        diagnostics().breadcrumb(QStringLiteral("mood changed"), LogLevel::info, LogCategory::ui,
-                                 {{QStringLiteral("mood"), pub(rawValue(mood))},
-                                  {QStringLiteral("current_min"), pub(wholeText(current / 60.0))},
-                                  {QStringLiteral("baseline_min"), pub(wholeText(baseline / 60.0))},
-                                  {QStringLiteral("baseline_origin"), pub(rawValue(origin))},
-                                  {QStringLiteral("ratio"), pub(fixedDecimalText(std::isfinite(ratio) ? ratio : 0.0, 2))},
-                                  {QStringLiteral("yellow_ratio"), pub(shortestDecimalText(yellow))},
-                                  {QStringLiteral("red_ratio"), pub(shortestDecimalText(red))},
-                                  {QStringLiteral("min_delay_min"), pub(wholeText(minimumDelay / 60.0))}});
+        diagnostics().breadcrumb(
+            QStringLiteral("mood changed"), LogLevel::info, LogCategory::ui,
+            {{QStringLiteral("mood"), pub(rawValue(mood))},
+             {QStringLiteral("current_min"), pub(wholeText(current / 60.0))},
+             {QStringLiteral("baseline_min"), pub(wholeText(baseline / 60.0))},
+             {QStringLiteral("baseline_origin"), pub(rawValue(origin))},
+             {QStringLiteral("ratio"), pub(fixedDecimalText(std::isfinite(ratio) ? ratio : 0.0, 2))},
+             {QStringLiteral("yellow_ratio"), pub(shortestDecimalText(yellow))},
+             {QStringLiteral("red_ratio"), pub(shortestDecimalText(red))},
+             {QStringLiteral("min_delay_min"), pub(wholeText(minimumDelay / 60.0))}});
     }
     setMood(mood);
-    setMoodExplanation(MoodExplanation{direction, current, baseline, origin, yellow, red, minimumDelay, mood});
+    setMoodExplanation(
+        MoodExplanation{direction, current, baseline, origin, yellow, red, minimumDelay, mood});
 }
 
 } // namespace tolvane

@@ -8,9 +8,9 @@
 #include "model/MoodExplanation.h"
 #include "model/RouteResult.h"
 #include "model/TrafficMood.h"
-#include "platform/CancelToken.h"
-#include "platform/Clock.h"
-#include "platform/Error.h"
+#include "platform/async/CancelToken.h"
+#include "platform/async/Error.h"
+#include "platform/system/Clock.h"
 #include "providers/TrafficProvider.h"
 
 #include <QCoroTask>
@@ -122,7 +122,7 @@ public:
     // The direction timer's check: asks for a poll when the direction to fetch has changed.
     void reevaluateDirectionIfChanged();
     std::pair<CommuteDirection, DirectionResolutionBranch> resolveDirection(const Coordinate &home,
-                                                                          const Coordinate &work);
+                                                                            const Coordinate &work);
 
     // Read-only values.
     std::optional<Route> fastestRoute() const;
@@ -173,9 +173,11 @@ private:
     void setMoodPhrase(const QString &phrase);
     void setMoodExplanation(const std::optional<MoodExplanation> &explanation);
 
-    static QCoro::Task<bool> runFetch(QPointer<CommuteViewModel> self, PollTrigger trigger, CancelToken token);
+    static QCoro::Task<bool> runFetch(QPointer<CommuteViewModel> self, PollTrigger trigger,
+                                      CancelToken token);
     static QCoro::Task<void> directionTimerLoop(QPointer<CommuteViewModel> self, CancelToken token);
-    static QCoro::Task<void> directFetch(QPointer<CommuteViewModel> self, PollTrigger trigger, CancelToken token);
+    static QCoro::Task<void> directFetch(QPointer<CommuteViewModel> self, PollTrigger trigger,
+                                         CancelToken token);
     bool succeed(const RouteResult &result, CommuteDirection resolved, DirectionResolutionBranch branch,
                  const std::optional<CommuteWindow> &active, double elapsedMs);
     bool fail(const TrafficProviderError &error);

@@ -2,7 +2,7 @@
 
 #include "diagnostics/Bucket.h"
 #include "diagnostics/DiagnosticsService.h"
-#include "platform/PowerEvents.h"
+#include "platform/system/PowerEvents.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/PollTrigger.h"
-#include "platform/CancelToken.h"
-#include "platform/Clock.h"
+#include "platform/async/CancelToken.h"
+#include "platform/system/Clock.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -48,7 +48,8 @@ public:
 private:
     static QCoro::Task<void> loop(QPointer<PollScheduler> self, CancelToken loopToken);
     static QCoro::Task<void> iterate(QPointer<PollScheduler> self, CancelToken loopToken);
-    static QCoro::Task<void> interruptibleSleep(QPointer<PollScheduler> self, double seconds, CancelToken loopToken);
+    static QCoro::Task<void> interruptibleSleep(QPointer<PollScheduler> self, double seconds,
+                                                CancelToken loopToken);
     void cancelSleep();
     void notePollScheduled(PollTrigger trigger);
     void noteBackoff(int failures, double interval);

@@ -1,8 +1,8 @@
 #include "engine/ProviderFactory.h"
 
-#include "platform/HttpClient.h"
-#include "providers/MapKitProvider.h"
+#include "platform/net/HttpClient.h"
 #include "providers/MapboxDirectionsProvider.h"
+#include "providers/MapKitProvider.h"
 #include "settings/SettingsStore.h"
 
 namespace tolvane {
@@ -13,11 +13,13 @@ HttpClient &sharedHttpClient()
     return *session;
 }
 
-std::shared_ptr<TrafficProvider> makeStandardProvider(const SettingsStore &settings, HttpClient *http, Clock &clock)
+std::shared_ptr<TrafficProvider> makeStandardProvider(const SettingsStore &settings, HttpClient *http,
+                                                      Clock &clock)
 {
     HttpClient &session = http ? *http : sharedHttpClient();
     if (const auto key = settings.effectiveMapboxKey())
-        return std::make_shared<MapboxDirectionsProvider>(*key, session, QString::fromLatin1(kMapboxBaseURL), clock);
+        return std::make_shared<MapboxDirectionsProvider>(*key, session, QString::fromLatin1(kMapboxBaseURL),
+                                                          clock);
     return std::make_shared<MapKitProvider>(session, clock);
 }
 

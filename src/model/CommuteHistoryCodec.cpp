@@ -138,17 +138,6 @@ Decoded<double> readFiniteDouble(const QJsonObject &object, QLatin1String key)
     return value;
 }
 
-Decoded<QDateTime> readInstant(const QJsonObject &object, QLatin1String key)
-{
-    const Decoded<QString> text = json::readString(object, key);
-    if (!text)
-        return std::unexpected(text.error());
-    if (const std::optional<QDateTime> instant = parseIsoDate(*text))
-        return *instant;
-    return std::unexpected(
-        DecodingError{key, QStringLiteral("expected a date of the form YYYY-MM-DDTHH:MM:SSZ")});
-}
-
 // Stops at the first field that failed, keeping its error.
 #define TOLVANE_TRY_READ(name, expression)                                                                   \
     auto name = (expression);                                                                                \
@@ -157,7 +146,7 @@ Decoded<QDateTime> readInstant(const QJsonObject &object, QLatin1String key)
 
 Decoded<CommuteSample> readSample(const QJsonObject &object)
 {
-    TOLVANE_TRY_READ(at, readInstant(object, kAtKey))
+    TOLVANE_TRY_READ(at, json::readDate(object, kAtKey))
     TOLVANE_TRY_READ(travelTime, readFiniteDouble(object, kTravelTimeKey))
     TOLVANE_TRY_READ(baseline, readFiniteDouble(object, kBaselineKey))
     TOLVANE_TRY_READ(mood, json::readEnum<TrafficMood>(object, kMoodKey))

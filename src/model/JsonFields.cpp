@@ -1,5 +1,7 @@
 #include "model/JsonFields.h"
 
+#include "model/IsoDate.h"
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -8,7 +10,8 @@ namespace tolvane {
 
 QString DecodingError::message() const
 {
-    return QStringLiteral("data corrupted at %1: %2").arg(key.isEmpty() ? QStringLiteral("<root>") : key, reason);
+    return QStringLiteral("data corrupted at %1: %2")
+        .arg(key.isEmpty() ? QStringLiteral("<root>") : key, reason);
 }
 
 DecodingError DecodingError::nestedIn(const QString &outerKey) const
@@ -48,8 +51,8 @@ Decoded<QJsonValue> typed(const QJsonObject &object, QLatin1String key, Check ha
 Decoded<int> intFrom(const QJsonValue &value, QLatin1String key)
 {
     const double number = value.isDouble() ? value.toDouble() : 0.5;
-    if (!std::isfinite(number) || std::trunc(number) != number || number < std::numeric_limits<int>::min()
-        || number > std::numeric_limits<int>::max())
+    if (!std::isfinite(number) || std::trunc(number) != number || number < std::numeric_limits<int>::min() ||
+        number > std::numeric_limits<int>::max())
         return std::unexpected(wrongType(key, "an integer"));
     return static_cast<int>(number);
 }
@@ -115,6 +118,17 @@ Decoded<QJsonArray> readArray(const QJsonObject &object, QLatin1String key)
     return value->toArray();
 }
 
+Decoded<QDateTime> readDate(const QJsonObject &object, QLatin1String key)
+{
+    const Decoded<QString> text = readString(object, key);
+    if (!text)
+        return std::unexpected(text.error());
+    if (const std::optional<QDateTime> instant = parseIsoDate(*text))
+        return *instant;
+    return std::unexpected(
+        DecodingError{key, QStringLiteral("expected a date of the form YYYY-MM-DDTHH:MM:SSZ")});
+}
+
 Decoded<QStringList> readStringList(const QJsonObject &object, QLatin1String key)
 {
     const Decoded<QJsonArray> array = readArray(object, key);
@@ -125,7 +139,8 @@ Decoded<QStringList> readStringList(const QJsonObject &object, QLatin1String key
     for (qsizetype i = 0; i < array->size(); ++i) {
         const QJsonValue element = array->at(i);
         if (!element.isString())
-            return std::unexpected(DecodingError{QString(key) + u'.' + QString::number(i), QStringLiteral("expected a text")});
+            return std::unexpected(
+                DecodingError{QString(key) + u'.' + QString::number(i), QStringLiteral("expected a text")});
         texts.append(element.toString());
     }
     return texts;

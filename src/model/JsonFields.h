@@ -2,6 +2,7 @@
 
 #include "model/RawValue.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -27,8 +28,7 @@ struct DecodingError {
     DecodingError nestedIn(const QString &outerKey) const;
 };
 
-template <typename T>
-using Decoded = std::expected<T, DecodingError>;
+template <typename T> using Decoded = std::expected<T, DecodingError>;
 
 // Readers of one required key of a JSON object. A missing key, a null and a value of another JSON
 // type all fail.
@@ -45,14 +45,15 @@ Decoded<std::optional<int>> readOptionalInt(const QJsonObject &object, QLatin1St
 Decoded<QJsonObject> readObject(const QJsonObject &object, QLatin1String key);
 Decoded<QJsonArray> readArray(const QJsonObject &object, QLatin1String key);
 Decoded<QStringList> readStringList(const QJsonObject &object, QLatin1String key);
+// A file date, strictly "YYYY-MM-DDTHH:MM:SSZ".
+Decoded<QDateTime> readDate(const QJsonObject &object, QLatin1String key);
 
 QJsonArray toArray(const QStringList &texts);
 
 DecodingError wrongType(QLatin1String key, const char *expected);
 
 // An enumeration stored as its raw text; any other text fails.
-template <typename E>
-Decoded<E> readEnum(const QJsonObject &object, QLatin1String key)
+template <typename E> Decoded<E> readEnum(const QJsonObject &object, QLatin1String key)
 {
     const Decoded<QString> text = readString(object, key);
     if (!text)

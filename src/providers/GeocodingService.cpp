@@ -1,19 +1,17 @@
 #include "providers/GeocodingService.h"
 
 #include "diagnostics/DiagnosticsService.h"
-#include "platform/PositionSource.h"
+#include "platform/system/PositionSource.h"
 
 namespace tolvane {
 
 GeocodingService::GeocodingService(HttpClient &http, Clock &clock)
     : m_http(http), m_clock(clock), m_throttle(RequestThrottle::geocoder())
-{
-}
+{}
 
 GeocodingService::GeocodingService(HttpClient &http, QUrl baseUrl, Clock &clock, RequestThrottle &throttle)
     : m_http(http), m_baseUrl(std::move(baseUrl)), m_clock(clock), m_throttle(throttle)
-{
-}
+{}
 
 Geocoder GeocodingService::makeGeocoder() const
 {
@@ -42,10 +40,12 @@ QCoro::Task<std::expected<Coordinate, TrafficProviderError>> GeocodingService::g
     co_return Coordinate{*answer->first().latitude, *answer->first().longitude};
 }
 
-QCoro::Task<std::expected<QString, TrafficProviderError>> GeocodingService::reverseGeocode(Coordinate coordinate)
+QCoro::Task<std::expected<QString, TrafficProviderError>>
+GeocodingService::reverseGeocode(Coordinate coordinate)
 {
     Geocoder geocoder = makeGeocoder();
-    const Geocoder::Result answer = co_await geocoder.reverseGeocodeLocation(coordinate.latitude, coordinate.longitude);
+    const Geocoder::Result answer =
+        co_await geocoder.reverseGeocodeLocation(coordinate.latitude, coordinate.longitude);
     if (!answer) {
         emitFailure(QStringLiteral("reverse_") + geocodeErrorKind(answer.error()), answer.error());
         co_return std::unexpected(TrafficProviderError::geocodingFailed());
@@ -53,7 +53,8 @@ QCoro::Task<std::expected<QString, TrafficProviderError>> GeocodingService::reve
     std::optional<QString> line;
     if (!answer->isEmpty()) {
         const Placemark &first = answer->first();
-        line = formatAddress(first.subThoroughfare, first.thoroughfare, first.locality, first.administrativeArea);
+        line = formatAddress(first.subThoroughfare, first.thoroughfare, first.locality,
+                             first.administrativeArea);
     }
     if (!line) {
         emitFailure(QStringLiteral("reverse_no_results"), std::nullopt);
@@ -95,11 +96,16 @@ QString GeocodingService::geocodeErrorKind(const Error &error)
     if (error.domain != QLatin1String(kLocationErrorDomain))
         return QStringLiteral("unknown");
     switch (error.code) {
-    case GeocoderError::network: return QStringLiteral("network");
-    case GeocoderError::noResult: return QStringLiteral("no_results");
-    case GeocoderError::partialResult: return QStringLiteral("partial_result");
-    case GeocoderError::cancelled: return QStringLiteral("cancelled");
-    default: return QStringLiteral("cl_") + QString::number(error.code);
+    case GeocoderError::network:
+        return QStringLiteral("network");
+    case GeocoderError::noResult:
+        return QStringLiteral("no_results");
+    case GeocoderError::partialResult:
+        return QStringLiteral("partial_result");
+    case GeocoderError::cancelled:
+        return QStringLiteral("cancelled");
+    default:
+        return QStringLiteral("cl_") + QString::number(error.code);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/Coordinate.h"
-#include "platform/Error.h"
-#include "platform/Geocoder.h"
+#include "platform/async/Error.h"
+#include "platform/net/Geocoder.h"
 #include "providers/TrafficProviderError.h"
 
 #include <QCoroTask>

@@ -2,9 +2,9 @@
 
 #include "model/CommuteDirection.h"
 #include "model/Coordinate.h"
-#include "platform/CancelToken.h"
-#include "platform/Clock.h"
-#include "platform/PositionSource.h"
+#include "platform/async/CancelToken.h"
+#include "platform/system/Clock.h"
+#include "platform/system/PositionSource.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -19,12 +19,13 @@ class LocationManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(int authorizationStatus READ authorizationStatus NOTIFY authorizationStatusChanged)
 public:
-    static constexpr double proximityThreshold = 500;      // metres, direction detection
-    static constexpr double arrivalRadius = 1000;          // metres, near-destination test
-    static constexpr double locationTimeoutSeconds = 20;   // watchdog
-    static constexpr double arrivalFixMaxAge = 900;        // seconds, near-destination test
+    static constexpr double proximityThreshold = 500;    // metres, direction detection
+    static constexpr double arrivalRadius = 1000;        // metres, near-destination test
+    static constexpr double locationTimeoutSeconds = 20; // watchdog
+    static constexpr double arrivalFixMaxAge = 900;      // seconds, near-destination test
 
-    explicit LocationManager(PositionSource &source, Clock &clock = Clock::system(), QObject *parent = nullptr);
+    explicit LocationManager(PositionSource &source, Clock &clock = Clock::system(),
+                             QObject *parent = nullptr);
     ~LocationManager() override;
 
     int authorizationStatus() const { return m_authorizationStatus; }
@@ -55,9 +56,10 @@ private:
     void onAuthorizationChanged();
     void onLocationsDelivered(const QList<PositionFix> &fixes);
     void onRequestFailed(const Error &error);
-    static QCoro::Task<void> watchdog(LocationManager *self, CancelToken token, std::chrono::milliseconds after);
-    static QCoro::Task<std::optional<Coordinate>> fetchFixLoop(LocationManager *self, double maxAge, double timeout,
-                                                               CancelToken lifetime);
+    static QCoro::Task<void> watchdog(LocationManager *self, CancelToken token,
+                                      std::chrono::milliseconds after);
+    static QCoro::Task<std::optional<Coordinate>> fetchFixLoop(LocationManager *self, double maxAge,
+                                                               double timeout, CancelToken lifetime);
     double ageOf(const PositionFix &fix) const;
     void logArrivalEvaluation(bool authorized, const QString &status, bool hasFix, const QString &fixAge,
                               const QString &distance, bool result) const;

@@ -1,7 +1,7 @@
 #include "providers/MapKitProvider.h"
 
 #include "model/LocalTime.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "providers/Polyline6.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "model/Coordinate.h"
 #include "model/RouteResult.h"
-#include "platform/CancelToken.h"
-#include "platform/Clock.h"
-#include "platform/DirectionsService.h"
+#include "platform/async/CancelToken.h"
+#include "platform/net/DirectionsService.h"
+#include "platform/system/Clock.h"
 #include "providers/TrafficProvider.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "providers/MockTrafficProvider.h"
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 #include <QRandomGenerator>
 

@@ -3,7 +3,7 @@
 #include "model/Coordinate.h"
 #include "model/RouteResult.h"
 #include "model/TrafficIncident.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "providers/TrafficProvider.h"
 
 #include <QObject>

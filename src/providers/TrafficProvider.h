@@ -2,7 +2,7 @@
 
 #include "model/Coordinate.h"
 #include "model/RouteResult.h"
-#include "platform/CancelToken.h"
+#include "platform/async/CancelToken.h"
 #include "providers/ProviderCapabilities.h"
 #include "providers/RouteRequestOptions.h"
 #include "providers/TrafficProviderError.h"

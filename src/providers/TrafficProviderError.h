@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/JsonFields.h"
-#include "platform/Error.h"
+#include "platform/async/Error.h"
 
 #include <QString>
 
@@ -14,11 +14,11 @@ namespace tolvane {
 class TrafficProviderError {
 public:
     enum class Kind {
-        rateLimited,     // payload: retryAfter (seconds), when the service named a wait
-        httpStatus,      // payload: statusCode
-        apiError,        // payload: apiCode, the service's own error code
-        network,         // payload: underlying transport error
-        decoding,        // payload: underlying reading error
+        rateLimited, // payload: retryAfter (seconds), when the service named a wait
+        httpStatus,  // payload: statusCode
+        apiError,    // payload: apiCode, the service's own error code
+        network,     // payload: underlying transport error
+        decoding,    // payload: underlying reading error
         noRoute,
         geocodingFailed,
         invalidAPIKey,

@@ -2,8 +2,9 @@
 
 #include "diagnostics/DiagnosticsService.h"
 #include "model/DecimalText.h"
-#include "platform/SecretStore.h"
-#include "platform/UserDefaults.h"
+#include "platform/storage/SecretStore.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/system/RunEnvironment.h"
 
 #include <QStringDecoder>
 
@@ -39,8 +40,10 @@ const std::array<LegacyCoordinate, 4> &legacyCoordinates()
     static const std::array<LegacyCoordinate, 4> pairs = {{
         {QStringLiteral("homeLatitude"), QStringLiteral("homeLongitude"), KeychainHelper::kHomeCoordinate},
         {QStringLiteral("workLatitude"), QStringLiteral("workLongitude"), KeychainHelper::kWorkCoordinate},
-        {QStringLiteral("devHomeLatitude"), QStringLiteral("devHomeLongitude"), KeychainHelper::kDevHomeCoordinate},
-        {QStringLiteral("devWorkLatitude"), QStringLiteral("devWorkLongitude"), KeychainHelper::kDevWorkCoordinate},
+        {QStringLiteral("devHomeLatitude"), QStringLiteral("devHomeLongitude"),
+         KeychainHelper::kDevHomeCoordinate},
+        {QStringLiteral("devWorkLatitude"), QStringLiteral("devWorkLongitude"),
+         KeychainHelper::kDevWorkCoordinate},
     }};
     return pairs;
 }
@@ -76,7 +79,7 @@ std::optional<double> wholeDecimal(QStringView text)
 
 bool KeychainHelper::isRunningTests()
 {
-    return SecretStore::isTestRun();
+    return RunEnvironment::isTestRun();
 }
 
 SerialQueue &KeychainHelper::writeQueue()
@@ -170,7 +173,8 @@ bool KeychainHelper::migrate(UserDefaults &defaults, SecretStore &store)
     for (const LegacyCoordinate &pair : legacyCoordinates()) {
         if (!defaults.contains(pair.latitudeKey))
             continue;
-        const Coordinate coordinate{defaults.doubleValue(pair.latitudeKey), defaults.doubleValue(pair.longitudeKey)};
+        const Coordinate coordinate{defaults.doubleValue(pair.latitudeKey),
+                                    defaults.doubleValue(pair.longitudeKey)};
         if (set(store, coordinateText(coordinate), pair.account) == SecretStatus::success)
             defaults.setValues({{pair.latitudeKey, QVariant()}, {pair.longitudeKey, QVariant()}});
         else
@@ -183,7 +187,8 @@ bool KeychainHelper::migrate(UserDefaults &defaults, SecretStore &store)
 
 QString KeychainHelper::coordinateText(const Coordinate &coordinate)
 {
-    return shortestDecimalText(coordinate.latitude) + QLatin1Char(',') + shortestDecimalText(coordinate.longitude);
+    return shortestDecimalText(coordinate.latitude) + QLatin1Char(',') +
+           shortestDecimalText(coordinate.longitude);
 }
 
 std::optional<Coordinate> KeychainHelper::parseCoordinateText(const QString &text)

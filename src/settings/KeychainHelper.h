@@ -33,7 +33,7 @@ public:
 
     KeychainHelper() = delete;
 
-    // True when the environment marks a test run ("XCTestConfigurationFilePath").
+    // True when the environment marks a test run .
     static bool isRunningTests();
 
     // The serial worker on which the settings store runs its batched keychain writes.

@@ -1,10 +1,10 @@
 #include "settings/SettingsMigration.h"
 
 #include "diagnostics/DiagnosticsService.h"
-#include "platform/AppGroupContainer.h"
-#include "platform/PrivateFiles.h"
-#include "platform/PropertyList.h"
-#include "platform/UserDefaults.h"
+#include "platform/storage/AppGroupContainer.h"
+#include "platform/storage/PrivateFiles.h"
+#include "platform/storage/PropertyList.h"
+#include "platform/storage/UserDefaults.h"
 
 #include <QDir>
 
@@ -93,11 +93,13 @@ bool SettingsMigration::exportSettings(const std::optional<QString> &container, 
 {
     if (!container)
         return false;
-    const std::expected<void, int> result = encodeAndWrite(snapshot(defaults, keychainRead), fileIn(*container));
+    const std::expected<void, int> result =
+        encodeAndWrite(snapshot(defaults, keychainRead), fileIn(*container));
     if (result)
         return true;
-    DiagnosticsService::shared().log(kExportFailedMessage, LogLevel::error, LogCategory::settings,
-                                     {{QStringLiteral("error"), LoggableValue::publicValue(QString::number(result.error()))}});
+    DiagnosticsService::shared().log(
+        kExportFailedMessage, LogLevel::error, LogCategory::settings,
+        {{QStringLiteral("error"), LoggableValue::publicValue(QString::number(result.error()))}});
     return false;
 }
 
@@ -122,8 +124,9 @@ bool SettingsMigration::purgeLegacyKeysIfNeeded(const std::optional<QString> &co
         return false;
     if (!encodeAndWrite(kept, file))
         return false;
-    DiagnosticsService::shared().log(kPurgedMessage, LogLevel::notice, LogCategory::settings,
-                                     {{QStringLiteral("count"), LoggableValue::publicValue(QString::number(dropped))}});
+    DiagnosticsService::shared().log(
+        kPurgedMessage, LogLevel::notice, LogCategory::settings,
+        {{QStringLiteral("count"), LoggableValue::publicValue(QString::number(dropped))}});
     return true;
 }
 
@@ -158,7 +161,8 @@ QVariantMap SettingsMigration::makePayload(const Snapshot &snapshot)
 
 std::expected<QByteArray, int> SettingsMigration::encode(const Snapshot &snapshot)
 {
-    std::optional<QByteArray> bytes = PropertyList::encode(makePayload(snapshot), PropertyList::Format::binary);
+    std::optional<QByteArray> bytes =
+        PropertyList::encode(makePayload(snapshot), PropertyList::Format::binary);
     if (!bytes)
         return std::unexpected(kEncodeFailedCode);
     return *std::move(bytes);
@@ -173,8 +177,8 @@ std::optional<SettingsMigration::Snapshot> SettingsMigration::decode(const QByte
     const QVariant version = map.value(kSchemaVersionKey);
     const QVariant defaults = map.value(kDefaultsKey);
     const QVariant keychain = map.value(kKeychainKey);
-    if (version.typeId() != QMetaType::LongLong || version.toLongLong() != kSchemaVersion
-        || defaults.typeId() != QMetaType::QVariantMap || keychain.typeId() != QMetaType::QVariantMap)
+    if (version.typeId() != QMetaType::LongLong || version.toLongLong() != kSchemaVersion ||
+        defaults.typeId() != QMetaType::QVariantMap || keychain.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     Snapshot result{defaults.toMap(), {}};
     const QVariantMap entries = keychain.toMap();

@@ -2,9 +2,10 @@
 
 #include "diagnostics/DiagnosticsService.h"
 #include "model/DecimalText.h"
-#include "platform/Clock.h"
-#include "platform/SerialQueue.h"
-#include "platform/UserDefaults.h"
+#include "platform/async/SerialQueue.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/system/Clock.h"
+#include "platform/system/RunEnvironment.h"
 #include "settings/KeychainHelper.h"
 #include "settings/SettingsMigration.h"
 #include "settings/TerminationSignals.h"
@@ -74,7 +75,6 @@ const QString retiredMoodKeys[] = {
 
 const QString kNoKeySource = QStringLiteral("none");
 const QString kSettingChangedMessage = QStringLiteral("setting changed");
-const QString kPreviewHostVariable = QStringLiteral("XCODE_RUNNING_FOR_PLAYGROUNDS");
 const QString kFirstConfigurationSignal = QStringLiteral("onboarding_addresses_saved");
 const QString kKeySavedSignal = QStringLiteral("byok_key_saved");
 // The name under which `theme` is logged (its key is "appTheme").
@@ -181,7 +181,7 @@ void SettingsStore::load()
     connect(&m_keychainWriteTimer, &QTimer::timeout, this, [this] { flushPendingKeychainWrites(false); });
 
     // Secret-store settings. A UI-preview host never touches the secret store.
-    if (!qEnvironmentVariableIsSet(kPreviewHostVariable.toUtf8().constData())) {
+    if (!RunEnvironment::isPreviewHost()) {
         KeychainHelper::migrateFromUserDefaultsIfNeeded();
         m_homeAddress = KeychainHelper::get(key::homeAddress).value_or(QString());
         m_workAddress = KeychainHelper::get(key::workAddress).value_or(QString());

@@ -1,10 +1,10 @@
 #include "diagnostics/DiagnosticsService.h"
 #include "diagnostics/ProductAnalytics.h"
-#include "platform/BundleInfo.h"
-#include "platform/CrashMarker.h"
-#include "platform/HttpAnalyticsClient.h"
-#include "platform/HttpClient.h"
-#include "support/DiagnosticsServiceTesting.h"
+#include "platform/net/HttpAnalyticsClient.h"
+#include "platform/net/HttpClient.h"
+#include "platform/system/BundleInfo.h"
+#include "platform/system/CrashMarker.h"
+#include "support/DiagnosticsRecorder.h"
 #include "support/FakeClock.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProductAnalyticsTesting.h"
@@ -85,7 +85,7 @@ class AnalyticsDeliveryTest : public QObject {
         {
             DiagnosticsService::shared().setEnabled(false);
             ProductAnalytics::stop();
-            DiagnosticsServiceTesting::setEnabled(false);
+            DiagnosticsRecorder::setEnabled(false);
             ProductAnalyticsTesting::setClient(nullptr);
             ProductAnalyticsTesting::setBundle(nullptr);
         }

@@ -1,9 +1,9 @@
 #include "diagnostics/DiagnosticsService.h"
 #include "diagnostics/ProductAnalytics.h"
-#include "platform/ApplicationIdentifier.h"
-#include "platform/BundleInfo.h"
-#include "platform/LogStore.h"
-#include "support/DiagnosticsServiceTesting.h"
+#include "platform/system/ApplicationIdentifier.h"
+#include "platform/system/BundleInfo.h"
+#include "platform/system/LogStore.h"
+#include "support/DiagnosticsRecorder.h"
 #include "support/FakeClock.h"
 #include "support/ProductAnalyticsTesting.h"
 #include "support/RecordingAnalyticsClient.h"
@@ -82,7 +82,7 @@ private slots:
     void cleanup()
     {
         ProductAnalytics::stop();
-        DiagnosticsServiceTesting::setEnabled(false);
+        DiagnosticsRecorder::setEnabled(false);
         ProductAnalyticsTesting::setClient(nullptr);
         ProductAnalyticsTesting::setBundle(nullptr);
         delete m_client;
@@ -104,12 +104,12 @@ private slots:
     void configureDisabledLogsTheLaunchAndSendsNothing()
     {
         test::FakeClock clock;
-        DiagnosticsServiceTesting::setClock(clock);
+        DiagnosticsRecorder::setClock(clock);
         const qsizetype mark = logMark();
         service().configure(false);
         clock.advance(std::chrono::milliseconds(2500));
         QCOMPARE(service().sessionUptime(), 2.5);
-        DiagnosticsServiceTesting::setClock(Clock::system());
+        DiagnosticsRecorder::setClock(Clock::system());
 
         QCOMPARE(m_client->setupCount, 0);
         QVERIFY(!ProductAnalytics::isSetUp());

@@ -1,9 +1,9 @@
 #include "BundleInfoValues.h"
 #include "diagnostics/Bucket.h"
 #include "diagnostics/DiagnosticsService.h"
-#include "platform/ApplicationIdentifier.h"
-#include "platform/BundleInfo.h"
-#include "support/DiagnosticsServiceTesting.h"
+#include "platform/system/ApplicationIdentifier.h"
+#include "platform/system/BundleInfo.h"
+#include "support/DiagnosticsRecorder.h"
 #include "support/FakeClock.h"
 
 #include <QtTest>
@@ -22,11 +22,11 @@ private slots:
     void uptimeRunsFromTheRecordedLaunch()
     {
         test::FakeClock clock;
-        DiagnosticsServiceTesting::setClock(clock);
-        DiagnosticsServiceTesting::recordLaunchTime();
+        DiagnosticsRecorder::setClock(clock);
+        DiagnosticsRecorder::recordLaunchTime();
         clock.advance(90'500ms);
         QCOMPARE(DiagnosticsService::shared().sessionUptime(), 90.5);
-        DiagnosticsServiceTesting::setClock(Clock::system());
+        DiagnosticsRecorder::setClock(Clock::system());
     }
 
     void countersCount()

@@ -1,7 +1,7 @@
 #include "diagnostics/DiagnosticsService.h"
-#include "platform/ApplicationIdentifier.h"
-#include "platform/LogStore.h"
-#include "support/DiagnosticsServiceTesting.h"
+#include "platform/system/ApplicationIdentifier.h"
+#include "platform/system/LogStore.h"
+#include "support/DiagnosticsRecorder.h"
 
 #include <QtTest>
 
@@ -50,7 +50,7 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 class DiagnosticsLogTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { DiagnosticsServiceTesting::setEnabled(false); }
+    void init() { DiagnosticsRecorder::setEnabled(false); }
 
     void scrubSensitiveData_data()
     {
@@ -191,7 +191,7 @@ private slots:
     void breadcrumbsCarryOnlyPublicScrubbedValues()
     {
         BreadcrumbRecorder recorder;
-        DiagnosticsServiceTesting::setEnabled(true);
+        DiagnosticsRecorder::setEnabled(true);
         DiagnosticsService::shared().log(
             QStringLiteral("geocode at 40.7128, -74.0060 succeeded"), LogLevel::warning, LogCategory::network,
             {{QStringLiteral("provider"), LoggableValue::publicValue("mapbox")},
@@ -216,7 +216,7 @@ private slots:
     void breadcrumbWithOnlyLocalValuesHasJustCategoryAndLevel()
     {
         BreadcrumbRecorder recorder;
-        DiagnosticsServiceTesting::setEnabled(true);
+        DiagnosticsRecorder::setEnabled(true);
         DiagnosticsService::shared().breadcrumb(QStringLiteral("deep link from 1 Elm Street"), LogLevel::info,
                                                 LogCategory::ui,
                                                 {{QStringLiteral("from"), LoggableValue::localOnly("widget")},

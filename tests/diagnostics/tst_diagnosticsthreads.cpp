@@ -1,6 +1,6 @@
 #include "diagnostics/DiagnosticsService.h"
-#include "platform/LogStore.h"
-#include "support/DiagnosticsServiceTesting.h"
+#include "platform/system/LogStore.h"
+#include "support/DiagnosticsRecorder.h"
 
 #include <QtTest>
 
@@ -72,12 +72,12 @@ private slots:
         bool enabled = false;
         while (running.load() > 0) {
             enabled = !enabled;
-            DiagnosticsServiceTesting::setEnabled(enabled);
+            DiagnosticsRecorder::setEnabled(enabled);
             std::this_thread::yield();
         }
         for (std::thread &worker : workers)
             worker.join();
-        DiagnosticsServiceTesting::setEnabled(false);
+        DiagnosticsRecorder::setEnabled(false);
         qInstallMessageHandler(previous);
 
         QCOMPARE(malformed.load(), 0);

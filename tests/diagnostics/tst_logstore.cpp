@@ -1,7 +1,7 @@
 #include "diagnostics/DiagnosticsService.h"
-#include "platform/ApplicationIdentifier.h"
-#include "platform/LogStore.h"
-#include "platform/SystemLogger.h"
+#include "platform/system/ApplicationIdentifier.h"
+#include "platform/system/LogStore.h"
+#include "platform/system/SystemLogger.h"
 #include "support/FakeClock.h"
 
 #include <QLoggingCategory>

@@ -3,7 +3,8 @@
 #include "model/CommuteHistoryCodec.h"
 #include "model/CommuteWidgetKind.h"
 #include "model/WidgetReloadWatcher.h"
-#include "platform/WidgetCenter.h"
+#include "platform/storage/WidgetCenter.h"
+#include "platform/system/RunEnvironment.h"
 #include "support/DiagnosticsRecorder.h"
 #include "support/FakeWidgetCenter.h"
 
@@ -333,7 +334,7 @@ private slots:
 
     void testRunHasNoSharedStore()
     {
-        if (!qEnvironmentVariableIsSet("XCTestConfigurationFilePath"))
+        if (!RunEnvironment::isTestRun())
             QSKIP("run through ctest, which marks the test run");
         QVERIFY(!CommuteHistoryStore::shared());
         DiagnosticsRecorder log;

@@ -1,5 +1,5 @@
 #include "engine/CommuteViewModel.h"
-#include "platform/UserDefaults.h"
+#include "platform/storage/UserDefaults.h"
 #include "providers/LocationManager.h"
 #include "settings/SettingsStore.h"
 #include "support/DiagnosticsRecorder.h"
@@ -18,7 +18,8 @@ namespace {
 
 using Answer = std::expected<RouteResult, TrafficProviderError>;
 
-RouteResult resultOf(double travelTime, double normalTravelTime = 1200, QString name = QStringLiteral("I-75 N"))
+RouteResult resultOf(double travelTime, double normalTravelTime = 1200,
+                     QString name = QStringLiteral("I-75 N"))
 {
     RouteResult result;
     result.routes.append(Route::make(name, travelTime, normalTravelTime, 41000, {{0, 0}, {0.1, 0.1}}));
@@ -33,11 +34,14 @@ Answer urlFailure(int code)
 // Answers from a script; each call takes `delay` of virtual time (cancellable).
 class ScriptedProvider : public TrafficProvider {
 public:
-    ScriptedProvider(test::FakeClock &clock, QString name = QStringLiteral("mapbox")) : m_clock(clock), m_name(name) {}
+    ScriptedProvider(test::FakeClock &clock, QString name = QStringLiteral("mapbox"))
+        : m_clock(clock), m_name(name)
+    {}
     QString name() const override { return m_name; }
     ProviderCapabilities capabilities() const override { return {}; }
     using TrafficProvider::fetchRoutes;
-    RouteResultTask fetchRoutes(Coordinate from, Coordinate to, RouteRequestOptions, CancelToken token) override
+    RouteResultTask fetchRoutes(Coordinate from, Coordinate to, RouteRequestOptions,
+                                CancelToken token) override
     {
         calls.append({from, to});
         Answer next = script.empty() ? Answer(resultOf(1500)) : script.front();
@@ -52,7 +56,8 @@ public:
     QList<std::pair<Coordinate, Coordinate>> calls;
 
 private:
-    static RouteResultTask answer(test::FakeClock *clock, std::chrono::milliseconds delay, Answer next, CancelToken token)
+    static RouteResultTask answer(test::FakeClock *clock, std::chrono::milliseconds delay, Answer next,
+                                  CancelToken token)
     {
         if (delay.count() > 0) {
             const bool elapsed = co_await clock->sleep(delay, token);
@@ -80,7 +85,8 @@ struct Fixture {
     std::unique_ptr<CommuteViewModel> vm;
     int providersBuilt = 0;
 
-    explicit Fixture(QDateTime now = QDateTime(QDate(2025, 1, 6), QTime(10, 30), Qt::UTC), bool configured = true)
+    explicit Fixture(QDateTime now = QDateTime(QDate(2025, 1, 6), QTime(10, 30), Qt::UTC),
+                     bool configured = true)
         : clock(now)
     {
         defaults = std::make_unique<UserDefaults>(dir.filePath("defaults.plist"));
@@ -153,7 +159,8 @@ private slots:
             TrafficProviderError::network(Error::url(UrlError::networkConnectionLost)),
             TrafficProviderError::network(Error::url(UrlError::badServerResponse)),
             TrafficProviderError::network(Error::url(UrlError::cannotFindHost)),
-            TrafficProviderError::decoding(Error(QString::fromLatin1(kCocoaErrorDomain), kCoderReadCorruptError)),
+            TrafficProviderError::decoding(
+                Error(QString::fromLatin1(kCocoaErrorDomain), kCoderReadCorruptError)),
             TrafficProviderError::noRoute(),
             TrafficProviderError::geocodingFailed(),
             TrafficProviderError::invalidAPIKey(),
@@ -389,7 +396,8 @@ private slots:
         f.vm->setDirectionOverride(CommuteDirection::toHome, f.clock.now().addSecs(-age));
         const auto [direction, decided] = f.vm->resolveDirection(kHome, kWork);
         QCOMPARE(rawValue(decided), branch);
-        QCOMPARE(direction, branch == "manual_override" ? CommuteDirection::toHome : CommuteDirection::toWork);
+        QCOMPARE(direction,
+                 branch == "manual_override" ? CommuteDirection::toHome : CommuteDirection::toWork);
         QCOMPARE(f.vm->directionOverride().has_value(), branch == "manual_override");
     }
 

@@ -1,9 +1,9 @@
 #include "engine/CommuteHistoryRecorder.h"
 #include "engine/CommuteHistoryStore.h"
 #include "engine/CommuteViewModel.h"
-#include "platform/HttpClient.h"
-#include "platform/UserDefaults.h"
-#include "platform/WidgetCenter.h"
+#include "platform/net/HttpClient.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/storage/WidgetCenter.h"
 #include "providers/LocationManager.h"
 #include "providers/MapboxDirectionsProvider.h"
 #include "settings/SettingsStore.h"
@@ -48,9 +48,8 @@ private slots:
         QVERIFY(server.start());
         QByteArray body = routes;
         int status = 200;
-        server.setFallback([&](const LocalHttpServer::Request &) {
-            return LocalHttpServer::Response::json(body, status);
-        });
+        server.setFallback(
+            [&](const LocalHttpServer::Request &) { return LocalHttpServer::Response::json(body, status); });
 
         test::FakeClock clock(QDateTime(QDate(2025, 1, 6), QTime(8, 0), Qt::UTC)); // Monday, morning window
         UserDefaults defaults(dir.filePath("defaults.plist"));
@@ -71,8 +70,8 @@ private slots:
         deps.http = &http;
         deps.providerFactory = [&](const SettingsStore &s) -> std::shared_ptr<TrafficProvider> {
             ++built;
-            return std::make_shared<MapboxDirectionsProvider>(s.effectiveMapboxKey().value_or(QString()), http,
-                                                              server.url("").toString(), clock);
+            return std::make_shared<MapboxDirectionsProvider>(s.effectiveMapboxKey().value_or(QString()),
+                                                              http, server.url("").toString(), clock);
         };
         CommuteViewModel vm(settings, location, nullptr, &recorder, deps);
         QTest::qWait(100); // the key assignment's debounced event passes before polling starts

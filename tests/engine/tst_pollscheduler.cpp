@@ -1,5 +1,5 @@
 #include "engine/PollScheduler.h"
-#include "platform/PowerEvents.h"
+#include "platform/system/PowerEvents.h"
 #include "support/DiagnosticsRecorder.h"
 #include "support/FakeClock.h"
 
@@ -29,8 +29,8 @@ struct Harness {
     Harness()
     {
         scheduler = std::make_unique<PollScheduler>(
-            [this] { return interval; }, [this](PollTrigger t, CancelToken token) { return refresh(this, t, token); },
-            clock, &power);
+            [this] { return interval; },
+            [this](PollTrigger t, CancelToken token) { return refresh(this, t, token); }, clock, &power);
     }
     ~Harness() { scheduler.reset(); }
 
@@ -53,7 +53,8 @@ struct Harness {
         QList<qint64> out;
         for (qsizetype i = 0; i < clock.requestedSleeps().size(); ++i) {
             if (clock.requestedContinuous().at(i))
-                out.append(std::chrono::duration_cast<std::chrono::seconds>(clock.requestedSleeps().at(i)).count());
+                out.append(
+                    std::chrono::duration_cast<std::chrono::seconds>(clock.requestedSleeps().at(i)).count());
         }
         return out;
     }
@@ -292,8 +293,8 @@ private slots:
 
         // A look-alike signal from a connection that does not own the service is ignored.
         QDBusConnection impostor = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "impostor");
-        QDBusMessage forged = QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                                                         "PrepareForSleep");
+        QDBusMessage forged = QDBusMessage::createSignal("/org/freedesktop/login1",
+                                                         "org.freedesktop.login1.Manager", "PrepareForSleep");
         forged << true;
         QVERIFY(impostor.send(forged));
         QTest::qWait(200);

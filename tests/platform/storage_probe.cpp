@@ -1,7 +1,7 @@
 // storage_probe defaults <file>            prints every stored value with its type, one key a line
 // storage_probe secret <service> <account> tries read, write and remove; prints statuses and time
-#include "platform/LibsecretStore.h"
-#include "platform/UserDefaults.h"
+#include "platform/storage/LibsecretStore.h"
+#include "platform/storage/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -21,7 +21,8 @@ QString describe(const QVariant &value)
     case QMetaType::LongLong:
         return QStringLiteral("integer:") + QString::number(value.toLongLong());
     case QMetaType::Double:
-        return QStringLiteral("double:") + QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return QStringLiteral("double:") +
+               QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QMetaType::QString:
         return QStringLiteral("text:") + value.toString();
     case QMetaType::QVariantList: {
@@ -63,7 +64,8 @@ int main(int argc, char **argv)
         const int read = store.read(args[3]).status;
         const int write = store.write(args[3], QByteArrayLiteral("probe"));
         const int remove = store.remove(args[3]);
-        out << "read=" << read << " write=" << write << " remove=" << remove << " ms=" << timer.elapsed() << '\n';
+        out << "read=" << read << " write=" << write << " remove=" << remove << " ms=" << timer.elapsed()
+            << '\n';
         return 0;
     }
     QTextStream(stderr) << "usage: storage_probe defaults <file> | secret <service> <account>\n";

@@ -1,5 +1,5 @@
-#include "platform/AppGroupContainer.h"
-#include "platform/PrivateFiles.h"
+#include "platform/storage/AppGroupContainer.h"
+#include "platform/storage/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,17 +13,15 @@ using namespace tolvane;
 
 namespace {
 
-constexpr QFile::Permissions kGroupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                             | QFileDevice::ReadOther | QFileDevice::WriteOther
-                                             | QFileDevice::ExeOther;
+constexpr QFile::Permissions kGroupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 // Sets an environment variable for one scope.
 class ScopedEnv {
 public:
     ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
     {
         if (value.isNull())
             qunsetenv(name);
@@ -83,7 +81,8 @@ private slots:
         QFile blocker(dir.filePath(QStringLiteral("file")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        ScopedEnv env(AppGroupContainer::kOverrideVariable, dir.filePath(QStringLiteral("file/container")).toUtf8());
+        ScopedEnv env(AppGroupContainer::kOverrideVariable,
+                      dir.filePath(QStringLiteral("file/container")).toUtf8());
         QCOMPARE(AppGroupContainer::path(), std::nullopt);
     }
 
@@ -104,7 +103,8 @@ private slots:
         QCOMPARE(readAll(file), QByteArray("new"));
         QVERIFY(!(QFileInfo(file).permissions() & kGroupOrOther));
         // Nothing but the file itself is left behind.
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.bin")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("out.bin")});
     }
 
     void failedWriteLeavesTheOldFile()
@@ -122,7 +122,8 @@ private slots:
         if (QFileInfo(folder).isWritable())
             QSKIP("running with rights that ignore folder permissions");
         const auto written = writePrivateFileAtomically(file, "new");
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(!written.has_value());
         QVERIFY(written.error() != 0);
         QCOMPARE(readAll(file), QByteArray("old"));

@@ -1,6 +1,6 @@
-#include "platform/CancelToken.h"
-#include "platform/Clock.h"
-#include "platform/Error.h"
+#include "platform/async/CancelToken.h"
+#include "platform/async/Error.h"
+#include "platform/system/Clock.h"
 #include "support/FakeClock.h"
 
 #include <QCoroTask>
@@ -16,8 +16,8 @@ QCoro::Task<void> sleepInto(Clock &clock, std::chrono::milliseconds d, CancelTok
                             QString name)
 {
     const bool elapsed = co_await clock.sleep(d, token);
-    log->append(name + (elapsed ? QStringLiteral(":elapsed@") : QStringLiteral(":cancelled@"))
-                + QString::number(clock.now().toSecsSinceEpoch()));
+    log->append(name + (elapsed ? QStringLiteral(":elapsed@") : QStringLiteral(":cancelled@")) +
+                QString::number(clock.now().toSecsSinceEpoch()));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "platform/DirectionsService.h"
-#include "platform/HttpClient.h"
-#include "platform/UserDefaults.h"
+#include "platform/net/DirectionsService.h"
+#include "platform/net/HttpClient.h"
+#include "platform/storage/UserDefaults.h"
 #include "support/LocalHttpServer.h"
 
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "platform/HttpClient.h"
+#include "platform/net/HttpClient.h"
 #include "support/ClosedPort.h"
 #include "support/LocalHttpServer.h"
 

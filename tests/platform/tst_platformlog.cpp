@@ -1,6 +1,6 @@
 #include "diagnostics/DiagnosticsService.h"
-#include "platform/LogStore.h"
-#include "platform/PlatformLog.h"
+#include "platform/system/LogStore.h"
+#include "platform/system/PlatformLog.h"
 
 #include <QtTest>
 
@@ -11,8 +11,11 @@ class PlatformLogTest : public QObject {
 private slots:
     void linesWaitForTheSinkThenReachTheDiagnosticLog()
     {
-        const PlatformLogLine early{PlatformLogLine::Level::info, QStringLiteral("settings"), QStringLiteral("early"), {}};
-        const PlatformLogLine later{PlatformLogLine::Level::error, QStringLiteral("settings"), QStringLiteral("later"),
+        const PlatformLogLine early{
+            PlatformLogLine::Level::info, QStringLiteral("settings"), QStringLiteral("early"), {}};
+        const PlatformLogLine later{PlatformLogLine::Level::error,
+                                    QStringLiteral("settings"),
+                                    QStringLiteral("later"),
                                     {{QStringLiteral("error"), QStringLiteral("5")}}};
         platformLog(early);
         platformLog(later);
@@ -22,7 +25,9 @@ private slots:
         setPlatformLogSink({});
 
         // The diagnostics service takes over as the sink once it exists.
-        platformLog({PlatformLogLine::Level::error, QStringLiteral("settings"), QStringLiteral("user defaults write failed"),
+        platformLog({PlatformLogLine::Level::error,
+                     QStringLiteral("settings"),
+                     QStringLiteral("user defaults write failed"),
                      {{QStringLiteral("error"), QStringLiteral("5")}}});
         DiagnosticsService::shared();
         const QList<LogStore::Entry> entries = LogStore::shared().entries();

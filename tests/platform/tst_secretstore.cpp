@@ -1,5 +1,6 @@
-#include "platform/LibsecretStore.h"
-#include "platform/MemorySecretStore.h"
+#include "platform/storage/LibsecretStore.h"
+#include "platform/storage/MemorySecretStore.h"
+#include "platform/system/RunEnvironment.h"
 
 #undef signals
 #include <libsecret/secret.h>
@@ -49,12 +50,19 @@ int itemCount(const QString &account)
                                  {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                   {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                   {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                 0,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
     SecretService *service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, nullptr);
     if (!service)
         return -1;
-    GHashTable *attrs = secret_attributes_build(&schema, "service", kTestService.toUtf8().constData(), "account",
-                                                account.toUtf8().constData(), nullptr);
+    GHashTable *attrs = secret_attributes_build(&schema, "service", kTestService.toUtf8().constData(),
+                                                "account", account.toUtf8().constData(), nullptr);
     GList *items = secret_service_search_sync(service, &schema, attrs, SECRET_SEARCH_ALL, nullptr, nullptr);
     const int count = int(g_list_length(items));
     g_list_free_full(items, g_object_unref);
@@ -70,7 +78,7 @@ class SecretStoreTest : public QObject {
 private slots:
     void testRunUsesMemory()
     {
-        QVERIFY(SecretStore::isTestRun());
+        QVERIFY(RunEnvironment::isTestRun());
         QVERIFY(dynamic_cast<MemorySecretStore *>(&SecretStore::shared()));
     }
 
@@ -82,10 +90,10 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("read of nothing") << QStringList{"r a"} << QStringList{"-25300"};
         QTest::newRow("write then read") << QStringList{"w a one", "r a"} << QStringList{"0", "0:one"};
-        QTest::newRow("second write updates") << QStringList{"w a one", "w a two", "r a"}
-                                              << QStringList{"0", "0", "0:two"};
-        QTest::newRow("delete then read") << QStringList{"w a one", "d a", "r a"}
-                                          << QStringList{"0", "0", "-25300"};
+        QTest::newRow("second write updates")
+            << QStringList{"w a one", "w a two", "r a"} << QStringList{"0", "0", "0:two"};
+        QTest::newRow("delete then read")
+            << QStringList{"w a one", "d a", "r a"} << QStringList{"0", "0", "-25300"};
         QTest::newRow("delete of nothing") << QStringList{"d a"} << QStringList{"-25300"};
         QTest::newRow("accounts are apart") << QStringList{"w a one", "w b two", "d a", "r b", "r a"}
                                             << QStringList{"0", "0", "0", "0:two", "-25300"};
@@ -170,11 +178,12 @@ private slots:
                    QStringLiteral("unix:path=/nonexistent/tolvane-no-bus"));
         env.remove(QStringLiteral("DISPLAY"));
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(TOLVANE_STORAGE_PROBE), {QStringLiteral("secret"), kTestService,
-                                                              QStringLiteral("nobus")});
+        process.start(QStringLiteral(TOLVANE_STORAGE_PROBE),
+                      {QStringLiteral("secret"), kTestService, QStringLiteral("nobus")});
         QVERIFY2(process.waitForFinished(10000), "the secret store hung without a bus");
         const QString out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-        const QRegularExpression shape(QStringLiteral("^read=(-?\\d+) write=(-?\\d+) remove=(-?\\d+) ms=(\\d+)$"));
+        const QRegularExpression shape(
+            QStringLiteral("^read=(-?\\d+) write=(-?\\d+) remove=(-?\\d+) ms=(\\d+)$"));
         const QRegularExpressionMatch match = shape.match(out);
         QVERIFY2(match.hasMatch(), qPrintable(out));
         const QString notAvailable = QString::number(SecretStatus::notAvailable);

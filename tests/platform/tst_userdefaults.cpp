@@ -1,5 +1,5 @@
-#include "platform/PlatformLog.h"
-#include "platform/UserDefaults.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/system/PlatformLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -177,14 +177,16 @@ private slots:
         QCOMPARE(UserDefaults::asBool(object), asBool);
         QCOMPARE(UserDefaults::asInteger(object), asInteger);
         QCOMPARE(UserDefaults::asDouble(object), asDouble);
-        QCOMPARE(defaults.arrayValue(QStringLiteral("k")).has_value(), object.typeId() == QMetaType::QVariantList);
+        QCOMPARE(defaults.arrayValue(QStringLiteral("k")).has_value(),
+                 object.typeId() == QMetaType::QVariantList);
     }
 
     void unreadableFileReadsEmptyAndStays_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("garbage") << QByteArray("\x00\x01garbage\xff", 11);
-        QTest::newRow("truncated xml") << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a");
+        QTest::newRow("truncated xml")
+            << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a");
         QTest::newRow("array root") << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
                                                   "<integer>1</integer></array></plist>");
         QTest::newRow("truncated binary") << QByteArray("bplist00\xd1\x01\x02", 11);
@@ -233,12 +235,12 @@ private slots:
         const QString file = folder + QStringLiteral("/defaults.plist");
         UserDefaults defaults(file);
         QVERIFY(defaults.set(QStringLiteral("k"), QStringLiteral("v")));
-        QCOMPARE(QFileInfo(file).permissions() & 0x7777,
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(QFileInfo(file).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                             QFileDevice::ReadUser | QFileDevice::WriteUser);
         for (const QString &created : {dir.filePath(QStringLiteral("a")), folder}) {
             const QFile::Permissions p = QFileInfo(created).permissions();
-            QVERIFY2(!(p & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup
-                            | QFileDevice::ExeOther | QFileDevice::WriteGroup | QFileDevice::WriteOther)),
+            QVERIFY2(!(p & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup |
+                            QFileDevice::ExeOther | QFileDevice::WriteGroup | QFileDevice::WriteOther)),
                      qPrintable(created));
         }
         QVERIFY(readAll(file).startsWith("<?xml"));

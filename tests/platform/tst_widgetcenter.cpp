@@ -1,6 +1,6 @@
 #include "model/CommuteWidgetKind.h"
 #include "model/WidgetReloadWatcher.h"
-#include "platform/WidgetCenter.h"
+#include "platform/storage/WidgetCenter.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "platform/Geocoder.h"
-#include "platform/HttpClient.h"
-#include "platform/PositionSource.h"
+#include "platform/net/Geocoder.h"
+#include "platform/net/HttpClient.h"
+#include "platform/system/PositionSource.h"
 #include "providers/GeocodingService.h"
 #include "support/DiagnosticsRecorder.h"
 #include "support/FakeClock.h"
@@ -41,8 +41,7 @@ struct Fixture {
     }
 };
 
-template <typename T>
-T wait(QCoro::Task<T> task)
+template <typename T> T wait(QCoro::Task<T> task)
 {
     return QCoro::waitFor(std::move(task));
 }
@@ -61,7 +60,8 @@ private slots:
     void forwardSendsTheAddressAsTyped()
     {
         Fixture f;
-        f.server.setRoute("/search", LocalHttpServer::Response::json(fixture("search-jsonv2-addressdetails.docs.json")));
+        f.server.setRoute("/search",
+                          LocalHttpServer::Response::json(fixture("search-jsonv2-addressdetails.docs.json")));
         DiagnosticsRecorder recorder;
         const auto result = wait(f.service->geocode(QStringLiteral("  Lindower Str. 18 & more = +1  ")));
         QVERIFY(result.has_value());
@@ -86,25 +86,31 @@ private slots:
         QTest::addColumn<QString>("capturedKind"); // empty: nothing captured
         QTest::addColumn<int>("requests");
 
-        QTest::newRow("blank address") << false << "   \n\t" << 200 << QByteArray("[]") << false << "empty_input" << ""
-                                       << 0;
-        QTest::newRow("empty answer") << false << "Nowhere" << 200 << fixture("assembled-search-empty.json") << false
-                                      << "no_results" << "" << 1;
-        QTest::newRow("place without location") << false << "Nowhere" << 200 << QByteArray(R"([{"lat":"x"}])")
-                                                << false << "no_results" << "" << 1;
-        QTest::newRow("server error") << false << "Somewhere" << 503 << fixture("assembled-api-error.json") << false
-                                      << "network" << "geocode_network" << 1;
+        QTest::newRow("blank address")
+            << false << "   \n\t" << 200 << QByteArray("[]") << false << "empty_input"
+            << "" << 0;
+        QTest::newRow("empty answer")
+            << false << "Nowhere" << 200 << fixture("assembled-search-empty.json") << false << "no_results"
+            << "" << 1;
+        QTest::newRow("place without location")
+            << false << "Nowhere" << 200 << QByteArray(R"([{"lat":"x"}])") << false << "no_results"
+            << "" << 1;
+        QTest::newRow("server error")
+            << false << "Somewhere" << 503 << fixture("assembled-api-error.json") << false << "network"
+            << "geocode_network" << 1;
         QTest::newRow("garbage") << false << "Somewhere" << 200 << QByteArray("<html>") << false << "network"
                                  << "geocode_network" << 1;
-        QTest::newRow("refused") << false << "Somewhere" << 200 << QByteArray() << true << "network" << "geocode_network"
-                                 << 0;
-        QTest::newRow("reverse nothing found") << true << "" << 200 << fixture("reverse-no-result.json") << false
-                                               << "reverse_no_results" << "geocode_reverse_no_results" << 1;
+        QTest::newRow("refused") << false << "Somewhere" << 200 << QByteArray() << true << "network"
+                                 << "geocode_network" << 0;
+        QTest::newRow("reverse nothing found")
+            << true << "" << 200 << fixture("reverse-no-result.json") << false << "reverse_no_results"
+            << "geocode_reverse_no_results" << 1;
         QTest::newRow("reverse refused") << true << "" << 200 << QByteArray() << true << "reverse_network"
                                          << "geocode_reverse_network" << 0;
-        QTest::newRow("reverse without address parts") << true << "" << 200
-                                                       << QByteArray(R"({"lat":"1.0","lon":"2.0","address":{"country":"X"}})")
-                                                       << false << "reverse_no_results" << "" << 1;
+        QTest::newRow("reverse without address parts")
+            << true << "" << 200 << QByteArray(R"({"lat":"1.0","lon":"2.0","address":{"country":"X"}})")
+            << false << "reverse_no_results"
+            << "" << 1;
     }
     void failures()
     {
@@ -135,7 +141,8 @@ private slots:
         QCOMPARE(f.server.requestCount(), requests);
         QCOMPARE(recorder.lines().filter("geocode failed"), QStringList{"geocode failed kind=" + kind});
         // A captured error sends its own "error_occurred" besides.
-        QCOMPARE(recorder.eventNames().count(QStringLiteral("error_occurred")), capturedKind.isEmpty() ? 0 : 1);
+        QCOMPARE(recorder.eventNames().count(QStringLiteral("error_occurred")),
+                 capturedKind.isEmpty() ? 0 : 1);
         QList<DiagnosticsRecorder::Event> geocodeEvents;
         for (const DiagnosticsRecorder::Event &event : recorder.events) {
             if (event.name == QStringLiteral("geocode_failed"))
@@ -168,7 +175,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("parts"); // "-" = missing
         QTest::addColumn<QString>("expected");  // "-" = none
-        QTest::newRow("all") << QStringList{"12", "Elm Row", "Linden", "North"} << "12 Elm Row, Linden, North";
+        QTest::newRow("all") << QStringList{"12", "Elm Row", "Linden", "North"}
+                             << "12 Elm Row, Linden, North";
         QTest::newRow("city only") << QStringList{"-", "-", "Linden", "-"} << "Linden";
         QTest::newRow("street and state") << QStringList{"-", "Elm Row", "-", "North"} << "Elm Row, North";
         QTest::newRow("number alone") << QStringList{"12", "-", "-", "-"} << "12";
@@ -208,7 +216,8 @@ private slots:
     void requestsAreSpacedByASecond()
     {
         Fixture f;
-        f.server.setRoute("/search", LocalHttpServer::Response::json(fixture("search-jsonv2-addressdetails.docs.json")));
+        f.server.setRoute("/search",
+                          LocalHttpServer::Response::json(fixture("search-jsonv2-addressdetails.docs.json")));
         auto first = f.service->geocode(QStringLiteral("one"));
         auto second = f.service->geocode(QStringLiteral("two"));
         QVERIFY(f.server.waitForRequests(1));

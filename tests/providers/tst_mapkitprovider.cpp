@@ -1,6 +1,6 @@
 #include "model/IsoDate.h"
-#include "platform/DirectionsService.h"
-#include "platform/HttpClient.h"
+#include "platform/net/DirectionsService.h"
+#include "platform/net/HttpClient.h"
 #include "providers/MapKitProvider.h"
 #include "support/FakeClock.h"
 #include "support/LocalHttpServer.h"

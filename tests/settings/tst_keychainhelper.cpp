@@ -1,9 +1,9 @@
 #include "diagnostics/DiagnosticsService.h"
-#include "platform/LogStore.h"
-#include "platform/MemorySecretStore.h"
-#include "platform/SecretStore.h"
-#include "platform/SerialQueue.h"
-#include "platform/UserDefaults.h"
+#include "platform/async/SerialQueue.h"
+#include "platform/storage/MemorySecretStore.h"
+#include "platform/storage/SecretStore.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/system/LogStore.h"
 #include "settings/KeychainHelper.h"
 #include "support/FakeSecretStore.h"
 
@@ -109,9 +109,11 @@ private slots:
 
         QCOMPARE(KeychainHelper::get(KeychainHelper::kHomeAddress), std::nullopt);
         QCOMPARE(KeychainHelper::set(QStringLiteral("Hauptstraße 1"), KeychainHelper::kHomeAddress), 0);
-        QCOMPARE(KeychainHelper::get(KeychainHelper::kHomeAddress), std::optional(QStringLiteral("Hauptstraße 1")));
+        QCOMPARE(KeychainHelper::get(KeychainHelper::kHomeAddress),
+                 std::optional(QStringLiteral("Hauptstraße 1")));
         QCOMPARE(KeychainHelper::set(QStringLiteral("52.52,13.405"), KeychainHelper::kHomeCoordinate), 0);
-        QCOMPARE(KeychainHelper::getCoordinate(KeychainHelper::kHomeCoordinate), std::optional(Coordinate{52.52, 13.405}));
+        QCOMPARE(KeychainHelper::getCoordinate(KeychainHelper::kHomeCoordinate),
+                 std::optional(Coordinate{52.52, 13.405}));
 
         // Empty text deletes the item.
         QCOMPARE(KeychainHelper::set(QString(), KeychainHelper::kHomeAddress), 0);
@@ -148,10 +150,11 @@ private slots:
         store.failReads(KeychainHelper::kWorkAddress, status);
         LogWatch log;
         QCOMPARE(KeychainHelper::get(store, KeychainHelper::kWorkAddress), std::nullopt);
-        const QStringList expected = logged ? QStringList{QStringLiteral("keychain item unreadable by this signature "
-                                                                         "key=workAddress status=")
-                                                          + QString::number(status)}
-                                            : QStringList{};
+        const QStringList expected =
+            logged ? QStringList{QStringLiteral("keychain item unreadable by this signature "
+                                                "key=workAddress status=") +
+                                 QString::number(status)}
+                   : QStringList{};
         QCOMPARE(log.lines(), expected);
     }
 
@@ -169,7 +172,8 @@ private slots:
         LogWatch log;
         QCOMPARE(KeychainHelper::set(store, QStringLiteral("secret key"), KeychainHelper::kMapboxAPIKey),
                  SecretStatus::notAvailable);
-        QCOMPARE(log.lines(), QStringList{QStringLiteral("keychain write failed key=mapboxAPIKey status=-25291")});
+        QCOMPARE(log.lines(),
+                 QStringList{QStringLiteral("keychain write failed key=mapboxAPIKey status=-25291")});
         QVERIFY(!log.lines().join(QString()).contains(QStringLiteral("secret key")));
     }
 
@@ -183,20 +187,25 @@ private slots:
             {QStringLiteral("workAddress"), QString()}, // empty: left untouched
             {QStringLiteral("homeLatitude"), 52.52},
             {QStringLiteral("homeLongitude"), 13.405},
-            {QStringLiteral("workLatitude"), 12.5}, // longitude missing: 0
-            {QStringLiteral("devHomeLongitude"), 9.0}, // no latitude: left untouched
+            {QStringLiteral("workLatitude"), 12.5},                     // longitude missing: 0
+            {QStringLiteral("devHomeLongitude"), 9.0},                  // no latitude: left untouched
             {QStringLiteral("devWorkLatitude"), QStringLiteral("abc")}, // not numeric: 0
         });
         test::FakeSecretStore store;
         QVERIFY(KeychainHelper::migrate(defaults, store));
 
-        QCOMPARE(KeychainHelper::get(store, KeychainHelper::kMapboxAPIKey), std::optional(QStringLiteral("pk.legacy")));
-        QCOMPARE(KeychainHelper::get(store, KeychainHelper::kHomeAddress), std::optional(QStringLiteral("1 Main Street")));
+        QCOMPARE(KeychainHelper::get(store, KeychainHelper::kMapboxAPIKey),
+                 std::optional(QStringLiteral("pk.legacy")));
+        QCOMPARE(KeychainHelper::get(store, KeychainHelper::kHomeAddress),
+                 std::optional(QStringLiteral("1 Main Street")));
         QCOMPARE(KeychainHelper::get(store, KeychainHelper::kWorkAddress), std::nullopt);
-        QCOMPARE(KeychainHelper::get(store, KeychainHelper::kHomeCoordinate), std::optional(QStringLiteral("52.52,13.405")));
-        QCOMPARE(KeychainHelper::get(store, KeychainHelper::kWorkCoordinate), std::optional(QStringLiteral("12.5,0.0")));
+        QCOMPARE(KeychainHelper::get(store, KeychainHelper::kHomeCoordinate),
+                 std::optional(QStringLiteral("52.52,13.405")));
+        QCOMPARE(KeychainHelper::get(store, KeychainHelper::kWorkCoordinate),
+                 std::optional(QStringLiteral("12.5,0.0")));
         QCOMPARE(KeychainHelper::get(store, KeychainHelper::kDevHomeCoordinate), std::nullopt);
-        QCOMPARE(KeychainHelper::get(store, KeychainHelper::kDevWorkCoordinate), std::optional(QStringLiteral("0.0,0.0")));
+        QCOMPARE(KeychainHelper::get(store, KeychainHelper::kDevWorkCoordinate),
+                 std::optional(QStringLiteral("0.0,0.0")));
 
         const UserDefaults reread(defaults.filePath());
         QCOMPARE(reread.dictionaryRepresentation().keys(),
@@ -216,10 +225,10 @@ private slots:
     {
         QTest::addColumn<QString>("failingAccount");
         QTest::addColumn<QStringList>("keptKeys");
-        QTest::newRow("store unavailable") << QString()
-                                           << QStringList{"homeAddress", "homeLatitude", "homeLongitude", "mapboxAPIKey"};
-        QTest::newRow("one coordinate fails") << QStringLiteral("homeCoordinate")
-                                              << QStringList{"homeLatitude", "homeLongitude"};
+        QTest::newRow("store unavailable")
+            << QString() << QStringList{"homeAddress", "homeLatitude", "homeLongitude", "mapboxAPIKey"};
+        QTest::newRow("one coordinate fails")
+            << QStringLiteral("homeCoordinate") << QStringList{"homeLatitude", "homeLongitude"};
         QTest::newRow("one text fails") << QStringLiteral("mapboxAPIKey") << QStringList{"mapboxAPIKey"};
     }
 
@@ -243,8 +252,10 @@ private slots:
         // The next launch tries again and finishes the move.
         store.clearFailures();
         QVERIFY(KeychainHelper::migrate(defaults, store));
-        QCOMPARE(defaults.dictionaryRepresentation().keys(), QStringList{KeychainHelper::kMigrationCompleteKey});
-        QCOMPARE(KeychainHelper::get(store, KeychainHelper::kMapboxAPIKey), std::optional(QStringLiteral("pk.legacy")));
+        QCOMPARE(defaults.dictionaryRepresentation().keys(),
+                 QStringList{KeychainHelper::kMigrationCompleteKey});
+        QCOMPARE(KeychainHelper::get(store, KeychainHelper::kMapboxAPIKey),
+                 std::optional(QStringLiteral("pk.legacy")));
         QCOMPARE(KeychainHelper::getCoordinate(store, KeychainHelper::kHomeCoordinate),
                  std::optional(Coordinate{52.52, 13.405}));
     }

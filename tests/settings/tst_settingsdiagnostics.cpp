@@ -1,5 +1,5 @@
 #include "diagnostics/DiagnosticsService.h"
-#include "platform/UserDefaults.h"
+#include "platform/storage/UserDefaults.h"
 #include "settings/SettingsStore.h"
 #include "support/FakeClock.h"
 

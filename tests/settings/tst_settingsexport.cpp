@@ -1,7 +1,7 @@
 #include "diagnostics/DiagnosticsService.h"
-#include "platform/LogStore.h"
-#include "platform/PropertyList.h"
-#include "platform/UserDefaults.h"
+#include "platform/storage/PropertyList.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/system/LogStore.h"
 #include "settings/SettingsMigration.h"
 
 #include <QDir>
@@ -14,8 +14,8 @@ using namespace tolvane;
 
 namespace {
 
-constexpr QFile::Permissions kOwnerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                               | QFileDevice::ReadUser | QFileDevice::WriteUser;
+constexpr QFile::Permissions kOwnerReadWrite =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
 
 QStringList linesSince(qsizetype start)
 {
@@ -67,8 +67,9 @@ private slots:
         QCOMPARE(keys.size(), 31);
         QCOMPARE(keys.first(), QStringLiteral("appTheme"));
         QCOMPARE(keys.last(), QStringLiteral("workCoordinatePinned"));
-        for (const char *excluded : {"showDockIcon", "devAddressOverrideEnabled", "hasSignalledAddressesConfigured",
-                                     "keychainMigrationComplete_v1", "homeAddress", "mapboxAPIKey", "homeCoordinate"})
+        for (const char *excluded :
+             {"showDockIcon", "devAddressOverrideEnabled", "hasSignalledAddressesConfigured",
+              "keychainMigrationComplete_v1", "homeAddress", "mapboxAPIKey", "homeCoordinate"})
             QVERIFY2(!keys.contains(QLatin1String(excluded)), excluded);
         QVERIFY(SettingsMigration::keychainKeys().isEmpty());
     }
@@ -115,7 +116,8 @@ private slots:
             SettingsMigration::decode(readAll(dir.filePath(QStringLiteral("settings-export.plist"))));
         QVERIFY(read.has_value());
         QCOMPARE(read->defaults, listed);
-        QCOMPARE(read->defaults.value(QStringLiteral("commuteDays")).toList().first().typeId(), int(QMetaType::LongLong));
+        QCOMPARE(read->defaults.value(QStringLiteral("commuteDays")).toList().first().typeId(),
+                 int(QMetaType::LongLong));
         QCOMPARE(read->defaults.value(QStringLiteral("baselineFetchedAt")).typeId(), int(QMetaType::Double));
         QVERIFY(read->keychain.isEmpty());
     }
@@ -141,7 +143,8 @@ private slots:
         QVERIFY(!SettingsMigration::exportSettings(dir.path(), defaults, leakyReader));
         const QStringList lines = linesSince(logStart);
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().startsWith(QStringLiteral("settings export failed error=")), qPrintable(lines.first()));
+        QVERIFY2(lines.first().startsWith(QStringLiteral("settings export failed error=")),
+                 qPrintable(lines.first()));
         QVERIFY(QFileInfo(file + QStringLiteral("/inside")).isDir());
     }
 
@@ -154,14 +157,16 @@ private slots:
         writeRaw(file, binaryPlist({
                            {QStringLiteral("schemaVersion"), qint64(1)},
                            {QStringLiteral("defaults"), defaults},
-                           {QStringLiteral("keychain"), QVariantMap{{QStringLiteral("homeAddress"), QStringLiteral("a")},
-                                                                    {QStringLiteral("workAddress"), QStringLiteral("b")},
-                                                                    {QStringLiteral("mapboxAPIKey"), QStringLiteral("c")}}},
+                           {QStringLiteral("keychain"),
+                            QVariantMap{{QStringLiteral("homeAddress"), QStringLiteral("a")},
+                                        {QStringLiteral("workAddress"), QStringLiteral("b")},
+                                        {QStringLiteral("mapboxAPIKey"), QStringLiteral("c")}}},
                        }));
         QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::ReadOther);
         const qsizetype logStart = LogStore::shared().entries().size();
         QVERIFY(SettingsMigration::purgeLegacyKeysIfNeeded(dir.path()));
-        QCOMPARE(linesSince(logStart), QStringList{QStringLiteral("dropped legacy keys from the settings export count=3")});
+        QCOMPARE(linesSince(logStart),
+                 QStringList{QStringLiteral("dropped legacy keys from the settings export count=3")});
         const QByteArray bytes = readAll(file);
         QVERIFY(bytes.startsWith("bplist00"));
         QCOMPARE(SettingsMigration::decode(bytes), std::optional(SettingsMigration::Snapshot{defaults, {}}));
@@ -179,26 +184,29 @@ private slots:
         QTest::newRow("schema 2") << binaryPlist({{QStringLiteral("schemaVersion"), qint64(2)},
                                                   {QStringLiteral("defaults"), QVariantMap()},
                                                   {QStringLiteral("keychain"), keychain}});
-        QTest::newRow("schema as text") << binaryPlist({{QStringLiteral("schemaVersion"), QStringLiteral("1")},
-                                                        {QStringLiteral("defaults"), QVariantMap()},
-                                                        {QStringLiteral("keychain"), keychain}});
-        QTest::newRow("keychain value not text")
-            << binaryPlist({{QStringLiteral("schemaVersion"), qint64(1)},
+        QTest::newRow("schema as text")
+            << binaryPlist({{QStringLiteral("schemaVersion"), QStringLiteral("1")},
                             {QStringLiteral("defaults"), QVariantMap()},
-                            {QStringLiteral("keychain"), QVariantMap{{QStringLiteral("homeAddress"), qint64(3)}}}});
-        QTest::newRow("defaults missing") << binaryPlist({{QStringLiteral("schemaVersion"), qint64(1)},
-                                                          {QStringLiteral("keychain"), keychain}});
-        QTest::newRow("array root") << PropertyList::encode(QVariantList{1}, PropertyList::Format::binary).value();
+                            {QStringLiteral("keychain"), keychain}});
+        QTest::newRow("keychain value not text") << binaryPlist(
+            {{QStringLiteral("schemaVersion"), qint64(1)},
+             {QStringLiteral("defaults"), QVariantMap()},
+             {QStringLiteral("keychain"), QVariantMap{{QStringLiteral("homeAddress"), qint64(3)}}}});
+        QTest::newRow("defaults missing") << binaryPlist(
+            {{QStringLiteral("schemaVersion"), qint64(1)}, {QStringLiteral("keychain"), keychain}});
+        QTest::newRow("array root")
+            << PropertyList::encode(QVariantList{1}, PropertyList::Format::binary).value();
         QTest::newRow("garbage") << QByteArray("\x00\x01\x02not a property list\xff", 24);
         QTest::newRow("truncated") << binaryPlist({{QStringLiteral("schemaVersion"), qint64(1)},
                                                    {QStringLiteral("defaults"), QVariantMap()},
                                                    {QStringLiteral("keychain"), keychain}})
                                           .left(20);
         // Far beyond any export this program writes; never read in full.
-        QByteArray huge = binaryPlist({{QStringLiteral("schemaVersion"), qint64(1)},
-                                       {QStringLiteral("defaults"),
-                                        QVariantMap{{QStringLiteral("x"), QString(5 * 1024 * 1024, QLatin1Char('x'))}}},
-                                       {QStringLiteral("keychain"), keychain}});
+        QByteArray huge =
+            binaryPlist({{QStringLiteral("schemaVersion"), qint64(1)},
+                         {QStringLiteral("defaults"),
+                          QVariantMap{{QStringLiteral("x"), QString(5 * 1024 * 1024, QLatin1Char('x'))}}},
+                         {QStringLiteral("keychain"), keychain}});
         QTest::newRow("huge") << huge;
     }
 

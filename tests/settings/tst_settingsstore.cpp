@@ -1,7 +1,8 @@
-#include "platform/LogStore.h"
-#include "platform/MemorySecretStore.h"
-#include "platform/SerialQueue.h"
-#include "platform/UserDefaults.h"
+#include "platform/async/SerialQueue.h"
+#include "platform/storage/MemorySecretStore.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/system/LogStore.h"
+#include "platform/system/RunEnvironment.h"
 #include "settings/KeychainHelper.h"
 #include "settings/SettingsStore.h"
 #include "support/FakeClock.h"
@@ -260,10 +261,10 @@ private slots:
 
     void previewHostLeavesSecretStoreAlone()
     {
-        qputenv("XCODE_RUNNING_FOR_PLAYGROUNDS", "1");
+        qputenv(RunEnvironment::kPreviewHostVariable, "1");
         Fixture f(
             {}, {{"homeAddress", "1 Home Road"}, {"mapboxAPIKey", "secret"}, {"homeCoordinate", "1.0,2.0"}});
-        qunsetenv("XCODE_RUNNING_FOR_PLAYGROUNDS");
+        qunsetenv(RunEnvironment::kPreviewHostVariable);
         QCOMPARE(f.store().homeAddress(), QString());
         QCOMPARE(f.store().mapboxAPIKey(), QString());
         QCOMPARE(f.store().homeCoordinate(), std::nullopt);

@@ -1,4 +1,5 @@
-#include "platform/UserDefaults.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/system/RunEnvironment.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -57,7 +58,7 @@ private slots:
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // Without the test-run marker the program uses the real secret store of its private session.
-        env.remove(QStringLiteral("XCTestConfigurationFilePath"));
+        env.remove(QLatin1String(tolvane::RunEnvironment::kTestRunVariable));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         env.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
         env.insert(QStringLiteral("HELPER"), QStringLiteral(TERMINATION_HELPER));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "diagnostics/DiagnosticsService.h"
-#include "platform/LogStore.h"
+#include "platform/system/LogStore.h"
 
 #include <QList>
 #include <QString>
@@ -27,6 +27,12 @@ public:
         std::optional<QString> kind;
         QVariantMap properties;
     };
+
+    // The parts of the shared service that only start-up and the consent switch change, for tests
+    // that set them without recording and without the analytics side effects.
+    static void setEnabled(bool enabled) { DiagnosticsService::shared().setEnabledFlag(enabled); }
+    static void recordLaunchTime() { DiagnosticsService::shared().recordLaunchTime(); }
+    static void setClock(Clock &clock) { DiagnosticsService::shared().setClock(clock); }
 
     explicit DiagnosticsRecorder(bool enabled = true);
     ~DiagnosticsRecorder();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PositionSource.h"
+#include "platform/system/PositionSource.h"
 
 namespace tolvane::test {
 

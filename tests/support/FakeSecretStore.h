@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MemorySecretStore.h"
+#include "platform/storage/MemorySecretStore.h"
 
 #include <QHash>
 #include <QMutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WidgetCenter.h"
+#include "platform/storage/WidgetCenter.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "diagnostics/ProductAnalytics.h"
-#include "platform/AnalyticsClient.h"
-#include "platform/BundleInfo.h"
+#include "platform/net/AnalyticsClient.h"
+#include "platform/system/BundleInfo.h"
 
 namespace tolvane {
 

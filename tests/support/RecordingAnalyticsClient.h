@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AnalyticsClient.h"
+#include "platform/net/AnalyticsClient.h"
 
 #include <QList>
 #include <QStringList>

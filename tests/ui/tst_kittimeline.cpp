@@ -1,3 +1,4 @@
+#include "platform/system/RunEnvironment.h"
 #include "support/FakeClock.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/PeriodicTimeline.h"
@@ -146,7 +147,7 @@ private slots:
 
     void animationsAreOffInTests()
     {
-        QVERIFY(qEnvironmentVariableIsSet("XCTestConfigurationFilePath"));
+        QVERIFY(RunEnvironment::isTestRun());
         QVERIFY(!Animation::enabled());
         Probe probe;
         QVERIFY(animateProperty(&probe, "level", 5.0, Animation::spring()) == nullptr);

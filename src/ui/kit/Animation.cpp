@@ -1,4 +1,5 @@
 #include "ui/kit/Animation.h"
+#include "platform/system/RunEnvironment.h"
 
 #include <QVariantAnimation>
 
@@ -9,8 +10,6 @@
 namespace tolvane {
 
 namespace {
-
-constexpr const char *testRunVariable = "XCTestConfigurationFilePath";
 
 std::optional<bool> &explicitlyEnabled()
 {
@@ -50,7 +49,7 @@ bool Animation::enabled()
     if (explicitlyEnabled()) {
         return *explicitlyEnabled();
     }
-    return !qEnvironmentVariableIsSet(testRunVariable);
+    return !RunEnvironment::isTestRun();
 }
 
 void Animation::setEnabled(bool enabled)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/CancelToken.h"
-#include "platform/Clock.h"
+#include "platform/async/CancelToken.h"
+#include "platform/system/Clock.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace tolvane {
+
+// The user-defaults domain: typed values (bool, integer, double, text, array, dictionary; dates and
+// data are kept as found) in an XML property list, "$XDG_CONFIG_HOME/app.tolvane.Tolvane/defaults.plist"
+// for the standard domain. Every change is written through at once, atomically, mode 0600 in a 0700
+// folder. A missing, unreadable or malformed file reads as empty (logged once) and is left as it is
+// until the next change is written. Values come back with the canonical types of PropertyList:
+// bool, qint64, double, QString, QVariantList, QVariantMap. Safe to use from any thread.
+class UserDefaults {
+public:
+    explicit UserDefaults(QString filePath);
+    UserDefaults(const UserDefaults &) = delete;
+    UserDefaults &operator=(const UserDefaults &) = delete;
+
+    // The program's own domain, created on first use.
+    static UserDefaults &standard();
+    static QString standardFilePath();
+
+    QString filePath() const { return m_filePath; }
+
+    // The stored object; an invalid QVariant when the key holds nothing.
+    QVariant object(const QString &key) const;
+    bool contains(const QString &key) const;
+    QVariantMap dictionaryRepresentation() const;
+
+    // The reading rules below applied to the stored object.
+    bool boolValue(const QString &key) const { return booleanReading(object(key)); }
+    qint64 integerValue(const QString &key) const { return integerReading(object(key)); }
+    double doubleValue(const QString &key) const { return doubleReading(object(key)); }
+    std::optional<QString> stringValue(const QString &key) const { return textReading(object(key)); }
+    std::optional<QVariantList> arrayValue(const QString &key) const { return arrayReading(object(key)); }
+    std::optional<QVariantMap> dictionaryValue(const QString &key) const
+    {
+        return dictionaryReading(object(key));
+    }
+
+    // Stores `value` (an invalid QVariant removes the key) and writes the file. False when the value
+    // has no property-list form (nothing changes then) or the file could not be written (the value
+    // stays in memory and the failure is logged).
+    bool set(const QString &key, const QVariant &value);
+    // Several changes with one write of the file; all or nothing for values without a property-list form.
+    bool setValues(const QVariantMap &values);
+    bool remove(const QString &key);
+
+    // Reads the file again, dropping what is in memory.
+    void reload();
+
+    // The platform's reading rules, in one place.
+    // Boolean reading: a boolean as is; a number is true when not 0; a text is true when it is
+    // "YES" or "true" in any letter case or when its leading integer is not 0; anything else false.
+    static bool booleanReading(const QVariant &value);
+    // Integer reading: booleans as 0 and 1, doubles truncated toward zero (saturating, NaN as 0), a
+    // text by its leading integer ("6.5" gives 6, "abc" gives 0), anything else 0.
+    static qint64 integerReading(const QVariant &value);
+    // Double reading: booleans as 0 and 1, integers converted, a text by its leading decimal number,
+    // anything else 0.
+    static double doubleReading(const QVariant &value);
+    // Text reading: a text as is; a number in its shortest decimal form (booleans as "1" and "0");
+    // anything else absent.
+    static std::optional<QString> textReading(const QVariant &value);
+    static std::optional<QVariantList> arrayReading(const QVariant &value);
+    static std::optional<QVariantMap> dictionaryReading(const QVariant &value);
+
+    // Typed casts of a stored object, as the platform bridges its numbers: present only when the
+    // object is that kind of value exactly.
+    // A boolean, or a number equal to 0 or 1.
+    static std::optional<bool> asBool(const QVariant &value);
+    // An integer, a boolean (0 or 1), or a double with no fractional part inside the qint64 range.
+    static std::optional<qint64> asInteger(const QVariant &value);
+    // A double, a boolean (0 or 1), or an integer that a double represents exactly.
+    static std::optional<double> asDouble(const QVariant &value);
+
+private:
+    void loadLocked();
+    bool writeLocked();
+
+    QString m_filePath;
+    mutable QMutex m_mutex;
+    QVariantMap m_values;
+};
+
+} // namespace tolvane

@@ -1,0 +1,102 @@
+#include "platform/system/PositionSource.h"
+
+#include <QGeoPositionInfoSource>
+#include <QVariantMap>
+
+namespace tolvane {
+
+namespace {
+constexpr auto kDesktopId = "app.tolvane.Tolvane";
+}
+
+QtPositionSource::QtPositionSource(QObject *parent) : PositionSource(parent)
+{
+    QVariantMap parameters;
+    parameters.insert(QStringLiteral("desktopId"), QString::fromLatin1(kDesktopId));
+    attach(QGeoPositionInfoSource::createDefaultSource(parameters, this));
+}
+
+QtPositionSource::QtPositionSource(QGeoPositionInfoSource *source, QObject *parent) : PositionSource(parent)
+{
+    if (source)
+        source->setParent(this);
+    attach(source);
+}
+
+QtPositionSource::~QtPositionSource() = default;
+
+void QtPositionSource::attach(QGeoPositionInfoSource *source)
+{
+    m_source = source;
+    if (!m_source) {
+        m_status = LocationAuthorization::restricted;
+        return;
+    }
+    m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
+    connect(m_source, &QGeoPositionInfoSource::positionUpdated, this, &QtPositionSource::onPosition);
+    connect(m_source, &QGeoPositionInfoSource::errorOccurred, this,
+            [this](QGeoPositionInfoSource::Error error) { onError(int(error)); });
+}
+
+void QtPositionSource::setStatus(int status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    emit authorizationChanged();
+}
+
+void QtPositionSource::requestAuthorization()
+{
+    // The desktop asks the user when an application first wants a position, so asking for one
+    // fix is how access is requested.
+    requestLocation();
+}
+
+void QtPositionSource::requestLocation()
+{
+    if (!m_source) {
+        emit requestFailed(Error(QString::fromLatin1(kLocationErrorDomain), LocationError::locationUnknown,
+                                 QStringLiteral("no positioning service")));
+        return;
+    }
+    if (m_requestInFlight)
+        return;
+    m_requestInFlight = true;
+    m_source->requestUpdate(kRequestTimeoutMs);
+}
+
+void QtPositionSource::onPosition(const QGeoPositionInfo &info)
+{
+    m_requestInFlight = false;
+    setStatus(LocationAuthorization::authorizedAlways);
+    if (!info.isValid())
+        return;
+    const QGeoCoordinate c = info.coordinate();
+    emit locationsDelivered({PositionFix{c.latitude(), c.longitude(), info.timestamp().toUTC()}});
+}
+
+void QtPositionSource::onError(int error)
+{
+    m_requestInFlight = false;
+    switch (QGeoPositionInfoSource::Error(error)) {
+    case QGeoPositionInfoSource::AccessError:
+        setStatus(LocationAuthorization::denied);
+        emit requestFailed(Error(QString::fromLatin1(kLocationErrorDomain), LocationError::denied,
+                                 QStringLiteral("location access denied")));
+        break;
+    case QGeoPositionInfoSource::UpdateTimeoutError:
+        emit requestFailed(Error(QString::fromLatin1(kLocationErrorDomain), LocationError::locationUnknown,
+                                 QStringLiteral("location unknown")));
+        break;
+    case QGeoPositionInfoSource::ClosedError:
+    case QGeoPositionInfoSource::UnknownSourceError:
+        emit requestFailed(Error(QString::fromLatin1(kLocationErrorDomain), LocationError::network,
+                                 QStringLiteral("positioning service unavailable")));
+        break;
+    case QGeoPositionInfoSource::NoError:
+        break;
+    }
+}
+
+} // namespace tolvane

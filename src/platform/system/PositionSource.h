@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/async/Error.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+
+#include <memory>
+
+class QGeoPositionInfoSource;
+class QGeoPositionInfo;
+
+namespace tolvane {
+
+// Authorisation status codes, numbered as the location service of the original platform numbers
+// them, so that logs and analytics read the same everywhere.
+namespace LocationAuthorization {
+inline constexpr int notDetermined = 0;
+inline constexpr int restricted = 1;
+inline constexpr int denied = 2;
+inline constexpr int authorizedAlways = 3;
+inline constexpr int authorizedWhenInUse = 4;
+} // namespace LocationAuthorization
+
+// Location error codes (domain kLocationErrorDomain).
+namespace LocationError {
+inline constexpr int locationUnknown = 0;
+inline constexpr int denied = 1;
+inline constexpr int network = 2;
+} // namespace LocationError
+
+inline constexpr const char *kLocationErrorDomain = "kCLErrorDomain";
+
+// One position fix.
+struct PositionFix {
+    double latitude = 0;
+    double longitude = 0;
+    QDateTime timestamp;
+};
+
+// One-shot device positions and the authorisation to get them.
+class PositionSource : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual int authorizationStatus() const = 0;
+    // Asks for access; the answer arrives through authorizationChanged.
+    virtual void requestAuthorization() = 0;
+    // Asks for one position; the answer arrives through locationsDelivered or requestFailed.
+    virtual void requestLocation() = 0;
+
+signals:
+    void authorizationChanged();
+    void locationsDelivered(const QList<tolvane::PositionFix> &fixes);
+    void requestFailed(const tolvane::Error &error);
+};
+
+// Over QtPositioning (GeoClue2 on the desktop). Access counts as granted once a fix arrives and as
+// denied after an access error. With no positioning service at all the status is "restricted".
+class QtPositionSource : public PositionSource {
+    Q_OBJECT
+public:
+    explicit QtPositionSource(QObject *parent = nullptr);
+    // For tests: a given source (owned by this object), or none.
+    QtPositionSource(QGeoPositionInfoSource *source, QObject *parent);
+    ~QtPositionSource() override;
+
+    int authorizationStatus() const override { return m_status; }
+    void requestAuthorization() override;
+    void requestLocation() override;
+
+    static constexpr int kRequestTimeoutMs = 30'000;
+
+private:
+    void attach(QGeoPositionInfoSource *source);
+    void setStatus(int status);
+    void onPosition(const QGeoPositionInfo &info);
+    void onError(int error);
+
+    QGeoPositionInfoSource *m_source = nullptr;
+    int m_status = LocationAuthorization::notDetermined;
+    bool m_requestInFlight = false;
+};
+
+} // namespace tolvane
+
+Q_DECLARE_METATYPE(tolvane::PositionFix)
