@@ -2,6 +2,7 @@
 // colour schemes, the mood colours, the design tokens, the section header and the typeface.
 
 #include "model/TrafficMood.h"
+#include "support/GallerySheet.h"
 #include "ui/kit/Design.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
@@ -192,8 +193,8 @@ private slots:
 
         const QImage image = renderWidget(&gallery, 2);
         QCOMPARE(image.size(), gallery.size() * 2);
-        const QString path =
-            QDir(QStringLiteral(TOLVANE_TEST_BINARY_DIR)).filePath(QStringLiteral("kit-gallery.png"));
+        QDir().mkpath(GallerySheet::folder());
+        const QString path = QDir(GallerySheet::folder()).filePath(QStringLiteral("kit.png"));
         QVERIFY(image.save(path));
         qInfo("gallery written to %s", qPrintable(path));
 

@@ -1,0 +1,100 @@
+#include "support/GallerySheet.h"
+
+#include "ui/kit/RenderWidget.h"
+
+#include <QDir>
+#include <QFont>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolvane {
+
+namespace {
+constexpr int kMargin = 24;
+constexpr int kCaptionHeight = 22;
+constexpr int kGap = 24;
+} // namespace
+
+GallerySheet::GallerySheet(QString name, int columns)
+    : m_name(std::move(name)), m_columns(std::max(1, columns))
+{}
+
+void GallerySheet::add(const QString &caption, const QImage &image)
+{
+    m_tiles.append({caption, image});
+}
+
+void GallerySheet::add(const QString &caption, QWidget *widget, double devicePixelRatio)
+{
+    add(caption, renderWidget(widget, devicePixelRatio));
+}
+
+QString GallerySheet::folder()
+{
+    const QString configured = qEnvironmentVariable("TOLVANE_GALLERY_DIR");
+    if (!configured.isEmpty())
+        return configured;
+    // The test binaries live in build/tests; the sheets go beside them in build/gallery.
+    return QDir(QStringLiteral(TOLVANE_TEST_BINARY_DIR)).absoluteFilePath(QStringLiteral("../gallery"));
+}
+
+QString GallerySheet::write() const
+{
+    // Tiles are shown at their layout size (pixels / device pixel ratio); the sheet itself is 2x.
+    constexpr double ratio = 2.0;
+    const int rows = int((m_tiles.size() + m_columns - 1) / m_columns);
+    QList<int> columnWidths(m_columns, 0);
+    QList<int> rowHeights(rows, 0);
+    for (qsizetype i = 0; i < m_tiles.size(); ++i) {
+        const QSizeF size = m_tiles[i].image.deviceIndependentSize();
+        const int column = int(i % m_columns);
+        const int row = int(i / m_columns);
+        columnWidths[column] = std::max(columnWidths[column], int(std::ceil(size.width())));
+        rowHeights[row] = std::max(rowHeights[row], int(std::ceil(size.height())) + kCaptionHeight);
+    }
+    int width = kMargin;
+    for (int w : columnWidths)
+        width += std::max(w, 160) + kGap;
+    int height = kMargin + 30;
+    for (int h : rowHeights)
+        height += h + kGap;
+
+    QImage sheet(QSize(width, height) * ratio, QImage::Format_ARGB32_Premultiplied);
+    sheet.setDevicePixelRatio(ratio);
+    sheet.fill(QColor(0x80, 0x86, 0x8c));
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont title;
+    title.setPixelSize(16);
+    title.setBold(true);
+    painter.setFont(title);
+    painter.setPen(Qt::white);
+    painter.drawText(QPointF(kMargin, kMargin + 8), m_name);
+    QFont captionFont;
+    captionFont.setPixelSize(12);
+    painter.setFont(captionFont);
+
+    int y = kMargin + 30;
+    for (int row = 0; row < rows; ++row) {
+        int x = kMargin;
+        for (int column = 0; column < m_columns; ++column) {
+            const qsizetype index = qsizetype(row) * m_columns + column;
+            if (index >= m_tiles.size())
+                break;
+            const Tile &tile = m_tiles[index];
+            painter.drawText(QPointF(x, y + 14), tile.caption);
+            painter.drawImage(QPointF(x, y + kCaptionHeight), tile.image);
+            x += std::max(columnWidths[column], 160) + kGap;
+        }
+        y += rowHeights[row] + kGap;
+    }
+    painter.end();
+
+    QDir().mkpath(folder());
+    const QString path = QDir(folder()).filePath(m_name + QStringLiteral(".png"));
+    return sheet.save(path) ? path : QString();
+}
+
+} // namespace tolvane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace tolvane {
+
+// A review sheet for one view: labelled renders (states, both colour schemes, font scales) laid
+// out in a grid on a neutral backdrop and written as "<name>.png" into the gallery folder
+// (`build/gallery/`, or $TOLVANE_GALLERY_DIR). `scripts/gallery` runs every test that writes one.
+class GallerySheet {
+public:
+    explicit GallerySheet(QString name, int columns = 2);
+
+    // Adds an image (already rendered at any device pixel ratio) under `caption`.
+    void add(const QString &caption, const QImage &image);
+    // Renders `widget` offscreen at `devicePixelRatio` and adds it.
+    void add(const QString &caption, QWidget *widget, double devicePixelRatio = 2.0);
+
+    // Composes and writes the sheet; returns the file's path, or an empty text when writing failed.
+    QString write() const;
+
+    static QString folder();
+
+private:
+    struct Tile {
+        QString caption;
+        QImage image;
+    };
+    QString m_name;
+    int m_columns;
+    QList<Tile> m_tiles;
+};
+
+} // namespace tolvane
