@@ -5,6 +5,7 @@
 #include "platform/storage/PrivateFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QUuid>
 
 namespace tolvane {
@@ -28,6 +29,26 @@ void StampFileWidgetCenter::reloadTimelines(const QString &kind)
     const QByteArray token =
         QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '-' + QByteArray::number(++m_sequence);
     writePrivateFileAtomically(QDir(*m_containerDir).filePath(widgetReloadStampFileName(kind)), token);
+}
+
+std::expected<QList<WidgetPlacement>, Error> StampFileWidgetCenter::currentConfigurations() const
+{
+    if (!m_containerDir)
+        return QList<WidgetPlacement>();
+    const QString path = QDir(*m_containerDir).filePath(QString::fromLatin1(kWidgetPlacementsFileName));
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QList<WidgetPlacement>();
+    const std::optional<QByteArray> bytes = readWholeFile(path, kWidgetPlacementsMaxBytes);
+    if (!bytes)
+        return std::unexpected(Error(QString::fromLatin1(kWidgetCenterErrorDomain), kWidgetRecordUnreadable,
+                                     QStringLiteral("The widget record could not be read.")));
+    std::expected<QList<WidgetPlacement>, QString> placements = decodeWidgetPlacements(*bytes);
+    if (!placements)
+        return std::unexpected(
+            Error(QString::fromLatin1(kWidgetCenterErrorDomain), kWidgetRecordUnreadable,
+                  QStringLiteral("The widget record is damaged: %1").arg(placements.error())));
+    return *std::move(placements);
 }
 
 } // namespace tolvane

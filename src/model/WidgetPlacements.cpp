@@ -1,0 +1,73 @@
+#include "model/WidgetPlacements.h"
+
+#include "model/JsonFields.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace tolvane {
+
+namespace {
+constexpr int kSchema = 1;
+const QLatin1String kSchemaKey("schema");
+const QLatin1String kPlacementsKey("placements");
+const QLatin1String kKindKey("kind");
+const QLatin1String kFamilyKey("family");
+const QLatin1String kXKey("x");
+const QLatin1String kYKey("y");
+} // namespace
+
+QByteArray encodeWidgetPlacements(const QList<WidgetPlacement> &placements)
+{
+    QJsonArray list;
+    for (const WidgetPlacement &placement : placements) {
+        list.append(QJsonObject{{kKindKey, placement.kind},
+                                {kFamilyKey, placement.family},
+                                {kXKey, placement.position.x()},
+                                {kYKey, placement.position.y()}});
+    }
+    return QJsonDocument(QJsonObject{{kSchemaKey, kSchema}, {kPlacementsKey, list}})
+        .toJson(QJsonDocument::Compact);
+}
+
+std::expected<QList<WidgetPlacement>, QString> decodeWidgetPlacements(const QByteArray &bytes)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::unexpected(QStringLiteral("not a JSON object"));
+    const QJsonObject root = document.object();
+    const Decoded<int> schema = json::readInt(root, kSchemaKey);
+    if (!schema)
+        return std::unexpected(schema.error().message());
+    if (*schema != kSchema)
+        return std::unexpected(QStringLiteral("unknown schema %1").arg(*schema));
+    const Decoded<QJsonArray> list = json::readArray(root, kPlacementsKey);
+    if (!list)
+        return std::unexpected(list.error().message());
+
+    QList<WidgetPlacement> placements;
+    placements.reserve(list->size());
+    for (const QJsonValue &value : *list) {
+        if (!value.isObject())
+            return std::unexpected(QStringLiteral("a placement is not an object"));
+        const QJsonObject object = value.toObject();
+        const Decoded<QString> kind = json::readString(object, kKindKey);
+        const Decoded<QString> family = json::readString(object, kFamilyKey);
+        const Decoded<int> x = json::readInt(object, kXKey);
+        const Decoded<int> y = json::readInt(object, kYKey);
+        if (!kind)
+            return std::unexpected(kind.error().message());
+        if (!family)
+            return std::unexpected(family.error().message());
+        if (!x)
+            return std::unexpected(x.error().message());
+        if (!y)
+            return std::unexpected(y.error().message());
+        placements.append({*kind, *family, QPoint(*x, *y)});
+    }
+    return placements;
+}
+
+} // namespace tolvane

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+#include <expected>
+
+namespace tolvane {
+
+// The widgets placed on the desktop, kept by the widget program in the shared container so the
+// application can count them. One entry per placed widget, in placement order.
+inline constexpr auto kWidgetPlacementsFileName = "widgets.json";
+// Far above any real desktop's widget count; a larger file is not ours.
+inline constexpr qint64 kWidgetPlacementsMaxBytes = 256 * 1024;
+
+struct WidgetPlacement {
+    QString kind;    // the widget kind, e.g. "TolvaneCommuteWidget"
+    QString family;  // "small", "medium", "large", or another family name of a later version
+    QPoint position; // top-left corner on the virtual desktop, in device-independent pixels
+
+    friend bool operator==(const WidgetPlacement &, const WidgetPlacement &) = default;
+};
+
+// {"schema": 1, "placements": [{"kind": ..., "family": ..., "x": ..., "y": ...}, ...]}
+QByteArray encodeWidgetPlacements(const QList<WidgetPlacement> &placements);
+// The placements of a file of schema 1; an error text for anything else (damaged, another schema).
+std::expected<QList<WidgetPlacement>, QString> decodeWidgetPlacements(const QByteArray &bytes);
+
+} // namespace tolvane
