@@ -6,6 +6,7 @@
 #include "ui/maps/MapsLinkOpener.h"
 #include "ui/maps/MapsURLBuilder.h"
 
+#include <QDesktopServices>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(tolvane::MapsApp)
@@ -45,6 +46,15 @@ struct RecordingOpener {
 const QByteArray kGoogleBase = "https://www.google.com/maps/dir/?api=1&origin=47.500000,8.250000"
                                "&destination=47.250000,8.500000&travelmode=driving";
 const QByteArray kApple = "maps:?saddr=47.500000,8.250000&daddr=47.250000,8.500000&dirflg=d";
+
+// Takes the links QDesktopServices would hand to the desktop.
+class UrlReceiver : public QObject {
+    Q_OBJECT
+public:
+    QList<QByteArray> received;
+public slots:
+    void receive(const QUrl &url) { received << url.toEncoded(); }
+};
 
 } // namespace
 
@@ -162,6 +172,47 @@ private slots:
         QCOMPARE(recorder.opened.size(), attempts);
     }
 
+    void desktopOpener_data()
+    {
+        QTest::addColumn<QByteArray>("registeredHandler");
+        QTest::addColumn<QList<QByteArray>>("received");
+        QTest::newRow("no maps handler: refused without trying, then the web")
+            << QByteArray()
+            << QList<QByteArray>{"https://maps.apple.com/?saddr=47.500000,8.250000"
+                                 "&daddr=47.250000,8.500000&dirflg=d"};
+        QTest::newRow("a maps handler: the maps link")
+            << QByteArray("org.example.Maps.desktop") << QList<QByteArray>{kApple};
+    }
+
+    // xdg-open reports success for a scheme nothing handles, so the desktop opener asks the XDG
+    // associations first (a stand-in xdg-mime here) and refuses such a link itself.
+    void desktopOpener()
+    {
+        QFETCH(QByteArray, registeredHandler);
+        QFETCH(QList<QByteArray>, received);
+        QTemporaryDir bin;
+        QFile script(bin.filePath(QStringLiteral("xdg-mime")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n[ \"$3\" = x-scheme-handler/maps ] && echo " + registeredHandler +
+                     "\nexit 0\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        UrlReceiver receiver; // outlives its registration below
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ':' + path);
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            QDesktopServices::unsetUrlHandler(QStringLiteral("maps"));
+            QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        });
+        QDesktopServices::setUrlHandler(QStringLiteral("maps"), &receiver, "receive");
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &receiver, "receive");
+
+        QVERIFY(MapsLinkOpener::open(*MapsURLBuilder::appleMapsURL(kOrigin, kDestination),
+                                     MapsLinkOpener::desktopOpener()));
+        QCOMPARE(receiver.received, received);
+    }
+
     // The builder's text does not follow the process locale.
     void localeIndependent()
     {
@@ -176,5 +227,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(MapsLinksTest)
+QTEST_MAIN(MapsLinksTest)
 #include "tst_mapslinks.moc"

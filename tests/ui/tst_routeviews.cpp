@@ -620,6 +620,14 @@ private slots:
         QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(card.width() / 2, card.height() - 6));
         QCOMPARE(taps, 3);
         QCOMPARE(opened.size(), 1);
+
+        // Both are reached by the keyboard.
+        QCOMPARE(card.focusPolicy(), Qt::TabFocus);
+        QCOMPARE(card.directionsButton()->focusPolicy(), Qt::TabFocus);
+        QTest::keyClick(&card, Qt::Key_Return);
+        QTest::keyClick(card.directionsButton(), Qt::Key_Space);
+        QCOMPARE(taps, 4);
+        QCOMPARE(opened.size(), 2);
     }
 
     // Clicking rows drives the popover's map toggle, which writes the engine's selection; the
