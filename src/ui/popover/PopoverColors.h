@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ui/kit/ColorScheme.h"
+#include "ui/kit/Palette.h"
+
+namespace tolvane::PopoverColors {
+
+// The popover's quiet texts: white at `darkOpacity` on the dark scheme, the desktop's secondary
+// label colour at `lightOpacity` on the light one.
+inline AdaptiveColor faint(double darkOpacity, double lightOpacity = 1.0)
+{
+    return {Palette::white(darkOpacity),
+            AdaptiveColor::withAlpha(Palette::secondaryLabel().light, lightOpacity)};
+}
+
+// White on the dark scheme, the primary label colour on the light one.
+inline AdaptiveColor strong(double darkOpacity = 1.0)
+{
+    return {Palette::white(darkOpacity), Palette::primaryLabel().light};
+}
+
+} // namespace tolvane::PopoverColors

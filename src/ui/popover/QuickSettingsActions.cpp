@@ -1,0 +1,54 @@
+#include "ui/popover/QuickSettingsActions.h"
+
+#include "engine/CommuteViewModel.h"
+
+#include <QCoreApplication>
+
+namespace tolvane {
+
+namespace {
+void call(const std::function<void()> &action)
+{
+    if (action)
+        action();
+}
+} // namespace
+
+void runQuickSettingsItem(QuickSettingsItem item, CommuteViewModel &viewModel,
+                          const QuickSettingsHooks &hooks)
+{
+    switch (item) {
+    case QuickSettingsItem::direction: {
+        // The direction other than the one the engine shows now, freshly stamped so that
+        // choosing it again restarts its validity.
+        const CommuteDirection other = viewModel.direction() == CommuteDirection::toWork
+                                           ? CommuteDirection::toHome
+                                           : CommuteDirection::toWork;
+        const Clock &clock = hooks.clock ? *hooks.clock : Clock::system();
+        viewModel.setDirectionOverride(other, clock.now());
+        viewModel.requestPoll(PollTrigger::directionChanged);
+        return;
+    }
+    case QuickSettingsItem::automaticDirection:
+        viewModel.setDirectionOverride(std::nullopt, std::nullopt);
+        viewModel.requestPoll(PollTrigger::directionChanged);
+        return;
+    case QuickSettingsItem::refresh:
+        viewModel.requestPoll(PollTrigger::manual);
+        return;
+    case QuickSettingsItem::preferences:
+        call(hooks.openPreferencesWindow);
+        return;
+    case QuickSettingsItem::feedback:
+        call(hooks.openFeedbackWindow);
+        return;
+    case QuickSettingsItem::quit:
+        if (hooks.terminate)
+            hooks.terminate();
+        else
+            QCoreApplication::quit();
+        return;
+    }
+}
+
+} // namespace tolvane

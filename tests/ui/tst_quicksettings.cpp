@@ -1,0 +1,371 @@
+// The quick settings against the real engine view model: each command's actions in order, the
+// dismissal, labels that follow the engine while open, the real poll scheduler keeping the first
+// queued trigger, the popup closing on an outside click, and the tray menu's copy of the commands.
+
+#include "engine/CommuteViewModel.h"
+#include "platform/storage/UserDefaults.h"
+#include "providers/LocationManager.h"
+#include "settings/SettingsStore.h"
+#include "support/DiagnosticsRecorder.h"
+#include "support/FakeClock.h"
+#include "support/FakePositionSource.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/popover/PopoverFooter.h"
+#include "ui/popover/QuickSettingsMenu.h"
+#include "ui/popover/QuickSettingsPopup.h"
+#include "ui/popover/QuickSettingsView.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(tolvane::QuickSettingsItem)
+
+using namespace tolvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Answers one route after `delay` of virtual time.
+class SlowProvider : public TrafficProvider {
+public:
+    explicit SlowProvider(test::FakeClock &clock) : m_clock(clock) {}
+    QString name() const override { return QStringLiteral("mapbox"); }
+    ProviderCapabilities capabilities() const override { return {}; }
+    using TrafficProvider::fetchRoutes;
+    RouteResultTask fetchRoutes(Coordinate, Coordinate, RouteRequestOptions, CancelToken token) override
+    {
+        return answer(&m_clock, delay, std::move(token));
+    }
+    FreeFlowTimeTask fetchFreeFlowTime(Coordinate, Coordinate, CancelToken) override { return freeFlow(); }
+
+    std::chrono::milliseconds delay{0};
+
+private:
+    static RouteResultTask answer(test::FakeClock *clock, std::chrono::milliseconds delay, CancelToken token)
+    {
+        if (delay.count() > 0) {
+            const bool elapsed = co_await clock->sleep(delay, token);
+            if (!elapsed)
+                co_return std::unexpected(TrafficProviderError::network(Error::url(UrlError::cancelled)));
+        }
+        RouteResult result;
+        result.routes.append(Route::make(QStringLiteral("I-75 N"), 1500, 1200, 41000, {{0, 0}, {0.1, 0.1}}));
+        co_return result;
+    }
+    static FreeFlowTimeTask freeFlow() { co_return 1200.0; }
+    test::FakeClock &m_clock;
+};
+
+struct Engine {
+    QTemporaryDir dir;
+    test::FakeClock clock{QDateTime(QDate(2025, 1, 6), QTime(10, 30), Qt::UTC)};
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<SettingsStore> settings;
+    test::FakePositionSource positions;
+    std::unique_ptr<LocationManager> location;
+    std::shared_ptr<SlowProvider> provider;
+    std::unique_ptr<CommuteViewModel> vm;
+
+    Engine()
+    {
+        defaults = std::make_unique<UserDefaults>(dir.filePath("defaults.plist"));
+        settings = std::make_unique<SettingsStore>(*defaults, clock);
+        settings->setHomeCoordinate(Coordinate{42.0, -83.0});
+        settings->setWorkCoordinate(Coordinate{42.3, -83.2});
+        location = std::make_unique<LocationManager>(positions, clock);
+        provider = std::make_shared<SlowProvider>(clock);
+        CommuteEngineDependencies deps;
+        deps.clock = &clock;
+        deps.providerFactory = [this](const SettingsStore &) -> std::shared_ptr<TrafficProvider> {
+            return provider;
+        };
+        vm = std::make_unique<CommuteViewModel>(*settings, *location, provider, nullptr, deps);
+    }
+    ~Engine()
+    {
+        vm.reset();
+        location.reset();
+        settings.reset();
+    }
+};
+
+// The triggers of the polls started since the recorder began.
+QStringList pollTriggers(const DiagnosticsRecorder &recorder)
+{
+    QStringList triggers;
+    for (const auto &crumb : recorder.breadcrumbs) {
+        if (crumb.message == QStringLiteral("poll started"))
+            triggers << crumb.data.value(QStringLiteral("trigger")).toString();
+    }
+    return triggers;
+}
+
+QStringList shownLabels(const QuickSettingsView &view)
+{
+    QStringList labels;
+    for (const auto &entry : view.entries())
+        labels << entry.label;
+    return labels;
+}
+
+// The menu as the popover builds it, recording what happens in which order.
+struct Menu {
+    QWidget root;
+    ViewEnvironment *environment = new ViewEnvironment(nullptr);
+    QStringList journal;
+    QuickSettingsView *view;
+
+    Menu(Engine &engine)
+    {
+        ViewEnvironment::install(&root, environment);
+        environment->setOpenPreferencesWindow([this] { journal << QStringLiteral("preferences"); });
+        environment->setOpenFeedbackWindow([this] { journal << QStringLiteral("feedback"); });
+        environment->setOpenMapWindow([this] { journal << QStringLiteral("map"); });
+        QuickSettingsHooks hooks;
+        hooks.clock = &engine.clock;
+        hooks.terminate = [this] { journal << QStringLiteral("terminate"); };
+        view = new QuickSettingsView(*engine.vm, hooks, &root);
+        QObject::connect(view, &QuickSettingsView::dismissRequested, &root,
+                         [this] { journal << QStringLiteral("dismiss"); });
+    }
+
+    void click(QuickSettingsItem item)
+    {
+        QAbstractButton *button = view->button(item);
+        QVERIFY(button && button->isVisibleTo(view));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+};
+
+} // namespace
+
+class QuickSettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void switchDirectionThenReopen()
+    {
+        Engine engine;
+        DiagnosticsRecorder recorder;
+        {
+            Menu menu(engine);
+            QCOMPARE(engine.vm->direction(), CommuteDirection::toWork);
+            QCOMPARE(shownLabels(*menu.view).first(), QStringLiteral("Switch to Home"));
+            QVERIFY(!menu.view->button(QuickSettingsItem::automaticDirection)->isVisibleTo(menu.view));
+            const QDateTime first = engine.clock.now();
+            menu.click(QuickSettingsItem::direction);
+            QCOMPARE(engine.vm->directionOverride(), std::optional(CommuteDirection::toHome));
+            QCOMPARE(engine.vm->directionOverrideSetAt(), std::optional(first));
+            QCOMPARE(pollTriggers(recorder), QStringList{QStringLiteral("direction_changed")});
+            QCOMPARE(menu.journal, QStringList{QStringLiteral("dismiss")});
+        }
+        // Reopened while the engine still shows the old direction: the override's way out appears
+        // and the label still names the other direction.
+        engine.vm->setDirection(CommuteDirection::toWork);
+        engine.clock.advance(10min);
+        Menu menu(engine);
+        QCOMPARE(shownLabels(*menu.view).mid(0, 2),
+                 (QStringList{QStringLiteral("Switch to Home"), QStringLiteral("Auto-detect direction")}));
+        // Choosing it again stamps the override afresh, restarting its validity.
+        menu.click(QuickSettingsItem::direction);
+        QCOMPARE(engine.vm->directionOverride(), std::optional(CommuteDirection::toHome));
+        QCOMPARE(engine.vm->directionOverrideSetAt(), std::optional(engine.clock.now()));
+    }
+
+    void autoDetectClearsTheOverride()
+    {
+        Engine engine;
+        DiagnosticsRecorder recorder;
+        engine.vm->setDirectionOverride(CommuteDirection::toHome, engine.clock.now());
+        Menu menu(engine);
+        menu.click(QuickSettingsItem::automaticDirection);
+        QCOMPARE(engine.vm->directionOverride(), std::nullopt);
+        QCOMPARE(engine.vm->directionOverrideSetAt(), std::nullopt);
+        QCOMPARE(pollTriggers(recorder), QStringList{QStringLiteral("direction_changed")});
+        QCOMPARE(menu.journal, QStringList{QStringLiteral("dismiss")});
+        QVERIFY(!menu.view->button(QuickSettingsItem::automaticDirection)->isVisibleTo(menu.view));
+    }
+
+    void commandsRunInOrderAndDismiss_data()
+    {
+        QTest::addColumn<QuickSettingsItem>("item");
+        QTest::addColumn<QStringList>("journal");
+        QTest::addColumn<QStringList>("polls");
+        QTest::newRow("refresh") << QuickSettingsItem::refresh << QStringList{"dismiss"}
+                                 << QStringList{"manual"};
+        QTest::newRow("settings") << QuickSettingsItem::preferences << QStringList{"preferences", "dismiss"}
+                                  << QStringList{};
+        QTest::newRow("feedback") << QuickSettingsItem::feedback << QStringList{"feedback", "dismiss"}
+                                  << QStringList{};
+        // Quitting starts the application's termination and leaves the menu as it is.
+        QTest::newRow("quit") << QuickSettingsItem::quit << QStringList{"terminate"} << QStringList{};
+    }
+    void commandsRunInOrderAndDismiss()
+    {
+        QFETCH(QuickSettingsItem, item);
+        QFETCH(QStringList, journal);
+        QFETCH(QStringList, polls);
+        Engine engine;
+        DiagnosticsRecorder recorder;
+        Menu menu(engine);
+        menu.click(item);
+        QCOMPARE(menu.journal, journal);
+        QCOMPARE(pollTriggers(recorder), polls);
+    }
+
+    void keyboardReachesEveryCommand()
+    {
+        Engine engine;
+        Menu menu(engine);
+        for (const auto &entry : menu.view->entries()) {
+            QAbstractButton *button = menu.view->button(entry.item);
+            QCOMPARE(button->accessibleName(), entry.label);
+            QCOMPARE(button->focusPolicy(), Qt::StrongFocus);
+        }
+        menu.root.show();
+        menu.root.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&menu.root));
+        menu.view->button(QuickSettingsItem::refresh)->setFocus();
+        QTest::keyClick(menu.view->button(QuickSettingsItem::refresh), Qt::Key_Down);
+        QVERIFY(menu.view->button(QuickSettingsItem::preferences)->hasFocus());
+        QTest::keyClick(menu.view->button(QuickSettingsItem::preferences), Qt::Key_Return);
+        QCOMPARE(menu.journal, (QStringList{QStringLiteral("preferences"), QStringLiteral("dismiss")}));
+    }
+
+    void labelsFollowTheEngineWhileOpen()
+    {
+        Engine engine;
+        Menu menu(engine);
+        QCOMPARE(shownLabels(*menu.view).first(), QStringLiteral("Switch to Home"));
+        engine.vm->setDirection(CommuteDirection::toHome);
+        QCOMPARE(shownLabels(*menu.view).first(), QStringLiteral("Switch to Work"));
+        QCOMPARE(menu.view->button(QuickSettingsItem::direction)->accessibleName(),
+                 QStringLiteral("Switch to Work"));
+        engine.vm->setDirectionOverride(CommuteDirection::toWork, engine.clock.now());
+        QVERIFY(menu.view->button(QuickSettingsItem::automaticDirection)->isVisibleTo(menu.view));
+        engine.vm->setDirectionOverride(std::nullopt, std::nullopt);
+        QVERIFY(!menu.view->button(QuickSettingsItem::automaticDirection)->isVisibleTo(menu.view));
+    }
+
+    // With the real poll loop: a refresh runs, the direction command queues its trigger, and
+    // "Refresh Now" finds a trigger queued and leaves it alone.
+    void refreshNowKeepsTheQueuedTrigger()
+    {
+        Engine engine;
+        engine.provider->delay = 5s;
+        DiagnosticsRecorder recorder;
+        engine.vm->startPolling();
+        QCOMPARE(pollTriggers(recorder), QStringList{QStringLiteral("started")});
+        {
+            Menu menu(engine);
+            menu.click(QuickSettingsItem::direction);
+        }
+        Menu menu(engine);
+        menu.click(QuickSettingsItem::refresh);
+        QCOMPARE(menu.journal, QStringList{QStringLiteral("dismiss")});
+        engine.clock.advance(5s);
+        QCOMPARE(pollTriggers(recorder),
+                 (QStringList{QStringLiteral("started"), QStringLiteral("direction_changed")}));
+        engine.clock.advance(5s);
+        // No third poll: the manual request was not queued behind the first.
+        QCOMPARE(pollTriggers(recorder).size(), 2);
+        engine.vm->stopPolling();
+    }
+
+    void popupOpensFromTheFooterAndClosesAlone()
+    {
+        Engine engine;
+        QWidget host;
+        host.resize(320, 200);
+        auto *environment = new ViewEnvironment(nullptr);
+        ViewEnvironment::install(&host, environment);
+        int preferencesOpened = 0;
+        environment->setOpenPreferencesWindow([&] { ++preferencesOpened; });
+        auto *footer = new PopoverFooter(engine.clock, &host);
+        footer->setGeometry(20, 160, 280, 24);
+        footer->setQuickSettings([&engine] { return new QuickSettingsView(*engine.vm); });
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QSignalSpy shownChanges(footer, &PopoverFooter::quickSettingsShownChanged);
+
+        QTest::mouseClick(footer->quickSettingsButton(), Qt::LeftButton);
+        QVERIFY(footer->isQuickSettingsShown());
+        QuickSettingsPopup *popup = footer->quickSettingsPopup();
+        QVERIFY(popup && popup->isVisible());
+        auto *view = qobject_cast<QuickSettingsView *>(popup->content());
+        QVERIFY(view);
+
+        // A click outside the popup, delivered as the window system would, closes it and nothing
+        // else.
+        QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_VERIFY(!footer->isQuickSettingsShown());
+        QVERIFY(host.isVisible());
+        QCOMPARE(shownChanges.size(), 2);
+
+        // The button toggles: the click on it that closes the popup does not open it again.
+        const QPoint button =
+            footer->quickSettingsButton()->mapTo(&host, footer->quickSettingsButton()->rect().center());
+        QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, button);
+        QTRY_VERIFY(footer->isQuickSettingsShown());
+        QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, button);
+        QTRY_VERIFY(!footer->isQuickSettingsShown());
+        QCoreApplication::processEvents();
+        QVERIFY(!footer->isQuickSettingsShown());
+
+        // A command closes the popup after its action; the environment's window action runs.
+        QTest::mouseClick(footer->quickSettingsButton(), Qt::LeftButton);
+        QVERIFY(footer->isQuickSettingsShown());
+        view = qobject_cast<QuickSettingsView *>(footer->quickSettingsPopup()->content());
+        QTest::mouseClick(view->button(QuickSettingsItem::preferences), Qt::LeftButton);
+        QCOMPARE(preferencesOpened, 1);
+        QTRY_VERIFY(!footer->isQuickSettingsShown());
+        QVERIFY(host.isVisible());
+
+        // Escape closes it too.
+        QTest::mouseClick(footer->quickSettingsButton(), Qt::LeftButton);
+        QVERIFY(footer->isQuickSettingsShown());
+        QTest::keyClick(footer->quickSettingsPopup(), Qt::Key_Escape);
+        QTRY_VERIFY(!footer->isQuickSettingsShown());
+    }
+
+    void trayMenuOffersTheSameCommands()
+    {
+        Engine engine;
+        DiagnosticsRecorder recorder;
+        QMenu menu;
+        QStringList journal;
+        QuickSettingsHooks hooks;
+        hooks.clock = &engine.clock;
+        hooks.openPreferencesWindow = [&] { journal << QStringLiteral("preferences"); };
+        hooks.openFeedbackWindow = [&] { journal << QStringLiteral("feedback"); };
+        hooks.terminate = [&] { journal << QStringLiteral("terminate"); };
+        auto *quick = new QuickSettingsMenu(&menu, *engine.vm, hooks);
+        const auto visibleTexts = [&] {
+            QStringList texts;
+            for (QAction *action : menu.actions()) {
+                if (action->isVisible())
+                    texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
+            }
+            return texts;
+        };
+        QCOMPARE(visibleTexts(),
+                 (QStringList{"Switch to Home", "--", "Refresh Now", "--", QStringLiteral("Settings\u2026"),
+                              QStringLiteral("Send Feedback\u2026"), "--", "Quit Tolvane"}));
+        quick->action(QuickSettingsItem::direction)->trigger();
+        QCOMPARE(engine.vm->directionOverride(), std::optional(CommuteDirection::toHome));
+        QCOMPARE(visibleTexts().at(1), QStringLiteral("Auto-detect direction"));
+        engine.vm->setDirection(CommuteDirection::toWork);
+        QCOMPARE(visibleTexts().first(), QStringLiteral("Switch to Home"));
+        engine.vm->setDirection(CommuteDirection::toHome);
+        QCOMPARE(visibleTexts().first(), QStringLiteral("Switch to Work"));
+        quick->action(QuickSettingsItem::preferences)->trigger();
+        quick->action(QuickSettingsItem::feedback)->trigger();
+        quick->action(QuickSettingsItem::quit)->trigger();
+        QCOMPARE(journal, (QStringList{"preferences", "feedback", "terminate"}));
+        QCOMPARE(pollTriggers(recorder), QStringList{QStringLiteral("direction_changed")});
+    }
+};
+
+QTEST_MAIN(QuickSettingsTest)
+#include "tst_quicksettings.moc"
