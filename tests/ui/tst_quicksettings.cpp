@@ -11,12 +11,11 @@
 #include "support/FakePositionSource.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/popover/PopoverFooter.h"
-#include "ui/popover/QuickSettingsMenu.h"
+#include "ui/popover/QuickSettingsActions.h"
 #include "ui/popover/QuickSettingsPopup.h"
 #include "ui/popover/QuickSettingsView.h"
 
 #include <QAbstractButton>
-#include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -329,41 +328,43 @@ private slots:
         QTRY_VERIFY(!footer->isQuickSettingsShown());
     }
 
-    void trayMenuOffersTheSameCommands()
+    // The tray's context menu is built from the commands each time it opens.
+    void menuCommandsOfferTheSameItems()
     {
         Engine engine;
         DiagnosticsRecorder recorder;
-        QMenu menu;
         QStringList journal;
         QuickSettingsHooks hooks;
         hooks.clock = &engine.clock;
         hooks.openPreferencesWindow = [&] { journal << QStringLiteral("preferences"); };
         hooks.openFeedbackWindow = [&] { journal << QStringLiteral("feedback"); };
         hooks.terminate = [&] { journal << QStringLiteral("terminate"); };
-        auto *quick = new QuickSettingsMenu(&menu, *engine.vm, hooks);
-        const auto visibleTexts = [&] {
+        const auto menu = [&] {
             QStringList texts;
-            for (QAction *action : menu.actions()) {
-                if (action->isVisible())
-                    texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
-            }
+            for (const QuickSettingsCommand &command : quickSettingsCommands(*engine.vm, hooks))
+                texts << (command.entry.separatorBefore ? QStringLiteral("-- ") : QString()) +
+                             command.entry.label;
             return texts;
         };
-        QCOMPARE(visibleTexts(),
-                 (QStringList{"Switch to Home", "--", "Refresh Now", "--", QStringLiteral("Settings\u2026"),
-                              QStringLiteral("Send Feedback\u2026"), "--", "Quit Tolvane"}));
-        quick->action(QuickSettingsItem::direction)->trigger();
+        const auto run = [&](QuickSettingsItem item) {
+            for (const QuickSettingsCommand &command : quickSettingsCommands(*engine.vm, hooks)) {
+                if (command.entry.item == item)
+                    command.run();
+            }
+        };
+        QCOMPARE(menu(),
+                 (QStringList{"-- Switch to Home", "-- Refresh Now", QStringLiteral("-- Settings\u2026"),
+                              QStringLiteral("Send Feedback\u2026"), "-- Quit Tolvane"}));
+        run(QuickSettingsItem::direction);
         QCOMPARE(engine.vm->directionOverride(), std::optional(CommuteDirection::toHome));
-        QCOMPARE(visibleTexts().at(1), QStringLiteral("Auto-detect direction"));
-        engine.vm->setDirection(CommuteDirection::toWork);
-        QCOMPARE(visibleTexts().first(), QStringLiteral("Switch to Home"));
-        engine.vm->setDirection(CommuteDirection::toHome);
-        QCOMPARE(visibleTexts().first(), QStringLiteral("Switch to Work"));
-        quick->action(QuickSettingsItem::preferences)->trigger();
-        quick->action(QuickSettingsItem::feedback)->trigger();
-        quick->action(QuickSettingsItem::quit)->trigger();
+        QCOMPARE(engine.vm->directionOverrideSetAt(), std::optional(engine.clock.now()));
+        QCOMPARE(menu().at(1), QStringLiteral("Auto-detect direction"));
+        run(QuickSettingsItem::preferences);
+        run(QuickSettingsItem::feedback);
+        run(QuickSettingsItem::quit);
+        run(QuickSettingsItem::refresh);
         QCOMPARE(journal, (QStringList{"preferences", "feedback", "terminate"}));
-        QCOMPARE(pollTriggers(recorder), QStringList{QStringLiteral("direction_changed")});
+        QCOMPARE(pollTriggers(recorder), (QStringList{"direction_changed", "manual"}));
     }
 };
 

@@ -51,4 +51,15 @@ void runQuickSettingsItem(QuickSettingsItem item, CommuteViewModel &viewModel,
     }
 }
 
+QList<QuickSettingsCommand> quickSettingsCommands(CommuteViewModel &viewModel, QuickSettingsHooks hooks)
+{
+    QList<QuickSettingsCommand> commands;
+    for (const QuickSettingsEntry &entry :
+         presentQuickSettings(viewModel.direction(), viewModel.directionOverride())) {
+        const QuickSettingsItem item = entry.item;
+        commands.append({entry, [&viewModel, hooks, item] { runQuickSettingsItem(item, viewModel, hooks); }});
+    }
+    return commands;
+}
+
 } // namespace tolvane

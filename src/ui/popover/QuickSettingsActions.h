@@ -23,4 +23,15 @@ struct QuickSettingsHooks {
 void runQuickSettingsItem(QuickSettingsItem item, CommuteViewModel &viewModel,
                           const QuickSettingsHooks &hooks);
 
+// One command ready for an ordinary menu (the tray icon's context menu): how it is drawn and
+// what choosing it does.
+struct QuickSettingsCommand {
+    QuickSettingsEntry entry;
+    std::function<void()> run;
+};
+
+// The commands present now, in order, each running its actions on `viewModel` (which must
+// outlive them). A menu built from them at each opening offers the popover's quick settings.
+QList<QuickSettingsCommand> quickSettingsCommands(CommuteViewModel &viewModel, QuickSettingsHooks hooks);
+
 } // namespace tolvane
