@@ -1,6 +1,7 @@
 #include "ui/devtools/AppStoreFrames.h"
 
 #include "ui/kit/Painting.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/Typeface.h"
 
 #include <QDir>
@@ -21,14 +22,11 @@ const QRectF kCanvas(0, 0, kCanvasWidth, kCanvasHeight);
 // Default plates leave out their top 4.5 % (a menu bar baked into the picture).
 constexpr double kPlateCrop = 0.045;
 
-QColor srgb(double red, double green, double blue, double alpha = 1.0)
-{
-    return QColor::fromRgbF(float(red), float(green), float(blue), float(alpha));
-}
+namespace colors = Palette::StoreFrames;
 
 QColor scrimColor(double alpha)
 {
-    return srgb(0.027, 0.039, 0.059, alpha);
+    return colors::scrim(alpha);
 }
 
 // AppKit-style rectangles (origin bottom-left, y up) turned into canvas rectangles.
@@ -74,7 +72,7 @@ void drawBackdrop(QPainter &painter, const Frame &frame, const QString &folder)
                                                                 : QStringLiteral("desktop-light.jpg"));
     const QImage image = loadImage(folder, file);
     if (image.isNull()) {
-        painter.fillRect(kCanvas, frame.dark ? srgb(0.027, 0.184, 0.282) : srgb(0.118, 0.529, 0.722));
+        painter.fillRect(kCanvas, colors::flatFill(frame.dark));
         return;
     }
     const BackdropPlacement placement = backdropPlacement(QSizeF(image.size()), !ownBackdrop);
@@ -87,8 +85,8 @@ void drawBackdrop(QPainter &painter, const Frame &frame, const QString &folder)
 
 void drawMenuBar(QPainter &painter, const Frame &frame, const QString &folder)
 {
-    painter.fillRect(fromBottomLeft(0, 1719, kCanvasWidth, 81), srgb(0.97, 0.97, 0.97));
-    painter.fillRect(fromBottomLeft(0, 1719, kCanvasWidth, 2.16), srgb(0, 0, 0, 0.1));
+    painter.fillRect(fromBottomLeft(0, 1719, kCanvasWidth, 81), colors::menuBar());
+    painter.fillRect(fromBottomLeft(0, 1719, kCanvasWidth, 2.16), Palette::black(0.1));
     if (!frame.menuBarState)
         return;
     const QImage label =
@@ -134,7 +132,7 @@ bool drawLayer(QPainter &painter, const Layer &layer, const QString &folder)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QColor shadowColor = srgb(0, 0, 0, 0.34);
+    const QColor shadowColor = Palette::black(0.34);
     constexpr double shadowRadius = 39.6;
     const QPointF shadowOffset(0, 14.4);
     if (layer.cornerFraction > 0) {
@@ -146,7 +144,7 @@ bool drawLayer(QPainter &painter, const Layer &layer, const QString &folder)
             outline.addRoundedRect(rect, radius, radius);
         if (layer.shadow) {
             drawSoftShadow(painter, rect, shadowColor, shadowRadius, shadowOffset,
-                           [&](QPainter &mask) { mask.fillPath(outline, Qt::black); });
+                           [&](QPainter &mask) { mask.fillPath(outline, Palette::black()); });
         }
         painter.setClipPath(outline);
         painter.drawImage(rect, image);
@@ -226,9 +224,9 @@ void drawMarketingCopy(QPainter &painter, const Frame &frame)
     const CopyBoxes boxes = copyBoxes(frame);
     TextStyle headline;
     headline.font = Typeface::tracked(Typeface::font(boxes.headlineSize, QFont::Bold), -3.168);
-    headline.color = srgb(0.97, 0.98, 1.0);
+    headline.color = colors::headline();
     headline.lineHeightMultiple = 0.92;
-    headline.shadowColor = srgb(0, 0, 0, 0.28);
+    headline.shadowColor = Palette::black(0.28);
     headline.shadowRadius = 18;
     const qsizetype at = frame.highlight.isEmpty() ? -1 : frame.headline.indexOf(frame.highlight);
     drawText(painter, frame.headline, boxes.headline, boxes.alignment, headline, {at, frame.highlight.size()},
@@ -236,9 +234,9 @@ void drawMarketingCopy(QPainter &painter, const Frame &frame)
 
     TextStyle subtitle;
     subtitle.font = Typeface::font(46.8, QFont::Medium);
-    subtitle.color = srgb(0.88, 0.92, 0.98, 0.82);
+    subtitle.color = colors::subtitle();
     subtitle.lineHeightMultiple = 1.05;
-    subtitle.shadowColor = srgb(0, 0, 0, 0.24);
+    subtitle.shadowColor = Palette::black(0.24);
     subtitle.shadowRadius = 12;
     drawText(painter, frame.subtitle, boxes.subtitle, boxes.alignment, subtitle);
 }
@@ -254,8 +252,8 @@ Layer layer(const char *file, double widthFraction, double x, double y, bool pin
 const QList<Frame> &frames()
 {
     static const QList<Frame> table = [] {
-        const QColor green = srgb(0.29, 0.87, 0.5);
-        const QColor amber = srgb(0.98, 0.75, 0.14);
+        const QColor green = colors::greenAccent();
+        const QColor amber = colors::amberAccent();
         QList<Frame> list;
         Frame menubar;
         menubar.name = QStringLiteral("appstore-01-menubar");

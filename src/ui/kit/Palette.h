@@ -130,4 +130,36 @@ inline AdaptiveColor moodText(TrafficMood mood)
     return {moodAccent(mood), fromRgb(lightTextColor(mood))};
 }
 
+// The store-listing frames (fixed, outside the colour schemes).
+namespace StoreFrames {
+inline QColor flatFill(bool dark)
+{
+    return dark ? Design::opaqueSrgb(0.027, 0.184, 0.282) : Design::opaqueSrgb(0.118, 0.529, 0.722);
+}
+inline QColor scrim(double opacity)
+{
+    return AdaptiveColor::withAlpha(Design::opaqueSrgb(0.027, 0.039, 0.059), opacity);
+}
+inline QColor menuBar()
+{
+    return Design::opaqueSrgb(0.97, 0.97, 0.97);
+}
+inline QColor headline()
+{
+    return Design::opaqueSrgb(0.97, 0.98, 1.0);
+}
+inline QColor subtitle()
+{
+    return AdaptiveColor::withAlpha(Design::opaqueSrgb(0.88, 0.92, 0.98), 0.82);
+}
+inline QColor greenAccent()
+{
+    return Design::opaqueSrgb(0.29, 0.87, 0.5);
+}
+inline QColor amberAccent()
+{
+    return Design::opaqueSrgb(0.98, 0.75, 0.14);
+}
+} // namespace StoreFrames
+
 } // namespace tolvane::Palette
