@@ -113,14 +113,18 @@ QList<QDateTime> timelineDates(const CommuteHistorySnapshot &snapshot, const QDa
 
 DateRange timeDomain(const CommuteWindowRecord &record)
 {
-    const auto minimumFrom = [](const QDateTime &lower) {
-        return DateRange{lower, *offsetBy(lower, kMinimumTimeSpan)};
+    // File instants lie within four-digit years, so these offsets always stay in range.
+    const auto later = [](const QDateTime &instant, double seconds) {
+        return instant.addMSecs(std::llround(seconds * 1000));
+    };
+    const auto minimumFrom = [&](const QDateTime &lower) {
+        return DateRange{lower, later(lower, kMinimumTimeSpan)};
     };
     if (record.samples.isEmpty())
         return minimumFrom(record.window.start);
     const QDateTime &first = record.samples.first().at;
     const double span = secondsBetween(first, record.samples.last().at);
-    QDateTime upper = *offsetBy(first, std::max(kMinimumTimeSpan, kSpanStretch * span));
+    QDateTime upper = later(first, std::max(kMinimumTimeSpan, kSpanStretch * span));
     if (record.window.end < upper)
         upper = record.window.end;
     // A window that ended before its first sample still gets an axis.
