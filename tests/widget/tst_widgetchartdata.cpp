@@ -240,13 +240,14 @@ private slots:
                 double previousX = piece.start.x();
                 for (int step = 0; step <= 64; ++step) {
                     const QPointF p = bezier(piece, step / 64.0);
-                    QVERIFY2(p.y() >= low - 1e-9 && p.y() <= high + 1e-9,
-                             qPrintable(QStringLiteral("round %1 piece %2: %3 outside %4..%5")
-                                            .arg(round)
-                                            .arg(i)
-                                            .arg(p.y())
-                                            .arg(low)
-                                            .arg(high)));
+                    if (p.y() < low - 1e-9 || p.y() > high + 1e-9) {
+                        QFAIL(qPrintable(QStringLiteral("round %1 piece %2: %3 outside %4..%5")
+                                             .arg(round)
+                                             .arg(i)
+                                             .arg(p.y())
+                                             .arg(low)
+                                             .arg(high)));
+                    }
                     QVERIFY(p.x() >= previousX - 1e-9 && p.x() <= piece.end.x() + 1e-9);
                     previousX = p.x();
                 }
