@@ -3,6 +3,7 @@
 
 #include "support/FakeClock.h"
 #include "ui/kit/DevDesignOverrides.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/popover/ActivityIndicator.h"
@@ -246,6 +247,23 @@ private slots:
         root.overrides.setFontScale(2);
         root.environment->setDevDesignOverrides(&root.overrides);
         QCOMPARE(badge.model().textPoints, 24.0);
+    }
+
+    // The popover may install its environment after building its parts.
+    void environmentInstalledLaterIsFollowed()
+    {
+        QWidget root;
+        MoodBadge badge(&root);
+        badge.setContent(TrafficMood::clear, QStringLiteral("Smooth"), 0, std::nullopt);
+        auto *environment = new ViewEnvironment(nullptr);
+        environment->setColorScheme(ColorScheme::light);
+        ViewEnvironment::install(&root, environment);
+        root.show();
+        QCOMPARE(badge.model().textColor, Palette::moodText(TrafficMood::clear).light);
+        DevDesignOverrides overrides;
+        overrides.setFontScale(1.5);
+        environment->setDevDesignOverrides(&overrides);
+        QCOMPARE(badge.model().textPoints, 18.0);
     }
 
     void quickSettingsButtonIsReachable()

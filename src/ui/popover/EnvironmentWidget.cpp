@@ -25,10 +25,22 @@ void EnvironmentWidget::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+// An environment installed above the widget after it joined its tree is found before the first
+// show.
+bool EnvironmentWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::Polish && environment() != m_followed) {
+        follow();
+        environmentChanged();
+    }
+    return QWidget::event(event);
+}
+
 void EnvironmentWidget::follow()
 {
     disconnect(m_connection);
-    m_connection = connect(environment(), &ViewEnvironment::changed, this, [this] { environmentChanged(); });
+    m_followed = environment();
+    m_connection = connect(m_followed, &ViewEnvironment::changed, this, [this] { environmentChanged(); });
 }
 
 } // namespace tolvane

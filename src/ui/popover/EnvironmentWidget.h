@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 namespace tolvane {
@@ -18,11 +19,13 @@ protected:
     explicit EnvironmentWidget(QWidget *parent = nullptr);
     virtual void environmentChanged() = 0;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void follow();
 
     QMetaObject::Connection m_connection;
+    QPointer<ViewEnvironment> m_followed;
 };
 
 } // namespace tolvane
