@@ -1,5 +1,7 @@
 #include "settings/LoginItem.h"
 
+#include "platform/storage/PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -90,11 +92,9 @@ std::expected<void, Error> LoginItem::registerItem()
 {
     QDir folder(m_folder);
     if (!folder.exists()) {
-        if (!QDir().mkpath(m_folder))
+        if (!ensurePrivateDirectory(m_folder))
             return std::unexpected(Error(kErrorDomain, cannotCreateFolder,
                                          QStringLiteral("cannot create the autostart folder")));
-        QFile::setPermissions(m_folder,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly) || file.write(desktopEntry(m_program)) < 0 ||

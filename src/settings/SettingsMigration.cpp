@@ -7,6 +7,7 @@
 #include "platform/storage/UserDefaults.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace tolvane {
 
@@ -17,6 +18,9 @@ const QString kDefaultsKey = QStringLiteral("defaults");
 const QString kKeychainKey = QStringLiteral("keychain");
 const QString kExportFailedMessage = QStringLiteral("settings export failed");
 const QString kPurgedMessage = QStringLiteral("dropped legacy keys from the settings export");
+const QString kUnreadableMessage = QStringLiteral("settings export unreadable");
+const QString kStrayCopiesMessage = QStringLiteral("settings export removed copies of an interrupted save");
+const QString kUnreadableSuffix = QStringLiteral("unreadable");
 
 // The code logged when the payload has no property-list form (the platform's code for an
 // unwritable property list).
@@ -108,12 +112,25 @@ bool SettingsMigration::purgeLegacyKeysIfNeeded(const std::optional<QString> &co
     if (!container)
         return false;
     const QString file = fileIn(*container);
+    if (const int removed = removeStraySaveCopies(file); removed > 0)
+        DiagnosticsService::shared().log(
+            kStrayCopiesMessage, LogLevel::notice, LogCategory::settings,
+            {{QStringLiteral("count"), LoggableValue::publicValue(QString::number(removed))}});
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink())
+        return false;
     const std::optional<QByteArray> bytes = readWholeFile(file, kMaxFileBytes);
-    if (!bytes)
+    const std::optional<Snapshot> decoded = bytes ? decode(*bytes) : std::nullopt;
+    if (!decoded) {
+        // The next export would replace it for good: whatever it holds is kept under another name.
+        const std::expected<QString, int> moved = moveAside(file, kUnreadableSuffix);
+        DiagnosticsService::shared().log(
+            kUnreadableMessage, LogLevel::error, LogCategory::settings,
+            {moved ? std::pair{QStringLiteral("movedTo"), LoggableValue::publicValue(*moved)}
+                   : std::pair{QStringLiteral("moveError"),
+                               LoggableValue::publicValue(QString::number(moved.error()))}});
         return false;
-    const std::optional<Snapshot> decoded = decode(*bytes);
-    if (!decoded)
-        return false;
+    }
     Snapshot kept{decoded->defaults, {}};
     for (auto it = decoded->keychain.cbegin(); it != decoded->keychain.cend(); ++it) {
         if (keychainKeys().contains(it.key()))

@@ -48,7 +48,10 @@ public:
                                const KeychainReader &keychainRead);
 
     // Rewrites an existing export file without the keychain entries it may not hold. True when
-    // the file was rewritten; every failure is silent and leaves the file as it was.
+    // the file was rewritten. Runs at start-up: it first removes the temporary copies a killed save
+    // left behind, and moves a file it cannot read aside ("settings-export.plist.unreadable-<UTC
+    // time>", logged) so that the next export does not replace it. A failed rewrite is silent and
+    // leaves the file as it was.
     static bool purgeLegacyKeysIfNeeded(const std::optional<QString> &container);
 
     // The steps.

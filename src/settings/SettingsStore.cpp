@@ -180,6 +180,10 @@ void SettingsStore::load()
     m_keychainWriteTimer.setInterval(kCoalescingIntervalMs);
     connect(&m_keychainWriteTimer, &QTimer::timeout, this, [this] { flushPendingKeychainWrites(false); });
 
+    // What loading writes into the defaults (the secret-store move, the mood-tuning migration)
+    // reaches the file in one write.
+    std::optional<UserDefaults::Batch> loadingWrites(std::in_place, m_defaults);
+
     // Secret-store settings. A UI-preview host never touches the secret store.
     if (!RunEnvironment::isPreviewHost()) {
         KeychainHelper::migrateFromUserDefaultsIfNeeded();
@@ -283,6 +287,7 @@ void SettingsStore::load()
             m_defaults.remove(retired);
         m_defaults.set(key::moodTuningDefaultsVersion, kCurrentMoodTuningVersion);
     }
+    loadingWrites.reset();
 
     if (auto *app = QCoreApplication::instance()) {
         m_terminationObserver =

@@ -1,5 +1,6 @@
 #include "platform/storage/AppGroupContainer.h"
 #include "platform/storage/PrivateFiles.h"
+#include "support/FolderWatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 using namespace tolvane;
@@ -62,6 +64,30 @@ private slots:
         QVERIFY(QFileInfo(wanted).isDir());
         QVERIFY(!(QFileInfo(wanted).permissions() & kGroupOrOther));
         QVERIFY(!(QFileInfo(dir.filePath(QStringLiteral("profile"))).permissions() & kGroupOrOther));
+    }
+
+    // Made owner-only by their creation itself, not opened to others until a later mode change.
+    void foldersAreNeverWiderThanOwnerOnly()
+    {
+        QTemporaryDir dir;
+        test::FolderWatch watch(dir.path());
+        QVERIFY(watch.isValid());
+        ScopedEnv env(AppGroupContainer::kOverrideVariable,
+                      dir.filePath(QStringLiteral("profile/container")).toUtf8());
+        QVERIFY(AppGroupContainer::path().has_value());
+        QVERIFY(ensurePrivateDirectory(dir.filePath(QStringLiteral("other"))));
+        QStringList created;
+        for (const test::FolderWatch::Event &event : watch.events()) {
+            QVERIFY2(!(event.mask & IN_ATTRIB), qPrintable(event.name));
+            if (event.mask & IN_CREATE)
+                created << event.name;
+        }
+        QCOMPARE(created, (QStringList{QStringLiteral("profile"), QStringLiteral("other")}));
+        for (const QString &folder :
+             {QStringLiteral("profile"), QStringLiteral("profile/container"), QStringLiteral("other")})
+            QCOMPARE(QFileInfo(dir.filePath(folder)).permissions() & 0x7777,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                         QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     }
 
     void defaultIsInTheDataHome()

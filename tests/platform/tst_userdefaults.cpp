@@ -1,9 +1,14 @@
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/PlatformLog.h"
+#include "support/FolderWatch.h"
+#include "support/PlatformLogCapture.h"
+#include "support/RawPropertyList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,20 +26,7 @@ Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 
-// Collects platform log lines for the lifetime of the fixture.
-struct LogCapture {
-    QList<PlatformLogLine> lines;
-    LogCapture()
-    {
-        setPlatformLogSink([this](const PlatformLogLine &line) { lines.append(line); });
-    }
-    ~LogCapture() { setPlatformLogSink({}); }
-    qsizetype count(const QString &message) const
-    {
-        return std::count_if(lines.cbegin(), lines.cend(),
-                             [&](const PlatformLogLine &l) { return l.message == message; });
-    }
-};
+using LogCapture = test::PlatformLogCapture;
 
 QByteArray readAll(const QString &path)
 {
@@ -181,39 +173,148 @@ private slots:
                  object.typeId() == QMetaType::QVariantList);
     }
 
-    void unreadableFileReadsEmptyAndStays_data()
+    void unreadableFileIsMovedAsideBeforeAnyWrite_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("garbage") << QByteArray("\x00\x01garbage\xff", 11);
+        QTest::addColumn<QString>("reason");
+        const QString format = QStringLiteral("format");
+        QTest::newRow("garbage") << QByteArray("\x00\x01garbage\xff", 11) << format;
         QTest::newRow("truncated xml")
-            << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a");
+            << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a") << format;
         QTest::newRow("array root") << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
-                                                  "<integer>1</integer></array></plist>");
-        QTest::newRow("truncated binary") << QByteArray("bplist00\xd1\x01\x02", 11);
-        QTest::newRow("empty") << QByteArray();
+                                                  "<integer>1</integer></array></plist>")
+                                    << format;
+        QTest::newRow("truncated binary") << QByteArray("bplist00\xd1\x01\x02", 11) << format;
+        QTest::newRow("empty") << QByteArray() << format;
+        QTest::newRow("xml with &#0;") << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                                     "<key>a</key><string>x&#0;y</string></dict></plist>")
+                                       << format;
+        QTest::newRow("utf-16 key with NUL")
+            << test::oneEntryDictionary(test::utf16Object(QStringLiteral("a") + QChar(u'\0')),
+                                        test::integerObject(1))
+            << format;
+        QTest::newRow("over the size cap") << QByteArray(16 * 1024 * 1024 + 1, ' ') << QStringLiteral("size");
     }
 
-    void unreadableFileReadsEmptyAndStays()
+    // The next write would replace the user's settings for good: they are kept under another name.
+    void unreadableFileIsMovedAsideBeforeAnyWrite()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("defaults.plist"));
         {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
+            f.setPermissions(f.permissions() | QFileDevice::ReadOther | QFileDevice::ReadGroup);
         }
         LogCapture log;
         UserDefaults defaults(file);
         QVERIFY(defaults.dictionaryRepresentation().isEmpty());
-        QVERIFY(!defaults.boolValue(QStringLiteral("a")));
         QVERIFY(!defaults.contains(QStringLiteral("a")));
+        QVERIFY(!QFileInfo::exists(file));
+        const QStringList aside = QDir(dir.path()).entryList(QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^defaults\\.plist\\.unreadable-\\d{8}T\\d{6}Z$"))
+                     .match(aside.first())
+                     .hasMatch(),
+                 qPrintable(aside.first()));
+        const QString kept = dir.filePath(aside.first());
+        QCOMPARE(readAll(kept), content);
+        QCOMPARE(QFileInfo(kept).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
         QCOMPARE(log.count(QStringLiteral("user defaults file unreadable")), 1);
-        QCOMPARE(readAll(file), content);
+        QCOMPARE(log.value(QStringLiteral("user defaults file unreadable"), QStringLiteral("reason")),
+                 reason);
+        QCOMPARE(log.value(QStringLiteral("user defaults file unreadable"), QStringLiteral("movedTo")),
+                 aside.first());
 
-        // The next real write replaces it with a readable file.
         QVERIFY(defaults.set(QStringLiteral("a"), 1));
         QCOMPARE(UserDefaults(file).integerValue(QStringLiteral("a")), 1);
+        QCOMPARE(readAll(kept), content);
+    }
+
+    // A value read that could not be written again would make every later save fail.
+    void everyValueReadIsWrittenBack()
+    {
+        LogCapture log;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("defaults.plist"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(test::rawBinaryPlist(
+                {QByteArray("\xD2\x01\x02\x03\x04", 5), test::asciiObject("d"), test::asciiObject("k"),
+                 test::dateObject(std::numeric_limits<double>::quiet_NaN()), test::integerObject(7)}));
+        }
+        UserDefaults defaults(file);
+        QVERIFY(defaults.set(QStringLiteral("x"), 2));
+        const UserDefaults reread(file);
+        QCOMPARE(reread.integerValue(QStringLiteral("k")), 7);
+        QCOMPARE(reread.integerValue(QStringLiteral("x")), 2);
+    }
+
+    void strayCopiesOfAnInterruptedSaveAreRemoved()
+    {
+        LogCapture log;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("defaults.plist"));
+        QVERIFY(UserDefaults(file).set(QStringLiteral("k"), 1));
+        const QStringList strays{QStringLiteral("defaults.plist.AbC123"),
+                                 QStringLiteral("defaults.plist.zz09ZZ")};
+        const QStringList others{QStringLiteral("defaults.plist.bak"),
+                                 QStringLiteral("defaults.plist.AbC1234"),
+                                 QStringLiteral("other.plist.AbC123"),
+                                 QStringLiteral("defaults.plist.unreadable-20261216T091500Z")};
+        for (const QString &name : strays + others) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<?xml");
+        }
+        const UserDefaults defaults(file);
+        QCOMPARE(defaults.integerValue(QStringLiteral("k")), 1);
+        for (const QString &name : strays)
+            QVERIFY2(!QFileInfo::exists(dir.filePath(name)), qPrintable(name));
+        for (const QString &name : others)
+            QVERIFY2(QFileInfo::exists(dir.filePath(name)), qPrintable(name));
+        QCOMPARE(log.value(QStringLiteral("user defaults removed copies of an interrupted save"),
+                           QStringLiteral("count")),
+                 QStringLiteral("2"));
+    }
+
+    // Every save is a full atomic write: one that changes nothing is left out, and a batch of
+    // changes is one save.
+    void savesOnlyWhatChanges()
+    {
+        LogCapture log;
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("defaults.plist");
+        const QString file = dir.filePath(name);
+        test::FolderWatch watch(dir.path());
+        QVERIFY(watch.isValid());
+        UserDefaults defaults(file);
+        QVERIFY(defaults.remove(QStringLiteral("absent")));
+        QCOMPARE(watch.replacements(name), 0);
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(defaults.setValues({{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2.5}}));
+        QCOMPARE(watch.replacements(name), 1);
+        QVERIFY(defaults.setValues({{QStringLiteral("a"), qint64(1)}, {QStringLiteral("b"), 2.5}}));
+        QVERIFY(defaults.set(QStringLiteral("a"), 1));
+        QCOMPARE(watch.replacements(name), 0);
+        {
+            UserDefaults::Batch batch(defaults);
+            QVERIFY(defaults.set(QStringLiteral("a"), 2));
+            QVERIFY(defaults.remove(QStringLiteral("b")));
+            {
+                UserDefaults::Batch inner(defaults);
+                QVERIFY(defaults.set(QStringLiteral("c"), QStringLiteral("x")));
+            }
+            QCOMPARE(watch.replacements(name), 0);
+            QCOMPARE(defaults.integerValue(QStringLiteral("a")), 2);
+        }
+        QCOMPARE(watch.replacements(name), 1);
+        QCOMPARE(UserDefaults(file).dictionaryRepresentation(),
+                 (QVariantMap{{QStringLiteral("a"), qint64(2)}, {QStringLiteral("c"), QStringLiteral("x")}}));
     }
 
     void missingFileIsEmptyAndNotCreatedByReading()

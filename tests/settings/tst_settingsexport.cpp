@@ -3,10 +3,12 @@
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/LogStore.h"
 #include "settings/SettingsMigration.h"
+#include "support/RawPropertyList.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -177,7 +179,7 @@ private slots:
         QCOMPARE(readAll(file), bytes);
     }
 
-    void purgeLeavesOtherFilesAlone_data()
+    void purgeMovesAnUnreadableFileAside_data()
     {
         QTest::addColumn<QByteArray>("content");
         const QVariantMap keychain = {{QStringLiteral("homeAddress"), QStringLiteral("a")}};
@@ -208,9 +210,13 @@ private slots:
                           QVariantMap{{QStringLiteral("x"), QString(5 * 1024 * 1024, QLatin1Char('x'))}}},
                          {QStringLiteral("keychain"), keychain}});
         QTest::newRow("huge") << huge;
+        QTest::newRow("utf-16 key with NUL") << test::oneEntryDictionary(
+            test::utf16Object(QStringLiteral("a") + QChar(u'\0')), test::integerObject(1));
     }
 
-    void purgeLeavesOtherFilesAlone()
+    // Not an export this version reads: the next export would replace it for good, so whatever it
+    // holds is kept under another name first.
+    void purgeMovesAnUnreadableFileAside()
     {
         QFETCH(QByteArray, content);
         QVERIFY(!content.isEmpty());
@@ -219,13 +225,40 @@ private slots:
         writeRaw(file, content);
         const qsizetype logStart = LogStore::shared().entries().size();
         QVERIFY(!SettingsMigration::purgeLegacyKeysIfNeeded(dir.path()));
-        QCOMPARE(readAll(file), content);
-        QCOMPARE(linesSince(logStart), QStringList());
+        QVERIFY(!QFileInfo::exists(file));
+        const QStringList aside = QDir(dir.path()).entryList(QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^settings-export\\.plist\\.unreadable-\\d{8}T\\d{6}Z$"))
+                     .match(aside.first())
+                     .hasMatch(),
+                 qPrintable(aside.first()));
+        QCOMPARE(readAll(dir.filePath(aside.first())), content);
+        QCOMPARE(QFileInfo(dir.filePath(aside.first())).permissions() & 0x7777, kOwnerReadWrite);
+        QCOMPARE(linesSince(logStart),
+                 QStringList{QStringLiteral("settings export unreadable movedTo=") + aside.first()});
 
-        // The next export replaces it.
+        // The next export writes a fresh file beside it.
         const UserDefaults defaults(dir.filePath(QStringLiteral("defaults.plist")));
         QVERIFY(SettingsMigration::exportSettings(dir.path(), defaults, leakyReader));
         QVERIFY(SettingsMigration::decode(readAll(file)).has_value());
+        QCOMPARE(readAll(dir.filePath(aside.first())), content);
+    }
+
+    void purgeRemovesCopiesOfAnInterruptedSave()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("settings-export.plist"));
+        const QByteArray current = binaryPlist({{QStringLiteral("schemaVersion"), qint64(1)},
+                                                {QStringLiteral("defaults"), QVariantMap()},
+                                                {QStringLiteral("keychain"), QVariantMap()}});
+        writeRaw(file, current);
+        writeRaw(file + QStringLiteral(".x1Y2z3"), current.left(10));
+        writeRaw(file + QStringLiteral(".keep"), current);
+        QVERIFY(!SettingsMigration::purgeLegacyKeysIfNeeded(dir.path()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("settings-export.plist"),
+                              QStringLiteral("settings-export.plist.keep")}));
+        QCOMPARE(readAll(file), current);
     }
 
     void purgeWithoutAFileIsSilent()

@@ -6,6 +6,7 @@
 #include "settings/KeychainHelper.h"
 #include "settings/SettingsStore.h"
 #include "support/FakeClock.h"
+#include "support/FolderWatch.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -167,6 +168,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.exportPath()), 2000);
         QCOMPARE(f.stored(QStringLiteral("moodYellowRatio")), QVariant(1.2));
         QCOMPARE(f.stored(QStringLiteral("moodRedRatio")), QVariant(1.5));
+    }
+
+    // Every save is a full, synchronised write of the file: loading and the flush after it save once.
+    void firstStartWritesTheDefaultsOnce()
+    {
+        QTemporaryDir dir;
+        qputenv("TOLVANE_CONTAINER_DIR", (dir.path() + QStringLiteral("/container")).toUtf8());
+        memorySecrets().clear();
+        const QString name = QStringLiteral("defaults.plist");
+        test::FolderWatch watch(dir.path());
+        QVERIFY(watch.isValid());
+        UserDefaults defaults(dir.filePath(name));
+        test::FakeClock clock;
+        SettingsStore store(defaults, clock);
+        settle();
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("container/settings-export.plist"))));
+        QCOMPARE(watch.replacements(name), 1);
+        const UserDefaults written(dir.filePath(name));
+        QCOMPARE(written.object(QStringLiteral("moodTuningDefaultsVersion")), QVariant(qint64(2)));
+        QCOMPARE(written.object(QStringLiteral("moodYellowRatio")), QVariant(1.2));
+        QCOMPARE(written.object(QStringLiteral("moodRedRatio")), QVariant(1.5));
     }
 
     void readingRules_data()

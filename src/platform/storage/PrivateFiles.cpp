@@ -5,13 +5,41 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tolvane {
 
 namespace {
 
 constexpr QFileDevice::Permissions kOwnerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions kOwnerOnlyFolder =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr mode_t kOwnerOnlyFolderMode = S_IRWXU;
+constexpr mode_t kOwnerOnlyFileMode = S_IRUSR | S_IWUSR;
+// QSaveFile's temporary copies: the final name, a dot and six letters or digits.
+constexpr int kSaveCopySuffixLength = 6;
+
+bool isAsciiLetterOrDigit(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// Renames without ever replacing what is at `to`.
+int renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the no-replace rename: a hard link fails when the name is taken.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    return ::unlink(from.constData()) == 0 ? 0 : errno;
+}
 
 } // namespace
 
@@ -22,7 +50,8 @@ bool ensurePrivateDirectory(const QString &path)
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (QFileInfo(absolute).isDir())
         return true;
-    // Create one level at a time so that every folder made here gets 0700 before anything lands in it.
+    // One level at a time, each made owner-only by mkdir itself: a folder made here is never open to
+    // others, not even between its creation and a later mode change.
     QStringList missing;
     QString probe = QDir::cleanPath(absolute);
     while (!QFileInfo::exists(probe)) {
@@ -33,9 +62,8 @@ bool ensurePrivateDirectory(const QString &path)
         probe = parent;
     }
     for (const QString &folder : std::as_const(missing)) {
-        if (!QDir().mkdir(folder) && !QFileInfo(folder).isDir())
+        if (::mkdir(QFile::encodeName(folder).constData(), kOwnerOnlyFolderMode) != 0 && errno != EEXIST)
             return false;
-        QFile::setPermissions(folder, kOwnerOnlyFolder);
     }
     return QFileInfo(absolute).isDir();
 }
@@ -73,6 +101,47 @@ std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxBytes)
     if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;
+}
+
+int removeStraySaveCopies(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + u'.';
+    const QDir folder = info.absoluteDir();
+    int removed = 0;
+    const QStringList candidates =
+        folder.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &name : candidates) {
+        const QStringView suffix = QStringView(name).mid(prefix.size());
+        if (suffix.size() != kSaveCopySuffixLength ||
+            !std::all_of(suffix.begin(), suffix.end(), isAsciiLetterOrDigit))
+            continue;
+        if (QFile::remove(folder.filePath(name)))
+            ++removed;
+    }
+    return removed;
+}
+
+std::expected<QString, int> moveAside(const QString &path, const QString &why, const QDateTime &when)
+{
+    const QFileInfo info(path);
+    const QString base =
+        info.fileName() + u'.' + why + u'-' + when.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QByteArray from = QFile::encodeName(info.absoluteFilePath());
+    for (int attempt = 1;; ++attempt) {
+        const QString name = attempt == 1 ? base : base + u'-' + QString::number(attempt);
+        const QByteArray to = QFile::encodeName(info.absoluteDir().filePath(name));
+        const int error = renameWithoutReplacing(from, to);
+        if (error == EEXIST && attempt < 100)
+            continue;
+        if (error != 0)
+            return std::unexpected(error);
+        // The moved copy keeps the user's settings: nobody else reads it. A link is left as it is.
+        struct stat moved {};
+        if (::lstat(to.constData(), &moved) == 0 && !S_ISLNK(moved.st_mode))
+            ::chmod(to.constData(), S_ISDIR(moved.st_mode) ? kOwnerOnlyFolderMode : kOwnerOnlyFileMode);
+        return name;
+    }
 }
 
 } // namespace tolvane

@@ -10,6 +10,8 @@ namespace tolvane {
 // Property lists (XML or binary) through libplist, as QVariant trees of these types only:
 // bool, qint64 (integer), double (real), QString, QVariantList (array), QVariantMap (dictionary),
 // QDateTime (date, UTC) and QByteArray (data). Numbers and texts never depend on the C locale.
+// Texts and dictionary keys never contain a NUL (libplist handles texts as C strings), and nesting
+// is at most 128 levels deep.
 class PropertyList {
 public:
     enum class Format { xml, binary };
@@ -22,7 +24,10 @@ public:
     // The encoded property list; absent when `root` (or anything inside it) cannot be represented.
     static std::optional<QByteArray> encode(const QVariant &root, Format format);
 
-    // The value tree of an XML or binary property list; absent when `bytes` is not one.
+    // The value tree of an XML or binary property list; absent when `bytes` is not one, or is one
+    // this class would not write (a text or key with a NUL, deeper nesting, shared parts that expand
+    // beyond the size of the bytes). Every value of the tree can be encoded again: a date that
+    // libplist cannot hand out whole is left out of its array or dictionary (logged).
     static std::optional<QVariant> decode(const QByteArray &bytes);
 };
 

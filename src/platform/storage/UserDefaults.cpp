@@ -23,6 +23,8 @@ const QString kLogCategory = QStringLiteral("settings");
 const QString kFileAbsentMessage = QStringLiteral("user defaults file absent");
 const QString kFileUnreadableMessage = QStringLiteral("user defaults file unreadable");
 const QString kWriteFailedMessage = QStringLiteral("user defaults write failed");
+const QString kStrayCopiesMessage = QStringLiteral("user defaults removed copies of an interrupted save");
+const QString kUnreadableSuffix = QStringLiteral("unreadable");
 // Far above anything this program writes; a bigger file is not ours to parse.
 constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
@@ -104,7 +106,27 @@ bool isExactlyIntegral(double d)
 UserDefaults::UserDefaults(QString filePath) : m_filePath(std::move(filePath))
 {
     QMutexLocker lock(&m_mutex);
+    if (const int removed = removeStraySaveCopies(m_filePath); removed > 0)
+        platformLog({PlatformLogLine::Level::notice,
+                     kLogCategory,
+                     kStrayCopiesMessage,
+                     {{QStringLiteral("count"), QString::number(removed)}}});
     loadLocked();
+}
+
+UserDefaults::Batch::Batch(UserDefaults &defaults) : m_defaults(defaults)
+{
+    QMutexLocker lock(&m_defaults.m_mutex);
+    ++m_defaults.m_batchDepth;
+}
+
+UserDefaults::Batch::~Batch()
+{
+    QMutexLocker lock(&m_defaults.m_mutex);
+    if (--m_defaults.m_batchDepth == 0 && m_defaults.m_batchPending) {
+        m_defaults.m_batchPending = false;
+        m_defaults.writeLocked();
+    }
 }
 
 UserDefaults &UserDefaults::standard()
@@ -156,12 +178,21 @@ bool UserDefaults::setValues(const QVariantMap &values)
         canonical.insert(it.key(), *value);
     }
     QMutexLocker lock(&m_mutex);
+    bool changed = false;
     for (auto it = canonical.cbegin(); it != canonical.cend(); ++it) {
-        if (it.value().isValid())
-            m_values.insert(it.key(), it.value());
-        else
+        const auto stored = m_values.constFind(it.key());
+        if (it.value().isValid()) {
+            if (stored == m_values.cend() || *stored != it.value()) {
+                m_values.insert(it.key(), it.value());
+                changed = true;
+            }
+        } else if (stored != m_values.cend()) {
             m_values.remove(it.key());
+            changed = true;
+        }
     }
+    if (!changed && m_inSync)
+        return true;
     return writeLocked();
 }
 
@@ -179,41 +210,60 @@ void UserDefaults::reload()
 void UserDefaults::loadLocked()
 {
     m_values.clear();
+    m_inSync = false;
+    m_writable = true;
     const QFileInfo info(m_filePath);
-    if (!info.exists()) {
+    if (!info.exists() && !info.isSymLink()) {
         platformLog({PlatformLogLine::Level::info, kLogCategory, kFileAbsentMessage, {}});
+        m_inSync = true;
         return;
     }
-    const std::optional<QByteArray> bytes = readWholeFile(m_filePath, kMaxFileBytes);
-    if (!bytes) {
-        platformLog({PlatformLogLine::Level::error,
-                     kLogCategory,
-                     kFileUnreadableMessage,
-                     {{QStringLiteral("reason"), QStringLiteral("read")}}});
+    QString reason;
+    if (info.isFile() && info.size() > kMaxFileBytes) {
+        reason = QStringLiteral("size");
+    } else if (const std::optional<QByteArray> bytes = readWholeFile(m_filePath, kMaxFileBytes); !bytes) {
+        reason = QStringLiteral("read");
+    } else if (const std::optional<QVariant> root = PropertyList::decode(*bytes);
+               !root || root->typeId() != QMetaType::QVariantMap) {
+        reason = QStringLiteral("format");
+    } else {
+        m_values = root->toMap();
+        m_inSync = true;
         return;
     }
-    const std::optional<QVariant> root = PropertyList::decode(*bytes);
-    if (!root || root->typeId() != QMetaType::QVariantMap) {
-        platformLog({PlatformLogLine::Level::error,
-                     kLogCategory,
-                     kFileUnreadableMessage,
-                     {{QStringLiteral("reason"), QStringLiteral("format")}}});
-        return;
+    // The next write would replace the user's settings for good: keep them under another name.
+    QList<std::pair<QString, QString>> metadata{{QStringLiteral("reason"), reason}};
+    if (const std::expected<QString, int> moved = moveAside(m_filePath, kUnreadableSuffix)) {
+        metadata.append({QStringLiteral("movedTo"), *moved});
+        m_inSync = true;
+    } else {
+        metadata.append({QStringLiteral("moveError"), QString::number(moved.error())});
+        m_writable = false;
     }
-    m_values = root->toMap();
+    platformLog({PlatformLogLine::Level::error, kLogCategory, kFileUnreadableMessage, metadata});
 }
 
 bool UserDefaults::writeLocked()
 {
-    const std::optional<QByteArray> bytes = PropertyList::encode(m_values, PropertyList::Format::xml);
+    if (m_batchDepth > 0) {
+        m_batchPending = true;
+        return true;
+    }
+    m_inSync = false;
+    // Codes below 0 are ours: no property-list form, or an unreadable file that still sits there.
     int error = 0;
-    if (!bytes) {
+    std::optional<QByteArray> bytes;
+    if (!m_writable) {
+        error = -2;
+    } else if (bytes = PropertyList::encode(m_values, PropertyList::Format::xml); !bytes) {
         error = -1;
     } else if (const auto written = writePrivateFileAtomically(m_filePath, *bytes); !written) {
         error = written.error();
     }
-    if (error == 0)
+    if (error == 0) {
+        m_inSync = true;
         return true;
+    }
     platformLog({PlatformLogLine::Level::error,
                  kLogCategory,
                  kWriteFailedMessage,

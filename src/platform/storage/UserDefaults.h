@@ -11,9 +11,13 @@ namespace tolvane {
 // The user-defaults domain: typed values (bool, integer, double, text, array, dictionary; dates and
 // data are kept as found) in an XML property list, "$XDG_CONFIG_HOME/app.tolvane.Tolvane/defaults.plist"
 // for the standard domain. Every change is written through at once, atomically, mode 0600 in a 0700
-// folder. A missing, unreadable or malformed file reads as empty (logged once) and is left as it is
-// until the next change is written. Values come back with the canonical types of PropertyList:
-// bool, qint64, double, QString, QVariantList, QVariantMap. Safe to use from any thread.
+// folder; a change that leaves every value as it was writes nothing. A missing file reads as empty.
+// An unreadable or malformed file reads as empty too and is never overwritten: it is moved aside at
+// once ("defaults.plist.unreadable-<UTC time>", owner-only) and the line saying so names the new
+// file; when it cannot be moved, nothing is written until a reload. Temporary copies that a killed
+// save left beside the file are removed when the domain is opened. Values come back with the
+// canonical types of PropertyList: bool, qint64, double, QString, QVariantList, QVariantMap. Safe to
+// use from any thread.
 class UserDefaults {
 public:
     explicit UserDefaults(QString filePath);
@@ -53,6 +57,19 @@ public:
     // Reads the file again, dropping what is in memory.
     void reload();
 
+    // Changes made while a batch is open (from any thread) are kept in memory and written once,
+    // when the outermost batch closes. Their setters report success; a failed write is logged.
+    class Batch {
+    public:
+        explicit Batch(UserDefaults &defaults);
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        UserDefaults &m_defaults;
+    };
+
     // The platform's reading rules, in one place.
     // Boolean reading: a boolean as is; a number is true when not 0; a text is true when it is
     // "YES" or "true" in any letter case or when its leading integer is not 0; anything else false.
@@ -85,6 +102,12 @@ private:
     QString m_filePath;
     mutable QMutex m_mutex;
     QVariantMap m_values;
+    // The file holds m_values (or is absent while m_values is empty).
+    bool m_inSync = false;
+    // False while an unreadable file could not be moved aside: writing would destroy it.
+    bool m_writable = true;
+    int m_batchDepth = 0;
+    bool m_batchPending = false;
 };
 
 } // namespace tolvane

@@ -1,5 +1,6 @@
 #include "platform/system/CrashMarker.h"
 
+#include "platform/storage/PrivateFiles.h"
 #include "platform/system/ApplicationIdentifier.h"
 
 #include <QDir>
@@ -113,9 +114,7 @@ bool install(const QString &path, const QString &release)
 {
     uninstall();
     const QFileInfo info(path);
-    QDir().mkpath(info.absolutePath());
-    QFile::setPermissions(info.absolutePath(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ensurePrivateDirectory(info.absolutePath());
     if (!copyInto(g_path, sizeof g_path, QFile::encodeName(info.absoluteFilePath())))
         return false;
     if (!copyInto(g_release, sizeof g_release, release.toUtf8()))
