@@ -106,6 +106,9 @@ private slots:
         QTest::newRow("before the 32-bit range") << -3e9 << dropped;
         QTest::newRow("a second and a half before 2001")
             << -1.5 << QVariant(QDateTime(QDate(2000, 12, 31), QTime(23, 59, 58, 500), Qt::UTC));
+        // 2027-12-31T23:59:59.992Z as written from whole milliseconds: 0.99199999... after the point.
+        QTest::newRow("a fraction just short of a millisecond")
+            << 851990399.992 << QVariant(QDateTime(QDate(2027, 12, 31), QTime(23, 59, 59, 992), Qt::UTC));
         QTest::newRow("2032") << 1e9 + 0.25
                               << QVariant(QDateTime(QDate(2032, 9, 9), QTime(1, 46, 40, 250), Qt::UTC));
     }

@@ -326,13 +326,18 @@ bool startsBinary(const QByteArray &bytes)
 // cannot hand out (beyond the 32-bit seconds, or not a number) arrives as the smallest 32-bit
 // second, with garbage microseconds for infinities and NaN; such dates have no value to keep.
 // Dates before 2001 come as negative seconds with a positive fraction: -1.5 arrives as -1 and
-// 500000 (a fraction of a second before 2001 loses its sign: -0.5 reads as +0.5).
+// 500000 (a fraction of a second before 2001 loses its sign: -0.5 reads as +0.5). The fraction is
+// rounded to the millisecond: a double written from whole milliseconds may read back a microsecond
+// short, and truncating would lose a millisecond at every save.
 std::optional<qint64> plistDateMs(int32_t seconds, int32_t micros)
 {
     if (seconds == std::numeric_limits<int32_t>::min() || micros < 0 || micros >= 1000000)
         return std::nullopt;
-    const qint64 fraction = micros / 1000;
-    return kPlistEpochMs + qint64(seconds) * 1000 + (seconds < 0 ? -fraction : fraction);
+    const qint64 total = qint64(seconds) * 1000000 + (seconds < 0 ? -micros : micros);
+    const qint64 rounded = total >= 0 ? (total + 500) / 1000 : -((-total + 500) / 1000);
+    // Rounding must not carry past the last second that can be written.
+    const qint64 ms = rounded / 1000 > std::numeric_limits<int32_t>::max() ? total / 1000 : rounded;
+    return kPlistEpochMs + ms;
 }
 
 struct DecodeContext {
