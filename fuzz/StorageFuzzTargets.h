@@ -17,8 +17,8 @@
 
 namespace tolvane::fuzz {
 
-// Equal as stored values: the same types, doubles equal bit for bit or both NaN, dates to the
-// millisecond or, where `wholeSeconds` (XML dates hold no fraction), to the second.
+// Equal as stored values: the same types, doubles equal (XML keeps no sign of a zero) or both NaN,
+// dates to the millisecond or, where `wholeSeconds` (XML dates hold no fraction), to the second.
 inline bool sameStoredValue(const QVariant &a, const QVariant &b, bool wholeSeconds = false)
 {
     if (a.typeId() != b.typeId())
@@ -27,7 +27,7 @@ inline bool sameStoredValue(const QVariant &a, const QVariant &b, bool wholeSeco
     case QMetaType::Double: {
         const double x = a.toDouble();
         const double y = b.toDouble();
-        return (std::isnan(x) && std::isnan(y)) || (x == y && std::signbit(x) == std::signbit(y));
+        return (std::isnan(x) && std::isnan(y)) || x == y;
     }
     case QMetaType::QDateTime: {
         const qint64 x = a.toDateTime().toMSecsSinceEpoch();

@@ -1,10 +1,28 @@
 // Replays every input the fuzzing harnesses keep (their seeds and the inputs that once broke a
 // decoder) through the same checks, so an ordinary build catches a regression.
 #include "../../fuzz/FuzzTargets.h"
+#include "../../fuzz/StorageFuzzTargets.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+
+namespace {
+
+using Harness = void (*)(const uint8_t *, size_t);
+
+const QMap<QString, Harness> &harnessTable()
+{
+    static const QMap<QString, Harness> table{
+        {QStringLiteral("polyline"), &tolvane::fuzz::polyline},
+        {QStringLiteral("mapbox_response"), &tolvane::fuzz::mapboxResponse},
+        {QStringLiteral("defaults_load"), &tolvane::fuzz::defaultsLoad},
+        {QStringLiteral("export_purge"), &tolvane::fuzz::exportPurge},
+    };
+    return table;
+}
+
+} // namespace
 
 class FuzzRegressionsTest : public QObject {
     Q_OBJECT
@@ -15,7 +33,7 @@ private slots:
         QTest::addColumn<QString>("path");
         const QDir fuzzDir(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../fuzz"));
         for (const QString &kind : {QStringLiteral("corpus"), QStringLiteral("regressions")}) {
-            for (const QString &harness : {QStringLiteral("polyline"), QStringLiteral("mapbox_response")}) {
+            for (const QString &harness : harnessTable().keys()) {
                 const QDir dir(fuzzDir.filePath(kind + u'/' + harness));
                 for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
                     QTest::addRow("%s/%s/%s", qPrintable(kind), qPrintable(harness), qPrintable(name))
@@ -32,10 +50,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray input = file.readAll();
         const auto *data = reinterpret_cast<const uint8_t *>(input.constData());
-        if (harness == QLatin1String("polyline"))
-            tolvane::fuzz::polyline(data, size_t(input.size()));
-        else
-            tolvane::fuzz::mapboxResponse(data, size_t(input.size()));
+        harnessTable().value(harness)(data, size_t(input.size()));
     }
 };
 
