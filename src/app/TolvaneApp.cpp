@@ -61,6 +61,8 @@ TolvaneApp::TolvaneApp(SettingsStore &settings, LaunchArguments launch, Hooks ho
 
 TolvaneApp::~TolvaneApp()
 {
+    // The diagnostics service outlives this object: it must not read through it afterwards.
+    DiagnosticsService::shared().setLaunchContextSource({});
     // The windows and the tray read the engine: they go first.
     m_tray.reset();
     m_scenes.reset();
