@@ -5,9 +5,7 @@
 #include "engine/CommuteViewModel.h"
 #include "settings/SettingsStore.h"
 #include "ui/kit/ViewEnvironment.h"
-
-#include <QCoreApplication>
-#include <QDateTime>
+#include "ui/popover/QuickSettingsActions.h"
 
 namespace tolvane {
 
@@ -58,29 +56,12 @@ void registerScenes(SceneRegistry &registry, const SceneServices &services,
 
 QList<TrayMenuItem> trayMenuItems(const SceneServices &services, ViewEnvironment *popoverEnvironment)
 {
-    CommuteViewModel &viewModel = services.viewModel;
+    QuickSettingsHooks hooks;
+    hooks.openPreferencesWindow = [popoverEnvironment] { popoverEnvironment->openPreferencesWindow(); };
+    hooks.openFeedbackWindow = [popoverEnvironment] { popoverEnvironment->openFeedbackWindow(); };
     QList<TrayMenuItem> items;
-    const bool toHome = viewModel.direction() == CommuteDirection::toHome;
-    items.append({toHome ? QStringLiteral("Switch to Work") : QStringLiteral("Switch to Home"), [&viewModel] {
-                      const CommuteDirection other = viewModel.direction() == CommuteDirection::toHome
-                                                         ? CommuteDirection::toWork
-                                                         : CommuteDirection::toHome;
-                      viewModel.setDirectionOverride(other, QDateTime::currentDateTimeUtc());
-                      viewModel.requestPoll(PollTrigger::directionChanged);
-                  }});
-    if (viewModel.directionOverride()) {
-        items.append({QStringLiteral("Auto-detect direction"), [&viewModel] {
-                          viewModel.setDirectionOverride(std::nullopt, std::nullopt);
-                          viewModel.requestPoll(PollTrigger::directionChanged);
-                      }});
-    }
-    items.append(
-        {QStringLiteral("Refresh Now"), [&viewModel] { viewModel.requestPoll(PollTrigger::manual); }, true});
-    items.append({QStringLiteral("Settings\u2026"),
-                  [popoverEnvironment] { popoverEnvironment->openPreferencesWindow(); }, true});
-    items.append({QStringLiteral("Send Feedback\u2026"),
-                  [popoverEnvironment] { popoverEnvironment->openFeedbackWindow(); }});
-    items.append({QStringLiteral("Quit Tolvane"), [] { QCoreApplication::quit(); }, true});
+    for (QuickSettingsCommand &command : quickSettingsCommands(services.viewModel, std::move(hooks)))
+        items.append({command.entry.label, std::move(command.run), command.entry.separatorBefore});
     return items;
 }
 

@@ -2,9 +2,12 @@
 #include "app/LaunchArguments.h"
 #include "app/SingleInstance.h"
 #include "app/TolvaneApp.h"
+#include "diagnostics/AppLifecycleObserver.h"
 #include "diagnostics/DiagnosticsService.h"
+#include "platform/storage/WidgetCenter.h"
 #include "platform/system/ApplicationIdentifier.h"
 #include "platform/system/BundleInfo.h"
+#include "platform/system/PowerEvents.h"
 #include "settings/SettingsStore.h"
 
 #include <QApplication>
@@ -43,7 +46,13 @@ int main(int argc, char **argv)
         break;
     }
 
-    TolvaneApp app(SettingsStore::shared(), launch);
+    // Logs sleep, wake and termination, and counts the placed widgets once; started last in start-up.
+    DBusPowerEvents powerEvents;
+    AppLifecycleObserver lifecycleObserver(powerEvents, WidgetCenter::shared());
+    TolvaneApp::Hooks hooks;
+    hooks.startLifecycleObserver = [&lifecycleObserver] { lifecycleObserver.start(); };
+
+    TolvaneApp app(SettingsStore::shared(), launch, std::move(hooks));
     QObject::connect(&instance, &SingleInstance::messageReceived, &app, [&app](const QString &message) {
         if (message == SingleInstance::kReopenMessage)
             app.reopen();
