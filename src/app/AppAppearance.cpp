@@ -1,7 +1,6 @@
 #include "app/AppAppearance.h"
 
-#include "ui/kit/Design.h"
-#include "ui/kit/Palette.h"
+#include "ui/kit/FormPalette.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -43,39 +42,6 @@ std::optional<ColorScheme> AppAppearance::schemeFromPortalValue(uint value)
     return std::nullopt;
 }
 
-QPalette AppAppearance::palette(ColorScheme scheme)
-{
-    const bool dark = scheme == ColorScheme::dark;
-    const QColor window = dark ? Design::darkBgTop() : Design::lightBgTop();
-    const QColor base = dark ? Design::darkBgBottom() : Palette::white();
-    const QColor text = Palette::primaryLabel().resolved(scheme);
-    const QColor secondary = Palette::secondaryLabel().resolved(scheme);
-    const QColor disabled = Palette::tertiaryLabel().resolved(scheme);
-    QPalette palette;
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, dark ? Design::darkBgTop() : Design::lightBgBottom());
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, dark ? Design::darkBgBottom() : Design::lightBgBottom());
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::ToolTipBase, base);
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, secondary);
-    palette.setColor(QPalette::Highlight, Palette::blue().resolved(scheme));
-    palette.setColor(QPalette::HighlightedText, Palette::white());
-    palette.setColor(QPalette::Link, Palette::blue().resolved(scheme));
-    palette.setColor(QPalette::BrightText, Palette::red().resolved(scheme));
-    palette.setColor(QPalette::Light, dark ? Palette::white(0.2) : Palette::white());
-    palette.setColor(QPalette::Midlight, dark ? Palette::white(0.12) : Palette::black(0.06));
-    palette.setColor(QPalette::Mid, Palette::separator().resolved(scheme));
-    palette.setColor(QPalette::Dark, dark ? Palette::black(0.6) : Palette::black(0.3));
-    palette.setColor(QPalette::Shadow, Palette::black(0.6));
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, disabled);
-    return palette;
-}
-
 void AppAppearance::apply(AppTheme theme)
 {
     if (!m_platformPalette)
@@ -96,7 +62,7 @@ void AppAppearance::apply(AppTheme theme)
 
 void AppAppearance::applyScheme(std::optional<ColorScheme> scheme)
 {
-    QApplication::setPalette(scheme ? palette(*scheme) : *m_platformPalette);
+    QApplication::setPalette(scheme ? formPalette(*scheme) : *m_platformPalette);
 }
 
 std::optional<ColorScheme> AppAppearance::readDesktopScheme()

@@ -11,7 +11,7 @@
 
 namespace tolvane {
 
-// The program-wide appearance: `light` and `dark` set the kit's palette on the application, `system`
+// The program-wide appearance: `light` and `dark` set the kit's form palette on the application, `system`
 // follows the desktop's colour-scheme preference (the desktop portal's "color-scheme"), falling back
 // to the platform's own palette when the desktop states none. Main thread only.
 class AppAppearance : public QObject {
@@ -23,7 +23,6 @@ public:
 
     // The portal's answer: 1 prefers dark, 2 prefers light, anything else states nothing.
     static std::optional<ColorScheme> schemeFromPortalValue(uint value);
-    static QPalette palette(ColorScheme scheme);
 
 private slots:
     void onPortalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);

@@ -1,4 +1,3 @@
-#include "app/AppAppearance.h"
 #include "app/StandInView.h"
 #include "app/TrayIcon.h"
 #include "engine/CommuteViewModel.h"
@@ -9,6 +8,7 @@
 #include "support/FakeClock.h"
 #include "support/FakePositionSource.h"
 #include "support/GallerySheet.h"
+#include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
 
 #include <QPainter>
@@ -107,7 +107,7 @@ private slots:
         const auto addBothSchemes = [&windows, &engine](const QString &heading, const QString &caption) {
             for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
                 StandInView view(heading, engine);
-                view.setPalette(AppAppearance::palette(scheme));
+                view.setPalette(formPalette(scheme));
                 view.setAutoFillBackground(true);
                 view.resize(360, 130);
                 windows.add(caption + (scheme == ColorScheme::dark ? QStringLiteral(", dark")
