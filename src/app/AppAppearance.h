@@ -1,0 +1,39 @@
+#pragma once
+
+#include "settings/SettingsTypes.h"
+#include "ui/kit/ColorScheme.h"
+
+#include <QDBusVariant>
+#include <QObject>
+#include <QPalette>
+
+#include <optional>
+
+namespace tolvane {
+
+// The program-wide appearance: `light` and `dark` set the kit's form palette on the application, `system`
+// follows the desktop's colour-scheme preference (the desktop portal's "color-scheme"), falling back
+// to the platform's own palette when the desktop states none. Main thread only.
+class AppAppearance : public QObject {
+    Q_OBJECT
+public:
+    explicit AppAppearance(QObject *parent = nullptr);
+
+    void apply(AppTheme theme);
+
+    // The portal's answer: 1 prefers dark, 2 prefers light, anything else states nothing.
+    static std::optional<ColorScheme> schemeFromPortalValue(uint value);
+
+private slots:
+    void onPortalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+
+private:
+    void applyScheme(std::optional<ColorScheme> scheme);
+    std::optional<ColorScheme> readDesktopScheme();
+
+    std::optional<AppTheme> m_theme;
+    std::optional<QPalette> m_platformPalette;
+    bool m_listening = false;
+};
+
+} // namespace tolvane

@@ -1,0 +1,42 @@
+#include "app/LaunchArguments.h"
+
+#include <QRegularExpression>
+
+namespace tolvane {
+
+LaunchArguments LaunchArguments::fromArgv(int argc, char **argv)
+{
+    LaunchArguments launch;
+    for (int i = 1; i < argc; ++i)
+        launch.arguments.append(QString::fromLocal8Bit(argv[i]));
+    return launch;
+}
+
+bool LaunchArguments::captureHero() const
+{
+    return arguments.contains(kCaptureHeroFlag);
+}
+
+std::optional<QString> LaunchArguments::exportScreenshotsFolder() const
+{
+    const qsizetype flag = arguments.indexOf(kExportScreenshotsFlag);
+    if (flag < 0)
+        return std::nullopt;
+    return flag + 1 < arguments.size() ? arguments[flag + 1] : kDefaultExportFolder;
+}
+
+QStringList LaunchArguments::links() const
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    const qsizetype flag = arguments.indexOf(kExportScreenshotsFlag);
+    QStringList links;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (flag >= 0 && i == flag + 1)
+            continue;
+        if (scheme.match(arguments[i]).hasMatch())
+            links.append(arguments[i]);
+    }
+    return links;
+}
+
+} // namespace tolvane

@@ -1,0 +1,113 @@
+#include "app/SceneRegistry.h"
+
+#include "ui/kit/ViewEnvironment.h"
+
+#include <QLayout>
+#include <QVBoxLayout>
+
+namespace tolvane {
+
+SceneRegistry::SceneRegistry(ViewEnvironment *rootEnvironment, QObject *parent)
+    : QObject(parent), m_rootEnvironment(rootEnvironment)
+{}
+
+SceneRegistry::~SceneRegistry()
+{
+    for (const QPointer<QWidget> &window : std::as_const(m_windows))
+        delete window.data();
+}
+
+void SceneRegistry::add(Scene scene)
+{
+    const QString identifier = scene.identifier;
+    m_scenes.insert(identifier, std::move(scene));
+}
+
+void SceneRegistry::setFactory(const QString &identifier, Factory factory)
+{
+    if (auto it = m_scenes.find(identifier); it != m_scenes.end())
+        it->factory = std::move(factory);
+}
+
+const SceneRegistry::Scene *SceneRegistry::scene(const QString &identifier) const
+{
+    const auto it = m_scenes.constFind(identifier);
+    return it == m_scenes.constEnd() ? nullptr : &*it;
+}
+
+QWidget *SceneRegistry::window(const QString &identifier) const
+{
+    return m_windows.value(identifier).data();
+}
+
+bool SceneRegistry::hasVisibleWindow() const
+{
+    for (const QPointer<QWidget> &window : m_windows) {
+        if (window && window->isVisible())
+            return true;
+    }
+    return false;
+}
+
+QWidget *SceneRegistry::open(const QString &identifier)
+{
+    const Scene *definition = scene(identifier);
+    if (!definition)
+        return nullptr;
+    QWidget *existing = window(identifier);
+    if (!existing) {
+        auto *window = new QWidget();
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setObjectName(identifier);
+        window->setWindowTitle(definition->title);
+        window->setAccessibleName(definition->title);
+        auto *environment = new ViewEnvironment(m_rootEnvironment, window);
+        ViewEnvironment::install(window, environment);
+        if (definition->configureEnvironment)
+            definition->configureEnvironment(environment);
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (definition->factory) {
+            if (QWidget *content = definition->factory(environment))
+                layout->addWidget(content);
+        }
+        if (definition->defaultSize) {
+            // Resizable down to what the content needs.
+            window->resize(definition->defaultSize->expandedTo(window->minimumSizeHint()));
+        } else {
+            layout->setSizeConstraint(QLayout::SetFixedSize);
+        }
+        applyWindowKind(window);
+        m_windows.insert(identifier, window);
+        existing = window;
+        emit windowOpened(identifier, window);
+    }
+    existing->show();
+    existing->raise();
+    existing->activateWindow();
+    return existing;
+}
+
+void SceneRegistry::setShowsInTaskbar(bool shows)
+{
+    if (m_showsInTaskbar == shows)
+        return;
+    m_showsInTaskbar = shows;
+    for (const QPointer<QWidget> &window : std::as_const(m_windows)) {
+        if (!window)
+            continue;
+        const bool visible = window->isVisible();
+        applyWindowKind(window);
+        // Changing the window kind hides a window; show it again where it was.
+        if (visible)
+            window->show();
+    }
+}
+
+void SceneRegistry::applyWindowKind(QWidget *window) const
+{
+    const Qt::WindowFlags others = window->windowFlags() & ~Qt::WindowType_Mask;
+    window->setWindowFlags(others | (m_showsInTaskbar ? Qt::Window : Qt::Tool));
+}
+
+} // namespace tolvane

@@ -1,0 +1,68 @@
+#include "app/Scenes.h"
+
+#include "app/SceneRegistry.h"
+#include "app/StandInView.h"
+#include "engine/CommuteViewModel.h"
+#include "settings/SettingsStore.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/popover/QuickSettingsActions.h"
+
+namespace tolvane {
+
+QWidget *makePopoverContent(const SceneServices &services, ViewEnvironment *)
+{
+    auto *view = new StandInView(QStringLiteral("Tolvane"), services.viewModel);
+    view->setMinimumWidth(300);
+    return view;
+}
+
+QWidget *makePreferencesContent(const SceneServices &services, ViewEnvironment *)
+{
+    return new StandInView(QStringLiteral("Settings"), services.viewModel);
+}
+
+QWidget *makeTrafficMapContent(const SceneServices &services, ViewEnvironment *)
+{
+    return new StandInView(QStringLiteral("Traffic Map"), services.viewModel);
+}
+
+QWidget *makeFeedbackContent(const SceneServices &services, ViewEnvironment *)
+{
+    auto *view = new StandInView(QStringLiteral("Send Feedback"), services.viewModel);
+    view->setMinimumWidth(360);
+    return view;
+}
+
+void registerScenes(SceneRegistry &registry, const SceneServices &services,
+                    std::function<void(ViewEnvironment *)> preferencesActions)
+{
+    registry.add(
+        {SceneIdentifier::preferences, QStringLiteral("Settings"), QSize(720, 560),
+         [services](ViewEnvironment *environment) { return makePreferencesContent(services, environment); },
+         std::move(preferencesActions)});
+    registry.add(
+        {SceneIdentifier::trafficMap,
+         QStringLiteral("Traffic Map"),
+         QSize(600, 450),
+         [services](ViewEnvironment *environment) { return makeTrafficMapContent(services, environment); },
+         {}});
+    registry.add(
+        {SceneIdentifier::feedback,
+         QStringLiteral("Send Feedback"),
+         std::nullopt,
+         [services](ViewEnvironment *environment) { return makeFeedbackContent(services, environment); },
+         {}});
+}
+
+QList<TrayMenuItem> trayMenuItems(const SceneServices &services, ViewEnvironment *popoverEnvironment)
+{
+    QuickSettingsHooks hooks;
+    hooks.openPreferencesWindow = [popoverEnvironment] { popoverEnvironment->openPreferencesWindow(); };
+    hooks.openFeedbackWindow = [popoverEnvironment] { popoverEnvironment->openFeedbackWindow(); };
+    QList<TrayMenuItem> items;
+    for (QuickSettingsCommand &command : quickSettingsCommands(services.viewModel, std::move(hooks)))
+        items.append({command.entry.label, std::move(command.run), command.entry.separatorBefore});
+    return items;
+}
+
+} // namespace tolvane

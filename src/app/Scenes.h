@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/TrayItem.h"
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace tolvane {
+
+class CommuteViewModel;
+class DevDesignOverrides;
+class MockTrafficProvider;
+class SceneRegistry;
+class SettingsStore;
+class ViewEnvironment;
+
+// The identifiers and titles of the program's windows; links open the same identifiers.
+namespace SceneIdentifier {
+inline const QString preferences = QStringLiteral("preferences");
+inline const QString trafficMap = QStringLiteral("traffic-map");
+inline const QString feedback = QStringLiteral("feedback");
+} // namespace SceneIdentifier
+
+// What the windows' contents are built from: the application's long-lived objects.
+struct SceneServices {
+    CommuteViewModel &viewModel;
+    SettingsStore &settings;
+    MockTrafficProvider &mockProvider;
+    DevDesignOverrides &designOverrides;
+};
+
+// The content of each window and of the tray's popover. Each window's real view replaces its
+// stand-in here, in its one function.
+QWidget *makePopoverContent(const SceneServices &services, ViewEnvironment *environment);
+QWidget *makePreferencesContent(const SceneServices &services, ViewEnvironment *environment);
+QWidget *makeTrafficMapContent(const SceneServices &services, ViewEnvironment *environment);
+QWidget *makeFeedbackContent(const SceneServices &services, ViewEnvironment *environment);
+
+// The three windows: "preferences" ("Settings", 720 x 560), "traffic-map" ("Traffic Map",
+// 600 x 450) and "feedback" ("Send Feedback", sized to its content). `preferencesActions` installs
+// the actions of the preferences window's environment.
+void registerScenes(SceneRegistry &registry, const SceneServices &services,
+                    std::function<void(ViewEnvironment *)> preferencesActions);
+
+// The tray item's right-click menu: the quick settings' commands, acting through the popover's
+// environment (its window actions) and the engine.
+QList<TrayMenuItem> trayMenuItems(const SceneServices &services, ViewEnvironment *popoverEnvironment);
+
+} // namespace tolvane

@@ -1,0 +1,231 @@
+#include "app/SingleInstance.h"
+
+#include "diagnostics/DiagnosticsService.h"
+#include "platform/system/ApplicationIdentifier.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QThread>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tolvane {
+
+namespace {
+
+const QString kRefusedLine = QStringLiteral("second launch message refused");
+const QString kUnreachableLine = QStringLiteral("running instance not reachable");
+const char *const kBufferProperty = "tolvaneBuffer";
+const char *const kCountProperty = "tolvaneCount";
+
+QString fileIn(const QString &folder, const char *suffix)
+{
+    return QDir(folder).filePath(QString::fromLatin1(kApplicationIdentifier) + QLatin1String(suffix));
+}
+
+// Whether the peer at the other end of a local socket runs as this user.
+bool peerIsThisUser(QLocalSocket *socket)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == geteuid();
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(std::optional<QString> runtimeFolder, QObject *parent)
+    : QObject(parent), m_requestedFolder(std::move(runtimeFolder))
+{}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+std::optional<QString> SingleInstance::privateRuntimeFolder(const QString &folder, QString *reason)
+{
+    const auto fail = [&](const char *why) -> std::optional<QString> {
+        if (reason)
+            *reason = QString::fromLatin1(why);
+        return std::nullopt;
+    };
+    if (folder.isEmpty())
+        return fail("no runtime folder");
+    struct stat info {};
+    // The folder itself, not where a link points: a link could lead into someone else's folder.
+    if (lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return fail("runtime folder missing");
+    if (info.st_uid != geteuid())
+        return fail("runtime folder belongs to another user");
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return fail("runtime folder open to other users");
+    return QDir(folder).absolutePath();
+}
+
+SingleInstance::Role SingleInstance::start()
+{
+    const QString candidate =
+        m_requestedFolder.value_or(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    const auto folder = privateRuntimeFolder(candidate, &m_unavailableReason);
+    if (!folder)
+        return Role::unavailable;
+
+    m_lock = std::make_unique<QLockFile>(fileIn(*folder, ".lock"));
+    // A lock left by a process that is gone is taken over at once.
+    m_lock->setStaleLockTime(0);
+    const QString socketPath = fileIn(*folder, ".socket");
+    if (!m_lock->tryLock(0)) {
+        if (m_lock->error() == QLockFile::LockFailedError) {
+            m_socketPath = socketPath;
+            return Role::secondary;
+        }
+        m_unavailableReason = QStringLiteral("lock file not writable");
+        return Role::unavailable;
+    }
+
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Whatever socket file is left holds no listener: the lock was free.
+    QLocalServer::removeServer(socketPath);
+    if (!m_server->listen(socketPath)) {
+        m_unavailableReason = QStringLiteral("socket not available");
+        delete m_server;
+        m_server = nullptr;
+        return Role::unavailable;
+    }
+    m_socketPath = socketPath;
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    return Role::primary;
+}
+
+bool SingleInstance::forward(const QStringList &messages, int timeoutMs) const
+{
+    if (m_socketPath.isEmpty())
+        return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    QLocalSocket socket;
+    // The running instance may still be starting: its lock is taken before it listens.
+    while (true) {
+        socket.connectToServer(m_socketPath);
+        if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime()))))
+            break;
+        if (deadline.hasExpired()) {
+            DiagnosticsService::shared().log(kUnreachableLine, LogLevel::error, LogCategory::lifecycle);
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    QByteArray payload;
+    for (const QString &message : messages)
+        payload += message.toUtf8() + '\n';
+    socket.write(payload);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
+            return false;
+    }
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(int(qMax<qint64>(1, deadline.remainingTime())));
+    return true;
+}
+
+std::optional<QString> SingleInstance::acceptMessage(const QByteArray &line)
+{
+    if (line.size() > kMaxMessageBytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(line);
+    if (decoder.hasError())
+        return std::nullopt;
+    if (text == kReopenMessage)
+        return text;
+    if (!text.startsWith(kLinkPrefix))
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Format || c.isSpace())
+            return std::nullopt;
+    }
+    return text;
+}
+
+QStringList SingleInstance::messagesForLaunch(const QStringList &links)
+{
+    if (links.isEmpty())
+        return {kReopenMessage};
+    QStringList messages;
+    for (const QString &link : links) {
+        if (const auto accepted = acceptMessage(link.toUtf8()); accepted && *accepted != kReopenMessage)
+            messages.append(*accepted);
+    }
+    return messages;
+}
+
+void SingleInstance::onNewConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsThisUser(socket)) {
+            DiagnosticsService::shared().log(kRefusedLine, LogLevel::error, LogCategory::lifecycle);
+            socket->abort();
+            continue;
+        }
+        // A peer that sends nothing, or never ends, is not kept waiting on.
+        QTimer::singleShot(kConnectionTimeoutMs, socket, [socket] { socket->abort(); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        readFrom(socket);
+    }
+}
+
+void SingleInstance::readFrom(QLocalSocket *socket)
+{
+    QByteArray buffer = socket->property(kBufferProperty).toByteArray();
+    int count = socket->property(kCountProperty).toInt();
+    // Read no more than one line can hold, so a flood is cut off early.
+    buffer += socket->read(kMaxMessageBytes + 1 - buffer.size() + 1);
+    QList<QString> accepted;
+    bool refused = false;
+    while (!refused) {
+        const qsizetype newline = buffer.indexOf('\n');
+        if (newline < 0) {
+            refused = buffer.size() > kMaxMessageBytes;
+            break;
+        }
+        const QByteArray line = buffer.left(newline);
+        buffer.remove(0, newline + 1);
+        const auto message = acceptMessage(line);
+        if (!message || ++count > kMaxMessagesPerConnection) {
+            refused = true;
+            break;
+        }
+        accepted.append(*message);
+        if (socket->bytesAvailable() > 0)
+            buffer += socket->read(kMaxMessageBytes + 1 - buffer.size() + 1);
+    }
+    socket->setProperty(kBufferProperty, buffer);
+    socket->setProperty(kCountProperty, count);
+    if (refused) {
+        DiagnosticsService::shared().log(kRefusedLine, LogLevel::error, LogCategory::lifecycle);
+        socket->abort();
+    }
+    // The socket may be gone once a handler ran; nothing below touches it.
+    const QPointer<SingleInstance> self(this);
+    for (const QString &message : accepted) {
+        if (!self)
+            return;
+        emit messageReceived(message);
+    }
+}
+
+} // namespace tolvane

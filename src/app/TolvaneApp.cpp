@@ -1,0 +1,360 @@
+#include "app/TolvaneApp.h"
+
+#include "app/AppAppearance.h"
+#include "app/AppDelegate.h"
+#include "app/DeepLink.h"
+#include "app/SceneRegistry.h"
+#include "app/Scenes.h"
+#include "app/TrayItem.h"
+#include "diagnostics/AnalyticsEvents.h"
+#include "diagnostics/DiagnosticsService.h"
+#include "engine/CommuteHistoryRecorder.h"
+#include "model/DevClock.h"
+#include "model/LocalTime.h"
+#include "model/TrafficMood.h"
+#include "platform/storage/AppGroupContainer.h"
+#include "platform/system/PositionSource.h"
+#include "platform/system/RunEnvironment.h"
+#include "providers/LocationManager.h"
+#include "providers/MockTrafficProvider.h"
+#include "settings/SettingsStore.h"
+#include "ui/kit/DevDesignOverrides.h"
+#include "ui/kit/RedrawCoalescer.h"
+#include "ui/kit/ViewEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace tolvane {
+
+namespace {
+
+namespace key {
+const QString host = QStringLiteral("host");
+const QString from = QStringLiteral("from");
+} // namespace key
+
+} // namespace
+
+TolvaneApp::TolvaneApp(SettingsStore &settings, LaunchArguments launch, Hooks hooks, QObject *parent)
+    : QObject(parent), m_settings(settings), m_launch(std::move(launch)), m_hooks(std::move(hooks)),
+      m_delegate(new AppDelegate(this)), m_appearance(new AppAppearance(this)),
+      m_rootEnvironment(new ViewEnvironment(nullptr, this)),
+      m_popoverEnvironment(new ViewEnvironment(m_rootEnvironment, this)),
+      m_scenes(std::make_unique<SceneRegistry>(m_rootEnvironment))
+{
+    if (!m_hooks.configureDiagnostics)
+        m_hooks.configureDiagnostics = [](bool enabled) { DiagnosticsService::shared().configure(enabled); };
+    if (!m_hooks.exportScreenshots)
+        m_hooks.exportScreenshots = [](const QString &, std::function<void()> done) { done(); };
+    if (!m_hooks.terminate)
+        m_hooks.terminate = [] { QCoreApplication::quit(); };
+    if (!m_hooks.activate)
+        m_hooks.activate = [this] { activate(); };
+    if (!m_hooks.makePositionSource)
+        m_hooks.makePositionSource = [] { return std::make_unique<QtPositionSource>(); };
+    start();
+}
+
+TolvaneApp::~TolvaneApp()
+{
+    // The diagnostics service outlives this object: it must not read through it afterwards.
+    DiagnosticsService::shared().setLaunchContextSource({});
+    // The windows and the tray read the engine: they go first.
+    m_tray.reset();
+    m_scenes.reset();
+}
+
+void TolvaneApp::start()
+{
+    if (RunEnvironment::isPreviewHost())
+        return;
+
+    // A tray program has no main window: closing the last window must not end it.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    if (const auto folder = m_launch.exportScreenshotsFolder()) {
+        // Started from the event loop, like a task: start-up does not wait for it.
+        QTimer::singleShot(0, this, [this, folder = *folder] {
+            m_hooks.exportScreenshots(folder, [this] { m_hooks.terminate(); });
+        });
+    }
+
+    const bool normalRun = !m_launch.captureHero() && !m_launch.exportScreenshotsFolder();
+    DiagnosticsService::shared().setLaunchContextSource([this] {
+        DiagnosticsService::LaunchContext context;
+        context.hasMapboxKey = m_settings.effectiveMapboxKey().has_value();
+        context.bothCoordinatesKnown = m_settings.effectiveHomeCoordinate().has_value() &&
+                                       m_settings.effectiveWorkCoordinate().has_value();
+        context.notchEnabled = m_settings.showInNotch();
+        context.hasNotch = m_hooks.hasNotch && m_hooks.hasNotch();
+        return context;
+    });
+    m_hooks.configureDiagnostics(m_settings.diagnosticsEnabled() && m_settings.diagnosticsConsentResolved() &&
+                                 normalRun);
+
+    if (m_hooks.startUpdater)
+        m_hooks.startUpdater();
+    if (m_hooks.startLifecycleObserver)
+        m_hooks.startLifecycleObserver();
+}
+
+CommuteViewModel &TolvaneApp::viewModel()
+{
+    if (!m_viewModel) {
+        m_positionSource = m_hooks.makePositionSource();
+        m_locationManager = std::make_unique<LocationManager>(*m_positionSource);
+        m_viewModel =
+            std::make_unique<CommuteViewModel>(m_settings, *m_locationManager, nullptr,
+                                               &CommuteHistoryRecorder::shared(), m_hooks.engineDependencies);
+    }
+    return *m_viewModel;
+}
+
+std::shared_ptr<MockTrafficProvider> TolvaneApp::mockProviderPointer()
+{
+    if (!m_mockProvider)
+        m_mockProvider = std::make_shared<MockTrafficProvider>();
+    return m_mockProvider;
+}
+
+MockTrafficProvider &TolvaneApp::mockProvider()
+{
+    return *mockProviderPointer();
+}
+
+DevDesignOverrides &TolvaneApp::designOverrides()
+{
+    if (!m_designOverrides)
+        m_designOverrides = std::make_unique<DevDesignOverrides>();
+    return *m_designOverrides;
+}
+
+const SceneServices &TolvaneApp::services()
+{
+    if (!m_services)
+        m_services.reset(new SceneServices{viewModel(), m_settings, mockProvider(), designOverrides()});
+    return *m_services;
+}
+
+void TolvaneApp::showScenes()
+{
+    if (m_tray)
+        return;
+    applyColorSchemeRule();
+    m_popoverEnvironment->setDevDesignOverrides(&designOverrides());
+    m_popoverEnvironment->setOpenPreferencesWindow([this] { openPreferencesFromView(); });
+    m_popoverEnvironment->setOpenMapWindow([this] { openMapWindowFromView(); });
+    m_popoverEnvironment->setOpenFeedbackWindow([this] { openFeedbackFromView(); });
+
+    registerScenes(*m_scenes, services(), [this](ViewEnvironment *environment) {
+        environment->setOpenFeedbackWindow([this] { openFeedbackFromView(); });
+    });
+    applyTaskbarPolicy();
+
+    m_tray = std::make_unique<TrayItem>(m_popoverEnvironment, [this](ViewEnvironment *environment) {
+        return makePopoverContent(services(), environment);
+    });
+    m_tray->setMenuItems([this] { return trayMenuItems(services(), m_popoverEnvironment); });
+
+    // The label's reactions: the theme and the taskbar setting act at once, the label follows the engine.
+    connect(&m_settings, &SettingsStore::themeChanged, this, [this] {
+        applyAppAppearance();
+        applyColorSchemeRule();
+    });
+    connect(&m_settings, &SettingsStore::showDockIconChanged, this, &TolvaneApp::applyTaskbarPolicy);
+    auto *labelCoalescer = new RedrawCoalescer([this] { refreshLabel(); }, this);
+    CommuteViewModel &engine = viewModel();
+    labelCoalescer->watch(&engine, &CommuteViewModel::currentResultChanged);
+    labelCoalescer->watch(&engine, &CommuteViewModel::moodChanged);
+    labelCoalescer->watch(&engine, &CommuteViewModel::notchActiveChanged);
+    refreshLabel();
+
+    m_tray->show();
+    onLabelAppeared();
+}
+
+void TolvaneApp::refreshLabel()
+{
+    if (m_tray)
+        m_tray->setLabel(viewModel().menuBarLabelText());
+}
+
+void TolvaneApp::applyColorSchemeRule()
+{
+    if (isCaptureActive()) {
+        m_rootEnvironment->inheritColorScheme();
+        return;
+    }
+    switch (m_settings.theme()) {
+    case AppTheme::system:
+        m_rootEnvironment->inheritColorScheme();
+        break;
+    case AppTheme::light:
+        m_rootEnvironment->setColorScheme(ColorScheme::light);
+        break;
+    case AppTheme::dark:
+        m_rootEnvironment->setColorScheme(ColorScheme::dark);
+        break;
+    }
+}
+
+void TolvaneApp::applyAppAppearance()
+{
+    m_appearance->apply(m_settings.theme());
+}
+
+void TolvaneApp::applyTaskbarPolicy()
+{
+    m_scenes->setShowsInTaskbar(m_settings.showDockIcon());
+}
+
+void TolvaneApp::onLabelAppeared()
+{
+    if (RunEnvironment::isPreviewHost())
+        return;
+    if (isCaptureActive()) {
+        startCaptureScene();
+        return;
+    }
+    if (m_hasCheckedFirstLaunch)
+        return;
+    m_hasCheckedFirstLaunch = true;
+
+    removeLegacyHistoryFile();
+    viewModel().startPolling();
+    applyAppAppearance();
+    applyTaskbarPolicy();
+
+    m_delegate->setOnReopen([this] {
+        openScene(SceneIdentifier::trafficMap);
+        m_hooks.activate();
+    });
+    m_delegate->setOnSettingsShortcut([this] {
+        openScene(SceneIdentifier::preferences);
+        m_hooks.activate();
+    });
+    m_delegate->setOnOpenURL([this](const QString &url) { handleDeepLink(url); });
+    m_delegate->installSettingsShortcut();
+
+    if (m_hooks.startNotchController)
+        m_notchController = m_hooks.startNotchController(viewModel(), m_settings);
+
+    if (!m_settings.effectiveHomeCoordinate() || !m_settings.effectiveWorkCoordinate()) {
+        openScene(SceneIdentifier::preferences);
+        m_hooks.activate();
+    }
+}
+
+void TolvaneApp::removeLegacyHistoryFile()
+{
+    const QString container = AppGroupContainer::location();
+    if (container.isEmpty())
+        return;
+    const QString path = QDir(container).filePath(kLegacyHistoryFile);
+    // Off the main thread; whatever happens is of no interest.
+    QThreadPool::globalInstance()->start([path] { QFile::remove(path); });
+}
+
+void TolvaneApp::startCaptureScene()
+{
+    DevClock::setOverride(makeLocalDateTime(QDate::currentDate(), QTime(8, 15, 0)));
+    setPinnedPhraseIndex(0);
+    m_appearance->apply(AppTheme::system);
+
+    MockTrafficProvider &mock = mockProvider();
+    mock.setTravelTimeMinutes(59);
+    mock.setNormalTimeMinutes(31);
+    mock.setLastUpdatedMinutesAgo(3);
+    mock.setIncludeCongestion(true);
+    mock.setIncludeIncidents(false);
+    mock.setAlternateRouteCount(1);
+    mock.setAlternateDelayMinutes(8);
+
+    CommuteViewModel &engine = viewModel();
+    engine.enableDevMode(mockProviderPointer());
+    const RouteResult result = mock.makeResult();
+    engine.setCurrentResult(result);
+    engine.setDirection(CommuteDirection::toWork);
+    engine.setConsecutiveFailures(0);
+    engine.setIsLoading(false);
+    engine.setLastUpdated(result.fetchedAt);
+    engine.reconcileSelection();
+    engine.updateMood();
+}
+
+void TolvaneApp::handleDeepLink(const QString &url)
+{
+    const auto link = DeepLink::parse(url);
+    if (!link)
+        return;
+    DiagnosticsService &diagnostics = DiagnosticsService::shared();
+    diagnostics.breadcrumb(kDeepLinkReceivedLine, LogLevel::info, LogCategory::ui,
+                           {{key::host, LoggableValue::publicValue(link->host)},
+                            {key::from, LoggableValue::publicValue(link->source())}});
+    if (link->from == DeepLink::kWidgetSource)
+        diagnostics.trackFeatureUsed(AnalyticsFeature::widgetOpened);
+    m_hooks.activate();
+    if (link->host == DeepLink::kMapHost)
+        openScene(SceneIdentifier::trafficMap);
+    else if (link->host == DeepLink::kPreferencesHost)
+        openScene(SceneIdentifier::preferences);
+}
+
+void TolvaneApp::reopen()
+{
+    const bool visible = m_scenes->hasVisibleWindow() || (m_tray && m_tray->isPopoverOpen());
+    m_delegate->applicationShouldHandleReopen(visible);
+}
+
+void TolvaneApp::openPreferencesFromView()
+{
+    DiagnosticsService &diagnostics = DiagnosticsService::shared();
+    diagnostics.log(kPreferencesOpenedLine, LogLevel::info, LogCategory::ui);
+    diagnostics.signal(AnalyticsEvent::preferencesOpened);
+    openScene(SceneIdentifier::preferences);
+    m_hooks.activate();
+}
+
+void TolvaneApp::openMapWindowFromView()
+{
+    DiagnosticsService &diagnostics = DiagnosticsService::shared();
+    diagnostics.trackFeatureUsed(AnalyticsFeature::detachedMap);
+    diagnostics.log(kMapWindowOpenedLine, LogLevel::info, LogCategory::ui);
+    diagnostics.signal(AnalyticsEvent::mapWindowOpened);
+    openScene(SceneIdentifier::trafficMap);
+    m_hooks.activate();
+}
+
+void TolvaneApp::openFeedbackFromView()
+{
+    DiagnosticsService::shared().log(kFeedbackOpenedLine, LogLevel::info, LogCategory::ui);
+    openScene(SceneIdentifier::feedback);
+    m_hooks.activate();
+}
+
+void TolvaneApp::openScene(const QString &identifier)
+{
+    // A window opened from the popover replaces it, as a click elsewhere would.
+    if (m_tray && m_tray->popover() && m_tray->popover()->isVisible())
+        m_tray->popover()->close();
+    m_scenes->open(identifier);
+}
+
+void TolvaneApp::activate()
+{
+    if (QApplication::activeWindow())
+        return;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isWindow() && !(window->windowType() == Qt::Popup)) {
+            window->raise();
+            window->activateWindow();
+            return;
+        }
+    }
+}
+
+} // namespace tolvane

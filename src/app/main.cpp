@@ -1,0 +1,66 @@
+#include "app/AppDelegate.h"
+#include "app/LaunchArguments.h"
+#include "app/SingleInstance.h"
+#include "app/TolvaneApp.h"
+#include "diagnostics/AppLifecycleObserver.h"
+#include "diagnostics/DiagnosticsService.h"
+#include "platform/storage/WidgetCenter.h"
+#include "platform/system/ApplicationIdentifier.h"
+#include "platform/system/BundleInfo.h"
+#include "platform/system/PowerEvents.h"
+#include "settings/SettingsStore.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+using namespace tolvane;
+
+int main(int argc, char **argv)
+{
+    // Read before QApplication takes the options it knows out of the list.
+    const LaunchArguments launch = LaunchArguments::fromArgv(argc, argv);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tolvane"));
+    QApplication::setApplicationVersion(
+        BundleInfo::main().string(BundleInfo::kShortVersionKey).value_or(QString()));
+    QApplication::setOrganizationDomain(QStringLiteral("tolvane.app"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationIdentifier));
+
+    SingleInstance instance;
+    switch (instance.start()) {
+    case SingleInstance::Role::secondary:
+        // Another launch runs already: it takes this launch's links (or reopens) and this one ends.
+        if (!instance.forward(SingleInstance::messagesForLaunch(launch.links()))) {
+            std::fputs("Tolvane is running but does not answer.\n", stderr);
+            return 1;
+        }
+        return 0;
+    case SingleInstance::Role::unavailable:
+        DiagnosticsService::shared().log(
+            QStringLiteral("single instance unavailable"), LogLevel::notice, LogCategory::lifecycle,
+            {{QStringLiteral("reason"), LoggableValue::publicValue(instance.unavailableReason())}});
+        break;
+    case SingleInstance::Role::primary:
+        break;
+    }
+
+    // Logs sleep, wake and termination, and counts the placed widgets once; started last in start-up.
+    DBusPowerEvents powerEvents;
+    AppLifecycleObserver lifecycleObserver(powerEvents, WidgetCenter::shared());
+    TolvaneApp::Hooks hooks;
+    hooks.startLifecycleObserver = [&lifecycleObserver] { lifecycleObserver.start(); };
+
+    TolvaneApp app(SettingsStore::shared(), launch, std::move(hooks));
+    QObject::connect(&instance, &SingleInstance::messageReceived, &app, [&app](const QString &message) {
+        if (message == SingleInstance::kReopenMessage)
+            app.reopen();
+        else
+            app.delegate().openUrls({message});
+    });
+    // This launch's own links wait for the wiring of the first appearance, like any early link.
+    app.delegate().openUrls(launch.links());
+    app.showScenes();
+    return QApplication::exec();
+}

@@ -1,0 +1,504 @@
+#include "app/AppDelegate.h"
+#include "app/SceneRegistry.h"
+#include "app/Scenes.h"
+#include "app/StandInView.h"
+#include "app/TolvaneApp.h"
+#include "app/TrayItem.h"
+#include "diagnostics/AnalyticsEvents.h"
+#include "model/DevClock.h"
+#include "model/TrafficMood.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/system/RunEnvironment.h"
+#include "providers/MockTrafficProvider.h"
+#include "settings/SettingsStore.h"
+#include "support/DiagnosticsRecorder.h"
+#include "support/FakeClock.h"
+#include "support/FakePositionSource.h"
+#include "ui/kit/ViewEnvironment.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tolvane;
+
+namespace {
+
+// One application object over its own settings file, with every start-up hook recorded.
+struct AppFixture {
+    QTemporaryDir dir;
+    test::FakeClock clock;
+    UserDefaults defaults{dir.filePath("defaults.plist")};
+    SettingsStore settings{defaults, clock};
+    QStringList calls;
+    int activations = 0;
+    int notchStarts = 0;
+    std::function<void()> finishExport;
+    std::unique_ptr<TolvaneApp> app;
+    QStringList openedWindows;
+
+    TolvaneApp::Hooks hooks()
+    {
+        TolvaneApp::Hooks hooks;
+        hooks.configureDiagnostics = [this](bool enabled) {
+            calls.append(enabled ? QStringLiteral("diagnostics on") : QStringLiteral("diagnostics off"));
+        };
+        hooks.startUpdater = [this] { calls.append(QStringLiteral("updater")); };
+        hooks.startLifecycleObserver = [this] { calls.append(QStringLiteral("lifecycle")); };
+        hooks.exportScreenshots = [this](const QString &folder, std::function<void()> done) {
+            calls.append(QStringLiteral("export ") + folder);
+            finishExport = std::move(done);
+        };
+        hooks.terminate = [this] { calls.append(QStringLiteral("terminate")); };
+        hooks.activate = [this] { ++activations; };
+        hooks.startNotchController = [this](CommuteViewModel &, SettingsStore &) {
+            ++notchStarts;
+            return std::make_shared<QObject>();
+        };
+        hooks.makePositionSource = [] { return std::make_unique<test::FakePositionSource>(); };
+        hooks.engineDependencies.clock = &clock;
+        // Never a real server: the mock provider answers from its knobs.
+        hooks.engineDependencies.providerFactory = [this](const SettingsStore &) {
+            return std::make_shared<MockTrafficProvider>(clock);
+        };
+        return hooks;
+    }
+
+    TolvaneApp &start(QStringList arguments = {})
+    {
+        app = std::make_unique<TolvaneApp>(settings, LaunchArguments{std::move(arguments)}, hooks());
+        return *app;
+    }
+
+    TolvaneApp &show(QStringList arguments = {})
+    {
+        start(std::move(arguments));
+        app->showScenes();
+        return *app;
+    }
+
+    void setAddresses()
+    {
+        settings.setHomeCoordinate(Coordinate{42.0, -83.0});
+        settings.setWorkCoordinate(Coordinate{42.3, -83.2});
+    }
+
+    void recordOpenedWindows()
+    {
+        QObject::connect(app->scenes(), &SceneRegistry::windowOpened,
+                         [this](const QString &identifier) { openedWindows.append(identifier); });
+    }
+
+    QWidget *window(const QString &identifier) const { return app->scenes()->window(identifier); }
+};
+
+} // namespace
+
+class TolvaneAppTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // The history recorder writes into the container: keep it in the test's own folder.
+        qputenv("TOLVANE_CONTAINER_DIR", QFile::encodeName(m_container.path()));
+    }
+
+    void init() { QGuiApplication::setQuitOnLastWindowClosed(true); }
+
+    void cleanup()
+    {
+        qunsetenv(RunEnvironment::kPreviewHostVariable);
+        DevClock::setOverride(std::nullopt);
+        setPinnedPhraseIndex(std::nullopt);
+    }
+
+    void startUpOrder_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("previewHost");
+        QTest::addColumn<bool>("diagnosticsEnabled");
+        QTest::addColumn<bool>("consentResolved");
+        QTest::addColumn<QStringList>("calls");
+
+        const QStringList on{"diagnostics on", "updater", "lifecycle"};
+        const QStringList off{"diagnostics off", "updater", "lifecycle"};
+        QTest::newRow("normal, consent given") << QStringList{} << false << true << true << on;
+        QTest::newRow("consent not resolved") << QStringList{} << false << true << false << off;
+        QTest::newRow("diagnostics off") << QStringList{} << false << false << true << off;
+        QTest::newRow("capture") << QStringList{"--capture-hero"} << false << true << true << off;
+        QTest::newRow("screenshot export")
+            << QStringList{"--export-screenshots", "shots"} << false << true << true << off;
+        QTest::newRow("preview host") << QStringList{} << true << true << true << QStringList{};
+    }
+    void startUpOrder()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, previewHost);
+        QFETCH(bool, diagnosticsEnabled);
+        QFETCH(bool, consentResolved);
+        QFETCH(QStringList, calls);
+
+        AppFixture fixture;
+        fixture.settings.setDiagnosticsConsentResolved(consentResolved);
+        fixture.settings.setDiagnosticsEnabled(diagnosticsEnabled);
+        if (previewHost)
+            qputenv(RunEnvironment::kPreviewHostVariable, "");
+        fixture.start(arguments);
+        QCOMPARE(fixture.calls, calls);
+        // A tray program outlives its last window, except in a preview host.
+        QCOMPARE(QGuiApplication::quitOnLastWindowClosed(), previewHost);
+    }
+
+    void previewHostWiresNothing()
+    {
+        AppFixture fixture;
+        qputenv(RunEnvironment::kPreviewHostVariable, "1");
+        TolvaneApp &app = fixture.show();
+        QVERIFY(!app.hasCheckedFirstLaunch());
+        QVERIFY(!app.viewModel().isPolling());
+        QVERIFY(!app.delegate().isSettingsShortcutInstalled());
+        QCOMPARE(fixture.notchStarts, 0);
+        QVERIFY(!app.scenes()->hasVisibleWindow());
+    }
+
+    void screenshotExportEndsTheProgramWhenDone()
+    {
+        AppFixture fixture;
+        fixture.start({"--export-screenshots"});
+        QTRY_VERIFY(fixture.finishExport);
+        QCOMPARE(fixture.calls.last(), QStringLiteral("export tolvane-site/assets/images"));
+        QVERIFY(!fixture.calls.contains("terminate"));
+        fixture.finishExport();
+        QCOMPARE(fixture.calls.last(), QStringLiteral("terminate"));
+    }
+
+    void firstAppearanceReplaysEarlyLinksBeforeOnboarding()
+    {
+        AppFixture fixture;
+        DiagnosticsRecorder recorder;
+        TolvaneApp &app = fixture.start();
+        app.delegate().openUrls({"tolvane://map?from=widget"});
+        app.delegate().openUrls({"tolvane://settings"});
+        fixture.recordOpenedWindows();
+        app.showScenes();
+        QVERIFY(app.hasCheckedFirstLaunch());
+        QVERIFY(app.viewModel().isPolling());
+        QVERIFY(app.delegate().isSettingsShortcutInstalled());
+        QVERIFY(app.delegate().pendingURLs().isEmpty());
+        QCOMPARE(fixture.notchStarts, 1);
+        QVERIFY(app.notchController());
+        // The widget's link first (map), then onboarding (no addresses yet: the preferences).
+        QCOMPARE(fixture.openedWindows,
+                 (QStringList{SceneIdentifier::trafficMap, SceneIdentifier::preferences}));
+        QStringList hosts;
+        for (const DiagnosticsRecorder::Breadcrumb &crumb : recorder.breadcrumbs) {
+            if (crumb.message == TolvaneApp::kDeepLinkReceivedLine)
+                hosts.append(crumb.data.value("host").toString());
+        }
+        QCOMPARE(hosts, (QStringList{"map", "settings"}));
+        QCOMPARE(fixture.activations, 3); // two links and the onboarding
+
+        // Later appearances do nothing again.
+        app.onLabelAppeared();
+        QCOMPARE(fixture.notchStarts, 1);
+    }
+
+    void knownAddressesOpenNoWindow()
+    {
+        AppFixture fixture;
+        fixture.setAddresses();
+        TolvaneApp &app = fixture.show();
+        QVERIFY(app.hasCheckedFirstLaunch());
+        QVERIFY(!app.scenes()->hasVisibleWindow());
+        QCOMPARE(fixture.activations, 0);
+    }
+
+    void captureModeSetsTheHeroShotAndWiresNothing()
+    {
+        AppFixture fixture;
+        TolvaneApp &app = fixture.start({"--capture-hero"});
+        app.delegate().openUrls({"tolvane://map"});
+        app.showScenes();
+        CommuteViewModel &engine = app.viewModel();
+        QVERIFY(!app.hasCheckedFirstLaunch());
+        QVERIFY(!engine.isPolling());
+        QVERIFY(engine.isDevMode());
+        QCOMPARE(app.delegate().pendingURLs(), QStringList{"tolvane://map"});
+        QCOMPARE(fixture.notchStarts, 0);
+        QVERIFY(!app.scenes()->hasVisibleWindow());
+
+        QVERIFY(engine.currentResult());
+        const RouteResult &result = *engine.currentResult();
+        QCOMPARE(result.routes.size(), 2);
+        QCOMPARE(qRound(result.routes[0].travelTime / 60), 59);
+        QCOMPARE(qRound((result.routes[1].travelTime - result.routes[0].travelTime) / 60), 8);
+        QCOMPARE(engine.direction(), CommuteDirection::toWork);
+        QCOMPARE(engine.consecutiveFailures(), 0);
+        QVERIFY(!engine.isLoading());
+        QCOMPARE(engine.lastUpdated(), std::optional<QDateTime>(result.fetchedAt));
+        QCOMPARE(engine.mood(), TrafficMood::heavy);
+        QCOMPARE(pinnedPhraseIndex(), std::optional<int>(0));
+        QVERIFY(DevClock::override());
+        QCOMPARE(DevClock::override()->toLocalTime().time(), QTime(8, 15));
+        QCOMPARE(DevClock::override()->toLocalTime().date(), QDate::currentDate());
+
+        // Every appearance in capture mode sets the shot up again.
+        engine.disableDevMode();
+        app.onLabelAppeared();
+        QVERIFY(engine.isDevMode());
+        QVERIFY(!app.hasCheckedFirstLaunch());
+    }
+
+    void deepLinks_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("widgetFeature");
+        QTest::addColumn<QString>("window");
+
+        QTest::newRow("widget tap") << "tolvane://map?from=widget" << true << "map"
+                                    << "widget" << true << SceneIdentifier::trafficMap;
+        QTest::newRow("island preferences") << "tolvane://preferences" << true << "preferences"
+                                            << "app" << false << SceneIdentifier::preferences;
+        QTest::newRow("empty from") << "tolvane://map?from=" << true << "map"
+                                    << "" << false << SceneIdentifier::trafficMap;
+        QTest::newRow("from without equals") << "tolvane://map?from" << true << "map"
+                                             << "app" << false << SceneIdentifier::trafficMap;
+        QTest::newRow("capital Widget") << "tolvane://map?from=Widget" << true << "map"
+                                        << "Widget" << false << SceneIdentifier::trafficMap;
+        QTest::newRow("other host") << "tolvane://settings" << true << "settings"
+                                    << "app" << false << QString();
+        QTest::newRow("no host") << "tolvane:" << true << ""
+                                 << "app" << false << QString();
+        QTest::newRow("capital scheme") << "TOLVANE://map" << false << ""
+                                        << "" << false << QString();
+        QTest::newRow("other scheme") << "https://map" << false << ""
+                                      << "" << false << QString();
+    }
+    void deepLinks()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, handled);
+        QFETCH(QString, host);
+        QFETCH(QString, from);
+        QFETCH(bool, widgetFeature);
+        QFETCH(QString, window);
+
+        AppFixture fixture;
+        fixture.setAddresses();
+        TolvaneApp &app = fixture.show();
+        DiagnosticsRecorder recorder;
+        app.delegate().openUrls({url});
+
+        QCOMPARE(fixture.activations, handled ? 1 : 0);
+        QCOMPARE(recorder.breadcrumbs.size(), handled ? 1 : 0);
+        if (handled) {
+            QCOMPARE(recorder.breadcrumbs[0].message, TolvaneApp::kDeepLinkReceivedLine);
+            QCOMPARE(recorder.breadcrumbs[0].data.value("host").toString(), host);
+            QCOMPARE(recorder.breadcrumbs[0].data.value("from").toString(), from);
+        }
+        QCOMPARE(recorder.eventNames().contains(AnalyticsEvent::featureUsed), widgetFeature);
+        if (widgetFeature)
+            QCOMPARE(recorder.events[0].properties.value("feature"), AnalyticsFeature::widgetOpened);
+        for (const QString &identifier : {SceneIdentifier::trafficMap, SceneIdentifier::preferences})
+            QCOMPARE(fixture.window(identifier) != nullptr, identifier == window);
+        // Links open windows directly: no window-action lines or signals.
+        QVERIFY(recorder.linesStartingWith(TolvaneApp::kMapWindowOpenedLine).isEmpty());
+        QVERIFY(recorder.linesStartingWith(TolvaneApp::kPreferencesOpenedLine).isEmpty());
+        QVERIFY(!recorder.eventNames().contains(AnalyticsEvent::mapWindowOpened));
+    }
+
+    void windowActionsLogAndSignal()
+    {
+        AppFixture fixture;
+        fixture.setAddresses();
+        TolvaneApp &app = fixture.show();
+        DiagnosticsRecorder recorder;
+        ViewEnvironment *popover = app.popoverEnvironment();
+        QCOMPARE(popover->devDesignOverrides(), &app.designOverrides());
+
+        popover->openPreferencesWindow();
+        QCOMPARE(recorder.linesStartingWith(TolvaneApp::kPreferencesOpenedLine).size(), 1);
+        QCOMPARE(recorder.eventNames(), QStringList{AnalyticsEvent::preferencesOpened});
+        QVERIFY(fixture.window(SceneIdentifier::preferences));
+
+        popover->openMapWindow();
+        QCOMPARE(recorder.linesStartingWith(TolvaneApp::kMapWindowOpenedLine).size(), 1);
+        QCOMPARE(recorder.eventNames(),
+                 (QStringList{AnalyticsEvent::preferencesOpened, AnalyticsEvent::featureUsed,
+                              AnalyticsEvent::mapWindowOpened}));
+        QCOMPARE(recorder.events[1].properties.value("feature"), AnalyticsFeature::detachedMap);
+        QVERIFY(fixture.window(SceneIdentifier::trafficMap));
+
+        popover->openFeedbackWindow();
+        QCOMPARE(recorder.linesStartingWith(TolvaneApp::kFeedbackOpenedLine).size(), 1);
+        QCOMPARE(recorder.events.size(), 3); // the feedback window sends no signal
+        QVERIFY(fixture.window(SceneIdentifier::feedback));
+        QCOMPARE(fixture.activations, 3);
+
+        // The preferences window has only the feedback action.
+        QWidget *preferences = fixture.window(SceneIdentifier::preferences);
+        ViewEnvironment *environment = ViewEnvironment::of(preferences);
+        fixture.window(SceneIdentifier::trafficMap)->close();
+        QTRY_VERIFY(!fixture.window(SceneIdentifier::trafficMap));
+        environment->openMapWindow();
+        environment->openPreferencesWindow();
+        QVERIFY(!fixture.window(SceneIdentifier::trafficMap));
+        QCOMPARE(recorder.events.size(), 3);
+        fixture.window(SceneIdentifier::feedback)->close();
+        QTRY_VERIFY(!fixture.window(SceneIdentifier::feedback));
+        environment->openFeedbackWindow();
+        QVERIFY(fixture.window(SceneIdentifier::feedback));
+    }
+
+    void reopenAndShortcutOpenWithoutLogging()
+    {
+        AppFixture fixture;
+        fixture.setAddresses();
+        TolvaneApp &app = fixture.show();
+        DiagnosticsRecorder recorder;
+        // The window that stands in for the tray counts as visible too.
+        app.reopen();
+        QVERIFY(!fixture.window(SceneIdentifier::trafficMap));
+        app.trayItem()->fallbackWindow()->close();
+        app.reopen();
+        QVERIFY(fixture.window(SceneIdentifier::trafficMap));
+        QCOMPARE(fixture.activations, 1);
+        // With a window visible, reopen does nothing.
+        app.reopen();
+        QCOMPARE(fixture.activations, 1);
+
+        QTest::keyClick(fixture.window(SceneIdentifier::trafficMap), Qt::Key_Comma, Qt::ControlModifier);
+        QVERIFY(fixture.window(SceneIdentifier::preferences));
+        QCOMPARE(fixture.activations, 2);
+        QVERIFY(recorder.lines().filter("opened").isEmpty());
+        QVERIFY(recorder.events.isEmpty());
+    }
+
+    void scenesOpenOnceAndClosingKeepsRunning()
+    {
+        AppFixture fixture;
+        fixture.setAddresses();
+        TolvaneApp &app = fixture.show();
+        SceneRegistry &scenes = *app.scenes();
+        QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+
+        QWidget *preferences = scenes.open(SceneIdentifier::preferences);
+        QCOMPARE(scenes.open(SceneIdentifier::preferences), preferences);
+        QCOMPARE(preferences->windowTitle(), QStringLiteral("Settings"));
+        QCOMPARE(preferences->size(), QSize(720, 560));
+        QWidget *map = scenes.open(SceneIdentifier::trafficMap);
+        QCOMPARE(map->windowTitle(), QStringLiteral("Traffic Map"));
+        QCOMPARE(map->size(), QSize(600, 450));
+        QWidget *feedback = scenes.open(SceneIdentifier::feedback);
+        QCOMPARE(feedback->windowTitle(), QStringLiteral("Send Feedback"));
+        QCOMPARE(feedback->minimumSize(), feedback->maximumSize()); // sized to its content
+        QVERIFY(!scenes.open(QStringLiteral("nonexistent")));
+
+        // The taskbar setting switches the kind of open windows at once.
+        QCOMPARE(preferences->windowType(), Qt::Tool);
+        app.settings().setShowDockIcon(true);
+        QCOMPARE(preferences->windowType(), Qt::Window);
+        QVERIFY(preferences->isVisible());
+
+        for (QWidget *window : {preferences, map, feedback})
+            window->close();
+        QTRY_VERIFY(!scenes.window(SceneIdentifier::preferences));
+        QCoreApplication::processEvents();
+        QCOMPARE(quitting.size(), 0);
+        QVERIFY(scenes.open(SceneIdentifier::preferences));
+    }
+
+    void aLaterViewReplacesAStandIn()
+    {
+        AppFixture fixture;
+        fixture.setAddresses();
+        TolvaneApp &app = fixture.show();
+        app.scenes()->setFactory(SceneIdentifier::trafficMap, [](ViewEnvironment *) {
+            auto *view = new QWidget;
+            view->setObjectName("real map");
+            return view;
+        });
+        QWidget *window = app.scenes()->open(SceneIdentifier::trafficMap);
+        QVERIFY(window->findChild<QWidget *>("real map"));
+        QVERIFY(!window->findChild<StandInView *>());
+    }
+
+    void colourSchemeFollowsTheTheme()
+    {
+        AppFixture fixture;
+        fixture.setAddresses();
+        TolvaneApp &app = fixture.show();
+        ViewEnvironment *preferences = ViewEnvironment::of(app.scenes()->open(SceneIdentifier::preferences));
+        app.settings().setTheme(AppTheme::dark);
+        QCOMPARE(preferences->colorScheme(), ColorScheme::dark);
+        QCOMPARE(app.popoverEnvironment()->colorScheme(), ColorScheme::dark);
+        app.settings().setTheme(AppTheme::light);
+        QCOMPARE(preferences->colorScheme(), ColorScheme::light);
+        QCOMPARE(QApplication::palette().color(QPalette::Window).lightnessF() > 0.5, true);
+        app.settings().setTheme(AppTheme::dark);
+        QCOMPARE(QApplication::palette().color(QPalette::Window).lightnessF() < 0.5, true);
+        app.settings().setTheme(AppTheme::system);
+    }
+
+    void labelFollowsTheEngineAndFallbackOpensWithoutTray()
+    {
+        AppFixture fixture;
+        fixture.setAddresses();
+        DiagnosticsRecorder recorder;
+        TolvaneApp &app = fixture.show();
+        TrayItem *tray = app.trayItem();
+        // The offscreen platform has no tray: the popover content opens as a window, said once.
+        QVERIFY(!tray->usesTray());
+        QVERIFY(tray->fallbackWindow() && tray->fallbackWindow()->isVisible());
+        QCOMPARE(recorder.lines().filter("no system tray").size(), 1);
+        QCOMPARE(tray->label(), QStringLiteral("--"));
+
+        CommuteViewModel &engine = app.viewModel();
+        engine.setCurrentResult(app.mockProvider().makeResult());
+        engine.updateMood();
+        QTRY_COMPARE(tray->label(), engine.menuBarLabelText());
+        QVERIFY(tray->label() != QStringLiteral("--"));
+        engine.setNotchActive(true);
+        QTRY_COMPARE(tray->label(), moodGlyph(engine.mood()));
+    }
+
+    void trayMenuHoldsTheQuickSettings()
+    {
+        AppFixture fixture;
+        fixture.setAddresses();
+        TolvaneApp &app = fixture.show();
+        CommuteViewModel &engine = app.viewModel();
+        SceneServices services{engine, app.settings(), app.mockProvider(), app.designOverrides()};
+        const auto texts = [&] {
+            QStringList out;
+            for (const TrayMenuItem &item : trayMenuItems(services, app.popoverEnvironment()))
+                out.append(item.text);
+            return out;
+        };
+        QCOMPARE(engine.direction(), CommuteDirection::toWork);
+        QCOMPARE(texts(), (QStringList{"Switch to Home", "Refresh Now", "Settings\u2026",
+                                       "Send Feedback\u2026", "Quit Tolvane"}));
+        trayMenuItems(services, app.popoverEnvironment()).first().action();
+        QCOMPARE(engine.directionOverride(), std::optional<CommuteDirection>(CommuteDirection::toHome));
+        QVERIFY(engine.directionOverrideSetAt());
+        // The mock answers at once, so the engine already shows the chosen direction.
+        QTRY_COMPARE(engine.direction(), CommuteDirection::toHome);
+        QCOMPARE(texts(), (QStringList{"Switch to Work", "Auto-detect direction", "Refresh Now",
+                                       "Settings\u2026", "Send Feedback\u2026", "Quit Tolvane"}));
+        trayMenuItems(services, app.popoverEnvironment())[1].action();
+        QVERIFY(!engine.directionOverride());
+        QVERIFY(!engine.directionOverrideSetAt());
+        trayMenuItems(services, app.popoverEnvironment())[2].action(); // Settings…
+        QVERIFY(fixture.window(SceneIdentifier::preferences));
+    }
+
+private:
+    QTemporaryDir m_container;
+};
+
+QTEST_MAIN(TolvaneAppTest)
+#include "tst_tolvaneapp.moc"

@@ -1,0 +1,138 @@
+// Runs on a private Xvfb display without a tray host: the fallback window, and the real program
+// started twice (one instance, links forwarded). Label "xvfb" in CTest.
+#include "app/TolvaneApp.h"
+#include "app/TrayItem.h"
+#include "platform/storage/UserDefaults.h"
+#include "providers/MockTrafficProvider.h"
+#include "settings/SettingsStore.h"
+#include "support/DiagnosticsRecorder.h"
+#include "support/FakeClock.h"
+#include "support/FakePositionSource.h"
+#include "support/GallerySheet.h"
+#include "support/XvfbSession.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace tolvane;
+
+namespace {
+
+// The program's windows with this exact title, found through the X server.
+bool windowWithTitleExists(const QString &title, int timeoutMs)
+{
+    return test::XvfbSession::waitForXdotool({"search", "--name", QStringLiteral("^%1$").arg(title)},
+                                             timeoutMs);
+}
+
+} // namespace
+
+class XvfbNoTrayTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath("container"));
+        qputenv("TOLVANE_CONTAINER_DIR", QFile::encodeName(m_dir.filePath("container")));
+    }
+
+    void withoutTrayHostTheFallbackWindowOpens()
+    {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        test::FakeClock clock;
+        UserDefaults defaults(m_dir.filePath("defaults.plist"));
+        SettingsStore settings(defaults, clock);
+        settings.setHomeCoordinate(Coordinate{42.0, -83.0});
+        settings.setWorkCoordinate(Coordinate{42.3, -83.2});
+        TolvaneApp::Hooks hooks;
+        hooks.configureDiagnostics = [](bool) {};
+        hooks.makePositionSource = [] { return std::make_unique<test::FakePositionSource>(); };
+        hooks.engineDependencies.clock = &clock;
+        hooks.engineDependencies.providerFactory = [&clock](const SettingsStore &) {
+            return std::make_shared<MockTrafficProvider>(clock);
+        };
+        DiagnosticsRecorder recorder;
+        TolvaneApp app(settings, LaunchArguments{}, hooks);
+        app.showScenes();
+        app.viewModel().stopPolling();
+        app.viewModel().setCurrentResult(app.mockProvider().makeResult());
+        app.viewModel().updateMood();
+
+        TrayItem *tray = app.trayItem();
+        QVERIFY(!tray->usesTray());
+        QWidget *window = tray->fallbackWindow();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(recorder.lines().filter("no system tray").size(), 1);
+        QVERIFY(windowWithTitleExists(TrayItem::kFallbackTitle, 5000));
+        window->repaint();
+        QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        GallerySheet sheet(QStringLiteral("app-notray-xvfb"), 1);
+        sheet.add(QStringLiteral("No tray host: the window"),
+                  shot.copy(window->frameGeometry().adjusted(-8, -8, 8, 8).intersected(shot.rect())));
+        QVERIFY(!sheet.write().isEmpty());
+    }
+
+    void secondLaunchForwardsItsLinkAndEnds()
+    {
+        // A fresh user: own settings, container and runtime folder; no addresses yet.
+        QTemporaryDir home;
+        for (const char *folder : {"config", "data", "cache", "runtime"})
+            QVERIFY(QDir(home.path()).mkpath(folder));
+        chmod(QFile::encodeName(home.filePath("runtime")).constData(), 0700);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        environment.insert("XDG_DATA_HOME", home.filePath("data"));
+        environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        environment.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+        environment.remove("TOLVANE_CONTAINER_DIR");
+
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        first.start(TOLVANE_PROGRAM, {});
+        QVERIFY(first.waitForStarted());
+        // No addresses: the Settings window opens by itself.
+        QVERIFY(windowWithTitleExists("Settings", 20000));
+        QVERIFY(!windowWithTitleExists("Traffic Map", 300));
+
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(TOLVANE_PROGRAM, {"tolvane://map?from=widget"});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(windowWithTitleExists("Traffic Map", 10000));
+        QCOMPARE(first.state(), QProcess::Running);
+
+        first.terminate();
+        QVERIFY(first.waitForFinished(10000));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+int main(int argc, char **argv)
+{
+    test::XvfbSession xvfb;
+    if (!xvfb.start()) {
+        std::fprintf(stderr, "FAIL: %s\n", qPrintable(xvfb.error()));
+        return 1;
+    }
+    xvfb.applyToEnvironment();
+    int result = 0;
+    {
+        QApplication application(argc, argv);
+        XvfbNoTrayTest test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    return result;
+}
+
+#include "tst_xvfbnotraygallery.moc"

@@ -1,0 +1,152 @@
+// Runs on a private Xvfb display with a tray host ("trayer"): the real tray item, clicked through
+// xdotool. Label "xvfb" in CTest.
+#include "app/SceneRegistry.h"
+#include "app/TolvaneApp.h"
+#include "app/TrayItem.h"
+#include "platform/storage/UserDefaults.h"
+#include "providers/MockTrafficProvider.h"
+#include "settings/SettingsStore.h"
+#include "support/FakeClock.h"
+#include "support/FakePositionSource.h"
+#include "support/GallerySheet.h"
+#include "support/XvfbSession.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QToolTip>
+#include <QtTest>
+
+using namespace tolvane;
+
+namespace {
+
+QPoint centre(const QRect &rect)
+{
+    return rect.center();
+}
+
+// Clicks the screen point with the real X pointer. (No "--sync": it waits forever when the pointer
+// is there already.)
+void click(const QPoint &point, int button = 1)
+{
+    QCOMPARE(
+        test::XvfbSession::run("xdotool", {"mousemove", QString::number(point.x()),
+                                           QString::number(point.y()), "click", QString::number(button)}),
+        0);
+}
+
+} // namespace
+
+class XvfbTrayTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath("container"));
+        qputenv("TOLVANE_CONTAINER_DIR", QFile::encodeName(m_dir.filePath("container")));
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+    }
+
+    void trayIconClickOpensThePopover()
+    {
+        test::FakeClock clock;
+        UserDefaults defaults(m_dir.filePath("defaults.plist"));
+        SettingsStore settings(defaults, clock);
+        settings.setHomeCoordinate(Coordinate{42.0, -83.0});
+        settings.setWorkCoordinate(Coordinate{42.3, -83.2});
+        TolvaneApp::Hooks hooks;
+        hooks.configureDiagnostics = [](bool) {};
+        hooks.makePositionSource = [] { return std::make_unique<test::FakePositionSource>(); };
+        hooks.engineDependencies.clock = &clock;
+        hooks.engineDependencies.providerFactory = [&clock](const SettingsStore &) {
+            return std::make_shared<MockTrafficProvider>(clock);
+        };
+        TolvaneApp app(settings, LaunchArguments{}, hooks);
+        app.showScenes();
+        CommuteViewModel &engine = app.viewModel();
+        engine.stopPolling();
+        engine.setCurrentResult(app.mockProvider().makeResult());
+        engine.updateMood();
+
+        TrayItem *tray = app.trayItem();
+        QVERIFY(tray->usesTray());
+        QVERIFY(!tray->fallbackWindow());
+        QSystemTrayIcon *icon = tray->trayIcon();
+        QVERIFY(icon->isVisible());
+        QTRY_COMPARE(icon->toolTip(), engine.menuBarLabelText());
+        QVERIFY(icon->toolTip().endsWith(moodGlyph(engine.mood())));
+        // The tray host embeds the icon; then it has a place on the screen.
+        QTRY_VERIFY_WITH_TIMEOUT(icon->geometry().isValid() && !icon->geometry().isEmpty(), 10000);
+        const QRect iconRect = icon->geometry();
+
+        // Hovering shows the label as tool tip.
+        QCOMPARE(
+            test::XvfbSession::run("xdotool", {"mousemove", "--sync", QString::number(centre(iconRect).x()),
+                                               QString::number(centre(iconRect).y())}),
+            0);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+        QCOMPARE(QToolTip::text(), engine.menuBarLabelText());
+
+        click(centre(iconRect));
+        QTRY_VERIFY_WITH_TIMEOUT(tray->popover() && tray->popover()->isVisible(), 5000);
+        QWidget *popover = tray->popover();
+        QVERIFY(popover->windowFlags().testFlag(Qt::FramelessWindowHint));
+        // Beside the icon, on the screen.
+        QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(popover->frameGeometry()));
+        QVERIFY(qAbs(popover->geometry().top() - iconRect.bottom()) < 40);
+
+        QVERIFY(QTest::qWaitForWindowExposed(popover));
+        popover->repaint();
+        QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QRect area = popover->frameGeometry().united(iconRect).adjusted(-24, -8, 24, 24);
+        GallerySheet sheet(QStringLiteral("app-tray-xvfb"), 1);
+        sheet.add(QStringLiteral("Tray icon clicked: the popover"), shot.copy(area.intersected(shot.rect())));
+
+        // A second click on the icon closes it again; Escape too.
+        click(centre(iconRect));
+        QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 5000);
+        QTest::qWait(400); // past the guard that keeps the closing click from reopening
+        click(centre(iconRect));
+        QTRY_VERIFY_WITH_TIMEOUT(popover->isVisible(), 5000);
+        QCOMPARE(test::XvfbSession::run("xdotool", {"key", "Escape"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 5000);
+
+        // The right click shows the menu.
+        click(centre(iconRect), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(tray->menu()->isVisible(), 5000);
+        QVERIFY(!tray->menu()->actions().isEmpty());
+        QVERIFY(QTest::qWaitForWindowExposed(tray->menu()));
+        tray->menu()->repaint();
+        QImage menuShot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QRect menuArea = tray->menu()->geometry().united(iconRect).adjusted(-24, -8, 24, 24);
+        sheet.add(QStringLiteral("Right click: the menu"),
+                  menuShot.copy(menuArea.intersected(menuShot.rect())));
+        QCOMPARE(test::XvfbSession::run("xdotool", {"key", "Escape"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!tray->menu()->isVisible(), 5000);
+        QVERIFY(!sheet.write().isEmpty());
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+int main(int argc, char **argv)
+{
+    test::XvfbSession xvfb;
+    if (!xvfb.start() || !xvfb.startTrayHost()) {
+        std::fprintf(stderr, "FAIL: %s\n", qPrintable(xvfb.error()));
+        return 1;
+    }
+    xvfb.applyToEnvironment();
+    int result = 0;
+    {
+        QApplication application(argc, argv);
+        XvfbTrayTest test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    return result;
+}
+
+#include "tst_xvfbtraygallery.moc"
