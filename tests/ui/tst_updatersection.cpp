@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(toggle.caption()->text(),
                  QStringLiteral(
                      "Beta builds arrive before general release. Stable releases still install as usual."));
-        QCOMPARE(toggle.caption()->font().pointSizeF(), 11.0);
+        QCOMPARE(toggle.caption()->font().pointSizeF(), toggle.font().pointSizeF() * 11.0 / 13.0);
         QVERIFY(!toggle.toggle()->isChecked());
 
         QTest::mouseClick(toggle.toggle(), Qt::LeftButton);

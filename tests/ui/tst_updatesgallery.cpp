@@ -130,6 +130,8 @@ private slots:
                 QCoreApplication::processEvents();
                 QCoreApplication::processEvents();
                 view->adjustSize();
+                if (QWidget *focused = view->focusWidget())
+                    focused->clearFocus();
                 sheet.add(state.caption + (scheme == ColorScheme::dark ? QStringLiteral(" (dark)")
                                                                        : QStringLiteral(" (light)")),
                           view.get());

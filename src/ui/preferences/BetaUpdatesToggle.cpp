@@ -32,7 +32,7 @@ BetaUpdatesToggle::BetaUpdatesToggle(SettingsStore &settings, QWidget *parent)
     m_caption->setObjectName(QStringLiteral("caption"));
     m_caption->setWordWrap(true);
     QFont captionFont = m_caption->font();
-    captionFont.setPointSizeF(kCaptionPoints);
+    captionFont.setPointSizeF(captionFont.pointSizeF() * kCaptionScale);
     m_caption->setFont(captionFont);
     m_toggle->setAccessibleDescription(kCaption);
     column->addWidget(m_caption);

@@ -18,7 +18,8 @@ public:
     static inline const QString kLabel = QStringLiteral("Receive beta updates");
     static inline const QString kCaption =
         QStringLiteral("Beta builds arrive before general release. Stable releases still install as usual.");
-    static constexpr double kCaptionPoints = 11;
+    // The caption is 11 points beside 13-point labels; desktop fonts differ, so the proportion is kept.
+    static constexpr double kCaptionScale = 11.0 / 13.0;
 
     explicit BetaUpdatesToggle(SettingsStore &settings, QWidget *parent = nullptr);
 
