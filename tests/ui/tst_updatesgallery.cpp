@@ -8,8 +8,7 @@
 #include "support/FakeClock.h"
 #include "support/GallerySheet.h"
 #include "support/LocalHttpServer.h"
-#include "ui/kit/Design.h"
-#include "ui/kit/Palette.h"
+#include "ui/kit/FormPalette.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/BetaUpdatesToggle.h"
 #include "ui/preferences/UpdaterSection.h"
@@ -26,23 +25,6 @@ namespace {
 
 constexpr int kFormWidth = 460;
 constexpr int kPadding = 20;
-
-// The form window's colours, as the application sets them for each scheme.
-QPalette formPalette(ColorScheme scheme)
-{
-    const bool dark = scheme == ColorScheme::dark;
-    QPalette palette;
-    const QColor text = Palette::primaryLabel().resolved(scheme);
-    palette.setColor(QPalette::Window, dark ? Design::darkBgTop() : Design::lightBgTop());
-    palette.setColor(QPalette::Base, dark ? Design::darkBgBottom() : Palette::white());
-    palette.setColor(QPalette::Button, dark ? Design::darkBgBottom() : Design::lightBgBottom());
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(role, text);
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, Palette::tertiaryLabel().resolved(scheme));
-    palette.setColor(QPalette::Highlight, Palette::blue().resolved(scheme));
-    return palette;
-}
 
 // A piece of the preferences form in one scheme.
 class FormBackdrop : public QWidget {
