@@ -13,6 +13,7 @@ const BundleInfo &BundleInfo::main()
         {kVersionKey, QStringLiteral(TOLVANE_BUILD_NUMBER)},
         {kAnalyticsAPIKeyKey, QStringLiteral(TOLVANE_ANALYTICS_API_KEY)},
         {kAnalyticsHostKey, QStringLiteral(TOLVANE_ANALYTICS_HOST)},
+        {kUpdateFeedURLKey, QStringLiteral(TOLVANE_UPDATE_FEED_URL)},
     });
     return info;
 }

@@ -16,6 +16,7 @@ public:
     static inline const QString kVersionKey = QStringLiteral("CFBundleVersion");
     static inline const QString kAnalyticsAPIKeyKey = QStringLiteral("AnalyticsAPIKey");
     static inline const QString kAnalyticsHostKey = QStringLiteral("AnalyticsHost");
+    static inline const QString kUpdateFeedURLKey = QStringLiteral("UpdateFeedURL");
 
     explicit BundleInfo(QVariantMap info) : m_info(std::move(info)) {}
 

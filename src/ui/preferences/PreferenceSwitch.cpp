@@ -1,0 +1,108 @@
+#include "ui/preferences/PreferenceSwitch.h"
+
+#include "ui/kit/Palette.h"
+#include "ui/kit/ViewEnvironment.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tolvane {
+
+namespace {
+namespace look {
+constexpr int trackWidth = 32;
+constexpr int trackHeight = 18;
+constexpr int knobInset = 2;
+constexpr int labelSpacing = 12;
+constexpr int verticalPadding = 3;
+constexpr int focusRingWidth = 2;
+constexpr double disabledOpacity = 0.4;
+} // namespace look
+} // namespace
+
+PreferenceSwitch::PreferenceSwitch(const QString &text, QWidget *parent)
+    : QAbstractButton(parent), m_tint(Palette::blue())
+{
+    setText(text);
+    setAccessibleName(text);
+    setCheckable(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    followEnvironment();
+}
+
+void PreferenceSwitch::setTint(const AdaptiveColor &tint)
+{
+    m_tint = tint;
+    update();
+}
+
+QSize PreferenceSwitch::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int height = std::max(metrics.height(), look::trackHeight + 2 * look::focusRingWidth);
+    return QSize(metrics.horizontalAdvance(text()) + look::labelSpacing + look::trackWidth +
+                     2 * look::focusRingWidth,
+                 height + 2 * look::verticalPadding);
+}
+
+QSize PreferenceSwitch::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+QRect PreferenceSwitch::trackRect() const
+{
+    return QRect(width() - look::focusRingWidth - look::trackWidth, (height() - look::trackHeight) / 2,
+                 look::trackWidth, look::trackHeight);
+}
+
+void PreferenceSwitch::paintEvent(QPaintEvent *)
+{
+    const ColorScheme scheme = ViewEnvironment::of(this)->colorScheme();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(look::disabledOpacity);
+
+    const QRect track = trackRect();
+    const QRect label(0, 0, track.left() - look::labelSpacing, height());
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+
+    const double radius = track.height() / 2.0;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isChecked() ? m_tint.resolved(scheme) : Palette::tertiaryLabel().resolved(scheme));
+    painter.drawRoundedRect(QRectF(track), radius, radius);
+
+    const double knob = track.height() - 2 * look::knobInset;
+    const double knobX =
+        isChecked() ? track.right() + 1 - look::knobInset - knob : track.left() + look::knobInset;
+    painter.setBrush(Palette::white());
+    painter.drawEllipse(QRectF(knobX, track.top() + look::knobInset, knob, knob));
+
+    if (hasFocus()) {
+        QPen ring(Palette::blue().resolved(scheme).lighter(110), look::focusRingWidth);
+        painter.setPen(ring);
+        painter.setBrush(Qt::NoBrush);
+        const QRectF around = QRectF(track).adjusted(-1, -1, 1, 1);
+        painter.drawRoundedRect(around, radius + 1, radius + 1);
+    }
+}
+
+void PreferenceSwitch::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange)
+        followEnvironment();
+    QAbstractButton::changeEvent(event);
+}
+
+void PreferenceSwitch::followEnvironment()
+{
+    disconnect(m_environmentConnection);
+    m_environmentConnection =
+        connect(ViewEnvironment::of(this), &ViewEnvironment::changed, this, qOverload<>(&QWidget::update));
+}
+
+} // namespace tolvane

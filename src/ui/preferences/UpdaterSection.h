@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/maps/MapsLinkOpener.h"
+#include "ui/preferences/UpdaterSectionPresenter.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace tolvane {
+
+class CheckForUpdatesViewModel;
+class PreferenceSwitch;
+class RedrawCoalescer;
+class UpdateChecker;
+
+// The "Updates" section of the preferences' General pane: the automatic-checks switch, the
+// "Check Now" row and the checker's status line (a newer version with a button that opens its
+// release page in the browser; the program never downloads or installs anything itself).
+class UpdaterSection : public QWidget {
+    Q_OBJECT
+public:
+    // The shared updater's checker and the desktop's browser.
+    explicit UpdaterSection(QWidget *parent = nullptr);
+    UpdaterSection(UpdateChecker *updater, UrlOpener opener, QWidget *parent = nullptr);
+    ~UpdaterSection() override;
+
+    // None until first shown.
+    CheckForUpdatesViewModel *viewModel() const { return m_viewModel; }
+    const UpdaterSectionModel &model() const { return m_model; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+    UpdaterSectionState state() const;
+
+    QPointer<UpdateChecker> m_updater;
+    UrlOpener m_opener;
+    CheckForUpdatesViewModel *m_viewModel = nullptr;
+    RedrawCoalescer *m_coalescer = nullptr;
+    UpdaterSectionModel m_model;
+    std::optional<UpdaterSectionModel> m_applied;
+
+    PreferenceSwitch *m_automatic = nullptr;
+    QPushButton *m_checkNow = nullptr;
+    QLabel *m_status = nullptr;
+    QPushButton *m_openReleasePage = nullptr;
+};
+
+} // namespace tolvane

@@ -1,0 +1,237 @@
+// Reading update feeds: real feeds of other programs read in place, feeds that must be refused, and
+// the ordering of build versions.
+
+#include "platform/net/Appcast.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace tolvane;
+
+namespace {
+
+const QString kFixtures = QStringLiteral(TOLVANE_FIXTURES_DIR "/appcast");
+
+QByteArray readFixture(const QString &relativePath)
+{
+    QFile file(kFixtures + u'/' + relativePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// "version/display/channel" per item, channel "-" for the default one.
+QStringList summary(const QList<AppcastItem> &items)
+{
+    QStringList out;
+    for (const AppcastItem &item : items)
+        out.append(item.version + u'/' + item.displayVersion + u'/' +
+                   item.channel.value_or(QStringLiteral("-")));
+    return out;
+}
+
+const QUrl kFeed(QStringLiteral("https://updates.example.org/app/appcast.xml"));
+
+QByteArray feedWith(const QByteArray &items)
+{
+    return "<?xml version=\"1.0\"?>\n<rss version=\"2.0\" xmlns:sparkle=\"" +
+           QByteArray(Appcast::kNamespace) + "\"><channel><title>t</title>" + items + "</channel></rss>";
+}
+
+} // namespace
+
+class AppcastTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fixtures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("firstPage");
+
+        QTest::newRow("documented sample: build 241 shown as 1.4")
+            << "sparkle-tests/SampleAppcast.xml" << QStringList{"2.0/2.0/-", "1.5/1.5/-", "241/1.4/-"}
+            << "https://sparkle-project.org";
+        QTest::newRow("version as element or enclosure attribute; system filters ignored")
+            << "sparkle-tests/testappcast.xml"
+            << QStringList{"2.0/2.0/-", "3.0/3.0/-", "4.0/4.0/-", "5.0/5.0/-"} << "";
+        QTest::newRow("channels: empty name, other system and delta-only items left out")
+            << "sparkle-tests/testappcast_channels.xml"
+            << QStringList{"2.0/2.0/-", "4.0/4.0/beta", "5.0/5.0/nightly"} << "";
+        QTest::newRow("namespace under another prefix")
+            << "sparkle-tests/testnamespaces.xml" << QStringList{"3.0/3.0/-", "2.0/2.0/-"}
+            << "https://sparkle-project.org/#works";
+        QTest::newRow("relative pages resolved against the feed")
+            << "sparkle-tests/test-relative-urls.xml"
+            << QStringList{"3.0/3.0/-", "2.0/2.0/-", "1.0/1.0/-", "0.9/0.9/-"}
+            << "https://updates.example.org/app/notes/relnote-3.0.txt";
+        QTest::newRow("comments before and after the root")
+            << "sparkle-tests/site-sparkletestcast-signed.xml" << QStringList{"3.0/3.0/-", "2.0/2.0/-"}
+            << "https://sparkle-project.org";
+        QTest::newRow("unfilled template values")
+            << "sparkle-tests/sparkletestcast.xml"
+            << QStringList{"2.2/2.2/automatic", "2.1/2.1/delta", "2.0/2.0/-"}
+            << "https://sparkle-project.org";
+        QTest::newRow("informational items, one without an enclosure")
+            << "sparkle-tests/testappcast_info_updates.xml"
+            << QStringList{"2.0/2.0/-", "3.0/3.0/-", "4.0/4.0/-", "5.0/5.0/-"} << "";
+        QTest::newRow("production feed: prerelease channel, display version unrelated to the build")
+            << "real-world/assembled-macvim-latest.xml"
+            << QStringList{"183.1/9.2.699/prerelease", "183/9.2.321/-", "183/9.2.321/-"}
+            << "https://github.com/macvim-dev/macvim/releases";
+    }
+
+    void fixtures()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, items);
+        QFETCH(QString, firstPage);
+        if (!QDir(kFixtures).exists())
+            QSKIP("The shared appcast fixtures are not beside the project (a clone outside CI).");
+        const QByteArray data = readFixture(file);
+        QVERIFY2(!data.isEmpty(), qPrintable(file));
+
+        const auto parsed = Appcast::parse(data, kFeed);
+        QVERIFY(parsed.has_value());
+        QCOMPARE(summary(*parsed), items);
+        QCOMPARE(parsed->first().releasePage.value_or(QUrl()).toString(), firstPage);
+    }
+
+    void everyFixtureParses()
+    {
+        if (!QDir(kFixtures).exists())
+            QSKIP("The shared appcast fixtures are not beside the project (a clone outside CI).");
+        QDirIterator files(kFixtures, {QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);
+        int count = 0;
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const auto parsed = Appcast::parse(file.readAll(), kFeed);
+            QVERIFY2(parsed.has_value() && !parsed->isEmpty(), qPrintable(file.fileName()));
+            ++count;
+        }
+        QVERIFY(count >= 12);
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("failure");
+
+        const int dtd = int(Appcast::ParseFailure::documentTypeDeclaration);
+        const int malformed = int(Appcast::ParseFailure::malformed);
+        QTest::newRow("nested entity expansion")
+            << QByteArray(
+                   "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [<!ENTITY a \"aaaaaaaaaa\">"
+                   "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+                   "<rss><channel><item><title>&c;</title></item></channel></rss>")
+            << dtd;
+        QTest::newRow("external entity")
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                          "<rss><channel><item><title>&x;</title></item></channel></rss>")
+            << dtd;
+        QTest::newRow("document type without entities") << QByteArray("<!DOCTYPE rss><rss/>") << dtd;
+        QTest::newRow("undeclared entity")
+            << feedWith("<item><title>&nope;</title><sparkle:version>2</sparkle:version></item>")
+            << malformed;
+        QTest::newRow("cut short") << feedWith("<item><title>x</title>").left(90) << malformed;
+        QTest::newRow("not RSS") << QByteArray("<feed><entry/></feed>") << malformed;
+        QTest::newRow("empty") << QByteArray() << malformed;
+        QTest::newRow("HTML error page")
+            << QByteArray("<html><body>502 Bad Gateway</body></html>") << malformed;
+        QTest::newRow("over 1 MiB") << feedWith("<item><title>" + QByteArray(Appcast::kMaximumSize, 'x') +
+                                                "</title></item>")
+                                    << int(Appcast::ParseFailure::tooLarge);
+    }
+
+    void refused()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, failure);
+        const auto parsed = Appcast::parse(data, kFeed);
+        QVERIFY(!parsed.has_value());
+        QCOMPARE(int(parsed.error()), failure);
+    }
+
+    void exactlyOneMebibyteIsRead()
+    {
+        QByteArray data = feedWith("<item><sparkle:version>2</sparkle:version></item>") + "<!--";
+        data += QByteArray(Appcast::kMaximumSize - data.size() - 3, 'x') + "-->";
+        QCOMPARE(data.size(), Appcast::kMaximumSize);
+        const auto parsed = Appcast::parse(data, kFeed);
+        QVERIFY(parsed.has_value());
+        QCOMPARE(parsed->size(), 1);
+    }
+
+    // A feed decides which page the browser opens, so only web pages are taken.
+    void releasePages_data()
+    {
+        QTest::addColumn<QByteArray>("link");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("https") << QByteArray("https://example.org/r/2") << "https://example.org/r/2";
+        QTest::newRow("relative") << QByteArray("../notes/2.html")
+                                  << "https://updates.example.org/notes/2.html";
+        QTest::newRow("file") << QByteArray("file:///etc/passwd") << "";
+        QTest::newRow("script") << QByteArray("javascript:alert(1)") << "";
+        QTest::newRow("program link") << QByteArray("tolvane://settings") << "";
+        QTest::newRow("blank") << QByteArray("   ") << "";
+    }
+
+    void releasePages()
+    {
+        QFETCH(QByteArray, link);
+        QFETCH(QString, page);
+        const auto parsed = Appcast::parse(
+            feedWith("<item><link>" + link + "</link><sparkle:version>2</sparkle:version></item>"), kFeed);
+        QVERIFY(parsed.has_value());
+        QCOMPARE(parsed->size(), 1);
+        QCOMPARE(parsed->first().releasePage.value_or(QUrl()).toString(), page);
+    }
+
+    void compareVersions_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("equal") << "1.2.3"
+                               << "1.2.3" << 0;
+        QTest::newRow("numeric, not textual") << "1.10"
+                                              << "1.9" << 1;
+        QTest::newRow("longer release") << "1.0.1"
+                                        << "1.0" << 1;
+        QTest::newRow("trailing zeros") << "1.0.0"
+                                        << "1" << 0;
+        QTest::newRow("pre-release below release") << "1.0b1"
+                                                   << "1.0" << -1;
+        QTest::newRow("pre-release numbers") << "1.0b2"
+                                             << "1.0b10" << -1;
+        QTest::newRow("beta below release candidate") << "2.0b3"
+                                                      << "2.0rc1" << -1;
+        QTest::newRow("pre-release below next patch") << "1.0a"
+                                                      << "1.0.1" << -1;
+        QTest::newRow("build numbers") << "241"
+                                       << "183" << 1;
+        QTest::newRow("digits beyond 64 bits") << "1.184467440737095516160"
+                                               << "1.184467440737095516159" << 1;
+        QTest::newRow("leading zeros") << "1.007"
+                                       << "1.7" << 0;
+        QTest::newRow("build suffix is older") << "2.4-fba3a7f"
+                                               << "2.4" << -1;
+        QTest::newRow("empty is oldest") << ""
+                                         << "0.1" << -1;
+    }
+
+    void compareVersions()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        QCOMPARE(Appcast::compareVersions(a, b), order);
+        QCOMPARE(Appcast::compareVersions(b, a), -order);
+    }
+};
+
+QTEST_GUILESS_MAIN(AppcastTest)
+#include "tst_appcast.moc"
