@@ -3,7 +3,7 @@
 #include "diagnostics/DiagnosticsService.h"
 #include "model/CommuteHistoryCodec.h"
 #include "model/CommuteWidgetKind.h"
-#include "platform/storage/PrivateFiles.h"
+#include "platform/storage/FileWriteQueue.h"
 #include "platform/storage/WidgetCenter.h"
 
 #include <cmath>
@@ -77,11 +77,24 @@ const CommuteHistorySnapshot &CommuteHistoryRecorder::currentSnapshot(const Comm
 void CommuteHistoryRecorder::commit(CommuteHistorySnapshot snapshot, const CommuteHistoryStore &store)
 {
     m_snapshot = std::move(snapshot);
-    const std::optional<QByteArray> bytes = CommuteHistoryStore::encode(*m_snapshot);
-    // Written beside the old file and renamed over it, so the widget program reads either the old or
-    // the new snapshot, never a part of one.
-    if (!bytes || !writePrivateFileAtomically(store.snapshotURL().toLocalFile(), *bytes))
+    std::optional<QByteArray> bytes = CommuteHistoryStore::encode(*m_snapshot);
+    if (!bytes) {
         logLine(kWriteFailedMessage, LogLevel::warning);
+        return;
+    }
+    // Written beside the old file and renamed over it, so the widget program reads either the old or
+    // the new snapshot, never a part of one. The shared queue keeps the disk off the main thread
+    // and lands the widget's reload stamp, queued after this, only once the snapshot is in place.
+    FileWriteQueue::shared().write(store.snapshotURL().toLocalFile(), std::move(*bytes),
+                                   [](std::expected<void, int> written) {
+                                       if (!written)
+                                           logLine(kWriteFailedMessage, LogLevel::warning);
+                                   });
+}
+
+void CommuteHistoryRecorder::waitForWrites()
+{
+    FileWriteQueue::shared().flush();
 }
 
 void CommuteHistoryRecorder::updateSchedule(bool isConfigured,

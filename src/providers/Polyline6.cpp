@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -11,10 +12,36 @@ namespace {
 
 constexpr double kScale = 1'000'000.0;
 
-// Walks the text one user-perceived character at a time.
-class Cursor {
+// Walks text that is plain ASCII. There the only character made of two codes is a carriage return
+// and line feed pair, which reads as one line feed.
+class AsciiCursor {
 public:
-    explicit Cursor(QStringView text) : m_text(text), m_boundaries(QTextBoundaryFinder::Grapheme, text) {}
+    explicit AsciiCursor(QStringView text) : m_text(text.utf16()), m_size(text.size()) {}
+
+    bool atEnd() const { return m_position >= m_size; }
+
+    std::optional<int> next()
+    {
+        const char16_t unit = m_text[m_position++];
+        if (unit == u'\r' && m_position < m_size && m_text[m_position] == u'\n') {
+            ++m_position;
+            return '\n';
+        }
+        return unit;
+    }
+
+private:
+    const char16_t *m_text;
+    qsizetype m_size;
+    qsizetype m_position = 0;
+};
+
+// Walks any text one user-perceived character at a time.
+class GraphemeCursor {
+public:
+    explicit GraphemeCursor(QStringView text)
+        : m_text(text), m_boundaries(QTextBoundaryFinder::Grapheme, text)
+    {}
 
     bool atEnd() const { return m_position >= m_text.size(); }
 
@@ -48,7 +75,7 @@ private:
 
 // One signed value: five-bit chunks, least significant first, with a continuation bit. Bits
 // beyond the 64-bit accumulator are dropped, so any text gives a value or none.
-std::optional<qint64> decodeValue(Cursor &cursor)
+template <typename Cursor> std::optional<qint64> decodeValue(Cursor &cursor)
 {
     quint64 accumulator = 0;
     int shift = 0;
@@ -70,12 +97,11 @@ std::optional<qint64> decodeValue(Cursor &cursor)
     return (signedAccumulator >> 1) ^ -(signedAccumulator & 1);
 }
 
-} // namespace
-
-QList<Coordinate> Polyline6::decode(QStringView encoded)
+template <typename Cursor> QList<Coordinate> decodeWith(Cursor cursor, qsizetype size)
 {
     QList<Coordinate> points;
-    Cursor cursor(encoded);
+    // A point takes at least two characters; most lines take about six.
+    points.reserve(size / 6 + 1);
     qint64 latitude = 0;
     qint64 longitude = 0;
     while (!cursor.atEnd()) {
@@ -94,6 +120,21 @@ QList<Coordinate> Polyline6::decode(QStringView encoded)
             points.append(point);
     }
     return points;
+}
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; });
+}
+
+} // namespace
+
+QList<Coordinate> Polyline6::decode(QStringView encoded)
+{
+    // Grapheme boundaries matter only where a character outside ASCII could join an ASCII one.
+    if (isAscii(encoded))
+        return decodeWith(AsciiCursor(encoded), encoded.size());
+    return decodeWith(GraphemeCursor(encoded), encoded.size());
 }
 
 } // namespace tolvane
