@@ -3,6 +3,7 @@
 #include "engine/CommuteHistoryStore.h"
 #include "providers/MapboxDirectionsProvider.h"
 
+#include <QCoreApplication>
 #include <QCoroCore>
 #include <QDir>
 #include <QTcpSocket>
@@ -82,7 +83,12 @@ BenchEngine::BenchEngine(const QString &folder, QByteArray body, std::shared_ptr
 bool BenchEngine::refresh()
 {
     clock.advance(kInterval);
-    return QCoro::waitFor(viewModel.fetchRoute(PollTrigger::scheduled));
+    const bool ok = QCoro::waitFor(viewModel.fetchRoute(PollTrigger::scheduled));
+    // The program's event loop turns between two refreshes: posted work and deferred deletions
+    // (the stopped watchdog's timer, for one) run there.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ok;
 }
 
 void flushRecorder(CommuteHistoryRecorder &)

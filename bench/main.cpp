@@ -14,10 +14,10 @@
 //                        (/proc/self/smaps_rollup). Reference: a child that is a bare
 //                        QCoreApplication fetching the same answer with QNetworkAccessManager.
 //   heap                 in-use heap of a child after 10,000 refreshes against after 100, the
-//                        clock moving a minute per refresh (a week of windows). The log store is
-//                        filled to its cap first, as in a program that has run for a day.
+//                        clock moving a minute per refresh (a week of windows), once refreshes
+//                        have filled the log store to its cap, as in a program that has run a while.
 //
-// Usage: tolvane-bench [--fixture <answer.json>]
+// Usage: tolvane-bench [--fixture <answer.json>] [--only refresh|snapshot|polyline|memory|heap]
 
 #include "BenchEngine.h"
 #include "Measure.h"
@@ -170,7 +170,7 @@ void refreshFigure(const QByteArray &body)
         engine.refresh();
     if (!engine.viewModel.currentResult())
         qFatal("the refresh failed");
-    Series subject, reference;
+    Series subject, decoding, reference;
     for (int round = 0; round < 60; ++round) {
         engine.flushWrites();
         double start = threadCpuNs();
@@ -179,9 +179,13 @@ void refreshFigure(const QByteArray &body)
         start = threadCpuNs();
         g_sink = g_sink + parseAndWalk(body);
         reference.add(threadCpuNs() - start);
+        start = threadCpuNs();
+        g_sink = g_sink + double(MapboxDirectionsProvider::routeResult(body, 3, benchStart())->routes.size());
+        decoding.add(threadCpuNs() - start);
     }
     engine.flushWrites();
     printFigure("refresh CPU / parse and walk", subject, reference, kMicroseconds, 1.5);
+    printFigure("  its decoding alone", decoding, reference, kMicroseconds, 1.5);
 }
 
 void snapshotFigure(const QByteArray &body)
@@ -283,7 +287,7 @@ void heapFigure(const QString &fixture)
     const double at100 = heap.value(100), at5000 = heap.value(5000), at10000 = heap.value(10000);
     std::printf("%-34s %10.1f kB after 100, %10.1f kB after 5,000, %10.1f kB after 10,000  ratio %5.2fx "
                 "(aim: flat), %+.1f bytes per refresh over the last 5,000\n",
-                "heap in use", at100 / 1024, at5000 / 1024, at10000 / 1024, at10000 / at100,
+                "heap in use (after warm-up)", at100 / 1024, at5000 / 1024, at10000 / 1024, at10000 / at100,
                 (at10000 - at5000) / 5000);
 }
 
@@ -333,14 +337,15 @@ int childHeap(const QByteArray &body)
     QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
                           ? QStringLiteral("/dev/shm/tolvane-bench-XXXXXX")
                           : QString());
-    // Lines of their own, as long as the refresh's own lines, so that replacing them costs nothing.
-    for (qsizetype i = 0; i < LogStore::kDefaultMaxEntries; ++i)
-        LogStore::shared().append(QStringLiteral("app.tolvane.Tolvane"), QStringLiteral("bench"),
-                                  SystemLogLevel::info,
-                                  QStringLiteral("route fetch succeeded duration_ms=0 provider=mapbox "
-                                                 "route_count=1 line=%1")
-                                      .arg(i));
     BenchEngine engine(dir.path(), body);
+    // The log store keeps its newest lines up to a cap; until it is full it grows by design. It is
+    // filled by refreshes first, as in a program that has run for a while.
+    while (LogStore::shared().entries().size() < LogStore::kDefaultMaxEntries) {
+        for (int j = 0; j < 500; ++j) {
+            if (!engine.refresh())
+                return 1;
+        }
+    }
     for (int i = 1; i <= 10'000; ++i) {
         if (!engine.refresh())
             return 1;
@@ -364,12 +369,15 @@ int main(int argc, char **argv)
 
     QString fixture = QStringLiteral(TOLVANE_FIXTURES_DIR "/mapbox-directions/incidents.steps-removed.json");
     QString child;
+    QString only;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--fixture"))
             fixture = args.at(++i);
         else if (args.at(i) == QLatin1String("--child"))
             child = args.at(++i);
+        else if (args.at(i) == QLatin1String("--only"))
+            only = args.at(++i);
     }
     const QByteArray body = readAnswer(fixture);
 
@@ -382,10 +390,16 @@ int main(int argc, char **argv)
 
     std::printf("answer: %s (%lld bytes)\n", qPrintable(fixture), qlonglong(body.size()));
     std::printf("%-34s %10s / %10s     %10s / %10s\n", "figure", "min", "median", "min", "median");
-    refreshFigure(body);
-    snapshotFigure(body);
-    polylineFigure(body);
-    memoryFigure(fixture);
-    heapFigure(fixture);
+    const auto wanted = [&](const char *figure) { return only.isEmpty() || only == QLatin1String(figure); };
+    if (wanted("refresh"))
+        refreshFigure(body);
+    if (wanted("snapshot"))
+        snapshotFigure(body);
+    if (wanted("polyline"))
+        polylineFigure(body);
+    if (wanted("memory"))
+        memoryFigure(fixture);
+    if (wanted("heap"))
+        heapFigure(fixture);
     return 0;
 }

@@ -12,28 +12,30 @@ namespace {
 
 constexpr double kScale = 1'000'000.0;
 
+// A code that ends the reading: the character is not a single ASCII code.
+constexpr int kStop = -1;
+
 // Walks text that is plain ASCII. There the only character made of two codes is a carriage return
 // and line feed pair, which reads as one line feed.
 class AsciiCursor {
 public:
-    explicit AsciiCursor(QStringView text) : m_text(text.utf16()), m_size(text.size()) {}
+    explicit AsciiCursor(QStringView text) : m_at(text.utf16()), m_end(text.utf16() + text.size()) {}
 
-    bool atEnd() const { return m_position >= m_size; }
+    bool atEnd() const { return m_at == m_end; }
 
-    std::optional<int> next()
+    int next()
     {
-        const char16_t unit = m_text[m_position++];
-        if (unit == u'\r' && m_position < m_size && m_text[m_position] == u'\n') {
-            ++m_position;
+        const char16_t unit = *m_at++;
+        if (unit == u'\r' && m_at != m_end && *m_at == u'\n') {
+            ++m_at;
             return '\n';
         }
         return unit;
     }
 
 private:
-    const char16_t *m_text;
-    qsizetype m_size;
-    qsizetype m_position = 0;
+    const char16_t *m_at;
+    const char16_t *m_end;
 };
 
 // Walks any text one user-perceived character at a time.
@@ -45,13 +47,13 @@ public:
 
     bool atEnd() const { return m_position >= m_text.size(); }
 
-    // The code of the character at the position, moving past it; none when it is not a single
+    // The code of the character at the position, moving past it; kStop when it is not a single
     // ASCII code. A carriage return and line feed pair reads as one line feed.
-    std::optional<int> next()
+    int next()
     {
         const char16_t unit = m_text[m_position].unicode();
         if (unit > 127)
-            return std::nullopt;
+            return kStop;
         m_boundaries.setPosition(m_position);
         const qsizetype end = m_boundaries.toNextBoundary();
         const qsizetype length = end - m_position;
@@ -64,7 +66,7 @@ public:
             return '\n';
         }
         // An ASCII character joined by a combining mark or joiner into one character.
-        return std::nullopt;
+        return kStop;
     }
 
 private:
@@ -80,10 +82,10 @@ template <typename Cursor> std::optional<qint64> decodeValue(Cursor &cursor)
     quint64 accumulator = 0;
     int shift = 0;
     while (!cursor.atEnd()) {
-        const std::optional<int> code = cursor.next();
-        if (!code)
+        const int code = cursor.next();
+        if (code == kStop)
             return std::nullopt;
-        const int chunk = *code - 63;
+        const int chunk = code - 63;
         if (shift < 64)
             accumulator |= quint64(chunk & 0x1f) << shift;
         else

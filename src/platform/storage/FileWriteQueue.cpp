@@ -37,6 +37,11 @@ void FileWriteQueue::write(QString path, QByteArray bytes, Completion done)
     });
 }
 
+void FileWriteQueue::run(std::function<void()> work)
+{
+    m_queue.async(std::move(work));
+}
+
 void FileWriteQueue::flush()
 {
     m_queue.waitUntilIdle();

@@ -31,6 +31,9 @@ public:
     // thread after the write.
     void write(QString path, QByteArray bytes, Completion done = {});
 
+    // Queues other work that ends in a file (preparing its bytes, then writing them) in the same order.
+    void run(std::function<void()> work);
+
     // Waits until every write queued so far has finished.
     void flush();
 
