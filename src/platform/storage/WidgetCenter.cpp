@@ -3,6 +3,7 @@
 #include "model/WidgetReloadWatcher.h"
 #include "platform/storage/AppGroupContainer.h"
 #include "platform/storage/FileWriteQueue.h"
+#include "platform/storage/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
