@@ -3,6 +3,7 @@
 #include "diagnostics/DiagnosticsService.h"
 #include "model/CommuteHistoryCodec.h"
 #include "model/CommuteWidgetKind.h"
+#include "platform/storage/FileWriteQueue.h"
 #include "platform/storage/PrivateFiles.h"
 #include "platform/storage/WidgetCenter.h"
 
@@ -77,11 +78,20 @@ const CommuteHistorySnapshot &CommuteHistoryRecorder::currentSnapshot(const Comm
 void CommuteHistoryRecorder::commit(CommuteHistorySnapshot snapshot, const CommuteHistoryStore &store)
 {
     m_snapshot = std::move(snapshot);
-    const std::optional<QByteArray> bytes = CommuteHistoryStore::encode(*m_snapshot);
-    // Written beside the old file and renamed over it, so the widget program reads either the old or
-    // the new snapshot, never a part of one.
-    if (!bytes || !writePrivateFileAtomically(store.snapshotURL().toLocalFile(), *bytes))
-        logLine(kWriteFailedMessage, LogLevel::warning);
+    // Encoded and written on the shared file queue's thread (the copy shares its data with the
+    // snapshot kept here), so the main thread neither formats nor waits for the disk. The file is
+    // written beside the old one and renamed over it: the widget program reads either the old or
+    // the new snapshot, never a part of one, and the reload stamp queued after this lands later.
+    FileWriteQueue::shared().run([path = store.snapshotURL().toLocalFile(), copy = *m_snapshot] {
+        const std::optional<QByteArray> bytes = CommuteHistoryStore::encode(copy);
+        if (!bytes || !writePrivateFileAtomically(path, *bytes))
+            logLine(kWriteFailedMessage, LogLevel::warning);
+    });
+}
+
+void CommuteHistoryRecorder::waitForWrites()
+{
+    FileWriteQueue::shared().flush();
 }
 
 void CommuteHistoryRecorder::updateSchedule(bool isConfigured,

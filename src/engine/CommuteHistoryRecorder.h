@@ -14,7 +14,8 @@ class WidgetCenter;
 
 // The process-wide keeper of the commute-history snapshot: reads the file once, applies the
 // engine's schedule updates and samples, writes the whole snapshot back atomically and asks the
-// widget program to reload. Main thread only.
+// widget program to reload. Main thread only; the file itself is written on the shared file
+// queue's thread, in order, ahead of the reload stamp.
 class CommuteHistoryRecorder {
 public:
     // Without a store nothing is read or written and the widget is never asked to reload.
@@ -34,6 +35,9 @@ public:
     // Called after a successful refresh inside a window, outside developer mode.
     void recordSample(const RouteResult &result, const CommuteWindow &window, CommuteDirection direction,
                       double baseline, TrafficMood mood, double pollingInterval, const QDateTime &now);
+
+    // Waits until every snapshot handed to the disk so far is written.
+    static void waitForWrites();
 
     const std::optional<CommuteHistoryStore> &store() const { return m_store; }
     // The in-memory snapshot; absent until the first operation that reaches the store.

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <charconv>
 #include <cmath>
 
 namespace tolvane::CommuteHistoryCodec {
@@ -36,96 +37,192 @@ const QLatin1String kLabelKey("label");
 const QLatin1String kDetailKey("detail");
 const QLatin1String kSeverityKey("severity");
 const QLatin1String kIconKey("icon");
+const QLatin1String kSlotKey("slot");
+const QLatin1String kStartKey("start");
+const QLatin1String kEndKey("end");
 
-// Collects the JSON form; any value that cannot be written marks the whole write as failed.
+// Writes the compact JSON form straight into bytes: keys in code-point order (as QJsonDocument
+// writes them), instants through the fixed-width date writer. Any value that cannot be written
+// marks the whole write as failed.
 class Writer {
 public:
+    explicit Writer(qsizetype expectedSize) { m_out.reserve(expectedSize); }
+
     bool ok() const { return m_ok; }
+    QByteArray take() { return std::move(m_out); }
 
-    QJsonValue number(double value)
+    void snapshot(const CommuteHistorySnapshot &value)
     {
-        if (!std::isfinite(value))
-            m_ok = false;
-        return value;
-    }
-
-    QJsonValue instant(const QDateTime &value)
-    {
-        check(value);
-        return formatIsoDate(value);
-    }
-
-    QJsonObject window(const CommuteWindow &value)
-    {
-        check(value.start);
-        check(value.end);
-        return value.toJson();
-    }
-
-    QJsonObject sample(const CommuteSample &value)
-    {
-        return {{kAtKey, instant(value.at)},
-                {kTravelTimeKey, number(value.travelTime)},
-                {kBaselineKey, number(value.baseline)},
-                {kMoodKey, rawValue(value.mood)},
-                {kRouteNameKey, value.routeName}};
-    }
-
-    QJsonObject route(const RouteSummary &value)
-    {
-        return {{kNameKey, value.name},
-                {kTravelTimeKey, number(value.travelTime)},
-                {kDelaySecondsKey, number(value.delaySeconds)}};
-    }
-
-    QJsonObject incident(const IncidentSummary &value)
-    {
-        return {{kLabelKey, value.label},
-                {kDetailKey, value.detail},
-                {kSeverityKey, rawValue(value.severity)},
-                {kIconKey, value.icon}};
-    }
-
-    template <typename T> QJsonArray array(const QList<T> &values, QJsonObject (Writer::*one)(const T &))
-    {
-        QJsonArray result;
-        for (const T &value : values)
-            result.append((this->*one)(value));
-        return result;
-    }
-
-    QJsonObject record(const CommuteWindowRecord &value)
-    {
-        return {{kWindowKey, window(value.window)},
-                {kDirectionKey, rawValue(value.direction)},
-                {kPollingIntervalKey, number(value.pollingInterval)},
-                {kSamplesKey, array(value.samples, &Writer::sample)},
-                {kAlternatesKey, array(value.alternates, &Writer::route)},
-                {kIncidentsKey, array(value.incidents, &Writer::incident)}};
-    }
-
-    QJsonObject snapshot(const CommuteHistorySnapshot &value)
-    {
-        QJsonObject result{{kSchemaVersionKey, value.schemaVersion},
-                           {kIsConfiguredKey, value.isConfigured},
-                           {kPollingIntervalKey, number(value.pollingInterval)}};
+        Object object(*this);
         if (value.activeRecord)
-            result.insert(kActiveRecordKey, record(*value.activeRecord));
+            object.key(kActiveRecordKey).record(*value.activeRecord);
+        object.key(kIsConfiguredKey).boolean(value.isConfigured);
         if (value.lastCompletedRecord)
-            result.insert(kLastCompletedRecordKey, record(*value.lastCompletedRecord));
+            object.key(kLastCompletedRecordKey).record(*value.lastCompletedRecord);
         if (value.nextWindow)
-            result.insert(kNextWindowKey, window(*value.nextWindow));
-        return result;
+            object.key(kNextWindowKey).window(*value.nextWindow);
+        object.key(kPollingIntervalKey).number(value.pollingInterval);
+        object.key(kSchemaVersionKey).integer(value.schemaVersion);
     }
 
 private:
-    // Only what the strict reader takes back may be written: a valid instant in the years 0-9999.
-    void check(const QDateTime &value)
+    // Opens an object on construction, closes it when it goes; key() writes the separator and the key.
+    class Object {
+    public:
+        explicit Object(Writer &writer) : m_writer(writer) { m_writer.m_out.append('{'); }
+        ~Object() { m_writer.m_out.append('}'); }
+        Writer &key(QLatin1String name)
+        {
+            if (!m_first)
+                m_writer.m_out.append(',');
+            m_first = false;
+            m_writer.m_out.append('"').append(name.data(), name.size()).append("\":");
+            return m_writer;
+        }
+
+    private:
+        Writer &m_writer;
+        bool m_first = true;
+    };
+
+    void record(const CommuteWindowRecord &value)
     {
-        if (!value.isValid() || !parseIsoDate(formatIsoDate(value)))
-            m_ok = false;
+        Object object(*this);
+        object.key(kAlternatesKey).array(value.alternates, &Writer::route);
+        object.key(kDirectionKey).string(rawValue(value.direction));
+        object.key(kIncidentsKey).array(value.incidents, &Writer::incident);
+        object.key(kPollingIntervalKey).number(value.pollingInterval);
+        object.key(kSamplesKey).array(value.samples, &Writer::sample);
+        object.key(kWindowKey).window(value.window);
     }
 
+    void window(const CommuteWindow &value)
+    {
+        Object object(*this);
+        object.key(kEndKey).instant(value.end);
+        object.key(kSlotKey).string(rawValue(value.slot));
+        object.key(kStartKey).instant(value.start);
+    }
+
+    void sample(const CommuteSample &value)
+    {
+        Object object(*this);
+        object.key(kAtKey).instant(value.at);
+        object.key(kBaselineKey).number(value.baseline);
+        object.key(kMoodKey).string(rawValue(value.mood));
+        object.key(kRouteNameKey).string(value.routeName);
+        object.key(kTravelTimeKey).number(value.travelTime);
+    }
+
+    void route(const RouteSummary &value)
+    {
+        Object object(*this);
+        object.key(kDelaySecondsKey).number(value.delaySeconds);
+        object.key(kNameKey).string(value.name);
+        object.key(kTravelTimeKey).number(value.travelTime);
+    }
+
+    void incident(const IncidentSummary &value)
+    {
+        Object object(*this);
+        object.key(kDetailKey).string(value.detail);
+        object.key(kIconKey).string(value.icon);
+        object.key(kLabelKey).string(value.label);
+        object.key(kSeverityKey).string(rawValue(value.severity));
+    }
+
+    template <typename T> void array(const QList<T> &values, void (Writer::*one)(const T &))
+    {
+        m_out.append('[');
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                m_out.append(',');
+            (this->*one)(values[i]);
+        }
+        m_out.append(']');
+    }
+
+    void boolean(bool value) { m_out.append(value ? "true" : "false"); }
+
+    void integer(qint64 value)
+    {
+        char text[24];
+        const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+        m_out.append(text, end - text);
+    }
+
+    // Whole numbers without a decimal point; others in the shortest text that reads back exactly.
+    void number(double value)
+    {
+        if (!std::isfinite(value)) {
+            m_ok = false;
+            return;
+        }
+        constexpr double kExactIntegers = 9007199254740992.0; // 2^53
+        if (value == std::trunc(value) && std::abs(value) < kExactIntegers) {
+            integer(qint64(value));
+            return;
+        }
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+        m_out.append(text, end - text);
+    }
+
+    // Only what the strict reader takes back may be written: a valid instant in the years 1-9999.
+    void instant(const QDateTime &value)
+    {
+        char text[kIsoDateLength];
+        if (!writeIsoDate(value, text)) {
+            m_ok = false;
+            return;
+        }
+        m_out.append('"').append(text, kIsoDateLength).append('"');
+    }
+
+    // UTF-8 with the escapes JSON requires: quote, backslash and the control characters.
+    void string(const QString &value)
+    {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const QByteArray utf8 = value.toUtf8();
+        m_out.append('"');
+        qsizetype plainFrom = 0;
+        for (qsizetype i = 0; i < utf8.size(); ++i) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            if (c >= 0x20 && c != '"' && c != '\\')
+                continue;
+            m_out.append(utf8.constData() + plainFrom, i - plainFrom);
+            plainFrom = i + 1;
+            switch (c) {
+            case '"':
+                m_out.append("\\\"");
+                break;
+            case '\\':
+                m_out.append("\\\\");
+                break;
+            case '\b':
+                m_out.append("\\b");
+                break;
+            case '\f':
+                m_out.append("\\f");
+                break;
+            case '\n':
+                m_out.append("\\n");
+                break;
+            case '\r':
+                m_out.append("\\r");
+                break;
+            case '\t':
+                m_out.append("\\t");
+                break;
+            default:
+                m_out.append("\\u00").append(kHex[c >> 4]).append(kHex[c & 0xf]);
+            }
+        }
+        m_out.append(utf8.constData() + plainFrom, utf8.size() - plainFrom);
+        m_out.append('"');
+    }
+
+    QByteArray m_out;
     bool m_ok = true;
 };
 
@@ -202,11 +299,15 @@ Decoded<std::optional<T>> readOptionalRecord(const QJsonObject &object, QLatin1S
 
 std::optional<QByteArray> encode(const CommuteHistorySnapshot &snapshot)
 {
-    Writer writer;
-    const QJsonObject root = writer.snapshot(snapshot);
+    // About 130 bytes a sample and 300 for the rest of a record: one allocation for most files.
+    const auto samples = [](const std::optional<CommuteWindowRecord> &record) {
+        return record ? record->samples.size() : 0;
+    };
+    Writer writer(1024 + 160 * (samples(snapshot.activeRecord) + samples(snapshot.lastCompletedRecord)));
+    writer.snapshot(snapshot);
     if (!writer.ok())
         return std::nullopt;
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    return writer.take();
 }
 
 Decoded<CommuteHistorySnapshot> decode(const QByteArray &bytes)

@@ -2,13 +2,68 @@
 
 namespace tolvane {
 
+namespace {
+
+// Whole seconds, rounded down, so a written date never lies in the future of its instant.
+qint64 wholeSeconds(const QDateTime &instant)
+{
+    const qint64 ms = instant.toMSecsSinceEpoch();
+    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+}
+
+void writeDigits(char *out, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = char('0' + value % 10);
+        value /= 10;
+    }
+}
+
+} // namespace
+
+bool writeIsoDate(const QDateTime &instant, char *out)
+{
+    if (!instant.isValid())
+        return false;
+    const qint64 seconds = wholeSeconds(instant);
+    // Days since 1970-01-01 to a proleptic Gregorian date with a year 0 (H. Hinnant's civil_from_days).
+    const qint64 days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    const qint64 secondOfDay = seconds - days * 86400;
+    const qint64 shifted = days + 719468;
+    const qint64 era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    const qint64 dayOfEra = shifted - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthIndex = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    const int month = int(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    // Year 0 is 1 BC, which the file form cannot tell apart from a real year.
+    if (year < 1 || year > 9999)
+        return false;
+    writeDigits(out, int(year), 4);
+    out[4] = '-';
+    writeDigits(out + 5, month, 2);
+    out[7] = '-';
+    writeDigits(out + 8, day, 2);
+    out[10] = 'T';
+    writeDigits(out + 11, int(secondOfDay / 3600), 2);
+    out[13] = ':';
+    writeDigits(out + 14, int(secondOfDay / 60 % 60), 2);
+    out[16] = ':';
+    writeDigits(out + 17, int(secondOfDay % 60), 2);
+    out[19] = 'Z';
+    return true;
+}
+
 QString formatIsoDate(const QDateTime &instant)
 {
-    const QDateTime utc = instant.toUTC();
-    // Whole seconds, rounded down, so a written date never lies in the future of its instant.
-    const qint64 ms = utc.toMSecsSinceEpoch();
-    const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
+    char text[kIsoDateLength];
+    if (writeIsoDate(instant, text))
+        return QString::fromLatin1(text, kIsoDateLength);
+    // Outside the form's years: what QDateTime makes of it (the strict reader refuses it).
+    return QDateTime::fromSecsSinceEpoch(wholeSeconds(instant.toUTC()), Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
 }
 
 namespace {

@@ -99,12 +99,15 @@ void LocationManager::startTimeoutWatchdog()
     stopWatchdog();
     CancelToken token;
     m_watchdog = token;
-    m_lifetime.onCancel(token.notifier(), [token] { token.cancel(); });
+    // The connection holds a copy of the token; it is dropped when the watchdog stops, so a finished
+    // watchdog leaves nothing behind.
+    m_watchdogConnection = m_lifetime.onCancel(this, [token] { token.cancel(); });
     watchdog(this, token, std::chrono::milliseconds(qint64(locationTimeoutSeconds * 1000)));
 }
 
 void LocationManager::stopWatchdog()
 {
+    QObject::disconnect(m_watchdogConnection);
     if (m_watchdog) {
         const CancelToken token = *m_watchdog;
         m_watchdog.reset();

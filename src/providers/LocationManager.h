@@ -72,6 +72,7 @@ private:
     int m_authorizationStatus = LocationAuthorization::notDetermined;
     std::optional<PositionFix> m_currentLocation;
     std::optional<CancelToken> m_watchdog;
+    QMetaObject::Connection m_watchdogConnection;
     CancelToken m_lifetime;
 };
 

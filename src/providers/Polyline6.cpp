@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -11,20 +12,48 @@ namespace {
 
 constexpr double kScale = 1'000'000.0;
 
-// Walks the text one user-perceived character at a time.
-class Cursor {
+// A code that ends the reading: the character is not a single ASCII code.
+constexpr int kStop = -1;
+
+// Walks text that is plain ASCII. There the only character made of two codes is a carriage return
+// and line feed pair, which reads as one line feed.
+class AsciiCursor {
 public:
-    explicit Cursor(QStringView text) : m_text(text), m_boundaries(QTextBoundaryFinder::Grapheme, text) {}
+    explicit AsciiCursor(QStringView text) : m_at(text.utf16()), m_end(text.utf16() + text.size()) {}
+
+    bool atEnd() const { return m_at == m_end; }
+
+    int next()
+    {
+        const char16_t unit = *m_at++;
+        if (unit == u'\r' && m_at != m_end && *m_at == u'\n') {
+            ++m_at;
+            return '\n';
+        }
+        return unit;
+    }
+
+private:
+    const char16_t *m_at;
+    const char16_t *m_end;
+};
+
+// Walks any text one user-perceived character at a time.
+class GraphemeCursor {
+public:
+    explicit GraphemeCursor(QStringView text)
+        : m_text(text), m_boundaries(QTextBoundaryFinder::Grapheme, text)
+    {}
 
     bool atEnd() const { return m_position >= m_text.size(); }
 
-    // The code of the character at the position, moving past it; none when it is not a single
+    // The code of the character at the position, moving past it; kStop when it is not a single
     // ASCII code. A carriage return and line feed pair reads as one line feed.
-    std::optional<int> next()
+    int next()
     {
         const char16_t unit = m_text[m_position].unicode();
         if (unit > 127)
-            return std::nullopt;
+            return kStop;
         m_boundaries.setPosition(m_position);
         const qsizetype end = m_boundaries.toNextBoundary();
         const qsizetype length = end - m_position;
@@ -37,7 +66,7 @@ public:
             return '\n';
         }
         // An ASCII character joined by a combining mark or joiner into one character.
-        return std::nullopt;
+        return kStop;
     }
 
 private:
@@ -48,15 +77,15 @@ private:
 
 // One signed value: five-bit chunks, least significant first, with a continuation bit. Bits
 // beyond the 64-bit accumulator are dropped, so any text gives a value or none.
-std::optional<qint64> decodeValue(Cursor &cursor)
+template <typename Cursor> std::optional<qint64> decodeValue(Cursor &cursor)
 {
     quint64 accumulator = 0;
     int shift = 0;
     while (!cursor.atEnd()) {
-        const std::optional<int> code = cursor.next();
-        if (!code)
+        const int code = cursor.next();
+        if (code == kStop)
             return std::nullopt;
-        const int chunk = *code - 63;
+        const int chunk = code - 63;
         if (shift < 64)
             accumulator |= quint64(chunk & 0x1f) << shift;
         else
@@ -70,12 +99,11 @@ std::optional<qint64> decodeValue(Cursor &cursor)
     return (signedAccumulator >> 1) ^ -(signedAccumulator & 1);
 }
 
-} // namespace
-
-QList<Coordinate> Polyline6::decode(QStringView encoded)
+template <typename Cursor> QList<Coordinate> decodeWith(Cursor cursor, qsizetype size)
 {
     QList<Coordinate> points;
-    Cursor cursor(encoded);
+    // A point takes at least two characters; most lines take about six.
+    points.reserve(size / 6 + 1);
     qint64 latitude = 0;
     qint64 longitude = 0;
     while (!cursor.atEnd()) {
@@ -94,6 +122,21 @@ QList<Coordinate> Polyline6::decode(QStringView encoded)
             points.append(point);
     }
     return points;
+}
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; });
+}
+
+} // namespace
+
+QList<Coordinate> Polyline6::decode(QStringView encoded)
+{
+    // Grapheme boundaries matter only where a character outside ASCII could join an ASCII one.
+    if (isAscii(encoded))
+        return decodeWith(AsciiCursor(encoded), encoded.size());
+    return decodeWith(GraphemeCursor(encoded), encoded.size());
 }
 
 } // namespace tolvane

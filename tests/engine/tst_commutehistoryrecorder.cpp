@@ -3,12 +3,14 @@
 #include "model/CommuteHistoryCodec.h"
 #include "model/CommuteWidgetKind.h"
 #include "model/WidgetReloadWatcher.h"
+#include "platform/storage/FileWriteQueue.h"
 #include "platform/storage/WidgetCenter.h"
 #include "platform/system/RunEnvironment.h"
 #include "support/DiagnosticsRecorder.h"
 #include "support/FakeWidgetCenter.h"
 
 #include <QProcess>
+#include <QSemaphore>
 #include <QtTest>
 
 #include <cmath>
@@ -73,9 +75,14 @@ struct Fixture {
     CommuteHistoryRecorder recorder{CommuteHistoryStore(container.path()), widgets};
 
     QString path() const { return container.filePath(QString::fromLatin1(CommuteHistoryCodec::fileName)); }
-    bool exists() const { return QFile::exists(path()); }
+    bool exists() const
+    {
+        CommuteHistoryRecorder::waitForWrites();
+        return QFile::exists(path());
+    }
     CommuteHistorySnapshot onDisk() const
     {
+        CommuteHistoryRecorder::waitForWrites();
         QFile file(path());
         if (!file.open(QIODevice::ReadOnly))
             qFatal("no snapshot file");
@@ -83,6 +90,7 @@ struct Fixture {
     }
     void writeRaw(const QByteArray &bytes) const
     {
+        CommuteHistoryRecorder::waitForWrites();
         QFile file(path());
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             qFatal("cannot write fixture");
@@ -118,6 +126,7 @@ private slots:
 
         recorder.updateSchedule(true, std::nullopt, kEvening, CommuteDirection::toWork, 300,
                                 kStart.addSecs(10000));
+        CommuteHistoryRecorder::waitForWrites();
         QVERIFY(QFile::exists(file));
         QVERIFY(QFile::exists(stamp));
         QCOMPARE(recorder.snapshot()->pollingInterval, 300.0);
@@ -128,6 +137,7 @@ private slots:
         // The interval setting changed meanwhile: on its own it is no reason to write.
         recorder.updateSchedule(true, std::nullopt, kEvening, CommuteDirection::toHome, 600,
                                 kStart.addSecs(10300));
+        CommuteHistoryRecorder::waitForWrites();
         QCOMPARE(modified(file), fileTime);
         QCOMPARE(modified(stamp), stampTime);
         QCOMPARE(recorder.snapshot()->pollingInterval, 300.0);
@@ -136,6 +146,7 @@ private slots:
         // The next change carries the new interval along.
         recorder.updateSchedule(false, std::nullopt, kEvening, CommuteDirection::toHome, 600,
                                 kStart.addSecs(10600));
+        CommuteHistoryRecorder::waitForWrites();
         QVERIFY(modified(file) > fileTime);
         QVERIFY(modified(stamp) > stampTime);
         QCOMPARE(CommuteHistoryCodec::readFile(file).pollingInterval, 600.0);
@@ -356,6 +367,7 @@ private slots:
         test::FakeWidgetCenter widgets;
         CommuteHistoryRecorder recorder(CommuteHistoryStore(parent.filePath("file/container")), widgets);
         recorder.updateSchedule(true, std::nullopt, kEvening, CommuteDirection::toWork, 300, kStart);
+        CommuteHistoryRecorder::waitForWrites();
         QCOMPARE(described(log), QStringList{"warning polling commute snapshot write failed"});
         QVERIFY(recorder.snapshot()->isConfigured);
         QCOMPARE(widgets.reloads(), QStringList{kKind});
@@ -422,6 +434,49 @@ private slots:
         QCOMPARE(log.lines().size(), 1);
     }
 
+    // The disk work happens behind the caller: while the file queue is held up, a sample returns at
+    // once with nothing written, and the widget's reload stamp does not announce a snapshot that is
+    // not on disk yet. Once the queue moves, the snapshot and then the stamp land.
+    void writesLeaveTheCallerAndTheStampFollowsItsSnapshot()
+    {
+        QTemporaryDir container;
+        StampFileWidgetCenter widgets(container.path());
+        CommuteHistoryRecorder recorder(CommuteHistoryStore(container.path()), widgets);
+        const QString file = container.filePath("current.json");
+        const QString stamp = container.filePath(widgetReloadStampFileName(kKind));
+
+        QSemaphore held;
+        auto unblock = qScopeGuard([&held] { held.release(); }); // a failed check must not stall the queue
+        FileWriteQueue::shared().write(container.filePath("ahead"), "x",
+                                       [&held](std::expected<void, int>) { held.acquire(); });
+        recorder.recordSample(resultWith(1), kWindow, CommuteDirection::toWork, 1620, TrafficMood::clear, 300,
+                              kStart);
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(!QFile::exists(stamp));
+        QCOMPARE(recorder.snapshot()->activeRecord->samples.size(), 1);
+
+        held.release();
+        unblock.dismiss();
+        CommuteHistoryRecorder::waitForWrites();
+        QCOMPARE(CommuteHistoryCodec::readFile(file), *recorder.snapshot());
+        QVERIFY(QFile::exists(stamp));
+        QVERIFY(QFileInfo(stamp).lastModified() >= QFileInfo(file).lastModified());
+    }
+
+    // Writes still queued when the program ends normally are finished first.
+    void pendingWritesSurviveTheExit()
+    {
+        QTemporaryDir container;
+        QProcess writer;
+        writer.start(QStringLiteral(SNAPSHOT_WRITER_PATH), {container.path()});
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(writer.exitCode(), 0);
+        const CommuteHistorySnapshot disk = CommuteHistoryCodec::readFile(container.filePath("current.json"));
+        QVERIFY(disk.activeRecord);
+        QCOMPARE(disk.activeRecord->samples.size(), 3);
+        QVERIFY(QFile::exists(container.filePath(widgetReloadStampFileName(kKind))));
+    }
+
     // The widget program reads the file from its own process at any moment; the atomic replacement
     // must never let it see a part of a snapshot.
     void readerInAnotherProcessNeverSeesAPartialFile()
@@ -444,6 +499,7 @@ private slots:
         };
         write(0);
         write(1);
+        CommuteHistoryRecorder::waitForWrites();
         QVERIFY(QFileInfo(container.filePath("current.json")).size() > 60000);
 
         QProcess reader;

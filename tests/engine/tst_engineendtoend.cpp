@@ -84,6 +84,7 @@ private slots:
         QCOMPARE(vm.menuBarText(), QString::fromUtf8("7m \u25CF"));
         QVERIFY(server.requests().first().rawQuery.contains("access_token=pk.first"));
 
+        CommuteHistoryRecorder::waitForWrites();
         QFile current(container + QStringLiteral("/current.json"));
         QVERIFY(current.open(QIODevice::ReadOnly));
         const QJsonObject snapshot = QJsonDocument::fromJson(current.readAll()).object();

@@ -96,6 +96,30 @@ private slots:
         QCOMPARE(CommuteHistoryCodec::read(bytes), snapshot);
     }
 
+    // The file is written by hand, byte by byte: it must be the compact JSON QJsonDocument itself
+    // writes, with keys in order, texts escaped where JSON needs it and numbers that read back
+    // exactly.
+    void writesCanonicalJson()
+    {
+        CommuteHistorySnapshot snapshot = fullSnapshot();
+        QList<CommuteSample> &samples = snapshot.activeRecord->samples;
+        samples.first().routeName = QString::fromUtf8("via \"A\\B\"\n\t\r\b\f\u0001\u001f\u007f "
+                                                      "Stra\u00dfe \u4e1c\u4eac \U0001F697 \u2028");
+        samples.last().travelTime = 0.1;
+        samples.last().baseline = 1e-05;
+        snapshot.activeRecord->alternates.first().travelTime = 123456789.125;
+        snapshot.activeRecord->alternates.first().delaySeconds = -1.5e300;
+        snapshot.activeRecord->alternates.last().delaySeconds = 9007199254740993.0;
+        snapshot.activeRecord->incidents.first().detail = QStringLiteral("\\u0041 \"quoted\"");
+
+        const QByteArray bytes = *CommuteHistoryCodec::encode(snapshot);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(bytes, document.toJson(QJsonDocument::Compact));
+        QCOMPARE(CommuteHistoryCodec::decode(bytes), snapshot);
+    }
+
     void notConfiguredValue()
     {
         const CommuteHistorySnapshot &value = CommuteHistorySnapshot::notConfigured();

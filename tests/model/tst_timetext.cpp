@@ -83,6 +83,52 @@ private slots:
         QCOMPARE(formatIsoDate(withMs), QStringLiteral("2025-03-09T07:00:00Z"));
     }
 
+    // The fixed-width writer against QDateTime's own calendar, over four centuries (leap rules of
+    // 1700, 1900, 2000, 2100) and both sides of the epoch, at a second that walks through the day.
+    void isoWriterFollowsTheCalendar()
+    {
+        const qint64 first = QDateTime(QDate(1690, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        const qint64 last = QDateTime(QDate(2110, 12, 31), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+        char text[kIsoDateLength];
+        qint64 secondOfDay = 0;
+        for (qint64 day = first; day <= last; day += 86400) {
+            secondOfDay = (secondOfDay + 4099) % 86400;
+            const QDateTime instant = QDateTime::fromSecsSinceEpoch(day + secondOfDay, Qt::UTC);
+            QVERIFY(writeIsoDate(instant, text));
+            const QString expected = instant.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
+            QCOMPARE(QString::fromLatin1(text, kIsoDateLength), expected);
+        }
+    }
+
+    void isoWriterEdges_data()
+    {
+        QTest::addColumn<QDateTime>("instant");
+        QTest::addColumn<QString>("text"); // empty: refused
+        QTest::newRow("epoch") << QDateTime::fromMSecsSinceEpoch(0, Qt::UTC) << "1970-01-01T00:00:00Z";
+        QTest::newRow("half a second before the epoch rounds down")
+            << QDateTime::fromMSecsSinceEpoch(-500, Qt::UTC) << "1969-12-31T23:59:59Z";
+        QTest::newRow("first writable")
+            << QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC) << "0001-01-01T00:00:00Z";
+        QTest::newRow("last writable")
+            << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC) << "9999-12-31T23:59:59Z";
+        QTest::newRow("year 10000") << QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC) << "";
+        QTest::newRow("1 BC") << QDateTime(QDate(-1, 12, 31), QTime(23, 59), Qt::UTC) << "";
+        QTest::newRow("invalid") << QDateTime() << "";
+        QTest::newRow("other zone") << QDateTime(QDate(2025, 3, 9), QTime(9, 0), QTimeZone("Europe/Helsinki"))
+                                    << "2025-03-09T07:00:00Z";
+    }
+    void isoWriterEdges()
+    {
+        QFETCH(QDateTime, instant);
+        QFETCH(QString, text);
+        char out[kIsoDateLength];
+        QCOMPARE(writeIsoDate(instant, out), !text.isEmpty());
+        if (!text.isEmpty()) {
+            QCOMPARE(QString::fromLatin1(out, kIsoDateLength), text);
+            QCOMPARE(formatIsoDate(instant), text);
+        }
+    }
+
     void localTime_data()
     {
         QTest::addColumn<QByteArray>("zone");

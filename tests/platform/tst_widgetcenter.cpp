@@ -1,5 +1,6 @@
 #include "model/CommuteWidgetKind.h"
 #include "model/WidgetReloadWatcher.h"
+#include "platform/storage/FileWriteQueue.h"
 #include "platform/storage/WidgetCenter.h"
 
 #include <QSignalSpy>
@@ -19,6 +20,7 @@ private slots:
         QCOMPARE(QFileInfo(stamp).fileName(), "TolvaneCommuteWidget.reload");
 
         center.reloadTimelines(kind);
+        FileWriteQueue::shared().flush();
         QFile first(stamp);
         QVERIFY(first.open(QIODevice::ReadOnly));
         const QByteArray firstToken = first.readAll();
@@ -28,6 +30,7 @@ private slots:
                  QFileDevice::Permissions());
 
         center.reloadTimelines(kind);
+        FileWriteQueue::shared().flush();
         // The file open before the request still holds the old token: it was replaced, not rewritten.
         QCOMPARE(first.readAll(), QByteArray());
         first.seek(0);
@@ -50,6 +53,7 @@ private slots:
         const QString kind = QString::fromLatin1(kCommuteWidgetKind);
         StampFileWidgetCenter center(container.path());
         center.reloadTimelines(kind); // from before the watcher started: not reported
+        FileWriteQueue::shared().flush();
 
         WidgetReloadWatcher watcher(container.path(), {kind});
         QSignalSpy spy(&watcher, &WidgetReloadWatcher::reloadRequested);

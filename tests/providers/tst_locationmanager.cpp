@@ -31,6 +31,23 @@ struct Fixture {
     }
 };
 
+// Keeps a weak handle on the cancellation state of every sleep, to see when it is let go.
+class SleepWatchingClock : public test::FakeClock {
+public:
+    using FakeClock::FakeClock;
+    QCoro::Task<bool> sleep(std::chrono::milliseconds duration, CancelToken token) override
+    {
+        tokens.append(QPointer<QObject>(token.notifier()));
+        return FakeClock::sleep(duration, std::move(token));
+    }
+    int heldTokens() const
+    {
+        return int(std::count_if(tokens.begin(), tokens.end(),
+                                 [](const QPointer<QObject> &p) { return !p.isNull(); }));
+    }
+    QList<QPointer<QObject>> tokens;
+};
+
 } // namespace
 
 class LocationManagerTest : public QObject {
@@ -254,6 +271,31 @@ private slots:
         f.source.fail(7, QStringLiteral("SomeOtherDomain"));
         QCOMPARE(recorder.errors.size(), 2);
         QCOMPARE(recorder.events.last().properties.value("cl_error_code"), QStringLiteral("unknown"));
+    }
+
+    // A watchdog that stopped keeps nothing alive, however it stopped: a fix, a failure, a new
+    // request, the time-out itself followed by a new request. A long run asks for hundreds of
+    // fresh locations.
+    void stoppedWatchdogsLeaveNothingBehind()
+    {
+        SleepWatchingClock clock(QDateTime(QDate(2025, 5, 5), QTime(8, 0), Qt::UTC));
+        test::FakePositionSource source;
+        LocationManager manager(source, clock);
+        source.setStatus(LocationAuthorization::authorizedAlways);
+        const QGeoCoordinate home(kHome.latitude, kHome.longitude);
+
+        manager.requestFreshLocation();
+        source.deliver(home.latitude(), home.longitude(), clock.now());
+        manager.requestFreshLocation();
+        source.fail(0);
+        manager.requestFreshLocation();
+        manager.requestFreshLocation(); // replaces the running one
+        clock.advance(20s);             // times out
+        manager.requestFreshLocation();
+        QCOMPARE(clock.tokens.size(), 5);
+        QCOMPARE(clock.heldTokens(), 1); // only the watchdog still running
+        source.deliver(home.latitude(), home.longitude(), clock.now());
+        QCOMPARE(clock.heldTokens(), 0);
     }
 
     void destroyedWhileWaiting()

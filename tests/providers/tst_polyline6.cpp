@@ -72,6 +72,13 @@ private slots:
             << QStringLiteral("\r\n?") << points({{-6, 0}});
         // A lone carriage return is code 13: low bits 14, value 7.
         QTest::newRow("lone carriage return") << QStringLiteral("\r?") << points({{7, 0}});
+        QTest::newRow("carriage return at the end") << QStringLiteral("?\r") << points({{0, 7}});
+        // A character outside ASCII later in the text changes how the text is walked, not what the
+        // characters before it read as.
+        QTest::newRow("carriage return and line feed, non-ASCII later")
+            << QStringLiteral("\r\n?\u00e9") << points({{-6, 0}});
+        QTest::newRow("carriage return at the end, non-ASCII later")
+            << QStringLiteral("?\r\u00e9") << points({{0, 7}});
         // Codes below 63 give negative chunks: their low five bits count and the value ends.
         QTest::newRow("characters below 63 end a value") << QStringLiteral(" !") << points({{-1, 1}});
         // Sums past the 64-bit range come only from malformed text; nothing after them is returned.

@@ -2,6 +2,7 @@
 
 #include "model/WidgetReloadWatcher.h"
 #include "platform/storage/AppGroupContainer.h"
+#include "platform/storage/FileWriteQueue.h"
 #include "platform/storage/PrivateFiles.h"
 
 #include <QDir>
@@ -28,7 +29,8 @@ void StampFileWidgetCenter::reloadTimelines(const QString &kind)
     // folder change caused by something else.
     const QByteArray token =
         QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '-' + QByteArray::number(++m_sequence);
-    writePrivateFileAtomically(QDir(*m_containerDir).filePath(widgetReloadStampFileName(kind)), token);
+    // On the shared file queue, so the stamp lands after the files written before the request.
+    FileWriteQueue::shared().write(QDir(*m_containerDir).filePath(widgetReloadStampFileName(kind)), token);
 }
 
 std::expected<QList<WidgetPlacement>, Error> StampFileWidgetCenter::currentConfigurations() const

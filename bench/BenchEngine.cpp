@@ -1,0 +1,104 @@
+#include "BenchEngine.h"
+
+#include "engine/CommuteHistoryStore.h"
+#include "providers/MapboxDirectionsProvider.h"
+
+#include <QCoreApplication>
+#include <QCoroCore>
+#include <QDir>
+#include <QTcpSocket>
+
+namespace tolvane::bench {
+
+QDateTime benchStart()
+{
+    return QDateTime(QDate(2025, 1, 6), QTime(7, 0), Qt::UTC);
+}
+
+RouteResultTask DecodingProvider::fetchRoutes(Coordinate, Coordinate, RouteRequestOptions options,
+                                              CancelToken)
+{
+    co_return MapboxDirectionsProvider::routeResult(m_body, options.maxRoutes, m_clock.now());
+}
+
+FreeFlowTimeTask DecodingProvider::fetchFreeFlowTime(Coordinate, Coordinate, CancelToken)
+{
+    co_return MapboxDirectionsProvider::freeFlowTime(m_body);
+}
+
+AnswerServer::AnswerServer(QByteArray body)
+{
+    m_response = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            auto request = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                request->append(socket->readAll());
+                if (!request->contains("\r\n\r\n"))
+                    return;
+                socket->write(m_response);
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+}
+
+bool AnswerServer::start()
+{
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+QUrl AnswerServer::url() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+}
+
+namespace {
+
+std::shared_ptr<TrafficProvider> providerFor(std::shared_ptr<TrafficProvider> provider, QByteArray body,
+                                             Clock &clock)
+{
+    return provider ? std::move(provider) : std::make_shared<DecodingProvider>(std::move(body), clock);
+}
+
+} // namespace
+
+BenchEngine::BenchEngine(const QString &folder, QByteArray body, std::shared_ptr<TrafficProvider> provider)
+    : clock(benchStart()), defaults(QDir(folder).filePath(QStringLiteral("defaults.plist"))),
+      settings(defaults, clock), location(positions, clock),
+      widgets(QDir(folder).filePath(QStringLiteral("container"))),
+      recorder(CommuteHistoryStore(QDir(folder).filePath(QStringLiteral("container"))), widgets),
+      viewModel(settings, location, providerFor(std::move(provider), std::move(body), clock), &recorder,
+                CommuteEngineDependencies{.clock = &clock})
+{
+    settings.setHomeCoordinate(Coordinate{48.137, 11.575});
+    settings.setWorkCoordinate(Coordinate{48.354, 11.786});
+    settings.setCommutePollingInterval(double(kInterval.count()));
+    // The settings' debounced change events pass before the first refresh.
+    QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(80)));
+}
+
+bool BenchEngine::refresh()
+{
+    clock.advance(kInterval);
+    const bool ok = QCoro::waitFor(viewModel.fetchRoute(PollTrigger::scheduled));
+    // The program's event loop turns between two refreshes: posted work and deferred deletions
+    // (the stopped watchdog's timer, for one) run there.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ok;
+}
+
+void flushRecorder(CommuteHistoryRecorder &)
+{
+    CommuteHistoryRecorder::waitForWrites();
+}
+
+void BenchEngine::flushWrites()
+{
+    flushRecorder(recorder);
+}
+
+} // namespace tolvane::bench

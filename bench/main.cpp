@@ -1,0 +1,405 @@
+// What a refresh costs, each figure against a reference measured in the same run: rounds alternate
+// between the subject and its reference; every figure shows the minimum and the median of the
+// rounds and their ratios.
+//
+//   refresh CPU          one refresh outside the network: the provider's decoding of a fixed
+//                        answer (no socket), the view model's refresh, the history recorder and
+//                        the widget stamp, as CPU time of the main thread, with the morning window
+//                        filled to 60-120 samples (one refresh a minute). Reference:
+//                        QJsonDocument::fromJson of the same answer and a walk over every value.
+//   snapshot commit      the recorder taking one sample until its file is on disk, and the part of
+//                        it the main thread waits for. Reference: QSaveFile of the same bytes.
+//   polyline decode      Polyline6::decode of the answer's line. Reference: a minimal decoding loop.
+//   anonymous memory     a child process after one refresh over HTTP from an in-process server
+//                        (/proc/self/smaps_rollup). Reference: a child that is a bare
+//                        QCoreApplication fetching the same answer with QNetworkAccessManager.
+//   heap                 in-use heap of a child after 10,000 refreshes against after 100, the
+//                        clock moving a minute per refresh (a week of windows), once refreshes
+//                        have filled the log store to its cap, as in a program that has run a while.
+//
+// Usage: tolvane-bench [--fixture <answer.json>] [--only refresh|snapshot|polyline|memory|heap]
+
+#include "BenchEngine.h"
+#include "Measure.h"
+
+#include "engine/CommuteHistoryStore.h"
+#include "model/CommuteWidgetKind.h"
+#include "platform/net/HttpClient.h"
+#include "platform/system/LogStore.h"
+#include "providers/MapboxDirectionsProvider.h"
+#include "providers/Polyline6.h"
+
+#include <QCoreApplication>
+#include <QCoroCore>
+#include <QCoroNetworkReply>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <malloc.h>
+
+#include <cstdio>
+
+using namespace tolvane;
+using namespace tolvane::bench;
+
+namespace {
+
+volatile double g_sink = 0; // keeps the measured work from being optimised away
+
+// Discards log lines: they would flood the terminal; their formatting still runs.
+void quietMessages(QtMsgType, const QMessageLogContext &, const QString &)
+{}
+
+QByteArray readAnswer(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the answer %s", qPrintable(path));
+    return file.readAll();
+}
+
+double walk(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Object: {
+        double sum = 0;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            sum += double(it.key().size()) + walk(it.value());
+        return sum;
+    }
+    case QJsonValue::Array: {
+        double sum = 0;
+        for (const QJsonValue &item : value.toArray())
+            sum += walk(item);
+        return sum;
+    }
+    case QJsonValue::String:
+        return double(value.toString().size());
+    case QJsonValue::Double:
+        return value.toDouble();
+    case QJsonValue::Bool:
+        return value.toBool() ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+double parseAndWalk(const QByteArray &body)
+{
+    return walk(QJsonDocument::fromJson(body).object());
+}
+
+// The textbook decoder: no checks beyond the end of the text.
+QList<Coordinate> minimalDecode(QStringView text)
+{
+    QList<Coordinate> points;
+    const char16_t *data = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    qint64 latitude = 0, longitude = 0;
+    while (i < size) {
+        qint64 values[2] = {0, 0};
+        for (qint64 &value : values) {
+            quint64 result = 0;
+            int shift = 0;
+            int chunk = 0;
+            do {
+                chunk = int(data[i++]) - 63;
+                result |= quint64(chunk & 0x1f) << shift;
+                shift += 5;
+            } while (chunk >= 0x20 && i < size);
+            value = (result & 1) ? ~qint64(result >> 1) : qint64(result >> 1);
+        }
+        latitude += values[0];
+        longitude += values[1];
+        points.append(Coordinate{double(latitude) / 1e6, double(longitude) / 1e6});
+    }
+    return points;
+}
+
+QString answerGeometry(const QByteArray &body)
+{
+    return QJsonDocument::fromJson(body)
+        .object()
+        .value(QLatin1String("routes"))
+        .toArray()
+        .first()
+        .toObject()
+        .value(QLatin1String("geometry"))
+        .toString();
+}
+
+qint64 anonymousKilobytes()
+{
+    QFile file(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("Anonymous:"))
+            return line.mid(10).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+class NoWidgetCenter : public WidgetCenter {
+public:
+    void reloadTimelines(const QString &) override {}
+};
+
+// MARK: figures
+
+void refreshFigure(const QByteArray &body)
+{
+    QTemporaryDir dir;
+    BenchEngine engine(dir.path(), body);
+    for (int i = 0; i < 60; ++i)
+        engine.refresh();
+    if (!engine.viewModel.currentResult())
+        qFatal("the refresh failed");
+    Series subject, decoding, reference;
+    for (int round = 0; round < 60; ++round) {
+        engine.flushWrites();
+        double start = threadCpuNs();
+        g_sink = g_sink + engine.refresh();
+        subject.add(threadCpuNs() - start);
+        start = threadCpuNs();
+        g_sink = g_sink + parseAndWalk(body);
+        reference.add(threadCpuNs() - start);
+        start = threadCpuNs();
+        g_sink = g_sink + double(MapboxDirectionsProvider::routeResult(body, 3, benchStart())->routes.size());
+        decoding.add(threadCpuNs() - start);
+    }
+    engine.flushWrites();
+    printFigure("refresh CPU / parse and walk", subject, reference, kMicroseconds, 1.5);
+    printFigure("  its decoding alone", decoding, reference, kMicroseconds, 1.5);
+}
+
+void snapshotFigure(const QByteArray &body)
+{
+    QTemporaryDir dir;
+    NoWidgetCenter widgets;
+    CommuteHistoryRecorder recorder(CommuteHistoryStore(dir.path()), widgets);
+    const QDateTime start = benchStart();
+    const CommuteWindow window{CommuteWindowSlot::morning, start, start.addSecs(9000)};
+    const RouteResult result = *MapboxDirectionsProvider::routeResult(body, 3, start);
+    const QString snapshotPath = dir.filePath(QLatin1String("current.json"));
+    const QString referencePath = dir.filePath(QLatin1String("reference.json"));
+    int minute = 0;
+    auto sample = [&] {
+        ++minute;
+        recorder.recordSample(result, window, CommuteDirection::toWork, 1500, TrafficMood::clear, 60,
+                              start.addSecs(60 * minute));
+    };
+    for (int i = 0; i < 60; ++i)
+        sample();
+    flushRecorder(recorder);
+
+    Series commit, commitCpu, mainThread, reference, referenceCpu;
+    for (int round = 0; round < 60; ++round) {
+        double t0 = wallNs();
+        double cpu0 = processCpuNs();
+        sample();
+        const double queued = wallNs();
+        flushRecorder(recorder);
+        const double done = wallNs();
+        commitCpu.add(processCpuNs() - cpu0);
+        mainThread.add(queued - t0);
+        commit.add(done - t0);
+
+        const QByteArray bytes = readAnswer(snapshotPath);
+        t0 = wallNs();
+        cpu0 = processCpuNs();
+        QSaveFile file(referencePath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            qFatal("reference write failed");
+        referenceCpu.add(processCpuNs() - cpu0);
+        reference.add(wallNs() - t0);
+    }
+    std::printf("(snapshot of %lld bytes at the end)\n", qlonglong(readAnswer(snapshotPath).size()));
+    printFigure("snapshot commit / QSaveFile", commit, reference, kMicroseconds, 2.0);
+    printFigure("  its CPU, all threads", commitCpu, referenceCpu, kMicroseconds, 2.0);
+    printFigure("  main thread waits", mainThread, reference, kMicroseconds, 2.0);
+}
+
+void polylineFigure(const QByteArray &body)
+{
+    const QString line = answerGeometry(body);
+    constexpr int kPerRound = 10;
+    Series subject, reference;
+    for (int round = 0; round < 200; ++round) {
+        double start = threadCpuNs();
+        for (int i = 0; i < kPerRound; ++i)
+            g_sink = g_sink + double(Polyline6::decode(line).size());
+        subject.add((threadCpuNs() - start) / kPerRound);
+        start = threadCpuNs();
+        for (int i = 0; i < kPerRound; ++i)
+            g_sink = g_sink + double(minimalDecode(line).size());
+        reference.add((threadCpuNs() - start) / kPerRound);
+    }
+    std::printf("(line of %lld characters, %lld points)\n", qlonglong(line.size()),
+                qlonglong(Polyline6::decode(line).size()));
+    printFigure("Polyline6::decode / minimal loop", subject, reference, kMicroseconds, 1.5);
+}
+
+QByteArray runChild(const QString &mode, const QString &fixture)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), mode, QStringLiteral("--fixture"), fixture});
+    if (!child.waitForFinished(600'000) || child.exitCode() != 0)
+        qFatal("child %s failed", qPrintable(mode));
+    return child.readAllStandardOutput();
+}
+
+void memoryFigure(const QString &fixture)
+{
+    Series subject, reference;
+    for (int round = 0; round < 5; ++round) {
+        subject.add(runChild(QStringLiteral("memory-refresh"), fixture).trimmed().toDouble());
+        reference.add(runChild(QStringLiteral("memory-bare"), fixture).trimmed().toDouble());
+    }
+    printFigure("anonymous memory / bare fetch", subject, reference, kKilobytes, 1.5);
+}
+
+void heapFigure(const QString &fixture)
+{
+    const QList<QByteArray> lines = runChild(QStringLiteral("heap"), fixture).trimmed().split('\n');
+    QMap<int, double> heap;
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> parts = line.split(' ');
+        heap.insert(parts.value(0).toInt(), parts.value(1).toDouble());
+    }
+    const double at100 = heap.value(100), at5000 = heap.value(5000), at10000 = heap.value(10000);
+    std::printf("%-34s %10.1f kB after 100, %10.1f kB after 5,000, %10.1f kB after 10,000  ratio %5.2fx "
+                "(aim: flat), %+.1f bytes per refresh over the last 5,000\n",
+                "heap in use (after warm-up)", at100 / 1024, at5000 / 1024, at10000 / 1024, at10000 / at100,
+                (at10000 - at5000) / 5000);
+}
+
+// MARK: children
+
+void settle()
+{
+    QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(50)));
+}
+
+int childMemoryBare(const QByteArray &body)
+{
+    AnswerServer server(body);
+    if (!server.start())
+        return 1;
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = manager.get(QNetworkRequest(server.url()));
+    QCoro::waitFor(qCoro(reply).waitForFinished());
+    g_sink = g_sink + double(reply->readAll().size());
+    reply->deleteLater();
+    settle();
+    std::printf("%lld\n", anonymousKilobytes());
+    return 0;
+}
+
+int childMemoryRefresh(const QByteArray &body)
+{
+    AnswerServer server(body);
+    if (!server.start())
+        return 1;
+    HttpClient http;
+    QTemporaryDir dir;
+    auto provider =
+        std::make_shared<MapboxDirectionsProvider>(QStringLiteral("pk.bench"), http, server.url().toString());
+    BenchEngine engine(dir.path(), body, provider);
+    if (!engine.refresh())
+        return 1;
+    engine.flushWrites();
+    settle();
+    std::printf("%lld\n", anonymousKilobytes());
+    return 0;
+}
+
+int childHeap(const QByteArray &body)
+{
+    // Memory-backed, so ten thousand synchronised writes take seconds, not minutes.
+    QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                          ? QStringLiteral("/dev/shm/tolvane-bench-XXXXXX")
+                          : QString());
+    BenchEngine engine(dir.path(), body);
+    // The log store keeps its newest lines up to a cap; until it is full it grows by design. It is
+    // filled by refreshes first, as in a program that has run for a while.
+    while (LogStore::shared().entries().size() < LogStore::kDefaultMaxEntries) {
+        for (int j = 0; j < 500; ++j) {
+            if (!engine.refresh())
+                return 1;
+        }
+    }
+    for (int i = 1; i <= 10'000; ++i) {
+        if (!engine.refresh())
+            return 1;
+        if (i == 100 || i == 5000 || i == 10'000) {
+            engine.flushWrites();
+            std::printf("%d %lld\n", i, heapInUse());
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Secrets stay in memory; windows are read in UTC.
+    qputenv("TOLVANE_TEST_RUN", "1");
+    qputenv("TZ", "UTC");
+    qInstallMessageHandler(quietMessages);
+    QCoreApplication app(argc, argv);
+
+    QString fixture = QStringLiteral(TOLVANE_FIXTURES_DIR "/mapbox-directions/incidents.steps-removed.json");
+    QString child;
+    QString only;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--fixture"))
+            fixture = args.at(++i);
+        else if (args.at(i) == QLatin1String("--child"))
+            child = args.at(++i);
+        else if (args.at(i) == QLatin1String("--only"))
+            only = args.at(++i);
+    }
+    const QByteArray body = readAnswer(fixture);
+
+    if (child == QLatin1String("memory-bare"))
+        return childMemoryBare(body);
+    if (child == QLatin1String("memory-refresh"))
+        return childMemoryRefresh(body);
+    if (child == QLatin1String("heap"))
+        return childHeap(body);
+
+    std::printf("answer: %s (%lld bytes)\n", qPrintable(fixture), qlonglong(body.size()));
+    std::printf("%-34s %10s / %10s     %10s / %10s\n", "figure", "min", "median", "min", "median");
+    const auto wanted = [&](const char *figure) { return only.isEmpty() || only == QLatin1String(figure); };
+    if (wanted("refresh"))
+        refreshFigure(body);
+    if (wanted("snapshot"))
+        snapshotFigure(body);
+    if (wanted("polyline"))
+        polylineFigure(body);
+    if (wanted("memory"))
+        memoryFigure(fixture);
+    if (wanted("heap"))
+        heapFigure(fixture);
+    return 0;
+}

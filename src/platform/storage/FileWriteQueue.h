@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/async/SerialQueue.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <expected>
+#include <functional>
+
+namespace tolvane {
+
+// Replaces files atomically (as writePrivateFileAtomically does) on one worker thread, one after
+// another in the order they were asked for, so the caller never waits for the disk and a file
+// written after another never lands before it. Pending writes are finished before the program
+// ends: when the application object goes, and at the latest when the queue does.
+class FileWriteQueue {
+public:
+    // The result of one write: nothing, or the QFileDevice::FileError code of the failing step.
+    using Completion = std::function<void(std::expected<void, int> result)>;
+
+    FileWriteQueue();
+    ~FileWriteQueue();
+    FileWriteQueue(const FileWriteQueue &) = delete;
+    FileWriteQueue &operator=(const FileWriteQueue &) = delete;
+
+    // The queue every writer of the shared container uses, so their files land in call order.
+    static FileWriteQueue &shared();
+
+    // Queues the replacement of `path` by `bytes` and returns at once. `done` runs on the worker
+    // thread after the write.
+    void write(QString path, QByteArray bytes, Completion done = {});
+
+    // Queues other work that ends in a file (preparing its bytes, then writing them) in the same order.
+    void run(std::function<void()> work);
+
+    // Waits until every write queued so far has finished.
+    void flush();
+
+private:
+    SerialQueue m_queue;
+};
+
+} // namespace tolvane
