@@ -6,6 +6,29 @@
 #include <QFile>
 #include <QtTest>
 
+namespace {
+
+using Harness = void (*)(const uint8_t *, size_t);
+
+const QMap<QString, Harness> &harnessTable()
+{
+    static const QMap<QString, Harness> table{
+        {QStringLiteral("polyline"), &tolvane::fuzz::polyline},
+        {QStringLiteral("mapbox_response"), &tolvane::fuzz::mapboxResponse},
+        {QStringLiteral("osrm_response"), &tolvane::fuzz::osrmResponse},
+        {QStringLiteral("nominatim_response"), &tolvane::fuzz::nominatimResponse},
+        {QStringLiteral("snapshot_codec"), &tolvane::fuzz::snapshotCodec},
+    };
+    return table;
+}
+
+QStringList harnesses()
+{
+    return harnessTable().keys();
+}
+
+} // namespace
+
 class FuzzRegressionsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -15,7 +38,7 @@ private slots:
         QTest::addColumn<QString>("path");
         const QDir fuzzDir(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../fuzz"));
         for (const QString &kind : {QStringLiteral("corpus"), QStringLiteral("regressions")}) {
-            for (const QString &harness : {QStringLiteral("polyline"), QStringLiteral("mapbox_response")}) {
+            for (const QString &harness : harnesses()) {
                 const QDir dir(fuzzDir.filePath(kind + u'/' + harness));
                 for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
                     QTest::addRow("%s/%s/%s", qPrintable(kind), qPrintable(harness), qPrintable(name))
@@ -32,10 +55,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray input = file.readAll();
         const auto *data = reinterpret_cast<const uint8_t *>(input.constData());
-        if (harness == QLatin1String("polyline"))
-            tolvane::fuzz::polyline(data, size_t(input.size()));
-        else
-            tolvane::fuzz::mapboxResponse(data, size_t(input.size()));
+        harnessTable().value(harness)(data, size_t(input.size()));
     }
 };
 
