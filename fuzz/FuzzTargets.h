@@ -7,8 +7,8 @@
 #include "platform/net/DirectionsService.h"
 #include "platform/net/Geocoder.h"
 #include "platform/system/PositionSource.h"
-#include "providers/MapKitProvider.h"
 #include "providers/MapboxDirectionsProvider.h"
+#include "providers/MapKitProvider.h"
 #include "providers/Polyline6.h"
 
 #include <QByteArray>
