@@ -3,7 +3,12 @@
 // The checks each harness runs on one input, shared with the test that replays the kept inputs
 // (fuzz/regressions/<harness>/) in every ordinary build. A broken promise aborts.
 
+#include "model/CommuteHistoryCodec.h"
+#include "platform/net/DirectionsService.h"
+#include "platform/net/Geocoder.h"
+#include "platform/system/PositionSource.h"
 #include "providers/MapboxDirectionsProvider.h"
+#include "providers/MapKitProvider.h"
 #include "providers/Polyline6.h"
 
 #include <QByteArray>
@@ -56,6 +61,79 @@ inline void mapboxResponse(const uint8_t *data, size_t size)
     (void)MapboxDirectionsProvider::freeFlowTime(body);
     if (size < 64)
         (void)MapboxDirectionsProvider::retryAfterSeconds(body);
+}
+
+// The last byte of a server answer picks the HTTP status it came with (a saved answer, ending in
+// a bracket or a line break, came with 200); the whole input is the body.
+inline int httpStatusFrom(const uint8_t *data, size_t size)
+{
+    static constexpr int statuses[16] = {200, 201, 204, 400, 404, 429, 500, 503, 302};
+    const int status = size > 0 ? statuses[data[size - 1] % 16] : 0;
+    return status != 0 ? status : 200;
+}
+
+inline bool isPlace(const Coordinate &point)
+{
+    return std::abs(point.latitude) <= 90.0 && std::abs(point.longitude) <= 180.0;
+}
+
+// Routing-server answers come from the network: any body either fails with a directions error or
+// gives routes whose numbers are finite and whose lines decode to valid places.
+inline void osrmResponse(const uint8_t *data, size_t size)
+{
+    const QByteArray body = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const auto result = DirectionsService::decodeResponse(httpStatusFrom(data, size), body);
+    if (!result) {
+        if (result.error().domain != QLatin1String(kDirectionsErrorDomain))
+            std::abort();
+        return;
+    }
+    for (const DirectionsRoute &route : *result) {
+        if (!std::isfinite(route.expectedTravelTime) || !std::isfinite(route.distance))
+            std::abort();
+        for (const Coordinate &point : MapKitProvider::extractPolyline(Polyline6::decode(route.polyline))) {
+            if (!isPlace(point))
+                std::abort();
+        }
+    }
+}
+
+// Geocoder answers come from the network: a search and a reverse answer either fail with a
+// location error or give places whose coordinates, when present, are valid.
+inline void nominatimResponse(const uint8_t *data, size_t size)
+{
+    const QByteArray body = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const int status = httpStatusFrom(data, size);
+    for (const auto &result : {Geocoder::decodeSearch(status, body), Geocoder::decodeReverse(status, body)}) {
+        if (!result) {
+            if (result.error().domain != QLatin1String(kLocationErrorDomain))
+                std::abort();
+            continue;
+        }
+        for (const Placemark &placemark : *result) {
+            if (placemark.latitude.has_value() != placemark.longitude.has_value())
+                std::abort();
+            if (placemark.hasLocation() && !isPlace(Coordinate{*placemark.latitude, *placemark.longitude}))
+                std::abort();
+        }
+    }
+}
+
+// The snapshot file is written by another program and may be damaged: any bytes either read as
+// not configured or give a snapshot the writer writes back and the reader reads back unchanged.
+inline void snapshotCodec(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const auto decoded = CommuteHistoryCodec::decode(bytes);
+    (void)CommuteHistoryCodec::read(bytes);
+    if (!decoded)
+        return;
+    const auto encoded = CommuteHistoryCodec::encode(*decoded);
+    if (!encoded)
+        std::abort();
+    const auto again = CommuteHistoryCodec::decode(*encoded);
+    if (!again || !(*again == *decoded))
+        std::abort();
 }
 
 } // namespace tolvane::fuzz

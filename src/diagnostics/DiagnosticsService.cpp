@@ -9,9 +9,11 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QSysInfo>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace tolvane {
@@ -105,9 +107,21 @@ void forwardPlatformLine(DiagnosticsService &service, const PlatformLogLine &lin
                 metadata);
 }
 
+constexpr qsizetype kShortestScrubbedKey = 8;
+// The last few keys stay known: a request made with the previous key may still fail after a change.
+constexpr qsizetype kScrubbedKeysKept = 8;
+
+std::mutex g_accessKeysMutex;
+QStringList g_accessKeys;
+
 QString scrubbed(const QString &text)
 {
     QString result = text;
+    {
+        std::lock_guard lock(g_accessKeysMutex);
+        for (const QString &key : std::as_const(g_accessKeys))
+            result.replace(key, QStringLiteral("[api_key]"));
+    }
     for (const ScrubRule &rule : scrubRules())
         result.replace(rule.pattern, rule.replacement);
     return result;
@@ -201,6 +215,17 @@ std::optional<QString> DiagnosticsService::scrubSensitiveData(const std::optiona
     if (!text)
         return std::nullopt;
     return scrubbed(*text);
+}
+
+void DiagnosticsService::scrubAccessKey(const QString &key)
+{
+    if (key.size() < kShortestScrubbedKey)
+        return;
+    std::lock_guard lock(g_accessKeysMutex);
+    g_accessKeys.removeAll(key);
+    g_accessKeys.prepend(key);
+    while (g_accessKeys.size() > kScrubbedKeysKept)
+        g_accessKeys.removeLast();
 }
 
 void DiagnosticsService::addBreadcrumb(const QString &message, LogLevel level, LogCategory category,

@@ -42,7 +42,13 @@ public:
 
     // Replaces coordinates, latitude/longitude assignments, Mapbox public tokens, access_token query
     // values and street addresses by fixed markers. No text gives no text.
+    // Every access key made known here is replaced first, by its value, whatever its form (a
+    // secret-scope token matches no pattern).
     static std::optional<QString> scrubSensitiveData(const std::optional<QString> &text);
+
+    // Makes `key`, an access key in effect, known to the scrub for the rest of the run. Keys
+    // shorter than eight characters are ignored: replacing them would garble ordinary text.
+    static void scrubAccessKey(const QString &key);
 
     // Whether diagnostics may leave the machine now.
     bool isEnabled() const { return m_isEnabled.load(std::memory_order_acquire); }

@@ -1,6 +1,7 @@
 #include "engine/CommuteHistoryRecorder.h"
 
 #include "diagnostics/DiagnosticsService.h"
+#include "model/BoundedText.h"
 #include "model/CommuteHistoryCodec.h"
 #include "model/CommuteWidgetKind.h"
 #include "platform/storage/FileWriteQueue.h"
@@ -133,7 +134,8 @@ void CommuteHistoryRecorder::recordSample(const RouteResult &result, const Commu
     if (result.routes.isEmpty())
         return;
     const Route &fastest = result.routes.first();
-    const CommuteSample sample{now, fastest.travelTime, baseline, mood, fastest.name};
+    const CommuteSample sample{now, fastest.travelTime, baseline, mood,
+                               boundedText(fastest.name, kMaxRouteNameCharacters)};
     QList<RouteSummary> routeSummaries = alternates(result);
     if (const auto field = firstNonFinite(sample, routeSummaries)) {
         logLine(kSampleSkippedMessage, LogLevel::warning,
@@ -159,7 +161,8 @@ QList<RouteSummary> CommuteHistoryRecorder::alternates(const RouteResult &result
     QList<RouteSummary> summaries;
     for (qsizetype i = 1; i < result.routes.size() && summaries.size() < kMaxAlternates; ++i) {
         const Route &route = result.routes.at(i);
-        summaries.append({route.name, route.travelTime, route.travelTime - route.normalTravelTime});
+        summaries.append({boundedText(route.name, kMaxRouteNameCharacters), route.travelTime,
+                          route.travelTime - route.normalTravelTime});
     }
     return summaries;
 }
@@ -169,8 +172,8 @@ QList<IncidentSummary> CommuteHistoryRecorder::incidents(const RouteResult &resu
     QList<IncidentSummary> summaries;
     for (const TrafficIncident &incident :
          result.incidents.first(std::min(result.incidents.size(), kMaxIncidents)))
-        summaries.append(
-            {label(incident.type), incident.description, incident.severity, icon(incident.type)});
+        summaries.append({label(incident.type), boundedText(incident.description, kMaxIncidentTextCharacters),
+                          incident.severity, icon(incident.type)});
     return summaries;
 }
 

@@ -598,8 +598,9 @@ bool CommuteViewModel::fail(const TrafficProviderError &error)
         diagnostics().signal(QStringLiteral("byok_key_rejected"));
     }
     if (kind != QLatin1String("offline") && (failures == 1 || failures == 3)) {
-        const Error reported = error.underlying().value_or(
-            Error(QStringLiteral("TrafficProviderError"), int(error.kind()), error.errorDescription()));
+        // The provider's own error, with the transport error it wraps (if any) underneath.
+        const Error reported(QStringLiteral("TrafficProviderError"), int(error.kind()),
+                             error.errorDescription(), error.underlying());
         diagnostics().captureError(
             reported, LogCategory::network, kind,
             {{QStringLiteral("provider"), pub(providerName)},

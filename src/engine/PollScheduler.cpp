@@ -65,7 +65,25 @@ void PollScheduler::requestPoll(PollTrigger trigger)
 {
     if (!m_queuedTrigger)
         m_queuedTrigger = trigger;
-    cancelSleep();
+    wakeLater();
+}
+
+void PollScheduler::wakeLater()
+{
+    // A cancelled sleep resumes the loop inside the cancelling call, which would take this
+    // trigger before a second request of the same turn could be merged into it.
+    if (m_wakePending)
+        return;
+    m_wakePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_wakePending = false;
+            // Nothing to do when the loop took the trigger meanwhile (or was restarted).
+            if (m_queuedTrigger)
+                cancelSleep();
+        },
+        Qt::QueuedConnection);
 }
 
 void PollScheduler::cancelSleep()
@@ -94,7 +112,7 @@ void PollScheduler::resume(PollTrigger trigger, const QString &reason)
     notePauseChange(QStringLiteral("poll scheduler resumed"), reason);
     if (!m_queuedTrigger)
         m_queuedTrigger = trigger;
-    cancelSleep();
+    wakeLater();
 }
 
 void PollScheduler::notePollScheduled(PollTrigger trigger)

@@ -32,7 +32,8 @@ public:
 
     void start();
     void stop();
-    // Queues `trigger` unless one is queued already, and cuts the current sleep short.
+    // Queues `trigger` unless one is queued already, and cuts the current sleep short on the next
+    // event-loop turn, so every request of one turn makes a single poll with the first trigger.
     void requestPoll(PollTrigger trigger);
 
     bool isRunning() const { return m_loopToken.has_value(); }
@@ -51,6 +52,7 @@ private:
     static QCoro::Task<void> interruptibleSleep(QPointer<PollScheduler> self, double seconds,
                                                 CancelToken loopToken);
     void cancelSleep();
+    void wakeLater();
     void notePollScheduled(PollTrigger trigger);
     void noteBackoff(int failures, double interval);
     void notePauseChange(const QString &message, const QString &reason);
@@ -63,6 +65,7 @@ private:
     std::optional<QCoro::Task<void>> m_loopTask;
     std::optional<PollTrigger> m_queuedTrigger;
     bool m_isPaused = false;
+    bool m_wakePending = false;
     int m_consecutiveFailures = 0;
 };
 

@@ -342,9 +342,13 @@ CommuteHistorySnapshot read(const QByteArray &bytes)
 CommuteHistorySnapshot readFile(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileBytes)
         return CommuteHistorySnapshot::notConfigured();
-    return read(file.readAll());
+    // Read no further than the cap even when the file grows meanwhile.
+    const QByteArray bytes = file.read(maxFileBytes + 1);
+    if (bytes.size() > maxFileBytes || file.error() != QFileDevice::NoError)
+        return CommuteHistorySnapshot::notConfigured();
+    return read(bytes);
 }
 
 #undef TOLVANE_TRY_READ

@@ -31,7 +31,12 @@ Decoded<CommuteHistorySnapshot> decode(const QByteArray &bytes);
 // not-configured snapshot.
 CommuteHistorySnapshot read(const QByteArray &bytes);
 
-// Reads the file at `path` by the rule above; a missing or unreadable file is not configured too.
+// The largest snapshot file read: many times any snapshot the program writes (its texts and lists
+// are bounded), small enough that a damaged or planted file cannot exhaust the reader's memory.
+inline constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
+
+// Reads the file at `path` by the rule above; a missing or unreadable file, or one larger than
+// maxFileBytes, is not configured too.
 CommuteHistorySnapshot readFile(const QString &path);
 
 } // namespace CommuteHistoryCodec

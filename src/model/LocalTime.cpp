@@ -19,6 +19,17 @@ std::optional<qint64> matchingInstant(qint64 wallAsUtcMs, int offsetSeconds, QDa
 
 } // namespace
 
+QTimeZone systemTimeZone()
+{
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    return zone.isValid() ? zone : QTimeZone::utc();
+}
+
+bool systemTimeZoneIsUnknown()
+{
+    return !QTimeZone::systemTimeZone().isValid();
+}
+
 QDateTime makeLocalDateTime(QDate date, QTime time, const QTimeZone &zone)
 {
     if (!date.isValid() || !time.isValid() || !zone.isValid())
@@ -53,7 +64,8 @@ QDateTime makeLocalDateTime(QDate date, QTime time, const QTimeZone &zone)
     for (int minutes = 1; minutes <= 24 * 60; ++minutes) {
         const QDateTime probe = wallAsUtc.addSecs(qint64(minutes) * 60);
         for (int offset : {offsetBefore, offsetNear, offsetAfter}) {
-            if (auto instant = matchingInstant(probe.toMSecsSinceEpoch(), offset, probe.date(), probe.time(), zone))
+            if (auto instant =
+                    matchingInstant(probe.toMSecsSinceEpoch(), offset, probe.date(), probe.time(), zone))
                 return QDateTime::fromMSecsSinceEpoch(*instant, zone);
         }
     }

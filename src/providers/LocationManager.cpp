@@ -5,6 +5,7 @@
 #include <QGeoCoordinate>
 
 #include <cmath>
+#include <limits>
 
 namespace tolvane {
 
@@ -39,7 +40,12 @@ QString LocationManager::statusName(int status)
 
 double LocationManager::distance(double lat1, double lon1, double lat2, double lon2)
 {
-    return QGeoCoordinate(lat1, lon1).distanceTo(QGeoCoordinate(lat2, lon2));
+    const QGeoCoordinate from(lat1, lon1);
+    const QGeoCoordinate to(lat2, lon2);
+    // Qt measures 0 m to an invalid point, which would make a broken coordinate "near".
+    if (!from.isValid() || !to.isValid())
+        return std::numeric_limits<double>::quiet_NaN();
+    return from.distanceTo(to);
 }
 
 double LocationManager::ageOf(const PositionFix &fix) const

@@ -41,7 +41,8 @@ public:
 
     // The name of a status in logs and signals.
     static QString statusName(int status);
-    // Great-circle distance in metres.
+    // Great-circle distance in metres; not a number when either point is not a valid place, so
+    // that no comparison with a radius holds.
     static double distance(double lat1, double lon1, double lat2, double lon2);
 
 signals:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Coordinate.h"
+#include "model/LocalTime.h"
 #include "model/RouteResult.h"
 #include "platform/async/CancelToken.h"
 #include "platform/net/DirectionsService.h"
@@ -42,8 +43,7 @@ public:
     // The first 03:00 on the wall clock of `zone` strictly after `after`. A day whose 03:00 is
     // skipped by a daylight-saving change gives the first instant after the gap; a day on which
     // 03:00 occurs twice gives the first occurrence.
-    static QDateTime nextQuietDeparture(const QDateTime &after,
-                                        const QTimeZone &zone = QTimeZone::systemTimeZone());
+    static QDateTime nextQuietDeparture(const QDateTime &after, const QTimeZone &zone = systemTimeZone());
 
     // Thins a route line to roughly a hundred points, always keeping the last one.
     static QList<Coordinate> extractPolyline(const QList<Coordinate> &points);

@@ -1,6 +1,8 @@
 #include "providers/MapboxDirectionsProvider.h"
 
+#include "diagnostics/DiagnosticsService.h"
 #include "model/DecimalText.h"
+#include "platform/net/DirectionsService.h"
 #include "providers/Polyline6.h"
 
 #include <QUrlQuery>
@@ -66,7 +68,10 @@ IncidentSeverity severityOf(const std::optional<QString> &impact)
 MapboxDirectionsProvider::MapboxDirectionsProvider(QString apiKey, HttpClient &session, QString baseURL,
                                                    Clock &clock)
     : m_apiKey(std::move(apiKey)), m_session(session), m_baseURL(std::move(baseURL)), m_clock(clock)
-{}
+{
+    // Whatever its form, the key this provider sends never leaves in a log line, report or text.
+    DiagnosticsService::scrubAccessKey(m_apiKey);
+}
 
 QString MapboxDirectionsProvider::name() const
 {
@@ -138,7 +143,8 @@ FreeFlowTimeTask MapboxDirectionsProvider::fetchFreeFlowTime(Coordinate from, Co
 
 MapboxDirectionsProvider::BodyTask MapboxDirectionsProvider::performRequest(QUrl url, CancelToken token)
 {
-    HttpClient::Result response = co_await m_session.get(std::move(url), std::move(token));
+    HttpClient::Result response =
+        co_await m_session.get(std::move(url), std::move(token), {}, kMaxDirectionsAnswerBytes);
     if (!response)
         co_return std::unexpected(TrafficProviderError::network(response.error()));
     switch (response->status) {

@@ -1,9 +1,13 @@
 #include "providers/TrafficProviderError.h"
 
+#include "diagnostics/DiagnosticsService.h"
+#include "model/BoundedText.h"
+
 namespace tolvane {
 
 namespace {
-const QString kRateLimitedText = QStringLiteral("Too many requests \u2014 the traffic service asked us to slow down.");
+const QString kRateLimitedText =
+    QStringLiteral("Too many requests \u2014 the traffic service asked us to slow down.");
 const QLatin1String kHttpStatusPrefix("The traffic service returned an error (HTTP ");
 const QLatin1String kApiErrorPrefix("The traffic service returned an error (");
 const QLatin1String kErrorSuffix(").");
@@ -31,7 +35,10 @@ TrafficProviderError TrafficProviderError::httpStatus(int statusCode)
 TrafficProviderError TrafficProviderError::apiError(QString code)
 {
     TrafficProviderError error(Kind::apiError);
-    error.m_apiCode = std::move(code);
+    // The service's text is shown, logged and reported: a service that echoes the request could
+    // put the access key into it, and nothing bounds its length. Scrubbed whole, then cut.
+    error.m_apiCode =
+        boundedText(DiagnosticsService::scrubSensitiveData(code).value_or(QString()), kMaxApiCodeCharacters);
     return error;
 }
 
@@ -51,7 +58,8 @@ TrafficProviderError TrafficProviderError::decoding(Error underlying)
 
 TrafficProviderError TrafficProviderError::decoding(const DecodingError &underlying)
 {
-    return decoding(Error(QString::fromLatin1(kCocoaErrorDomain), kCoderReadCorruptError, underlying.message()));
+    return decoding(
+        Error(QString::fromLatin1(kCocoaErrorDomain), kCoderReadCorruptError, underlying.message()));
 }
 
 TrafficProviderError TrafficProviderError::noRoute()
@@ -77,9 +85,12 @@ bool TrafficProviderError::isCancellation() const
 QString TrafficProviderError::errorDescription() const
 {
     switch (m_kind) {
-    case Kind::rateLimited: return kRateLimitedText;
-    case Kind::httpStatus: return kHttpStatusPrefix + QString::number(m_statusCode) + kErrorSuffix;
-    case Kind::apiError: return kApiErrorPrefix + m_apiCode + kErrorSuffix;
+    case Kind::rateLimited:
+        return kRateLimitedText;
+    case Kind::httpStatus:
+        return kHttpStatusPrefix + QString::number(m_statusCode) + kErrorSuffix;
+    case Kind::apiError:
+        return kApiErrorPrefix + m_apiCode + kErrorSuffix;
     case Kind::network: {
         QString inner;
         if (m_underlying) {
@@ -89,10 +100,14 @@ QString TrafficProviderError::errorDescription() const
         }
         return kNetworkPrefix + inner;
     }
-    case Kind::decoding: return kDecodingText;
-    case Kind::noRoute: return kNoRouteText;
-    case Kind::geocodingFailed: return kGeocodingFailedText;
-    case Kind::invalidAPIKey: break;
+    case Kind::decoding:
+        return kDecodingText;
+    case Kind::noRoute:
+        return kNoRouteText;
+    case Kind::geocodingFailed:
+        return kGeocodingFailedText;
+    case Kind::invalidAPIKey:
+        break;
     }
     return kInvalidApiKeyText;
 }

@@ -13,6 +13,8 @@ namespace tolvane {
 // The closed set of failures a traffic provider reports, each with its user-facing text.
 class TrafficProviderError {
 public:
+    static constexpr qsizetype kMaxApiCodeCharacters = 100;
+
     enum class Kind {
         rateLimited, // payload: retryAfter (seconds), when the service named a wait
         httpStatus,  // payload: statusCode
@@ -26,6 +28,8 @@ public:
 
     static TrafficProviderError rateLimited(std::optional<double> retryAfter = std::nullopt);
     static TrafficProviderError httpStatus(int statusCode);
+    // The code as kept: scrubbed of access keys and other private data, at most
+    // kMaxApiCodeCharacters long.
     static TrafficProviderError apiError(QString code);
     static TrafficProviderError network(Error underlying);
     static TrafficProviderError decoding(Error underlying);

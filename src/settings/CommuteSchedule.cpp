@@ -1,11 +1,13 @@
 #include "settings/CommuteSchedule.h"
 
+#include "diagnostics/DiagnosticsService.h"
 #include "model/LocalTime.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace tolvane {
 
@@ -159,6 +161,22 @@ QDateTime CommuteSchedule::nextBoundary(const QDateTime &after, const QTimeZone 
         }
     }
     return best ? *best : after.addSecs(kFallbackBoundarySeconds);
+}
+
+QTimeZone CommuteSchedule::systemTimeZone()
+{
+    if (systemTimeZoneIsUnknown()) {
+        // Without this no window would ever open, silently.
+        static std::once_flag logged;
+        std::call_once(logged, [] {
+            DiagnosticsService::shared().log(
+                QStringLiteral("system time zone unknown, using UTC"), LogLevel::warning,
+                LogCategory::settings,
+                {{QStringLiteral("zone"),
+                  LoggableValue::publicValue(QString::fromUtf8(QTimeZone::systemTimeZoneId()).left(64))}});
+        });
+    }
+    return tolvane::systemTimeZone();
 }
 
 double CommuteSchedule::effectivePollingInterval(double seconds)

@@ -44,6 +44,10 @@ struct CommuteSchedule {
     // About how many directions requests a month this schedule costs.
     qint64 estimatedMonthlyAPIRequests() const;
 
+    // The zone the store passes: the system's, or UTC when the system names no existing zone
+    // (logged once per run).
+    static QTimeZone systemTimeZone();
+
     // A stored interval as used for polling: at least 60 seconds, and 60 when it is not finite.
     static double effectivePollingInterval(double seconds);
 };

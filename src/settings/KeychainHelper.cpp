@@ -200,6 +200,9 @@ std::optional<Coordinate> KeychainHelper::parseCoordinateText(const QString &tex
     const std::optional<double> longitude = wholeDecimal(QStringView(text).mid(comma + 1));
     if (!latitude || !longitude)
         return std::nullopt;
+    // A pair that is no place on the earth would be taken for one by every distance test.
+    if (std::abs(*latitude) > 90 || std::abs(*longitude) > 180)
+        return std::nullopt;
     return Coordinate{*latitude, *longitude};
 }
 

@@ -69,7 +69,7 @@ public:
     // reads back as the same double (52.52,13.405; 48 is written 48.0).
     static QString coordinateText(const Coordinate &coordinate);
     // Splits at the first comma; each side must read completely as a finite decimal number (an
-    // exponent is allowed, spaces are not).
+    // exponent is allowed, spaces are not); latitude within ±90 and longitude within ±180.
     static std::optional<Coordinate> parseCoordinateText(const QString &text);
 };
 

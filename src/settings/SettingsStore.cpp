@@ -631,27 +631,27 @@ CommuteSchedule SettingsStore::schedule() const
 
 std::optional<CommuteWindow> SettingsStore::activeWindow(const QDateTime &at) const
 {
-    return schedule().activeWindow(at, QTimeZone::systemTimeZone());
+    return schedule().activeWindow(at, CommuteSchedule::systemTimeZone());
 }
 
 std::optional<CommuteDirection> SettingsStore::commuteDirection(const QDateTime &at) const
 {
-    return schedule().commuteDirection(at, QTimeZone::systemTimeZone());
+    return schedule().commuteDirection(at, CommuteSchedule::systemTimeZone());
 }
 
 std::optional<CommuteWindow> SettingsStore::nextWindow(const QDateTime &after) const
 {
-    return schedule().nextWindow(after, QTimeZone::systemTimeZone());
+    return schedule().nextWindow(after, CommuteSchedule::systemTimeZone());
 }
 
 QDateTime SettingsStore::nextBoundary(const QDateTime &after) const
 {
-    return schedule().nextBoundary(after, QTimeZone::systemTimeZone());
+    return schedule().nextBoundary(after, CommuteSchedule::systemTimeZone());
 }
 
 double SettingsStore::currentPollingInterval() const
 {
-    return schedule().pollingInterval(m_clock.now(), QTimeZone::systemTimeZone());
+    return schedule().pollingInterval(m_clock.now(), CommuteSchedule::systemTimeZone());
 }
 
 qint64 SettingsStore::estimatedMonthlyAPIRequests() const

@@ -338,6 +338,44 @@ private slots:
         QVERIFY(m_client->steps.last().message.startsWith(QStringLiteral("error: ")));
     }
 
+    // A key in effect leaves in no log line, trail step or property, whatever its form: a
+    // secret-scope token matches no pattern and a key of any other shape neither.
+    void accessKeyInEffectIsScrubbedByValue_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("secret-scope token")
+            << QStringLiteral("sk.eyJ1IjoibWUiLCJhIjoic2VjcmV0In0.c2lnbmF0dXJl");
+        QTest::newRow("key of no known shape") << QStringLiteral("Zq81-not-a-token-shape-7731");
+    }
+
+    void accessKeyInEffectIsScrubbedByValue()
+    {
+        QFETCH(QString, key);
+        QCOMPARE(*DiagnosticsService::scrubSensitiveData(key), key); // unknown so far
+        DiagnosticsService::scrubAccessKey(key);
+        service().configure(true);
+        m_client->clear();
+        const qsizetype mark = logMark();
+        const QString echoed = QStringLiteral("bad request for key ") + key;
+        service().log(echoed, LogLevel::error, LogCategory::network,
+                      {{"echo", LoggableValue::publicValue(echoed)}});
+        service().signal(QStringLiteral("custom_event"), {{QStringLiteral("echo"), echoed}});
+        service().captureError(Error(QStringLiteral("TrafficProviderError"), 2, echoed),
+                               LogCategory::network);
+
+        const QString clean = QStringLiteral("bad request for key [api_key]");
+        QCOMPARE(linesSince(mark, QStringLiteral("network")),
+                 (QStringList{clean + QStringLiteral(" echo=") + clean,
+                              QStringLiteral("error: Error Domain=TrafficProviderError Code=2 \"") + clean +
+                                  QStringLiteral("\" kind=unknown")}));
+        QCOMPARE(m_client->steps.first().message, clean);
+        QCOMPARE(m_client->steps.first().properties.value("echo").toString(), clean);
+        QCOMPARE(m_client->events.first().properties.value("echo").toString(), clean);
+        // The last scrub of every outgoing property, the captured error's message among them.
+        QCOMPARE(ProductAnalytics::scrubValue(QVariantMap{{"$exception_message", echoed}}),
+                 QVariant(QVariantMap{{"$exception_message", clean}}));
+    }
+
     void captureErrorWhileDisabledOnlyLogs()
     {
         service().configure(false);

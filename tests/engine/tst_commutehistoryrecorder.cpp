@@ -1,5 +1,6 @@
 #include "diagnostics/DiagnosticsService.h"
 #include "engine/CommuteHistoryRecorder.h"
+#include "model/BoundedText.h"
 #include "model/CommuteHistoryCodec.h"
 #include "model/CommuteWidgetKind.h"
 #include "model/WidgetReloadWatcher.h"
@@ -268,6 +269,27 @@ private slots:
         QCOMPARE(record.incidents.size(), summaries);
         for (int i = 0; i < summaries; ++i)
             QCOMPARE(record.incidents.at(i).detail, result.incidents.at(i).description);
+    }
+
+    // Texts from the server are bounded before they reach the shared file.
+    void serverTextsAreBounded()
+    {
+        Fixture f;
+        RouteResult result = resultWith(2, 1);
+        const QString huge(100'000, u'x');
+        for (Route &route : result.routes)
+            route.name = huge;
+        result.incidents.first().description = huge;
+        f.recorder.recordSample(result, kWindow, CommuteDirection::toWork, 1620, TrafficMood::clear, 300,
+                                kStart);
+        const CommuteWindowRecord record = *f.onDisk().activeRecord;
+        const QString name = boundedText(huge, kMaxRouteNameCharacters);
+        QCOMPARE(name.size(), kMaxRouteNameCharacters);
+        QCOMPARE(record.samples.first().routeName, name);
+        QCOMPARE(record.alternates.first().name, name);
+        QCOMPARE(record.incidents.first().detail, boundedText(huge, kMaxIncidentTextCharacters));
+        QCOMPARE(record.incidents.first().detail.size(), kMaxIncidentTextCharacters);
+        QVERIFY(QFileInfo(f.path()).size() < 12'000);
     }
 
     void alternateDelay()

@@ -295,6 +295,11 @@ private slots:
         QCOMPARE(f.vm->lastErrorKind(), std::optional<QString>("timeout"));
         QCOMPARE(recorder.errors.size(), 2); // the 1st and the 3rd
         QCOMPARE(recorder.errors.first().kind, std::optional<QString>("timeout"));
+        // What is captured is the provider's error itself, the transport error underneath it.
+        const TrafficProviderError failure = TrafficProviderError::network(Error::url(UrlError::timedOut));
+        QCOMPARE(recorder.errors.first().error,
+                 Error(QStringLiteral("TrafficProviderError"), int(TrafficProviderError::Kind::network),
+                       failure.errorDescription(), Error::url(UrlError::timedOut)));
         QVERIFY(f.refresh());
         QCOMPARE(f.vm->consecutiveFailures(), 0);
         QVERIFY(!f.vm->lastErrorKind());
@@ -444,7 +449,8 @@ private slots:
         QCOMPARE(f.provider->calls.size(), 1); // the started pass, toWork by the hour
         f.clock.advance(60s);                  // 11:59: same direction
         QCOMPARE(f.provider->calls.size(), 1);
-        f.clock.advance(60s); // 12:00: toHome
+        f.clock.advance(60s);              // 12:00: toHome
+        QCoreApplication::processEvents(); // the poll starts on the next turn
         QCOMPARE(f.provider->calls.size(), 2);
         QCOMPARE(f.provider->calls.last().first, kWork);
         f.vm->stopPolling();

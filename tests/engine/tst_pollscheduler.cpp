@@ -47,6 +47,9 @@ struct Harness {
         co_return result;
     }
 
+    // Lets the scheduler act on what was asked of it in this event-loop turn.
+    static void nextTurn() { QCoreApplication::processEvents(); }
+
     // The scheduler's own sleeps (the refresh sleeps are not continuous), in seconds.
     QList<qint64> schedulerSleeps() const
     {
@@ -126,8 +129,42 @@ private slots:
         h.scheduler->start();
         h.clock.advance(10s);
         h.scheduler->requestPoll(PollTrigger::manual);
+        h.nextTurn();
         QCOMPARE(h.triggers, (QList<PollTrigger>{PollTrigger::started, PollTrigger::manual}));
         QCOMPARE(h.clock.pendingSleepers(), 1); // the next ordinary sleep
+    }
+
+    // Requests of one event-loop turn make one poll, with the first request's trigger; the sleep
+    // ends on a later turn whichever clock the loop sleeps on.
+    void requestsDuringSleepInOneTurnPollOnceFirstWins_data()
+    {
+        QTest::addColumn<bool>("realClock");
+        QTest::newRow("virtual clock") << false;
+        QTest::newRow("real clock") << true;
+    }
+
+    void requestsDuringSleepInOneTurnPollOnceFirstWins()
+    {
+        QFETCH(bool, realClock);
+        test::FakeClock fakeClock;
+        SystemClock systemClock;
+        QList<PollTrigger> triggers;
+        PollScheduler scheduler([] { return 180.0; },
+                                [&triggers](PollTrigger t, CancelToken) {
+                                    triggers.append(t);
+                                    return []() -> QCoro::Task<bool> { co_return true; }();
+                                },
+                                realClock ? static_cast<Clock &>(systemClock) : fakeClock);
+        scheduler.start();
+        QCOMPARE(triggers.size(), 1);
+        scheduler.requestPoll(PollTrigger::manual);
+        scheduler.requestPoll(PollTrigger::directionChanged);
+        QCOMPARE(triggers.size(), 1); // not inside the requesting call
+        QTRY_COMPARE(triggers, (QList<PollTrigger>{PollTrigger::started, PollTrigger::manual}));
+        QTest::qWait(50);
+        QCOMPARE(triggers.size(), 2);
+        QVERIFY(!scheduler.queuedTrigger());
+        scheduler.stop();
     }
 
     void requestsDuringRefreshSkipTheSleepFirstWins()
@@ -158,6 +195,7 @@ private slots:
         QCOMPARE(h.schedulerSleeps().last(), 86400);
         emit h.power.didWake();
         QVERIFY(!h.scheduler->isPaused());
+        h.nextTurn();
         QCOMPARE(h.triggers, (QList<PollTrigger>{PollTrigger::started, PollTrigger::wake}));
     }
 
@@ -170,8 +208,10 @@ private slots:
         emit h.power.willSleep();
         QCOMPARE(h.schedulerSleeps(), (QList<qint64>{180, 86400})); // the second notice changed nothing
         emit h.power.didWake();
+        h.nextTurn();
         QCOMPARE(h.triggers.last(), PollTrigger::wake);
         emit h.power.screensDidWake();
+        h.nextTurn();
         QCOMPARE(h.triggers.size(), 2);
         QStringList pauses;
         for (const auto &crumb : recorder.breadcrumbs) {
@@ -187,9 +227,11 @@ private slots:
         h.scheduler->start();
         emit h.power.willSleep();
         h.scheduler->requestPoll(PollTrigger::manual);
+        h.nextTurn();
         QCOMPARE(h.triggers.size(), 1);
         QVERIFY(h.scheduler->isPaused());
         emit h.power.didWake();
+        h.nextTurn();
         QCOMPARE(h.triggers.last(), PollTrigger::manual);
         QCOMPARE(h.triggers.size(), 2);
     }
@@ -200,6 +242,7 @@ private slots:
         h.scheduler->start();
         emit h.power.screensDidWake();
         emit h.power.didWake();
+        h.nextTurn();
         QCOMPARE(h.triggers.size(), 1);
         QCOMPARE(h.schedulerSleeps(), (QList<qint64>{180}));
     }
@@ -283,13 +326,13 @@ private slots:
         QTRY_VERIFY(scheduler.isPaused());
         send("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", false);
         QTRY_VERIFY(!scheduler.isPaused());
-        QCOMPARE(triggers, (QList<PollTrigger>{PollTrigger::started, PollTrigger::wake}));
+        QTRY_COMPARE(triggers, (QList<PollTrigger>{PollTrigger::started, PollTrigger::wake}));
 
         send("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", true);
         QTRY_VERIFY(scheduler.isPaused());
         send("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", false);
         QTRY_VERIFY(!scheduler.isPaused());
-        QCOMPARE(triggers.last(), PollTrigger::screensWake);
+        QTRY_COMPARE(triggers.last(), PollTrigger::screensWake);
 
         // A look-alike signal from a connection that does not own the service is ignored.
         QDBusConnection impostor = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "impostor");

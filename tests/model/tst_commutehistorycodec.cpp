@@ -243,6 +243,26 @@ private slots:
                  CommuteHistorySnapshot::notConfigured());
     }
 
+    // The reader takes no more than its cap: a huge file (planted or damaged) is not configured,
+    // without being read into memory.
+    void fileOverTheCapIsNotConfigured()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("current.json");
+        const QByteArray valid = validFile();
+        // Blanks after the object are still valid JSON.
+        const auto writePadded = [&path, &valid](qint64 size) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            const QByteArray bytes = valid + QByteArray(size - valid.size(), ' ');
+            QCOMPARE(file.write(bytes), size);
+        };
+        writePadded(CommuteHistoryCodec::maxFileBytes);
+        QCOMPARE(CommuteHistoryCodec::readFile(path), fullSnapshot());
+        writePadded(CommuteHistoryCodec::maxFileBytes + 1);
+        QCOMPARE(CommuteHistoryCodec::readFile(path), CommuteHistorySnapshot::notConfigured());
+    }
+
     // A value that cannot be written fails the whole write, wherever it sits.
     void refusedWrites_data()
     {

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <zlib.h>
+
 #include <memory>
 
 using tolvane::CancelToken;
@@ -32,6 +34,25 @@ std::unique_ptr<LocalHttpServer> stallingServer()
     stall.stall = true;
     server->setRoute("/stall", stall);
     return server;
+}
+
+const QByteArray kText = QByteArray("{\"routes\":[]}").repeated(100);
+
+QByteArray gzip(const QByteArray &data)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("no deflate");
+    QByteArray out(int(deflateBound(&stream, uLong(data.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+        qFatal("deflate failed");
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
 }
 
 } // namespace
@@ -140,6 +161,112 @@ private slots:
         QVERIFY(result.error().isUrlError(code));
         QCOMPARE(result.error().description, tolvane::urlErrorDescription(code));
         QVERIFY(!result.error().description.contains("secret"));
+    }
+
+    // Every answer has a maximum body size; beyond it the request fails on its own error instead of
+    // reading on (or handing back a cut body), whether the length is announced, unannounced or
+    // only known once inflated.
+    void bodyBeyondItsMaximumFails_data()
+    {
+        QTest::addColumn<qint64>("bodySize");
+        QTest::addColumn<qint64>("maximum");
+        QTest::addColumn<bool>("deflate");
+        QTest::addColumn<bool>("lengthless");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("exactly the maximum") << 1000LL << 1000LL << false << false << true;
+        QTest::newRow("announced too long") << 5000LL << 1000LL << false << false << false;
+        QTest::newRow("unannounced too long") << 5000LL << 1000LL << false << true << false;
+        QTest::newRow("inflated within") << 100'000LL << 100'000LL << true << false << true;
+        QTest::newRow("inflated too long") << 400'000LL << 100'000LL << true << false << false;
+        QTest::newRow("default maximum") << tolvane::kDefaultMaxBodySize + 1 << 0LL << false << true << false;
+    }
+
+    void bodyBeyondItsMaximumFails()
+    {
+        QFETCH(qint64, bodySize);
+        QFETCH(qint64, maximum);
+        QFETCH(bool, deflate);
+        QFETCH(bool, lengthless);
+        QFETCH(bool, accepted);
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        auto response = LocalHttpServer::Response::text(QByteArray(bodySize, 'x'));
+        response.deflate = deflate;
+        response.lengthless = lengthless;
+        server.setRoute("/big", response);
+
+        HttpClient client;
+        const QUrl url = server.url("/big");
+        const auto result = QCoro::waitFor(maximum > 0 ? client.get(url, {}, {}, maximum) : client.get(url));
+        if (accepted) {
+            QVERIFY(result.has_value());
+            QCOMPARE(result->body.size(), bodySize);
+        } else {
+            QVERIFY(!result.has_value());
+            QVERIFY(result.error().isUrlError(UrlError::dataLengthExceedsMaximum));
+        }
+    }
+
+    // A compressed answer is either inflated whole or fails: never a success with a cut body.
+    void compressedAnswerInflatesWholeOrFails_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("accepted");
+        const QByteArray zlibStream = qCompress(kText).mid(4); // qCompress puts a length first
+        QTest::newRow("deflate") << QByteArray("deflate") << zlibStream << true;
+        QTest::newRow("raw deflate") << QByteArray("deflate") << zlibStream.mid(2).chopped(4) << true;
+        QTest::newRow("gzip") << QByteArray("gzip") << gzip(kText) << true;
+        QTest::newRow("cut short") << QByteArray("gzip") << gzip(kText).chopped(40) << false;
+        QByteArray damaged = zlibStream.first(zlibStream.size() / 2) + QByteArray(64, '\xff');
+        QTest::newRow("damaged") << QByteArray("deflate") << damaged << false;
+        QTest::newRow("encoding not asked for") << QByteArray("br") << zlibStream << false;
+    }
+
+    void compressedAnswerInflatesWholeOrFails()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, accepted);
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        auto response = LocalHttpServer::Response::json(body);
+        response.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", encoding));
+        server.setRoute("/z", response);
+
+        HttpClient client;
+        const auto result = fetch(client, server.url("/z"));
+        if (accepted) {
+            QVERIFY(result.has_value());
+            QCOMPARE(result->body, kText);
+        } else {
+            QVERIFY2(!result.has_value(), qPrintable(QString::number(result ? result->body.size() : -1)));
+            QVERIFY(result.error().isUrlError(UrlError::cannotDecodeContentData));
+        }
+    }
+
+    // A redirect is followed on the same server only: another origin could receive the request's
+    // access key.
+    void redirectsStayOnTheSameOrigin()
+    {
+        LocalHttpServer server;
+        LocalHttpServer elsewhere;
+        QVERIFY(server.start());
+        QVERIFY(elsewhere.start());
+        server.setRoute("/moved", LocalHttpServer::Response::redirect("/here"));
+        server.setRoute("/here", LocalHttpServer::Response::text("here"));
+        server.setRoute("/away", LocalHttpServer::Response::redirect(elsewhere.url("/there").toEncoded()));
+        elsewhere.setRoute("/there", LocalHttpServer::Response::text("there"));
+
+        HttpClient client;
+        const auto same = fetch(client, server.url("/moved?access_token=sk.secret"));
+        QVERIFY(same.has_value());
+        QCOMPARE(same->body, QByteArray("here"));
+
+        const auto away = fetch(client, server.url("/away?access_token=sk.secret"));
+        QVERIFY(!away.has_value());
+        QVERIFY(away.error().isUrlError());
+        QCOMPARE(elsewhere.requestCount(), 0);
     }
 
     void loopbackIsNeverReportedOffline()

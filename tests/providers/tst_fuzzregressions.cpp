@@ -18,6 +18,9 @@ const QMap<QString, Harness> &harnessTable()
         {QStringLiteral("mapbox_response"), &tolvane::fuzz::mapboxResponse},
         {QStringLiteral("defaults_load"), &tolvane::fuzz::defaultsLoad},
         {QStringLiteral("export_purge"), &tolvane::fuzz::exportPurge},
+        {QStringLiteral("osrm_response"), &tolvane::fuzz::osrmResponse},
+        {QStringLiteral("nominatim_response"), &tolvane::fuzz::nominatimResponse},
+        {QStringLiteral("snapshot_codec"), &tolvane::fuzz::snapshotCodec},
     };
     return table;
 }

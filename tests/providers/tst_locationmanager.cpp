@@ -130,6 +130,31 @@ private slots:
                  expected ? QStringLiteral("true") : QStringLiteral("false"));
     }
 
+    // Qt measures 0 m to or from an invalid point; such a point must never count as near.
+    void invalidPointsAreNeverNear_data()
+    {
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("not a number") << nan << kHome.longitude;
+        QTest::newRow("latitude beyond the pole") << 90.5 << kHome.longitude;
+        QTest::newRow("longitude out of range") << kHome.latitude << 180.5;
+        QTest::newRow("infinite") << kHome.latitude << std::numeric_limits<double>::infinity();
+    }
+    void invalidPointsAreNeverNear()
+    {
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QVERIFY(!(LocationManager::distance(latitude, longitude, latitude, longitude) <= 1e9));
+        QVERIFY(!(LocationManager::distance(kHome.latitude, kHome.longitude, latitude, longitude) <= 1e9));
+        Fixture f;
+        f.source.setStatus(LocationAuthorization::authorizedAlways);
+        f.deliverAt(QGeoCoordinate(kHome.latitude, kHome.longitude));
+        const Coordinate invalid{latitude, longitude};
+        QCOMPARE(f.manager.detectDirection(invalid, invalid), std::nullopt);
+        QVERIFY(!f.manager.isNear(invalid));
+    }
+
     void isNearWithoutFix()
     {
         Fixture f;

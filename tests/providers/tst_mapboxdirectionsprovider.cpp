@@ -124,6 +124,23 @@ private slots:
         QVERIFY(request.body.isEmpty());
     }
 
+    // The service's own code is shown, logged and reported: a service echoing the request must
+    // not put the key (of any scope) into those texts, nor an unbounded text.
+    void serviceCodeIsBoundedAndKeepsNoKey()
+    {
+        const QString secretKey = QStringLiteral("sk.eyJ1IjoibWUifQ.secret-part_42");
+        MapboxDirectionsProvider provider(secretKey, *m_client, baseURL(m_server->port()), *m_clock);
+        answer(LocalHttpServer::Response::json(R"({"code":"Bad key )" + secretKey.toUtf8() + ' ' +
+                                               QByteArray(100'000, 'x') + R"("})"));
+        const auto result = QCoro::waitFor(provider.fetchRoutes(kAtlanta, kTiny, CancelToken()));
+        QVERIFY(!result);
+        QCOMPARE(result.error().kind(), Kind::apiError);
+        QCOMPARE(result.error().apiCode().size(), TrafficProviderError::kMaxApiCodeCharacters);
+        QVERIFY(result.error().apiCode().startsWith(QStringLiteral("Bad key [api_key] xxx")));
+        QVERIFY(!result.error().errorDescription().contains(QStringLiteral("secret-part")));
+        QVERIFY(result.error().errorDescription().size() < 200);
+    }
+
     void defaultOptionsAskForThreeRoutesWithAlternatives()
     {
         QList<QByteArray> five;

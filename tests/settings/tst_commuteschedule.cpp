@@ -1,5 +1,6 @@
 #include "model/LocalTime.h"
 #include "settings/CommuteSchedule.h"
+#include "support/DiagnosticsRecorder.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -280,6 +281,24 @@ private slots:
             QVERIFY(polling >= 60);
         }
         s.estimatedMonthlyAPIRequests();
+    }
+
+    // A TZ naming no zone reads as UTC, as the C library reads it: the windows still open (on the
+    // UTC wall clock), and the stand-in is logged once.
+    void unknownSystemZoneFallsBackToUtc()
+    {
+        DiagnosticsRecorder recorder;
+        qputenv("TZ", "Nowhere/Atlantis");
+        QVERIFY(!QTimeZone::systemTimeZone().isValid());
+        const QTimeZone zone = CommuteSchedule::systemTimeZone();
+        QCOMPARE(zone, QTimeZone::utc());
+        const QDateTime monday8 = makeLocalDateTime(QDate(2025, 6, 9), QTime(8, 0));
+        QCOMPARE(monday8, QDateTime(QDate(2025, 6, 9), QTime(8, 0), Qt::UTC));
+        QCOMPARE(windowText(CommuteSchedule().activeWindow(monday8, CommuteSchedule::systemTimeZone()), zone),
+                 QStringLiteral("morning 2025-06-09 07:00 -> 2025-06-09 09:30"));
+        QCOMPARE(recorder.linesStartingWith(QStringLiteral("system time zone unknown, using UTC")),
+                 QStringList{QStringLiteral("system time zone unknown, using UTC zone=Nowhere/Atlantis")});
+        useZone("Europe/Berlin");
     }
 };
 

@@ -92,6 +92,9 @@ private slots:
         QTest::newRow("empty") << "" << none;
         QTest::newRow("no comma") << "52.5" << none;
         QTest::newRow("arabic digits") << "٥٢,١٣" << none;
+        QTest::newRow("poles and date line") << "-90,180" << std::optional(Coordinate{-90, 180});
+        QTest::newRow("latitude beyond a pole") << "90.5,13.4" << none;
+        QTest::newRow("longitude out of range") << "52.5,-180.01" << none;
     }
 
     void parseCoordinate()

@@ -34,6 +34,13 @@ LocalHttpServer::Response LocalHttpServer::Response::text(QByteArray body, int s
     return r;
 }
 
+LocalHttpServer::Response LocalHttpServer::Response::redirect(const QByteArray &location, int status)
+{
+    Response r = text("moved", status);
+    r.headers.append(std::pair<QByteArray, QByteArray>("Location", location));
+    return r;
+}
+
 LocalHttpServer::LocalHttpServer(QObject *parent) : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onNewConnection);
@@ -199,9 +206,16 @@ void LocalHttpServer::write(QTcpSocket *socket, const Response &response)
     }
     if (!hasType)
         out += "Content-Type: application/octet-stream\r\n";
-    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    QByteArray body = response.body;
+    if (response.deflate) {
+        // qCompress gives a zlib stream behind a four-byte length of its own.
+        body = qCompress(body, 9).mid(4);
+        out += "Content-Encoding: deflate\r\n";
+    }
+    if (!response.lengthless)
+        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
-    out += response.body;
+    out += body;
     socket->write(out);
     socket->disconnectFromHost();
 }

@@ -23,7 +23,7 @@ class LocalHttpServer : public QObject {
 public:
     struct Request {
         QByteArray method;
-        QString path;        // decoded path, without the query
+        QString path;         // decoded path, without the query
         QByteArray rawTarget; // the request target exactly as sent
         QByteArray rawQuery;  // the query exactly as sent, without "?"
         QUrlQuery query;
@@ -37,12 +37,16 @@ public:
         int status = 200;
         QByteArray body;
         QList<std::pair<QByteArray, QByteArray>> headers;
-        int delayMs = 0;      // answer this much later
-        bool stall = false;   // never answer (the connection stays open)
+        int delayMs = 0;             // answer this much later
+        bool stall = false;          // never answer (the connection stays open)
         bool dropConnection = false; // close the connection without any answer
+        bool deflate = false;        // send the body compressed, with "Content-Encoding: deflate"
+        bool lengthless = false;     // no Content-Length: the body ends when the connection closes
 
         static Response json(QByteArray body, int status = 200);
         static Response text(QByteArray body, int status = 200);
+        // A redirect to `location` (a path on this server or a whole address).
+        static Response redirect(const QByteArray &location, int status = 302);
     };
 
     using Handler = std::function<Response(const Request &)>;

@@ -126,7 +126,13 @@ private slots:
     {
         SectionHeader header(QStringLiteral("Updates"));
         QCOMPARE(header.displayedText(), QStringLiteral("UPDATES"));
-        const QFont font = SectionHeader::headerFont();
+        const QFont font = SectionHeader::headerFont(header.font());
+        // It heads a form, so it is set in the desktop's font, not the drawn surfaces' typeface.
+        QCOMPARE(font.family(), QGuiApplication::font().family());
+        QVERIFY(font.family() != QLatin1String(Typeface::family));
+        QFont desktop(QStringLiteral("DejaVu Serif"));
+        header.setFont(desktop);
+        QCOMPARE(SectionHeader::headerFont(header.font()).family(), desktop.family());
         QCOMPARE(Typeface::points(font), 11.0);
         QCOMPARE(font.weight(), QFont::Bold);
         // Qt keeps letter spacing in 1/64 pixel steps.

@@ -52,6 +52,10 @@ QString urlErrorDescription(int code)
         return QStringLiteral("The server returned a bad response.");
     case UrlError::cannotParseResponse:
         return QStringLiteral("cannot parse response");
+    case UrlError::cannotDecodeContentData:
+        return QStringLiteral("cannot decode content data");
+    case UrlError::dataLengthExceedsMaximum:
+        return QStringLiteral("resource exceeds maximum size");
     case UrlError::secureConnectionFailed:
         return QStringLiteral(
             "An SSL error has occurred and a secure connection to the server cannot be made.");

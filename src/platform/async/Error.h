@@ -32,6 +32,7 @@ inline constexpr int cannotParseResponse = -1017;
 inline constexpr int internationalRoamingOff = -1018;
 inline constexpr int callIsActive = -1019;
 inline constexpr int dataNotAllowed = -1020;
+inline constexpr int dataLengthExceedsMaximum = -1103;
 inline constexpr int secureConnectionFailed = -1200;
 inline constexpr int serverCertificateHasBadDate = -1201;
 inline constexpr int serverCertificateUntrusted = -1202;

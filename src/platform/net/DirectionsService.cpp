@@ -160,7 +160,7 @@ DirectionsService::calculate(DirectionsRequest request, CancelToken token)
 {
     // The departure instant is deliberately not sent: the server would ignore it.
     const QUrl url = routeUrl(m_baseUrl, request);
-    auto response = co_await m_http.get(url, token);
+    auto response = co_await m_http.get(url, token, {}, kMaxDirectionsAnswerBytes);
     if (!response)
         co_return std::unexpected(response.error());
     co_return decodeResponse(response->status, response->body);

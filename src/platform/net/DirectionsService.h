@@ -30,6 +30,10 @@ inline constexpr int decodingFailed = 6;
 
 inline constexpr const char *kDirectionsErrorDomain = "MKErrorDomain";
 
+// The largest directions answer read: routes with full geometry, steps and annotations across a
+// continent stay well under it.
+inline constexpr qint64 kMaxDirectionsAnswerBytes = 8 * 1024 * 1024;
+
 // The defaults key that points the directions service at another routing server.
 inline constexpr const char *kDirectionsServerUrlKey = "directionsServerURL";
 inline constexpr const char *kDefaultDirectionsServerUrl = "https://router.project-osrm.org";

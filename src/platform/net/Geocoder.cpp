@@ -17,6 +17,9 @@ namespace tolvane {
 
 namespace {
 
+// One place per answer, with its address parts: a few kilobytes.
+constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
+
 Error geocoderError(int code, QString description, std::optional<Error> underlying = std::nullopt)
 {
     return Error(QString::fromLatin1(kLocationErrorDomain), code, std::move(description),
@@ -162,7 +165,7 @@ QCoro::Task<Geocoder::Result> Geocoder::send(QUrl url, bool reverse, CancelToken
 {
     if (!co_await m_throttle.waitForSlot(m_clock, token))
         co_return std::unexpected(geocoderError(GeocoderError::cancelled, QStringLiteral("cancelled")));
-    const HttpClient::Result response = co_await m_http.get(url, token);
+    const HttpClient::Result response = co_await m_http.get(url, token, {}, kMaxAnswerBytes);
     if (!response) {
         const Error &failure = response.error();
         if (failure.isUrlError(UrlError::cancelled))

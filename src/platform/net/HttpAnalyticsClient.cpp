@@ -16,6 +16,9 @@ namespace tolvane {
 
 namespace {
 
+// Only the status of an answer is used; its body is a short acknowledgement.
+constexpr qint64 kMaxAnswerBytes = 64 * 1024;
+
 const QString kLifecycleEvent = QStringLiteral("application_opened");
 const QString kErrorEvent = QStringLiteral("$exception");
 const QString kCrashDomain = QStringLiteral("Signal");
@@ -149,7 +152,7 @@ QCoro::Task<void> HttpAnalyticsClient::postOnce(HttpClient &http, QUrl endpoint,
                                                 CancelToken token)
 {
     co_await http.post(std::move(endpoint), std::move(body), QByteArrayLiteral("application/json"),
-                       std::move(token));
+                       std::move(token), {}, kMaxAnswerBytes);
 }
 
 void HttpAnalyticsClient::sendPendingCrash()
@@ -295,8 +298,8 @@ QCoro::Task<void> HttpAnalyticsClient::sendQueued(QPointer<HttpAnalyticsClient> 
         }
         const QByteArray body = self->batchBody(batch, apiKey);
         HttpClient &http = self->m_http;
-        const HttpClient::Result result =
-            co_await http.post(batchEndpoint(host), body, QByteArrayLiteral("application/json"), token);
+        const HttpClient::Result result = co_await http.post(
+            batchEndpoint(host), body, QByteArrayLiteral("application/json"), token, {}, kMaxAnswerBytes);
         // Closed or destroyed meanwhile: the queue is gone, touch nothing.
         if (!self || token.isCancelled())
             co_return;

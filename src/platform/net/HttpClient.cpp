@@ -13,6 +13,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <zlib.h>
+
 #include <memory>
 
 namespace tolvane {
@@ -38,6 +40,43 @@ bool platformReportsOffline()
     static const bool loaded = QNetworkInformation::loadDefaultBackend();
     const QNetworkInformation *information = loaded ? QNetworkInformation::instance() : nullptr;
     return information && information->reachability() == QNetworkInformation::Reachability::Disconnected;
+}
+
+// Inflates a gzip, zlib or raw deflate body to at most `maxBytes`. Qt's own inflation ends a
+// damaged stream, or one it takes for a bomb, early and without an error, which would hand on a
+// cut body as a whole one; here the stream must end properly.
+std::expected<QByteArray, int> inflateBody(const QByteArray &compressed, qint64 maxBytes)
+{
+    const auto attempt = [&](int windowBits) -> std::expected<QByteArray, int> {
+        z_stream stream{};
+        if (inflateInit2(&stream, windowBits) != Z_OK)
+            return std::unexpected(UrlError::cannotDecodeContentData);
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
+        stream.avail_in = uInt(compressed.size());
+        QByteArray out;
+        char chunk[64 * 1024];
+        int status = Z_OK;
+        while (status == Z_OK) {
+            stream.next_out = reinterpret_cast<Bytef *>(chunk);
+            stream.avail_out = sizeof chunk;
+            status = inflate(&stream, Z_NO_FLUSH);
+            const qsizetype produced = qsizetype(sizeof chunk - stream.avail_out);
+            if (out.size() + produced > maxBytes) {
+                inflateEnd(&stream);
+                return std::unexpected(UrlError::dataLengthExceedsMaximum);
+            }
+            out.append(chunk, produced);
+        }
+        inflateEnd(&stream);
+        if (status != Z_STREAM_END)
+            return std::unexpected(UrlError::cannotDecodeContentData);
+        return out;
+    };
+    // "deflate" is meant to be a zlib stream, but some servers send it raw.
+    auto wrapped = attempt(MAX_WBITS + 32); // zlib or gzip, told apart by the header
+    if (!wrapped && wrapped.error() == UrlError::cannotDecodeContentData)
+        return attempt(-MAX_WBITS);
+    return wrapped;
 }
 
 } // namespace
@@ -68,23 +107,24 @@ QByteArray HttpClient::userAgent()
     return QByteArrayLiteral("Tolvane/" TOLVANE_SHORT_VERSION);
 }
 
-QCoro::Task<HttpClient::Result> HttpClient::get(QUrl url, CancelToken token, HttpHeaders headers)
+QCoro::Task<HttpClient::Result> HttpClient::get(QUrl url, CancelToken token, HttpHeaders headers,
+                                                qint64 maxBodySize)
 {
     co_return co_await send(QByteArrayLiteral("GET"), std::move(url), {}, std::move(headers),
-                            std::move(token));
+                            std::move(token), maxBodySize);
 }
 
 QCoro::Task<HttpClient::Result> HttpClient::post(QUrl url, QByteArray body, QByteArray contentType,
-                                                 CancelToken token, HttpHeaders headers)
+                                                 CancelToken token, HttpHeaders headers, qint64 maxBodySize)
 {
     if (!contentType.isEmpty())
         headers.append({QByteArrayLiteral("Content-Type"), contentType});
     co_return co_await send(QByteArrayLiteral("POST"), std::move(url), std::move(body), std::move(headers),
-                            std::move(token));
+                            std::move(token), maxBodySize);
 }
 
 QCoro::Task<HttpClient::Result> HttpClient::send(QByteArray verb, QUrl url, QByteArray body,
-                                                 HttpHeaders headers, CancelToken token)
+                                                 HttpHeaders headers, CancelToken token, qint64 maxBodySize)
 {
     if (token.isCancelled())
         co_return std::unexpected(Error::url(UrlError::cancelled));
@@ -96,6 +136,10 @@ QCoro::Task<HttpClient::Result> HttpClient::send(QByteArray verb, QUrl url, QByt
 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
+    // Asked for here, so Qt hands the body over as it came and it is inflated below.
+    request.setRawHeader("Accept-Encoding", "gzip, deflate");
+    // A redirect elsewhere could carry the request, access key included, to another server.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     if (scheme == QLatin1String("https") && QSslSocket::supportsSsl()) {
@@ -122,6 +166,20 @@ QCoro::Task<HttpClient::Result> HttpClient::send(QByteArray verb, QUrl url, QByt
     timer->start(m_timeout);
     const QMetaObject::Connection cancelConnection = token.onCancel(raw, [raw] { raw->abort(); });
 
+    // The body is refused as soon as it is known to be too long: by its announced length, or by
+    // what has arrived (inflated) so far when the length is not announced or not true.
+    auto tooLong = std::make_shared<bool>(false);
+    const auto refuseWhenTooLong = [raw, tooLong, maxBodySize] {
+        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
+        const bool overLength = announced.isValid() && announced.toLongLong() > maxBodySize;
+        if (!*tooLong && (overLength || raw->bytesAvailable() > maxBodySize)) {
+            *tooLong = true;
+            raw->abort();
+        }
+    };
+    connect(raw, &QNetworkReply::metaDataChanged, raw, refuseWhenTooLong);
+    connect(raw, &QNetworkReply::readyRead, raw, refuseWhenTooLong);
+
     co_await raw;
 
     QObject::disconnect(cancelConnection);
@@ -132,6 +190,8 @@ QCoro::Task<HttpClient::Result> HttpClient::send(QByteArray verb, QUrl url, QByt
         co_return std::unexpected(Error::url(UrlError::cancelled));
     if (*timedOut)
         co_return std::unexpected(Error::url(UrlError::timedOut));
+    if (*tooLong || raw->bytesAvailable() > maxBodySize)
+        co_return std::unexpected(Error::url(UrlError::dataLengthExceedsMaximum));
 
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = raw->error();
@@ -146,6 +206,16 @@ QCoro::Task<HttpClient::Result> HttpClient::send(QByteArray verb, QUrl url, QByt
     response.status = status.toInt();
     response.headers = raw->rawHeaderPairs();
     response.body = raw->readAll();
+    const QByteArray encoding =
+        response.header("Content-Encoding").value_or(QByteArray()).trimmed().toLower();
+    if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
+        auto inflated = inflateBody(response.body, maxBodySize);
+        if (!inflated)
+            co_return std::unexpected(Error::url(inflated.error()));
+        response.body = std::move(*inflated);
+    } else if (!encoding.isEmpty() && encoding != "identity") {
+        co_return std::unexpected(Error::url(UrlError::cannotDecodeContentData));
+    }
     co_return response;
 }
 

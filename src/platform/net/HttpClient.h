@@ -26,6 +26,10 @@ namespace tolvane {
 
 using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
+// The largest answer body a request takes unless its caller knows a smaller bound: far above any
+// answer of the services used, far below what would strain the machine.
+inline constexpr qint64 kDefaultMaxBodySize = 16 * 1024 * 1024;
+
 // One completed HTTP exchange, whatever its status.
 struct HttpResponse {
     int status = 0;
@@ -39,7 +43,9 @@ struct HttpResponse {
 // The process's one URL-loading session. A request either completes with a status, headers and
 // body (any status, error statuses included) or fails with a URL `Error`. Error descriptions are
 // fixed texts: the request address may carry an access key, so nothing is ever taken from Qt's
-// own error strings.
+// own error strings. A body longer than the request's maximum fails with `dataLengthExceedsMaximum`
+// as soon as it is known to be (never a cut body); a compressed body that cannot be inflated whole
+// fails with `cannotDecodeContentData`. Redirects are followed within the request's origin only.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -60,16 +66,17 @@ public:
     // backend is available. Replaceable for tests.
     void setOfflineProbe(std::function<bool()> probe) { m_offlineProbe = std::move(probe); }
 
-    QCoro::Task<Result> get(QUrl url, CancelToken token = {}, HttpHeaders headers = {});
+    QCoro::Task<Result> get(QUrl url, CancelToken token = {}, HttpHeaders headers = {},
+                            qint64 maxBodySize = kDefaultMaxBodySize);
     QCoro::Task<Result> post(QUrl url, QByteArray body, QByteArray contentType, CancelToken token = {},
-                             HttpHeaders headers = {});
+                             HttpHeaders headers = {}, qint64 maxBodySize = kDefaultMaxBodySize);
 
     // "Tolvane/<version>", sent with every request.
     static QByteArray userAgent();
 
 private:
     QCoro::Task<Result> send(QByteArray verb, QUrl url, QByteArray body, HttpHeaders headers,
-                             CancelToken token);
+                             CancelToken token, qint64 maxBodySize);
     Error transportError(const QNetworkReply *reply) const;
     bool isOffline() const;
 

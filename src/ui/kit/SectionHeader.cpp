@@ -30,14 +30,18 @@ void SectionHeader::setTitle(const QString &title)
     update();
 }
 
-QFont SectionHeader::headerFont()
+QFont SectionHeader::headerFont(const QFont &base)
 {
-    return Typeface::tracked(Typeface::font(headerPoints, QFont::Bold), headerTracking);
+    QFont font = base;
+    font.setPointSizeF(headerPoints * Typeface::qtPointsPerLayoutPoint);
+    font.setWeight(QFont::Bold);
+    font.setKerning(true);
+    return Typeface::tracked(font, headerTracking);
 }
 
 QSize SectionHeader::sizeHint() const
 {
-    const QFontMetricsF metrics(headerFont());
+    const QFontMetricsF metrics(headerFont(font()));
     return QSize(int(std::ceil(metrics.horizontalAdvance(displayedText()))),
                  int(std::ceil(metrics.height())));
 }
@@ -46,16 +50,17 @@ void SectionHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(headerFont());
+    painter.setFont(headerFont(font()));
     painter.setPen(Palette::secondaryLabel().resolved(ViewEnvironment::of(this)->colorScheme()));
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, displayedText());
 }
 
 void SectionHeader::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ParentChange) {
+    if (event->type() == QEvent::ParentChange)
         followEnvironment();
-    }
+    else if (event->type() == QEvent::FontChange)
+        updateGeometry();
     QWidget::changeEvent(event);
 }
 

@@ -7,7 +7,8 @@
 namespace tolvane {
 
 // The heading of a settings section: the title in upper case, small, bold and letter-spaced, in
-// the secondary label colour. No padding of its own.
+// the desktop's font (it heads forms, not drawn surfaces) and the secondary label colour. No
+// padding of its own.
 class SectionHeader : public QWidget {
     Q_OBJECT
 public:
@@ -18,7 +19,8 @@ public:
 
     // What is drawn: the title in upper case.
     QString displayedText() const { return m_title.toUpper(); }
-    static QFont headerFont();
+    // The header's font made from `base`, the font the widget inherits from the desktop.
+    static QFont headerFont(const QFont &base = QFont());
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
