@@ -10,6 +10,7 @@
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/maps/MapCanvas.h"
+#include "ui/maps/RouteMapView.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -205,6 +206,49 @@ private slots:
         send(&canvas, QEvent::MouseButtonRelease, marker, Qt::NoButton);
         QCOMPARE(canvas.viewport(), before);
         QCOMPARE(canvas.selectedAnnotation(), std::optional<int>());
+    }
+
+    // The route map applies its rebuilds to the canvas and leaves the user's viewport alone between them.
+    void routeMapKeepsThePannedViewportUntilARecenter()
+    {
+        RouteMapView view(true, std::nullopt, nullptr);
+        view.resize(400, 250);
+        RouteMapContent content;
+        content.routes = {Route::make(QStringLiteral("Main"), 600, 500, 5000,
+                                      {{47.60, -122.33}, {47.62, -122.32}, {47.64, -122.31}})};
+        content.originCoordinate = content.routes[0].polylineCoordinates.first();
+        content.destinationCoordinate = content.routes[0].polylineCoordinates.last();
+        content.incidents = {TrafficIncident{QStringLiteral("Crash"),
+                                             IncidentSeverity::severe,
+                                             {47.62, -122.32},
+                                             IncidentType::accident,
+                                             false,
+                                             {},
+                                             {}}};
+        content.isInteractive = true;
+        view.setContent(content);
+        renderWidget(&view, 1); // lays the canvas out: the fit waited for its size
+        MapCanvas *canvas = view.canvas();
+        QVERIFY(!canvas->hasPendingFit());
+        QCOMPARE(canvas->overlays().size(), 1);
+        QCOMPARE(canvas->annotations().size(), 3); // the incident, then both pins
+        QCOMPARE(canvas->annotations()[0].style, MapAnnotation::Style::balloon);
+        const MapViewport fitted = canvas->viewport();
+
+        drag(canvas, {100, 100}, {180, 60});
+        const MapViewport panned = canvas->viewport();
+        QVERIFY(!(panned == fitted));
+        content.routes[0].travelTime = 900; // not drawn: nothing is rebuilt
+        view.setContent(content);
+        QCOMPARE(canvas->viewport(), panned);
+        content.routes[0].name = QStringLiteral("Main road"); // rebuilt, viewport kept
+        view.setContent(content);
+        QCOMPARE(canvas->viewport(), panned);
+
+        content.recenterTrigger = QUuid::createUuid();
+        view.setContent(content);
+        QVERIFY(near(canvas->viewport().center, fitted.center, 1e-9));
+        QCOMPARE(canvas->viewport().zoom, fitted.zoom);
     }
 
     // Four tiles in view, one failing: the first draw asks, the second shows what came, a failed

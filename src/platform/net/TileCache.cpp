@@ -127,11 +127,14 @@ QString TileCache::defaultDirectory()
 
 TileCache &TileCache::shared()
 {
-    // Its own session, so the connection limit holds for tiles whatever else the program loads.
+    // Its own session, so the connection limit holds for tiles whatever else the program loads. The
+    // cache owns the session: going first, it cancels its requests while the session still exists.
     static QPointer<TileCache> instance;
     if (!instance) {
-        auto *http = new HttpClient(QCoreApplication::instance());
-        instance = new TileCache(*http, defaultDirectory(), Clock::system(), {}, http);
+        auto *http = new HttpClient;
+        instance =
+            new TileCache(*http, defaultDirectory(), Clock::system(), {}, QCoreApplication::instance());
+        http->setParent(instance);
     }
     return *instance;
 }
