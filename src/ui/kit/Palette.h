@@ -102,6 +102,23 @@ inline QColor majorIncidentColor()
     return Design::opaqueSrgb(0.96, 0.44, 0.10);
 }
 
+// Congestion on the route map: light traffic takes the program's green.
+inline QColor congestionAmber()
+{
+    return Design::opaqueSrgb(0.98, 0.75, 0.14);
+}
+
+inline QColor congestionRed()
+{
+    return Design::opaqueSrgb(0.97, 0.44, 0.44);
+}
+
+// The faint dashed alternatives on the route map; on light ground white would not show.
+inline AdaptiveColor alternateRoute()
+{
+    return {white(0.15), black(0.18)};
+}
+
 // The two ends of the surface gradient.
 inline AdaptiveColor backgroundTop()
 {

@@ -1,0 +1,368 @@
+#include "platform/net/TileCache.h"
+
+#include "platform/storage/PrivateFiles.h"
+#include "platform/system/ApplicationIdentifier.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace tolvane {
+
+namespace {
+
+using std::chrono::seconds;
+
+// A tile file: this first line, one line of JSON with the caching facts, then the image bytes.
+constexpr QByteArrayView kFileMagic = "TOLVANE-TILE 1\n";
+const QString kFileSuffix = QStringLiteral(".tile");
+constexpr qint64 kMetaAllowance = 16 * 1024;
+
+// The HTTP date form ("Sun, 06 Nov 1994 08:49:37 GMT"); format parsing reads English names.
+std::optional<QDateTime> httpDate(const QByteArray &text)
+{
+    const QString trimmed = QString::fromLatin1(text).trimmed();
+    if (!trimmed.endsWith(QLatin1String(" GMT")))
+        return std::nullopt;
+    QDateTime parsed = QDateTime::fromString(trimmed.chopped(4), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss"));
+    if (!parsed.isValid())
+        return std::nullopt;
+    parsed.setTimeSpec(Qt::UTC);
+    return parsed;
+}
+
+std::optional<qint64> directiveSeconds(const QByteArray &directive, QByteArrayView name)
+{
+    const qsizetype equals = directive.indexOf('=');
+    if (equals < 0 ||
+        QByteArrayView(directive).first(equals).trimmed().compare(name, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    QByteArray value = directive.mid(equals + 1).trimmed();
+    if (value.startsWith('"') && value.endsWith('"') && value.size() >= 2)
+        value = value.mid(1, value.size() - 2);
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok);
+    if (!ok || number < 0)
+        return std::nullopt;
+    return number;
+}
+
+} // namespace
+
+std::optional<seconds> tileFreshnessLifetime(const HttpHeaders &headers, const QDateTime &now,
+                                             seconds defaultLifetime)
+{
+    QList<QByteArray> directives;
+    std::optional<QByteArray> expires;
+    std::optional<QByteArray> date;
+    qint64 age = 0;
+    for (const auto &[name, value] : headers) {
+        if (name.compare("Cache-Control", Qt::CaseInsensitive) == 0) {
+            for (const QByteArray &part : value.split(','))
+                directives.append(part.trimmed());
+        } else if (name.compare("Expires", Qt::CaseInsensitive) == 0 && !expires) {
+            expires = value;
+        } else if (name.compare("Date", Qt::CaseInsensitive) == 0 && !date) {
+            date = value;
+        } else if (name.compare("Age", Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            const qint64 parsed = value.trimmed().toLongLong(&ok);
+            if (ok && parsed > 0)
+                age = parsed;
+        }
+    }
+
+    std::optional<qint64> maxAge;
+    bool noCache = false;
+    for (const QByteArray &directive : std::as_const(directives)) {
+        if (directive.compare("no-store", Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+        if (directive.compare("no-cache", Qt::CaseInsensitive) == 0 || directive.startsWith("no-cache=") ||
+            directive.startsWith("NO-CACHE="))
+            noCache = true;
+        if (const std::optional<qint64> value = directiveSeconds(directive, "max-age"); value && !maxAge)
+            maxAge = value;
+    }
+    if (noCache)
+        return seconds(0);
+    if (maxAge)
+        return seconds(std::max<qint64>(0, *maxAge - age));
+    if (expires) {
+        const std::optional<QDateTime> until = httpDate(*expires);
+        if (!until)
+            return seconds(0); // an invalid date means already expired
+        const std::optional<QDateTime> sent = date ? httpDate(*date) : std::nullopt;
+        const qint64 lifetime = (sent ? *sent : now).secsTo(*until) - age;
+        return seconds(std::max<qint64>(0, lifetime));
+    }
+    return defaultLifetime;
+}
+
+TileCache::TileCache(HttpClient &http, QString directory, Clock &clock, TileCacheLimits limits,
+                     QObject *parent)
+    : QObject(parent), m_http(http), m_directory(std::move(directory)), m_clock(clock), m_limits(limits)
+{
+    m_limits.maxConnections = std::clamp(m_limits.maxConnections, 1, int(m_workers.size()));
+}
+
+TileCache::~TileCache()
+{
+    m_queue.clear();
+    // Running requests resume at once, see the cancellation and return without touching this object.
+    m_lifetime.cancel();
+}
+
+QString TileCache::defaultDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QLatin1Char('/') +
+           QLatin1String(kApplicationIdentifier) + QStringLiteral("/tiles");
+}
+
+TileCache &TileCache::shared()
+{
+    // Its own session, so the connection limit holds for tiles whatever else the program loads. The
+    // cache owns the session: going first, it cancels its requests while the session still exists.
+    static QPointer<TileCache> instance;
+    if (!instance) {
+        auto *http = new HttpClient;
+        instance =
+            new TileCache(*http, defaultDirectory(), Clock::system(), {}, QCoreApplication::instance());
+        http->setParent(instance);
+    }
+    return *instance;
+}
+
+QString TileCache::pathFor(const QUrl &url) const
+{
+    // The address is hashed, so nothing a server or a setting says ever shapes a path.
+    const QByteArray digest = QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha256).toHex();
+    return m_directory + QLatin1Char('/') + QString::fromLatin1(digest) + kFileSuffix;
+}
+
+bool TileCache::isFresh(const Meta &meta) const
+{
+    return meta.expires.isValid() && m_clock.now() < meta.expires;
+}
+
+std::optional<TileCache::Stored> TileCache::readStored(const QUrl &url)
+{
+    const QString path = pathFor(url);
+    const std::optional<QByteArray> bytes =
+        readWholeFile(path, m_limits.maxTileBytes + kFileMagic.size() + kMetaAllowance);
+    if (!bytes || !bytes->startsWith(kFileMagic))
+        return std::nullopt;
+    const qsizetype metaEnd = bytes->indexOf('\n', kFileMagic.size());
+    if (metaEnd < 0)
+        return std::nullopt;
+    const QJsonObject object =
+        QJsonDocument::fromJson(bytes->mid(kFileMagic.size(), metaEnd - kFileMagic.size())).object();
+    if (object.value(QStringLiteral("url")).toString() != QString::fromLatin1(url.toEncoded()))
+        return std::nullopt;
+    Stored stored;
+    stored.meta.expires =
+        QDateTime::fromMSecsSinceEpoch(qint64(object.value(QStringLiteral("expires")).toDouble()), Qt::UTC);
+    stored.meta.etag = object.value(QStringLiteral("etag")).toString().toLatin1();
+    stored.meta.lastModified = object.value(QStringLiteral("lastModified")).toString().toLatin1();
+    stored.data = bytes->mid(metaEnd + 1);
+    if (stored.data.isEmpty())
+        return std::nullopt;
+    m_metaIndex.insert(url, stored.meta);
+    // The modification time records the last use, which eviction goes by.
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+    return stored;
+}
+
+void TileCache::store(const QUrl &url, const Stored &stored)
+{
+    m_metaIndex.insert(url, stored.meta);
+    const QJsonObject object{
+        {QStringLiteral("url"), QString::fromLatin1(url.toEncoded())},
+        {QStringLiteral("expires"), double(stored.meta.expires.toMSecsSinceEpoch())},
+        {QStringLiteral("etag"), QString::fromLatin1(stored.meta.etag)},
+        {QStringLiteral("lastModified"), QString::fromLatin1(stored.meta.lastModified)},
+    };
+    QByteArray bytes = kFileMagic.toByteArray();
+    bytes += QJsonDocument(object).toJson(QJsonDocument::Compact);
+    bytes += '\n';
+    bytes += stored.data;
+
+    const QString path = pathFor(url);
+    const qint64 before = diskBytes();
+    const qint64 replaced = QFileInfo(path).isFile() ? QFileInfo(path).size() : 0;
+    // A cache that cannot be written only costs a fetch next time.
+    if (!writePrivateFileAtomically(path, bytes))
+        return;
+    m_diskBytes = before - replaced + bytes.size();
+    evictIfNeeded();
+}
+
+qint64 TileCache::diskBytes()
+{
+    if (!m_diskBytes) {
+        qint64 total = 0;
+        const QFileInfoList files =
+            QDir(m_directory).entryInfoList({QLatin1Char('*') + kFileSuffix}, QDir::Files | QDir::Hidden);
+        for (const QFileInfo &file : files)
+            total += file.size();
+        m_diskBytes = total;
+    }
+    return *m_diskBytes;
+}
+
+void TileCache::evictIfNeeded()
+{
+    if (diskBytes() <= m_limits.maxDiskBytes)
+        return;
+    // Down to nine tenths, so that the folder is not listed again for every new tile.
+    const qint64 target = m_limits.maxDiskBytes / 10 * 9;
+    QFileInfoList files =
+        QDir(m_directory)
+            .entryInfoList({QLatin1Char('*') + kFileSuffix}, QDir::Files, QDir::Time | QDir::Reversed);
+    qint64 total = 0;
+    for (const QFileInfo &file : std::as_const(files))
+        total += file.size();
+    for (const QFileInfo &file : std::as_const(files)) {
+        if (total <= target)
+            break;
+        if (QFile::remove(file.absoluteFilePath()))
+            total -= file.size();
+    }
+    m_diskBytes = total;
+    // Which addresses went is not known from the hashed names; the index is only a shortcut.
+    m_metaIndex.clear();
+}
+
+std::optional<TileCache::Tile> TileCache::cached(const QUrl &url)
+{
+    if (!url.isValid())
+        return std::nullopt;
+    std::optional<Stored> stored = readStored(url);
+    if (!stored)
+        return std::nullopt;
+    return Tile{std::move(stored->data), isFresh(stored->meta)};
+}
+
+void TileCache::request(const QUrl &url)
+{
+    if (!url.isValid() || m_lifetime.isCancelled() || m_active.contains(url) || m_queue.contains(url))
+        return;
+    if (const auto failed = m_failedAt.constFind(url); failed != m_failedAt.cend()) {
+        if (m_clock.monotonic() - *failed < m_limits.retryAfterFailure)
+            return;
+        m_failedAt.erase(failed);
+    }
+    auto known = m_metaIndex.constFind(url);
+    if (known == m_metaIndex.cend()) {
+        readStored(url);
+        known = m_metaIndex.constFind(url);
+    }
+    if (known != m_metaIndex.cend() && isFresh(*known))
+        return;
+    m_queue.append(url);
+    pump();
+}
+
+void TileCache::retainOnly(const QSet<QUrl> &wanted)
+{
+    m_queue.removeIf([&](const QUrl &url) { return !wanted.contains(url); });
+}
+
+void TileCache::pump()
+{
+    for (int slot = 0; slot < m_limits.maxConnections && !m_queue.isEmpty(); ++slot) {
+        if (m_busy[size_t(slot)])
+            continue;
+        m_busy[size_t(slot)] = true;
+        ++m_running;
+        m_workers[size_t(slot)] = worker(QPointer<TileCache>(this), slot, m_lifetime);
+    }
+}
+
+QCoro::Task<void> TileCache::worker(QPointer<TileCache> self, int slot, CancelToken token)
+{
+    while (self && !token.isCancelled() && !self->m_queue.isEmpty()) {
+        const QUrl url = self->m_queue.takeFirst();
+        self->m_active.insert(url);
+        const auto known = self->m_metaIndex.constFind(url);
+        const std::optional<Meta> previous =
+            known != self->m_metaIndex.cend() ? std::optional<Meta>(*known) : std::nullopt;
+        HttpHeaders headers;
+        if (previous && !previous->etag.isEmpty())
+            headers.append({QByteArrayLiteral("If-None-Match"), previous->etag});
+        if (previous && !previous->lastModified.isEmpty())
+            headers.append({QByteArrayLiteral("If-Modified-Since"), previous->lastModified});
+        HttpClient &http = self->m_http;
+        const HttpClient::Result result = co_await http.get(url, token, headers);
+        // Cancelled by the destructor: the object is being torn down, touch nothing.
+        if (token.isCancelled() || !self)
+            co_return;
+        self->m_active.remove(url);
+        self->finish(url, result, previous);
+    }
+    if (self && !token.isCancelled()) {
+        self->m_busy[size_t(slot)] = false;
+        --self->m_running;
+    }
+}
+
+void TileCache::finish(const QUrl &url, const HttpClient::Result &result, const std::optional<Meta> &previous)
+{
+    if (!result) {
+        fail(url);
+        return;
+    }
+    const QDateTime now = m_clock.now();
+    const auto lifetimeFrom = [&](const HttpHeaders &headers) {
+        return tileFreshnessLifetime(headers, now, m_limits.defaultLifetime);
+    };
+    if (result->status == 304 && previous) {
+        std::optional<Stored> stored = readStored(url);
+        if (!stored) {
+            fail(url);
+            return;
+        }
+        const std::optional<seconds> lifetime = lifetimeFrom(result->headers);
+        stored->meta.expires =
+            now.addSecs(std::max(lifetime.value_or(seconds(0)), m_limits.minimumLifetime).count());
+        if (const auto etag = result->header("ETag"))
+            stored->meta.etag = *etag;
+        store(url, *stored);
+        emit tileArrived(url, stored->data);
+        return;
+    }
+    if (result->status != 200 || result->body.isEmpty() || result->body.size() > m_limits.maxTileBytes) {
+        fail(url);
+        return;
+    }
+    const std::optional<seconds> lifetime = lifetimeFrom(result->headers);
+    Stored stored;
+    stored.data = result->body;
+    stored.meta.expires =
+        now.addSecs(std::max(lifetime.value_or(seconds(0)), m_limits.minimumLifetime).count());
+    stored.meta.etag = result->header("ETag").value_or(QByteArray());
+    stored.meta.lastModified = result->header("Last-Modified").value_or(QByteArray());
+    if (lifetime) {
+        store(url, stored);
+    } else {
+        // Not to be stored: kept in the index only, so it is not asked for again at once.
+        m_metaIndex.insert(url, stored.meta);
+    }
+    emit tileArrived(url, stored.data);
+}
+
+void TileCache::fail(const QUrl &url)
+{
+    m_failedAt.insert(url, m_clock.monotonic());
+    emit tileFailed(url);
+}
+
+} // namespace tolvane

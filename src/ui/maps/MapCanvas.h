@@ -1,0 +1,154 @@
+#pragma once
+
+#include "model/Coordinate.h"
+#include "platform/net/TileSource.h"
+#include "ui/kit/ColorScheme.h"
+#include "ui/maps/MapViewport.h"
+
+#include <QCache>
+#include <QImage>
+#include <QList>
+#include <QMarginsF>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <optional>
+
+namespace tolvane {
+
+class TileCache;
+
+// A line drawn over the map with round caps and joins.
+struct MapOverlay {
+    QList<Coordinate> points;
+    AdaptiveColor color;
+    double width = 3;          // layout points
+    QList<double> dashPattern; // on, off, ... in layout points; empty for a solid line
+
+    friend bool operator==(const MapOverlay &, const MapOverlay &) = default;
+};
+
+// A marker standing on one place of the map: a ringed disc centred on the place, or a balloon with
+// a symbol whose tip touches the place.
+struct MapAnnotation {
+    enum class Style { circle, balloon };
+    // Display priorities: a required marker is always shown; lower ones give way where they collide.
+    static constexpr int kRequired = 1000;
+    static constexpr int kDefaultHigh = 750;
+
+    Style style = Style::balloon;
+    Coordinate coordinate;
+    AdaptiveColor fill;
+    AdaptiveColor border;          // the ring of a circle marker
+    double size = 14;              // the diameter of a circle marker, layout points
+    QString symbol;                // the balloon's glyph, a symbol name of the kit's catalogue
+    QString accessibleDescription; // what the glyph stands for
+    QString title;
+    QString subtitle;
+    bool canShowCallout = false; // a click shows title and subtitle in a bubble (interactive maps)
+    int displayPriority = kRequired;
+
+    friend bool operator==(const MapAnnotation &, const MapAnnotation &) = default;
+};
+
+// The map-view stand-in: a Web Mercator viewport (centre and fractional zoom) over an optional
+// raster tile layer, with lines and markers on top. Without tiles it draws on a plain background in
+// the scheme's colours. Interactive maps pan by dragging and the arrow keys, zoom with the wheel and
+// the +/- keys, and show callouts; a map that is not interactive takes no input. Fits asked for
+// before the widget has a size wait until it has one.
+class MapCanvas : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kAccessibleName = QStringLiteral("Map");
+
+    explicit MapCanvas(QWidget *parent = nullptr);
+    ~MapCanvas() override;
+
+    void setInteractive(bool interactive);
+    bool isInteractive() const { return m_interactive; }
+
+    // Overlays are drawn in list order, later ones on top; annotations lie above every overlay.
+    void setOverlays(QList<MapOverlay> overlays);
+    void setAnnotations(QList<MapAnnotation> annotations);
+    const QList<MapOverlay> &overlays() const { return m_overlays; }
+    const QList<MapAnnotation> &annotations() const { return m_annotations; }
+
+    // The viewport as drawn; a fit still waiting for a size is applied first when there is one.
+    MapViewport viewport() const;
+    void setViewport(const QPointF &center, double zoom);
+    // Shows the world rectangle as large as fits inside `padding`.
+    void showWorldRect(const QRectF &world, const QMarginsF &padding, bool animated);
+    // A fit is waiting for the widget's first size.
+    bool hasPendingFit() const { return m_pendingFit && !hasLaidOutSize(); }
+
+    // Raster tiles of `source` through `cache` (which must outlive the canvas's use of it), or none.
+    void setTileSource(std::optional<TileSource> source, TileCache *cache);
+    const std::optional<TileSource> &tileSource() const { return m_tileSource; }
+
+    // Indexes into annotations() of the markers shown after giving way, in drawing order.
+    QList<int> visibleAnnotations() const;
+    // The annotation whose callout is open.
+    std::optional<int> selectedAnnotation() const { return m_selected; }
+    void selectAnnotation(std::optional<int> index);
+    // The annotation drawn at a view point, topmost first.
+    std::optional<int> annotationAt(const QPointF &point) const;
+    // The area a marker covers in view points.
+    QRectF annotationRect(int index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void viewportChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct PendingFit {
+        QRectF world;
+        QMarginsF padding;
+        bool animated = false;
+    };
+
+    bool hasLaidOutSize() const;
+    void followEnvironment();
+    void applyPendingFit();
+    void moveTo(const MapViewport &target, bool animated);
+    ColorScheme scheme() const;
+    void paintTiles(QPainter &painter, const MapViewport &viewport);
+    void paintOverlays(QPainter &painter, const MapViewport &viewport, ColorScheme scheme) const;
+    void paintAnnotations(QPainter &painter, ColorScheme scheme) const;
+    void paintCallout(QPainter &painter, int index, ColorScheme scheme) const;
+    void paintAttribution(QPainter &painter, ColorScheme scheme) const;
+    std::optional<QImage> tileImage(const QUrl &url);
+    void onTileArrived(const QUrl &url, const QByteArray &data);
+
+    bool m_interactive = false;
+    QList<MapOverlay> m_overlays;
+    QList<MapAnnotation> m_annotations;
+    MapViewport m_viewport;
+    std::optional<PendingFit> m_pendingFit;
+    std::optional<int> m_selected;
+    std::optional<QPointF> m_pressPoint;
+    QPointF m_lastDragPoint;
+    bool m_dragging = false;
+    QPointer<QObject> m_animation;
+
+    std::optional<TileSource> m_tileSource;
+    QPointer<TileCache> m_tileCache;
+    QMetaObject::Connection m_tileConnection;
+    QMetaObject::Connection m_environmentConnection;
+    QCache<QUrl, QImage> m_tileImages;
+};
+
+} // namespace tolvane

@@ -1,0 +1,62 @@
+#include "ui/maps/RouteMapView.h"
+
+#include "platform/net/TileCache.h"
+#include "platform/storage/UserDefaults.h"
+#include "ui/maps/MapCanvas.h"
+
+#include <QVBoxLayout>
+
+namespace tolvane {
+
+namespace {
+
+std::optional<TileSource> configuredTiles()
+{
+    return TileSource::fromDefaults(UserDefaults::standard());
+}
+
+} // namespace
+
+RouteMapView::RouteMapView(bool isInteractive, QWidget *parent)
+    : RouteMapView(isInteractive, configuredTiles(), nullptr, parent)
+{}
+
+RouteMapView::RouteMapView(bool isInteractive, std::optional<TileSource> tiles, TileCache *cache,
+                           QWidget *parent)
+    : QWidget(parent), m_controller(isInteractive), m_canvas(new MapCanvas(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_canvas);
+    setFocusProxy(m_canvas);
+    m_canvas->setInteractive(isInteractive);
+    if (tiles)
+        m_canvas->setTileSource(std::move(tiles), cache ? cache : &TileCache::shared());
+}
+
+void RouteMapView::setContent(const RouteMapContent &content)
+{
+    if (const std::optional<RouteMapRebuild> rebuild = m_controller.update(content))
+        apply(*rebuild);
+}
+
+void RouteMapView::apply(const RouteMapRebuild &rebuild)
+{
+    QList<MapOverlay> overlays;
+    overlays.reserve(rebuild.overlays.size());
+    for (const TaggedPolyline &polyline : rebuild.overlays)
+        overlays.append(overlayStyle(polyline, m_controller.isInteractive()));
+    QList<MapAnnotation> annotations;
+    annotations.reserve(rebuild.incidents.size() + rebuild.pins.size());
+    for (const IncidentAnnotation &incident : rebuild.incidents)
+        annotations.append(incidentMarker(incident, m_controller.isInteractive()));
+    for (const RouteAnnotation &pin : rebuild.pins)
+        annotations.append(routePin(pin));
+    m_canvas->setOverlays(std::move(overlays));
+    m_canvas->setAnnotations(std::move(annotations));
+    for (const RouteMapFit &fit : rebuild.fits)
+        m_canvas->showWorldRect(fit.world, QMarginsF(fit.padding, fit.padding, fit.padding, fit.padding),
+                                fit.animated);
+}
+
+} // namespace tolvane

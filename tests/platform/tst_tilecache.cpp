@@ -1,0 +1,290 @@
+// The map-tile disk cache: caching headers, freshness on virtual time, revalidation, the
+// connection limit, failures and the size bound, against a local server.
+
+#include "platform/net/HttpClient.h"
+#include "platform/net/TileCache.h"
+#include "platform/net/TileSource.h"
+#include "platform/storage/UserDefaults.h"
+#include "support/FakeClock.h"
+#include "support/LocalHttpServer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tolvane;
+using tolvane::test::FakeClock;
+using tolvane::test::LocalHttpServer;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(tolvane::HttpHeaders)
+
+namespace {
+
+LocalHttpServer::Response tile(QByteArray body, QList<std::pair<QByteArray, QByteArray>> headers = {})
+{
+    LocalHttpServer::Response response;
+    response.body = std::move(body);
+    response.headers = std::move(headers);
+    response.headers.append({QByteArray("Content-Type"), QByteArray("image/png")});
+    return response;
+}
+
+// Waits for the cache to settle: every request answered and reported.
+bool settle(TileCache &cache, int timeoutMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (cache.runningCount() > 0 || cache.waitingCount() > 0) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+} // namespace
+
+class TileCacheTest : public QObject {
+    Q_OBJECT
+private slots:
+    void freshnessLifetime_data()
+    {
+        QTest::addColumn<HttpHeaders>("headers");
+        QTest::addColumn<std::optional<qint64>>("seconds");
+        const std::optional<qint64> week = 7 * 24 * 3600;
+        QTest::newRow("no caching headers: the default") << HttpHeaders{} << week;
+        QTest::newRow("max-age") << HttpHeaders{{"Cache-Control", "public, max-age=3600"}}
+                                 << std::optional<qint64>(3600);
+        QTest::newRow("max-age less the age")
+            << HttpHeaders{{"cache-control", "max-age=3600"}, {"Age", "600"}} << std::optional<qint64>(3000);
+        QTest::newRow("max-age beats Expires")
+            << HttpHeaders{{"Expires", "Mon, 06 Jan 2025 09:00:00 GMT"}, {"Cache-Control", "max-age=60"}}
+            << std::optional<qint64>(60);
+        QTest::newRow("no-cache") << HttpHeaders{{"Cache-Control", "no-cache, max-age=3600"}}
+                                  << std::optional<qint64>(0);
+        QTest::newRow("no-store") << HttpHeaders{{"Cache-Control", "max-age=3600, no-store"}}
+                                  << std::optional<qint64>();
+        QTest::newRow("Expires against Date") << HttpHeaders{{"Date", "Mon, 06 Jan 2025 07:00:00 GMT"},
+                                                             {"Expires", "Mon, 06 Jan 2025 09:00:00 GMT"}}
+                                              << std::optional<qint64>(7200);
+        QTest::newRow("Expires against now")
+            << HttpHeaders{{"Expires", "Mon, 06 Jan 2025 08:30:00 GMT"}} << std::optional<qint64>(1800);
+        QTest::newRow("Expires in the past")
+            << HttpHeaders{{"Expires", "Sun, 05 Jan 2025 08:00:00 GMT"}} << std::optional<qint64>(0);
+        QTest::newRow("Expires not a date") << HttpHeaders{{"Expires", "0"}} << std::optional<qint64>(0);
+        QTest::newRow("max-age not a number falls to the default")
+            << HttpHeaders{{"Cache-Control", "max-age=soon"}} << week;
+    }
+
+    void freshnessLifetime()
+    {
+        QFETCH(HttpHeaders, headers);
+        QFETCH(std::optional<qint64>, seconds);
+        const QDateTime now(QDate(2025, 1, 6), QTime(8, 0), Qt::UTC);
+        const auto lifetime = tileFreshnessLifetime(headers, now, std::chrono::seconds(7 * 24 * 3600));
+        QCOMPARE(lifetime.has_value(), seconds.has_value());
+        if (seconds)
+            QCOMPARE(qint64(lifetime->count()), *seconds);
+    }
+
+    void sourceFromDefaults_data()
+    {
+        QTest::addColumn<QString>("urlTemplate");
+        QTest::addColumn<QString>("tile"); // z 3, x 9 (wraps to 1), y 2; empty when refused
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("usual layout") << QStringLiteral(" https://tiles.example.org/{z}/{x}/{y}.png ")
+                                      << QStringLiteral("https://tiles.example.org/3/1/2.png");
+        QTest::newRow("query layout") << QStringLiteral("http://127.0.0.1:8080/t?z={z}&x={x}&y={y}")
+                                      << QStringLiteral("http://127.0.0.1:8080/t?z=3&x=1&y=2");
+        QTest::newRow("missing row") << QStringLiteral("https://tiles.example.org/{z}/{x}.png") << QString();
+        QTest::newRow("a local file") << QStringLiteral("file:///tmp/{z}/{x}/{y}.png") << QString();
+        QTest::newRow("no host") << QStringLiteral("https:///{z}/{x}/{y}.png") << QString();
+    }
+
+    void sourceFromDefaults()
+    {
+        QFETCH(QString, urlTemplate);
+        QFETCH(QString, tile);
+        QTemporaryDir folder;
+        UserDefaults defaults(folder.filePath(QStringLiteral("defaults.plist")));
+        if (!urlTemplate.isNull())
+            defaults.set(QString::fromLatin1(kMapTileUrlTemplateKey), urlTemplate);
+        const std::optional<TileSource> source = TileSource::fromDefaults(defaults);
+        QCOMPARE(source.has_value(), !tile.isEmpty());
+        if (!source)
+            return;
+        QCOMPARE(source->url(3, 9, 2).toString(), tile);
+        QCOMPARE(source->attribution(), QStringLiteral("\u00a9 OpenStreetMap contributors"));
+        QVERIFY(!source->url(3, 0, 8).isValid());
+        QVERIFY(!source->url(20, 0, 0).isValid());
+        defaults.set(QString::fromLatin1(kMapTileAttributionKey), QStringLiteral("Tiles \u00a9 Example"));
+        QCOMPARE(TileSource::fromDefaults(defaults)->attribution(), QStringLiteral("Tiles \u00a9 Example"));
+    }
+
+    void freshTilesComeFromDiskAndStaleOnesAreRevalidated()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setRouteSequence(QStringLiteral("/1/0/0.png"),
+                                {tile("first-bytes", {{"Cache-Control", "max-age=3600"}, {"ETag", "\"v1\""}}),
+                                 tile({}, {{"Cache-Control", "max-age=3600"}})});
+        QTemporaryDir folder;
+        FakeClock clock;
+        HttpClient http;
+        const QUrl url = server.url(QStringLiteral("/1/0/0.png"));
+        {
+            TileCache cache(http, folder.path(), clock);
+            QSignalSpy arrived(&cache, &TileCache::tileArrived);
+            QVERIFY(!cache.cached(url));
+            cache.request(url);
+            cache.request(url); // already running: not asked twice
+            QVERIFY(arrived.wait());
+            QCOMPARE(arrived.first().at(1).toByteArray(), QByteArray("first-bytes"));
+            QCOMPARE(server.requestCount(), 1);
+            QVERIFY(server.requests().first().header("User-Agent").startsWith("Tolvane/"));
+        }
+        // Another session over the same folder: from disk, and no request while fresh.
+        TileCache cache(http, folder.path(), clock);
+        QSignalSpy arrived(&cache, &TileCache::tileArrived);
+        const std::optional<TileCache::Tile> stored = cache.cached(url);
+        QVERIFY(stored);
+        QCOMPARE(stored->data, QByteArray("first-bytes"));
+        QVERIFY(stored->isFresh);
+        cache.request(url);
+        QCOMPARE(cache.waitingCount() + cache.runningCount(), 0);
+        clock.advance(59min);
+        cache.request(url);
+        QCOMPARE(cache.waitingCount() + cache.runningCount(), 0);
+
+        // Stale: asked again with the validator; the server's 304 keeps the stored bytes.
+        clock.advance(2min);
+        QVERIFY(!cache.cached(url)->isFresh);
+        server.setRoute(QStringLiteral("/1/0/0.png"), [] {
+            LocalHttpServer::Response notModified;
+            notModified.status = 304;
+            notModified.headers = {{"Cache-Control", "max-age=3600"}};
+            return notModified;
+        }());
+        cache.request(url);
+        QVERIFY(arrived.wait());
+        QCOMPARE(server.requestCount(), 2);
+        QCOMPARE(server.requests().last().header("If-None-Match"), QByteArray("\"v1\""));
+        QCOMPARE(arrived.first().at(1).toByteArray(), QByteArray("first-bytes"));
+        QVERIFY(cache.cached(url)->isFresh);
+    }
+
+    void atMostTwoRequestsRunAtOnce()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        LocalHttpServer::Response stall;
+        stall.stall = true;
+        server.setFallback([stall](const LocalHttpServer::Request &) { return stall; });
+        QTemporaryDir folder;
+        FakeClock clock;
+        HttpClient http;
+        auto cache = std::make_unique<TileCache>(http, folder.path(), clock);
+        for (int x = 0; x < 5; ++x)
+            cache->request(server.url(QStringLiteral("/3/%1/0.png").arg(x)));
+        QVERIFY(server.waitForRequests(2));
+        QVERIFY(!server.waitForRequests(3, 200));
+        QCOMPARE(cache->runningCount(), 2);
+        QCOMPARE(cache->waitingCount(), 3);
+        // The map moved on: waiting requests for tiles out of view are dropped.
+        cache->retainOnly({server.url(QStringLiteral("/3/4/0.png"))});
+        QCOMPARE(cache->waitingCount(), 1);
+        // Going away with requests in flight cancels them cleanly.
+        cache.reset();
+        QCoreApplication::processEvents();
+    }
+
+    void failuresAreNotStoredAndRetriedOnlyLater()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        LocalHttpServer::Response error = tile("oops");
+        error.status = 500;
+        LocalHttpServer::Response oversized = tile(QByteArray(4096, 'x'));
+        LocalHttpServer::Response empty = tile({});
+        server.setRoute(QStringLiteral("/error.png"), error);
+        server.setRoute(QStringLiteral("/big.png"), oversized);
+        server.setRoute(QStringLiteral("/empty.png"), empty);
+        QTemporaryDir folder;
+        FakeClock clock;
+        HttpClient http;
+        TileCacheLimits limits;
+        limits.maxTileBytes = 1024;
+        TileCache cache(http, folder.path(), clock, limits);
+        QSignalSpy failed(&cache, &TileCache::tileFailed);
+        const QList<QUrl> urls{server.url(QStringLiteral("/error.png")),
+                               server.url(QStringLiteral("/big.png")),
+                               server.url(QStringLiteral("/empty.png"))};
+        for (const QUrl &url : urls)
+            cache.request(url);
+        QVERIFY(settle(cache));
+        QCOMPARE(failed.size(), 3);
+        QCOMPARE(server.requestCount(), 3);
+        for (const QUrl &url : urls)
+            QVERIFY(!cache.cached(url));
+        QCOMPARE(cache.diskBytes(), 0);
+
+        for (const QUrl &url : urls)
+            cache.request(url);
+        QCOMPARE(cache.waitingCount() + cache.runningCount(), 0);
+        clock.advance(5min);
+        cache.request(urls.first());
+        QVERIFY(settle(cache));
+        QCOMPARE(server.requestCount(), 4);
+    }
+
+    void uncacheableTilesArriveWithoutTouchingTheDisk()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setRoute(QStringLiteral("/private.png"), tile("bytes", {{"Cache-Control", "no-store"}}));
+        QTemporaryDir folder;
+        FakeClock clock;
+        HttpClient http;
+        TileCache cache(http, folder.path(), clock);
+        QSignalSpy arrived(&cache, &TileCache::tileArrived);
+        cache.request(server.url(QStringLiteral("/private.png")));
+        QVERIFY(arrived.wait());
+        QVERIFY(!cache.cached(server.url(QStringLiteral("/private.png"))));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 0);
+        // Nor is it asked for again at once.
+        cache.request(server.url(QStringLiteral("/private.png")));
+        QCOMPARE(cache.waitingCount() + cache.runningCount(), 0);
+    }
+
+    void theFolderStaysWithinItsBound()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setFallback([](const LocalHttpServer::Request &) { return tile(QByteArray(3000, 't')); });
+        QTemporaryDir folder;
+        FakeClock clock;
+        HttpClient http;
+        TileCacheLimits limits;
+        limits.maxDiskBytes = 10'000;
+        TileCache cache(http, folder.path() + QStringLiteral("/tiles"), clock, limits);
+        QList<QUrl> urls;
+        for (int x = 0; x < 8; ++x) {
+            urls.append(server.url(QStringLiteral("/5/%1/0.png").arg(x)));
+            cache.request(urls.last());
+            QVERIFY(settle(cache));
+            QVERIFY(cache.diskBytes() <= limits.maxDiskBytes);
+        }
+        // The newest tile is kept, the oldest went.
+        QVERIFY(cache.cached(urls.last()));
+        QVERIFY(!cache.cached(urls.first()));
+        // Owner-only, like every file the program writes.
+        QCOMPARE(QFileInfo(folder.path() + QStringLiteral("/tiles")).permissions().toInt() & 0x0077, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TileCacheTest)
+#include "tst_tilecache.moc"
