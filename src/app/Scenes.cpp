@@ -2,10 +2,15 @@
 
 #include "app/SceneRegistry.h"
 #include "app/StandInView.h"
+#include "diagnostics/FeedbackDelivery.h"
 #include "engine/CommuteViewModel.h"
+#include "platform/system/Clock.h"
 #include "settings/SettingsStore.h"
+#include "ui/feedback/FeedbackForm.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/popover/QuickSettingsActions.h"
+
+#include <QVBoxLayout>
 
 namespace tolvane {
 
@@ -26,11 +31,29 @@ QWidget *makeTrafficMapContent(const SceneServices &services, ViewEnvironment *)
     return new StandInView(QStringLiteral("Traffic Map"), services.viewModel);
 }
 
+namespace {
+
+// The feedback form with the delivery it sends through. A send still running when the window's
+// content goes is cancelled first (the delivery is a member, gone before the form, its child).
+class FeedbackContent : public QWidget {
+public:
+    explicit FeedbackContent(SettingsStore &settings)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->addWidget(new FeedbackForm(settings, m_delivery, Clock::system(), this));
+    }
+
+private:
+    FeedbackDelivery m_delivery{Clock::system()};
+};
+
+} // namespace
+
 QWidget *makeFeedbackContent(const SceneServices &services, ViewEnvironment *)
 {
-    auto *view = new StandInView(QStringLiteral("Send Feedback"), services.viewModel);
-    view->setMinimumWidth(360);
-    return view;
+    return new FeedbackContent(services.settings);
 }
 
 void registerScenes(SceneRegistry &registry, const SceneServices &services,

@@ -3,6 +3,7 @@
 #include "app/SingleInstance.h"
 #include "app/TolvaneApp.h"
 #include "diagnostics/AppLifecycleObserver.h"
+#include "diagnostics/AppUpdater.h"
 #include "diagnostics/DiagnosticsService.h"
 #include "platform/storage/WidgetCenter.h"
 #include "platform/system/ApplicationIdentifier.h"
@@ -51,6 +52,7 @@ int main(int argc, char **argv)
     AppLifecycleObserver lifecycleObserver(powerEvents, WidgetCenter::shared());
     TolvaneApp::Hooks hooks;
     hooks.startLifecycleObserver = [&lifecycleObserver] { lifecycleObserver.start(); };
+    hooks.startUpdater = [] { AppUpdater::shared().controller().startUpdater(); };
 
     TolvaneApp app(SettingsStore::shared(), launch, std::move(hooks));
     QObject::connect(&instance, &SingleInstance::messageReceived, &app, [&app](const QString &message) {
