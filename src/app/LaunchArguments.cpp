@@ -1,5 +1,7 @@
 #include "app/LaunchArguments.h"
 
+#include "ui/devtools/CaptureScene.h"
+
 #include <QRegularExpression>
 
 namespace tolvane {
@@ -14,7 +16,7 @@ LaunchArguments LaunchArguments::fromArgv(int argc, char **argv)
 
 bool LaunchArguments::captureHero() const
 {
-    return arguments.contains(kCaptureHeroFlag);
+    return CaptureScene::isCaptureFlagIn(arguments);
 }
 
 std::optional<QString> LaunchArguments::exportScreenshotsFolder() const

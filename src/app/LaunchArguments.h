@@ -9,7 +9,6 @@ namespace tolvane {
 
 // The launch's own arguments, taken from the raw argv: QApplication removes the options it knows.
 struct LaunchArguments {
-    static inline const QString kCaptureHeroFlag = QStringLiteral("--capture-hero");
     static inline const QString kExportScreenshotsFlag = QStringLiteral("--export-screenshots");
     static inline const QString kDefaultExportFolder = QStringLiteral("tolvane-site/assets/images");
 

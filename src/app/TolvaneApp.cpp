@@ -9,8 +9,6 @@
 #include "diagnostics/AnalyticsEvents.h"
 #include "diagnostics/DiagnosticsService.h"
 #include "engine/CommuteHistoryRecorder.h"
-#include "model/DevClock.h"
-#include "model/LocalTime.h"
 #include "model/TrafficMood.h"
 #include "platform/storage/AppGroupContainer.h"
 #include "platform/system/PositionSource.h"
@@ -18,6 +16,7 @@
 #include "providers/LocationManager.h"
 #include "providers/MockTrafficProvider.h"
 #include "settings/SettingsStore.h"
+#include "ui/devtools/CaptureScene.h"
 #include "ui/kit/DevDesignOverrides.h"
 #include "ui/kit/RedrawCoalescer.h"
 #include "ui/kit/ViewEnvironment.h"
@@ -220,6 +219,10 @@ void TolvaneApp::onLabelAppeared()
         startCaptureScene();
         return;
     }
+    // An export run renders sample data and ends: it polls nothing, and the user's windows, island
+    // and snapshot are not its business.
+    if (m_launch.exportScreenshotsFolder())
+        return;
     if (m_hasCheckedFirstLaunch)
         return;
     m_hasCheckedFirstLaunch = true;
@@ -261,7 +264,7 @@ void TolvaneApp::removeLegacyHistoryFile()
 
 void TolvaneApp::startCaptureScene()
 {
-    DevClock::setOverride(makeLocalDateTime(QDate::currentDate(), QTime(8, 15, 0)));
+    CaptureScene::pinClock();
     setPinnedPhraseIndex(0);
     m_appearance->apply(AppTheme::system);
 

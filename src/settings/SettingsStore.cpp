@@ -158,7 +158,11 @@ SettingsStore &SettingsStore::shared()
 }
 
 SettingsStore::SettingsStore(UserDefaults &defaults, Clock &clock, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_clock(clock)
+    : SettingsStore(defaults, clock, Persistence::persistent, parent)
+{}
+
+SettingsStore::SettingsStore(UserDefaults &defaults, Clock &clock, Persistence persistence, QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_clock(clock), m_persistence(persistence)
 {
     load();
 }
@@ -184,8 +188,8 @@ void SettingsStore::load()
     // reaches the file in one write.
     std::optional<UserDefaults::Batch> loadingWrites(std::in_place, m_defaults);
 
-    // Secret-store settings. A UI-preview host never touches the secret store.
-    if (!RunEnvironment::isPreviewHost()) {
+    // Secret-store settings. A UI-preview host and a transient store never touch the secret store.
+    if (!RunEnvironment::isPreviewHost() && m_persistence == Persistence::persistent) {
         KeychainHelper::migrateFromUserDefaultsIfNeeded();
         m_homeAddress = KeychainHelper::get(key::homeAddress).value_or(QString());
         m_workAddress = KeychainHelper::get(key::workAddress).value_or(QString());
@@ -296,7 +300,8 @@ void SettingsStore::load()
 
     m_isHydrating = false;
 
-    SettingsMigration::purgeLegacyKeysIfNeeded(SettingsMigration::containerURL());
+    if (m_persistence == Persistence::persistent)
+        SettingsMigration::purgeLegacyKeysIfNeeded(SettingsMigration::containerURL());
 }
 
 void SettingsStore::installTerminationSignalFlush()
@@ -348,6 +353,8 @@ void SettingsStore::flushPendingWrites(bool synchronously)
         m_pendingDefaults.clear();
     }
     flushPendingKeychainWrites(synchronously);
+    if (m_persistence == Persistence::transient)
+        return;
     SettingsMigration::exportSettings(SettingsMigration::containerURL(), m_defaults,
                                       [](const QString &account) { return KeychainHelper::get(account); });
 }
@@ -355,6 +362,8 @@ void SettingsStore::flushPendingWrites(bool synchronously)
 void SettingsStore::flushPendingKeychainWrites(bool synchronously)
 {
     m_keychainWriteTimer.stop();
+    if (m_persistence == Persistence::transient)
+        m_pendingKeychain.clear();
     if (m_pendingKeychain.isEmpty())
         return;
     // The batch is a copy owned by the queued work; the store goes on with an empty queue.

@@ -112,8 +112,20 @@ public:
     // process is asked to end by SIGTERM, SIGINT or SIGHUP.
     static SettingsStore &shared();
 
+    // Whether the store keeps what it is given beyond its own life.
+    enum class Persistence {
+        // The secret store, the settings export file and the container's legacy clean-up are used.
+        persistent,
+        // Neither read nor written: the store starts from `defaults` alone (home and work, the
+        // addresses and the access key start empty) and writes only into `defaults`. Renders of
+        // sample data run on such a store over a throw-away copy of the user's defaults.
+        transient,
+    };
+
     // Loads a store from `defaults` (and the secret store). Everything but tests uses shared().
     SettingsStore(UserDefaults &defaults, Clock &clock, QObject *parent = nullptr);
+    SettingsStore(UserDefaults &defaults, Clock &clock, Persistence persistence, QObject *parent = nullptr);
+    Persistence persistence() const { return m_persistence; }
     ~SettingsStore() override;
 
     // The settings.
@@ -314,6 +326,7 @@ private:
 
     UserDefaults &m_defaults;
     Clock &m_clock;
+    Persistence m_persistence = Persistence::persistent;
 
     QHash<QString, QVariant> m_pendingDefaults;
     QTimer m_writeTimer;

@@ -173,6 +173,18 @@ private slots:
         QCOMPARE(fixture.calls.last(), QStringLiteral("terminate"));
     }
 
+    // An export run renders sample data and ends; it must not poll for the user's commute (live
+    // requests, a rewritten snapshot) nor open windows or the island on the way.
+    void screenshotExportRunPollsNothing()
+    {
+        AppFixture fixture;
+        TolvaneApp &app = fixture.show({"--export-screenshots", "shots"});
+        QVERIFY(!app.viewModel().isPolling());
+        QVERIFY(!app.hasCheckedFirstLaunch());
+        QCOMPARE(fixture.notchStarts, 0);
+        QVERIFY(!app.scenes()->hasVisibleWindow());
+    }
+
     void firstAppearanceReplaysEarlyLinksBeforeOnboarding()
     {
         AppFixture fixture;
@@ -232,6 +244,7 @@ private slots:
         const RouteResult &result = *engine.currentResult();
         QCOMPARE(result.routes.size(), 2);
         QCOMPARE(qRound(result.routes[0].travelTime / 60), 59);
+        QCOMPARE(qRound(result.routes[0].normalTravelTime / 60), 31);
         QCOMPARE(qRound((result.routes[1].travelTime - result.routes[0].travelTime) / 60), 8);
         QCOMPARE(engine.direction(), CommuteDirection::toWork);
         QCOMPARE(engine.consecutiveFailures(), 0);
