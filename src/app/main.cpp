@@ -8,12 +8,15 @@
 #include "platform/storage/WidgetCenter.h"
 #include "platform/system/ApplicationIdentifier.h"
 #include "platform/system/BundleInfo.h"
+#include "platform/system/Clock.h"
 #include "platform/system/PowerEvents.h"
 #include "settings/SettingsStore.h"
+#include "settings/TransientSettings.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 
 using namespace tolvane;
 
@@ -54,7 +57,14 @@ int main(int argc, char **argv)
     hooks.startLifecycleObserver = [&lifecycleObserver] { lifecycleObserver.start(); };
     hooks.startUpdater = [] { AppUpdater::shared().controller().startUpdater(); };
 
-    TolvaneApp app(SettingsStore::shared(), launch, std::move(hooks));
+    // An export run draws sample data and ends: its settings keep nothing, so the user's stored
+    // settings, secrets and settings export stay as they were.
+    std::optional<TransientSettings> exportSettings;
+    if (launch.exportScreenshotsFolder())
+        exportSettings.emplace(Clock::system());
+    SettingsStore &settings = exportSettings ? exportSettings->store() : SettingsStore::shared();
+
+    TolvaneApp app(settings, launch, std::move(hooks));
     QObject::connect(&instance, &SingleInstance::messageReceived, &app, [&app](const QString &message) {
         if (message == SingleInstance::kReopenMessage)
             app.reopen();
