@@ -1,0 +1,77 @@
+#include "ui/island/NotchIslandPresenter.h"
+
+#include "model/DurationFormat.h"
+#include "ui/kit/Palette.h"
+
+namespace tolvane {
+
+namespace M = NotchIslandMetrics;
+namespace T = NotchIslandText;
+
+NotchIslandLook presentNotchIsland(const NotchIslandInputs &inputs)
+{
+    NotchIslandLook look;
+    look.failing = inputs.consecutiveFailures >= M::kFailingAfter;
+    const QColor accent = Palette::moodAccent(inputs.mood);
+
+    look.dotColor = look.failing ? Palette::white(0.3) : accent;
+    look.dotOpacity = inputs.mood == TrafficMood::unknown ? 0.4 : 1.0;
+    look.dotGlowColor = look.failing ? Palette::transparent() : AdaptiveColor::withAlpha(accent, 0.6);
+    look.glanceDriveTimeColor = Palette::white(look.failing ? 0.45 : 1.0);
+    look.glanceArriveByColor = Palette::white(0.5);
+    if (inputs.metrics.hasNotch)
+        look.housingSpacer = inputs.metrics.notchRect.width();
+
+    look.directionSymbol = inputs.direction == CommuteDirection::toHome ? T::kHomeSymbol : T::kWorkSymbol;
+    look.staleBadge = look.failing;
+    look.peekArriveByColor = Palette::white(look.failing ? 0.4 : 0.85);
+
+    if (const auto &route = inputs.fastestRoute) {
+        const int minutes = DurationFormat::roundedMinutes(route->travelTime);
+        look.glanceDriveTime = DurationFormat::compact(minutes);
+        look.peekMinutes = QString::number(minutes);
+        look.delayMinutes = DurationFormat::roundedMinutes(route->travelTime - inputs.baselineSeconds);
+        const QTime arrival = inputs.now.addMSecs(qint64(route->travelTime * 1000.0)).toLocalTime().time();
+        look.glanceArriveBy = DurationFormat::clock(arrival.hour(), arrival.minute());
+        look.peekArriveBy = look.glanceArriveBy;
+    } else {
+        look.glanceDriveTime = T::kNoValue;
+        look.peekMinutes = T::kNoValue;
+        look.glanceArriveBy = T::kNoGlanceTime;
+        look.peekArriveBy = T::kNoPeekTime;
+    }
+
+    look.topCornerRadius = inputs.metrics.hasNotch ? 0 : M::kCornerRadius;
+    look.bottomCornerRadius = M::kCornerRadius;
+    look.glowColor = AdaptiveColor::withAlpha(accent, 0.16);
+    if (!look.failing) {
+        switch (inputs.state) {
+        case NotchState::glance:
+            look.glowOpacity = 0;
+            break;
+        case NotchState::peek:
+            look.glowOpacity = 0.7;
+            break;
+        case NotchState::expanded:
+            look.glowOpacity = 0.55;
+            break;
+        }
+    }
+    if (inputs.state != NotchState::glance) {
+        look.shadowOpacity = M::kShadowOpacity;
+        look.shadowRadius = M::kShadowRadius;
+        look.shadowOffsetY = M::kShadowOffsetY;
+    }
+    return look;
+}
+
+Animation notchAnimation(NotchState state, bool reduceMotion)
+{
+    if (reduceMotion)
+        return Animation::easeInOut(0.22);
+    if (state == NotchState::glance)
+        return Animation::spring(0.26, 0.9);
+    return Animation::spring(0.42, 0.82);
+}
+
+} // namespace tolvane

@@ -1,0 +1,150 @@
+#include "ui/island/NotchPanel.h"
+
+#include "ui/island/NotchIslandView.h"
+#include "ui/kit/RedrawCoalescer.h"
+
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QRegion>
+#include <QWindow>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace tolvane {
+
+namespace {
+
+xcb_connection_t *x11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Limits where the window takes pointer events (X11's input shape); the rest passes through to
+// whatever lies beneath.
+void setInputRegion(QWidget &window, const QRegion &region)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return;
+    const double ratio = window.devicePixelRatioF();
+    std::vector<xcb_rectangle_t> rectangles;
+    for (const QRect &rect : region) {
+        const QRect native =
+            QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio)
+                .toAlignedRect();
+        rectangles.push_back(
+            {qint16(native.x()), qint16(native.y()), quint16(native.width()), quint16(native.height())});
+    }
+    xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                         xcb_window_t(window.winId()), 0, 0, quint32(rectangles.size()), rectangles.data());
+    xcb_flush(connection);
+}
+
+} // namespace
+
+NotchPanel::NotchPanel(NotchModel &model, NotchIslandView *view, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint),
+      m_model(model), m_view(view), m_coalescer(new RedrawCoalescer([this] { place(); }, this)),
+      m_compositing(compositingActive())
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setFocusPolicy(Qt::NoFocus);
+    setWindowTitle(QStringLiteral("Tolvane"));
+    m_margins = shadowMarginsFor(m_compositing);
+    m_view->setParent(this);
+    m_view->setShadowMargins(m_margins);
+    for (auto signal : {&NotchModel::stateChanged, &NotchModel::metricsChanged,
+                        &NotchModel::peekContentWidthChanged, &NotchModel::expandedContentHeightChanged})
+        m_coalescer->watch(&m_model, signal);
+    create();
+    windowHandle()->installEventFilter(this);
+    place();
+}
+
+QMarginsF NotchPanel::shadowMarginsFor(bool compositing)
+{
+    if (!compositing)
+        return {};
+    constexpr double radius = NotchIslandMetrics::kShadowRadius;
+    return {radius, 0, radius, radius + NotchIslandMetrics::kShadowOffsetY};
+}
+
+bool NotchPanel::compositingActive()
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return true;
+    static constexpr char name[] = "_NET_WM_CM_S0";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return false;
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+    const bool running = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    std::free(atom);
+    return running;
+}
+
+void NotchPanel::place()
+{
+    m_view->flush();
+    const QRect frame = m_model.panelFrame(m_margins);
+    if (geometry() != frame)
+        setGeometry(frame);
+    m_view->setGeometry(rect());
+    applyShape();
+}
+
+void NotchPanel::applyShape()
+{
+    const QRectF island = m_view->islandRect();
+    setInputRegion(*this, QRegion(island.toAlignedRect()));
+    if (!m_compositing) {
+        // Without transparency the window is cut to the island's own shape.
+        setMask(QRegion(m_view->islandShape().toFillPolygon().toPolygon()));
+    }
+}
+
+bool NotchPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle()) {
+        switch (event->type()) {
+        case QEvent::Enter:
+            setPointerInside(m_view->islandRect().contains(static_cast<QEnterEvent *>(event)->position()));
+            break;
+        case QEvent::MouseMove:
+            setPointerInside(m_view->islandRect().contains(static_cast<QMouseEvent *>(event)->position()));
+            break;
+        case QEvent::Leave:
+            setPointerInside(false);
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NotchPanel::setPointerInside(bool inside)
+{
+    if (inside == m_pointerInside)
+        return;
+    m_pointerInside = inside;
+    emit pointerInsideChanged(inside);
+}
+
+} // namespace tolvane
