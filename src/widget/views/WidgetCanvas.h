@@ -1,0 +1,106 @@
+#pragma once
+
+#include "model/LocalTime.h"
+#include "ui/kit/ColorScheme.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QList>
+#include <QLocale>
+#include <QRectF>
+#include <QString>
+#include <QTimeZone>
+
+#include <functional>
+
+class QPainter;
+
+namespace tolvane {
+
+// What the widget's views read from their surroundings: the colour scheme (dark takes the dark
+// values, every other scheme the light ones), and the calendar's time zone and language for clock
+// times and day names.
+struct WidgetEnvironment {
+    ColorScheme colorScheme = ColorScheme::dark;
+    QTimeZone timeZone = systemTimeZone();
+    QLocale locale;
+
+    bool isDark() const { return colorScheme == ColorScheme::dark; }
+    QColor pick(const QColor &dark, const QColor &light) const { return isDark() ? dark : light; }
+    QColor resolve(const AdaptiveColor &color) const { return color.resolved(colorScheme); }
+};
+
+// A painter and the environment, with the widget's type: lengths are points (device-independent
+// pixels) whatever the resolution the painter's device reports, so the fixed layouts hold on every
+// screen.
+class WidgetCanvas {
+public:
+    WidgetCanvas(QPainter &painter, const WidgetEnvironment &environment);
+
+    QPainter &painter() const { return m_painter; }
+    const WidgetEnvironment &environment() const { return m_environment; }
+
+    // The drawn surfaces' typeface at `points`, with `tracking` points after every character.
+    QFont font(double points, QFont::Weight weight, double tracking = 0) const;
+    QFontMetricsF metrics(const QFont &font) const;
+
+    // Runs `draw` on a canvas over a layer covering `rect` and lays the layer down at `opacity`, so
+    // overlapping marks fade as one picture instead of showing through each other.
+    void withOpacity(double opacity, const QRectF &rect,
+                     const std::function<void(const WidgetCanvas &)> &draw) const;
+
+private:
+    QPainter &m_painter;
+    const WidgetEnvironment &m_environment;
+    double m_dpi;
+};
+
+// One text of a widget view: its type, colour and how it gives way when the width runs short. A
+// text first shrinks, down to `minimumScale` of its size, and only then is cut.
+struct WidgetText {
+    QString text;
+    double points = 11;
+    QFont::Weight weight = QFont::Normal;
+    QColor color;
+    double tracking = 0;
+    double minimumScale = 1;
+    int lineLimit = 1; // 0: as many lines as it needs
+
+    QFont font(const WidgetCanvas &canvas, double scale = 1) const;
+    // One line at full size.
+    double naturalWidth(const WidgetCanvas &canvas) const;
+    double ascent(const WidgetCanvas &canvas) const;
+    double lineHeight(const WidgetCanvas &canvas) const;
+
+    // The size factor at which one line fits `width`: 1 when it fits, never below minimumScale.
+    double fittingScale(const WidgetCanvas &canvas, double width) const;
+
+    // Draws one line with its baseline `ascent` below `box.top()`, aligned left, right or centred
+    // in the box, shrunk and then cut to the box's width.
+    void drawLine(const WidgetCanvas &canvas, const QRectF &box,
+                  Qt::Alignment alignment = Qt::AlignLeft) const;
+
+    // Wrapped within `width` up to the line limit: the height it takes and the drawing. A text
+    // that would need more lines shrinks toward minimumScale first; at that size its last line is
+    // cut.
+    double wrappedHeight(const WidgetCanvas &canvas, double width) const;
+    void drawWrapped(const WidgetCanvas &canvas, const QRectF &box) const;
+};
+
+// Heights for the items of a vertical stack: fixed items keep theirs, flexible ones share what is
+// left (each between its minimum and maximum) in equal parts, the least flexible served first.
+// Spacers only push things apart, so they take what the other flexible items leave.
+struct StackItem {
+    double height = 0; // fixed height, or the minimum of a flexible item
+    bool flexible = false;
+    double maximum = 0; // flexible items only; infinity for no limit
+    bool isSpacer = false;
+
+    static StackItem fixed(double height) { return {height}; }
+    static StackItem flexibleUpTo(double minimum, double maximum) { return {minimum, true, maximum}; }
+    static StackItem spacer(double minimum);
+};
+QList<double> stackHeights(const QList<StackItem> &items, double spacing, double available);
+
+} // namespace tolvane
