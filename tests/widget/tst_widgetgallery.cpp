@@ -63,19 +63,17 @@ QList<NamedEntry> entries()
 
     return {
         {QStringLiteral("live"), {during, CommuteWidgetState::live(preview, false)}},
-        {QStringLiteral("live, stale"), {during.addSecs(900), CommuteWidgetState::live(preview, true)}},
-        {QStringLiteral("live, 1 hr with a pause, no rows"),
-         {during, CommuteWidgetState::live(long_, false)}},
-        {QStringLiteral("live, long rows"), {during, CommuteWidgetState::live(wordy, false)}},
-        {QStringLiteral("awaiting first sample"),
+        {QStringLiteral("stale"), {during.addSecs(900), CommuteWidgetState::live(preview, true)}},
+        {QStringLiteral("1 hr, pause, no rows"), {during, CommuteWidgetState::live(long_, false)}},
+        {QStringLiteral("long rows"), {during, CommuteWidgetState::live(wordy, false)}},
+        {QStringLiteral("awaiting"),
          {awaiting.window.start, CommuteWidgetState::awaitingFirstSample(awaiting)}},
-        {QStringLiteral("off window, next and last"),
+        {QStringLiteral("off: next, last"),
          {evening, CommuteWidgetState::offWindow(tomorrowMorning, preview)}},
-        {QStringLiteral("off window, next only"),
+        {QStringLiteral("off: next"),
          {evening, CommuteWidgetState::offWindow(tomorrowMorning, std::nullopt)}},
-        {QStringLiteral("off window, last only"),
-         {evening, CommuteWidgetState::offWindow(std::nullopt, preview)}},
-        {QStringLiteral("off window, nothing"),
+        {QStringLiteral("off: last"), {evening, CommuteWidgetState::offWindow(std::nullopt, preview)}},
+        {QStringLiteral("off: nothing"),
          {evening, CommuteWidgetState::offWindow(std::nullopt, std::nullopt)}},
         {QStringLiteral("not configured"), {evening, CommuteWidgetState::notConfigured()}},
     };
@@ -112,7 +110,7 @@ private slots:
                 const QImage image = renderWidgetEntry(named.entry, widgetFamily, environment, kRatio);
                 QCOMPARE(image.size(), pixels);
                 QCOMPARE(image.deviceIndependentSize(), widgetFamilySize(widgetFamily));
-                sheet.add(named.name + QStringLiteral(" \u00b7 ") + schemeName, image);
+                sheet.add(schemeName + QStringLiteral(" \u00b7 ") + named.name, image);
                 QString file = name + u'-' + named.name + u'-' + schemeName;
                 file.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
                 QVERIFY(image.save(closeUps.filePath(file + QStringLiteral(".png"))));
