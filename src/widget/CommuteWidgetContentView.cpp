@@ -1,9 +1,10 @@
 #include "widget/CommuteWidgetContentView.h"
 
-#include "model/DurationFormat.h"
-#include "ui/kit/Palette.h"
-#include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "widget/views/CommuteBuildingBlocks.h"
+#include "widget/views/CommuteFamilyLayouts.h"
+#include "widget/views/OffWindowView.h"
+#include "widget/views/WidgetCanvas.h"
 
 #include <QPainter>
 
@@ -11,43 +12,32 @@ namespace tolvane {
 
 namespace {
 
-// A plain stand-in until the family layouts are in: the direction, the latest drive time and the
-// notice texts, so the widget is usable meanwhile.
-class PlainContentView : public QWidget {
+// Draws the presentation the root view chose with the widget's views, in the colour scheme of the
+// view environment and the desktop's time zone and language.
+class ContentView : public QWidget {
 public:
-    PlainContentView(CommuteWidgetContent content, QWidget *parent)
+    ContentView(CommuteWidgetContent content, QWidget *parent)
         : QWidget(parent), m_content(std::move(content))
     {}
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const ColorScheme scheme = ViewEnvironment::of(this)->colorScheme();
+        WidgetEnvironment environment;
+        environment.colorScheme = ViewEnvironment::of(this)->colorScheme();
         QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        QStringList lines;
-        QString headline;
-        if (const auto *body = std::get_if<CommuteWidgetContent::Body>(&m_content.value)) {
-            lines << (body->record.direction == CommuteDirection::toWork ? QStringLiteral("TO WORK")
-                                                                         : QStringLiteral("TO HOME"));
-            headline = body->record.samples.isEmpty()
-                           ? QStringLiteral("— min")
-                           : DurationFormat::readable(
-                                 DurationFormat::roundedMinutes(body->record.samples.last().travelTime));
-        } else if (const auto *message = std::get_if<CommuteWidgetContent::Message>(&m_content.value)) {
-            headline = message->title;
-            lines << message->message;
-        } else {
-            lines << QStringLiteral("NEXT COMMUTE");
-            headline = QStringLiteral("Between windows");
-        }
-        QRectF area = rect();
-        painter.setPen(Palette::secondaryLabel().resolved(scheme));
-        painter.setFont(Typeface::font(11, QFont::DemiBold));
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, lines.join('\n'));
-        painter.setPen(Palette::primaryLabel().resolved(scheme));
-        painter.setFont(Typeface::font(28, QFont::Bold));
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, headline);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const WidgetCanvas canvas(painter, environment);
+        const QRectF box(rect());
+        if (const auto *body = std::get_if<CommuteWidgetContent::Body>(&m_content.value))
+            CommuteBodyView{body->record, body->isDimmed, body->isAwaiting, m_content.family}.paint(canvas,
+                                                                                                    box);
+        else if (const auto *off = std::get_if<CommuteWidgetContent::OffWindow>(&m_content.value))
+            OffWindowView{off->next, off->last, off->now, m_content.family}.paint(canvas, box);
+        else if (const auto *message = std::get_if<CommuteWidgetContent::Message>(&m_content.value))
+            CommuteMessageView{message->icon, message->title, message->message}.paint(canvas, box);
     }
 
 private:
@@ -58,7 +48,7 @@ private:
 
 QWidget *makeCommuteWidgetContentView(const CommuteWidgetContent &content, QWidget *parent)
 {
-    return new PlainContentView(content, parent);
+    return new ContentView(content, parent);
 }
 
 } // namespace tolvane
