@@ -16,16 +16,20 @@ const QLatin1String kKindKey("kind");
 const QLatin1String kFamilyKey("family");
 const QLatin1String kXKey("x");
 const QLatin1String kYKey("y");
+const QLatin1String kScreenKey("screen");
 } // namespace
 
 QByteArray encodeWidgetPlacements(const QList<WidgetPlacement> &placements)
 {
     QJsonArray list;
     for (const WidgetPlacement &placement : placements) {
-        list.append(QJsonObject{{kKindKey, placement.kind},
-                                {kFamilyKey, placement.family},
-                                {kXKey, placement.position.x()},
-                                {kYKey, placement.position.y()}});
+        QJsonObject object{{kKindKey, placement.kind},
+                           {kFamilyKey, placement.family},
+                           {kXKey, placement.position.x()},
+                           {kYKey, placement.position.y()}};
+        if (!placement.screen.isEmpty())
+            object.insert(kScreenKey, placement.screen);
+        list.append(object);
     }
     return QJsonDocument(QJsonObject{{kSchemaKey, kSchema}, {kPlacementsKey, list}})
         .toJson(QJsonDocument::Compact);
@@ -65,7 +69,15 @@ std::expected<QList<WidgetPlacement>, QString> decodeWidgetPlacements(const QByt
             return std::unexpected(x.error().message());
         if (!y)
             return std::unexpected(y.error().message());
-        placements.append({*kind, *family, QPoint(*x, *y)});
+        // Records of earlier versions carry no screen.
+        QString screen;
+        if (object.contains(kScreenKey)) {
+            const Decoded<QString> named = json::readString(object, kScreenKey);
+            if (!named)
+                return std::unexpected(named.error().message());
+            screen = *named;
+        }
+        placements.append({*kind, *family, QPoint(*x, *y), screen});
     }
     return placements;
 }

@@ -19,11 +19,13 @@ struct WidgetPlacement {
     QString kind;    // the widget kind, e.g. "TolvaneCommuteWidget"
     QString family;  // "small", "medium", "large", or another family name of a later version
     QPoint position; // top-left corner on the virtual desktop, in device-independent pixels
+    QString screen;  // the name of the screen it was placed on; empty when unknown
 
     friend bool operator==(const WidgetPlacement &, const WidgetPlacement &) = default;
 };
 
-// {"schema": 1, "placements": [{"kind": ..., "family": ..., "x": ..., "y": ...}, ...]}
+// {"schema": 1, "placements": [{"kind": ..., "family": ..., "x": ..., "y": ..., "screen": ...}, ...]};
+// "screen" is left out when empty.
 QByteArray encodeWidgetPlacements(const QList<WidgetPlacement> &placements);
 // The placements of a file of schema 1; an error text for anything else (damaged, another schema).
 std::expected<QList<WidgetPlacement>, QString> decodeWidgetPlacements(const QByteArray &bytes);

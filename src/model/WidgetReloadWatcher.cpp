@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace tolvane {
 
@@ -20,8 +21,38 @@ WidgetReloadWatcher::WidgetReloadWatcher(QString containerDir, QStringList kinds
 {
     for (const QString &kind : std::as_const(m_kinds))
         m_lastTokens.insert(kind, stampToken(kind));
-    m_watcher.addPath(m_containerDir);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &WidgetReloadWatcher::scan);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &WidgetReloadWatcher::onFolderChanged);
+    watchContainer();
+}
+
+void WidgetReloadWatcher::watchContainer()
+{
+    QString folder = m_containerDir;
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    m_watchingContainer = folder == m_containerDir;
+    const QStringList watched = m_watcher.directories();
+    if (watched == QStringList{folder})
+        return;
+    if (!watched.isEmpty())
+        m_watcher.removePaths(watched);
+    m_watcher.addPath(folder);
+}
+
+void WidgetReloadWatcher::onFolderChanged()
+{
+    // The container may have appeared (or gone, and then the watch moves up until it is back).
+    const bool wasWatchingContainer = m_watchingContainer;
+    if (!m_watchingContainer || !QFileInfo(m_containerDir).isDir())
+        watchContainer();
+    if (m_watchingContainer && !wasWatchingContainer)
+        emit containerAppeared();
+    if (m_watchingContainer || wasWatchingContainer)
+        scan();
 }
 
 QString WidgetReloadWatcher::stampToken(const QString &kind) const

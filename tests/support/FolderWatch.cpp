@@ -9,12 +9,13 @@
 
 namespace tolvane::test {
 
-FolderWatch::FolderWatch(const QString &folder)
+FolderWatch::FolderWatch(const QString &folder, bool alsoOpens)
 {
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    const uint32_t mask =
+        IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_ATTRIB | IN_DELETE | (alsoOpens ? IN_OPEN : 0u);
     if (m_fd >= 0)
-        m_watch = inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
-                                    IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_ATTRIB | IN_DELETE);
+        m_watch = inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), mask);
 }
 
 FolderWatch::~FolderWatch()
@@ -47,6 +48,16 @@ int FolderWatch::replacements(const QString &name)
     int count = 0;
     for (const Event &event : events()) {
         if (event.name == name && (event.mask & (IN_CREATE | IN_MOVED_TO)))
+            ++count;
+    }
+    return count;
+}
+
+int FolderWatch::opens(const QString &name)
+{
+    int count = 0;
+    for (const Event &event : events()) {
+        if (event.name == name && (event.mask & IN_OPEN))
             ++count;
     }
     return count;

@@ -12,7 +12,8 @@ namespace tolvane::test {
 // before `events()` is in its answer.
 class FolderWatch {
 public:
-    explicit FolderWatch(const QString &folder);
+    // `alsoOpens`: report every opening of an entry as well (IN_OPEN), to show what was read.
+    explicit FolderWatch(const QString &folder, bool alsoOpens = false);
     ~FolderWatch();
     FolderWatch(const FolderWatch &) = delete;
     FolderWatch &operator=(const FolderWatch &) = delete;
@@ -28,6 +29,8 @@ public:
     // How often `name` got new contents under its name by a creation or a rename onto it (an atomic
     // save is one), since the last call.
     int replacements(const QString &name);
+    // How often `name` was opened since the last call (needs `alsoOpens`).
+    int opens(const QString &name);
 
 private:
     int m_fd = -1;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/WidgetPlacements.h"
+
+#include <QList>
+#include <QString>
+
+namespace tolvane {
+
+// The widget program's record of the placed widgets ("widgets.json" in the shared container), which
+// the main program's census reads. The widget program never creates the container (the main
+// program owns it) and never writes into one that is read-only.
+class WidgetRegistry {
+public:
+    // `containerDir`: where the container is, whether or not it exists yet.
+    explicit WidgetRegistry(QString containerDir);
+
+    QString path() const;
+
+    // What the record holds; none when it is missing, unreadable, damaged or of another schema.
+    QList<WidgetPlacement> load() const;
+
+    enum class SaveResult { written, noContainer, readOnly, failed };
+    // Replaces the record atomically (owner-only), unless the container is missing or read-only.
+    SaveResult save(const QList<WidgetPlacement> &placements) const;
+
+    // No write permission for its owner, none for this process, or on a read-only mount. The
+    // permission bits count even where this process could write regardless (running as root).
+    bool isContainerReadOnly() const;
+
+private:
+    QString m_containerDir;
+};
+
+} // namespace tolvane

@@ -1,0 +1,57 @@
+#include "widget/WidgetSurface.h"
+
+#include "ui/kit/ViewEnvironment.h"
+#include "widget/WidgetBackground.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tolvane {
+
+WidgetSurface::WidgetSurface(WidgetFamily family, CommuteEntry entry, QWidget *parent)
+    : QWidget(parent), m_family(family)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    CommuteWidgetView::setEnvironmentFamily(this, family);
+    setFixedSize(widgetFamilySize(family).toSize());
+    auto *layout = new QVBoxLayout(this);
+    const int margin = int(kWidgetContentMargin);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    m_rootView = new CommuteWidgetView(std::move(entry), std::nullopt, this);
+    layout->addWidget(m_rootView);
+    connect(ViewEnvironment::of(this), &ViewEnvironment::changed, this, qOverload<>(&QWidget::update));
+}
+
+void WidgetSurface::setFamily(WidgetFamily family)
+{
+    if (family == m_family)
+        return;
+    m_family = family;
+    CommuteWidgetView::setEnvironmentFamily(this, family);
+    setFixedSize(widgetFamilySize(family).toSize());
+    m_rootView->refresh();
+}
+
+void WidgetSurface::setEntry(CommuteEntry entry)
+{
+    m_rootView->setEntry(std::move(entry));
+}
+
+void WidgetSurface::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    WidgetBackground::paint(painter, QRectF(rect()), ViewEnvironment::of(this)->colorScheme(), kCornerRadius);
+}
+
+void WidgetSurface::changeEvent(QEvent *event)
+{
+    // The desktop switched between light and dark: the colours follow.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+        m_rootView->refresh();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace tolvane

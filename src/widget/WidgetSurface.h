@@ -1,0 +1,35 @@
+#pragma once
+
+#include "widget/CommuteWidgetView.h"
+#include "widget/views/WidgetFamily.h"
+
+#include <QWidget>
+
+namespace tolvane {
+
+// One placed widget as drawn: the family's size, the container background with rounded corners,
+// and the root view inset by the content margins. The host window adds the desktop behaviour; an
+// offscreen render uses the surface alone.
+class WidgetSurface : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kCornerRadius = 20;
+
+    WidgetSurface(WidgetFamily family, CommuteEntry entry, QWidget *parent = nullptr);
+
+    WidgetFamily family() const { return m_family; }
+    void setFamily(WidgetFamily family);
+    void setEntry(CommuteEntry entry);
+
+    CommuteWidgetView *rootView() const { return m_rootView; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    WidgetFamily m_family;
+    CommuteWidgetView *m_rootView = nullptr;
+};
+
+} // namespace tolvane

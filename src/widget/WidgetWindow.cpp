@@ -1,0 +1,151 @@
+#include "widget/WidgetWindow.h"
+
+#include "widget/CommuteWidget.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tolvane {
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// Qt has no switch for keeping a window off the taskbar and the pager, so the two states are put on
+// the window before it is first shown; Qt keeps them when it adds its own (the "below" state).
+void keepOffTaskbar(QWidget *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const auto id = xcb_window_t(window->winId());
+    const xcb_atom_t states[] = {internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                 internAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, internAtom(connection, "_NET_WM_STATE"),
+                        XCB_ATOM_ATOM, 32, 2, states);
+    xcb_flush(connection);
+}
+
+} // namespace
+
+WidgetWindow::WidgetWindow(WidgetFamily family, CommuteEntry entry, QWidget *parent)
+    : WidgetSurface(family, std::move(entry), parent)
+{
+    // A tool window stays off the taskbar; the bottom hint keeps it under ordinary windows.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |
+                   Qt::NoDropShadowWindowHint);
+    setWindowTitle(CommuteWidget::configuration().displayName);
+    setAccessibleName(CommuteWidget::configuration().displayName);
+    setAccessibleDescription(CommuteWidget::configuration().description);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    keepOffTaskbar(this);
+}
+
+QString WidgetWindow::familyTitle(WidgetFamily family)
+{
+    switch (family) {
+    case WidgetFamily::systemSmall:
+        return QStringLiteral("Small");
+    case WidgetFamily::systemMedium:
+        return QStringLiteral("Medium");
+    case WidgetFamily::systemLarge:
+        return QStringLiteral("Large");
+    }
+    return {};
+}
+
+QMenu *WidgetWindow::makeContextMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto *sizes = new QActionGroup(menu);
+    for (const WidgetFamily family : CommuteWidget::configuration().supportedFamilies) {
+        QAction *action = menu->addAction(familyTitle(family));
+        action->setCheckable(true);
+        action->setChecked(family == this->family());
+        sizes->addAction(action);
+        connect(action, &QAction::triggered, this, [this, family] {
+            if (family != this->family())
+                emit familyChosen(family);
+        });
+    }
+    menu->addSeparator();
+    connect(menu->addAction(kRemoveTitle), &QAction::triggered, this, &WidgetWindow::removeRequested);
+    return menu;
+}
+
+void WidgetWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressGlobal = event->globalPosition().toPoint();
+    m_pressOrigin = pos();
+    m_dragging = false;
+}
+
+void WidgetWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressGlobal || !(event->buttons() & Qt::LeftButton))
+        return QWidget::mouseMoveEvent(event);
+    const QPoint travel = event->globalPosition().toPoint() - *m_pressGlobal;
+    if (!m_dragging && travel.manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_dragging = true;
+    move(m_pressOrigin + travel);
+}
+
+void WidgetWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressGlobal)
+        return QWidget::mouseReleaseEvent(event);
+    m_pressGlobal.reset();
+    if (m_dragging) {
+        m_dragging = false;
+        emit moved(pos());
+    } else if (rect().contains(event->position().toPoint())) {
+        emit clicked();
+    }
+}
+
+void WidgetWindow::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        emit clicked();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void WidgetWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Dropping a press in progress, so the menu's own clicks start no drag.
+    m_pressGlobal.reset();
+    m_dragging = false;
+    const QPoint at =
+        event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : mapToGlobal(QPoint(8, 8));
+    makeContextMenu()->popup(at);
+}
+
+} // namespace tolvane

@@ -1,0 +1,47 @@
+// Review sheet of the placed widget as the program draws it: each family in each state, both
+// colour schemes, as `--render-png` writes it.
+#include "support/GallerySheet.h"
+#include "widget/CommuteWidget.h"
+#include "widget/CommuteWidgetPreviewData.h"
+#include "widget/WidgetRender.h"
+
+#include <QtTest>
+
+using namespace tolvane;
+using State = CommuteWidgetState;
+
+class WidgetProgramGalleryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void sheet()
+    {
+        const CommuteWindowRecord record = CommuteWidgetPreviewData::record();
+        CommuteWindowRecord waiting = record;
+        waiting.samples.clear();
+        const QDateTime now = CommuteWidgetPreviewData::windowStart().addSecs(1800);
+        const QList<std::pair<QString, State>> states{
+            {QStringLiteral("live"), State::live(record, false)},
+            {QStringLiteral("stale"), State::live(record, true)},
+            {QStringLiteral("awaiting"), State::awaitingFirstSample(waiting)},
+            {QStringLiteral("between windows"), State::offWindow(record.window, record)},
+            {QStringLiteral("not configured"), State::notConfigured()},
+        };
+        GallerySheet sheet(QStringLiteral("widget-program"), 3);
+        for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+            const QString schemeName =
+                scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
+            for (const auto &[name, state] : states) {
+                for (const WidgetFamily family : CommuteWidget::configuration().supportedFamilies) {
+                    const QImage image = renderCommuteWidget(family, {now, state}, scheme);
+                    QCOMPARE(image.size(), (widgetFamilySize(family) * 2).toSize());
+                    sheet.add(QStringLiteral("%1, %2, %3").arg(widgetFamilyName(family), name, schemeName),
+                              image);
+                }
+            }
+        }
+        QVERIFY(!sheet.write().isEmpty());
+    }
+};
+
+QTEST_MAIN(WidgetProgramGalleryTest)
+#include "tst_widgetprogramgallery.moc"

@@ -1,0 +1,201 @@
+// The widget program on a private Xvfb display next to the main program in developer mode, as a new
+// user would start them: the widget comes up before the container exists, shows the drive time
+// within a second of the snapshot's reload stamp, and a click opens the traffic map in the main
+// program. Label "xvfb" in CTest.
+#include "model/CommuteHistoryCodec.h"
+#include "model/CommuteWidgetKind.h"
+#include "model/WidgetPlacements.h"
+#include "platform/storage/FileWriteQueue.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/storage/WidgetCenter.h"
+#include "support/GallerySheet.h"
+#include "support/XvfbSession.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace tolvane;
+
+namespace {
+
+std::optional<QString> windowWithTitle(const QString &title, int timeoutMs)
+{
+    QString output;
+    if (!test::XvfbSession::waitForXdotool({"search", "--name", QStringLiteral("^%1$").arg(title)}, timeoutMs,
+                                           &output))
+        return std::nullopt;
+    return output.split('\n', Qt::SkipEmptyParts).value(0).trimmed();
+}
+
+QRect windowGeometry(const QString &id)
+{
+    QString output;
+    test::XvfbSession::run("xdotool", {"getwindowgeometry", "--shell", id}, &output);
+    QHash<QString, int> values;
+    for (const QString &line : output.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList pair = line.split('=');
+        if (pair.size() == 2)
+            values.insert(pair.at(0), pair.at(1).toInt());
+    }
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+}
+
+QImage screenShot(const QRect &area)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area);
+}
+
+// What the main program keeps while a commute window is in force: the last half hour sampled every
+// three minutes, the newest a minute old, 34 minutes against a usual 28.
+QByteArray liveSnapshot(const QDateTime &now)
+{
+    CommuteWindowRecord record;
+    record.window = {CommuteWindowSlot::evening, now.addSecs(-1800), now.addSecs(7200)};
+    record.direction = CommuteDirection::toHome;
+    record.pollingInterval = 180;
+    const QList<int> minutes{29, 30, 31, 31, 33, 35, 36, 35, 34, 34};
+    for (qsizetype i = 0; i < minutes.size(); ++i) {
+        const int m = minutes.at(i);
+        record.samples.append({now.addSecs(-60 - 180 * (minutes.size() - 1 - i)), m * 60.0, 1680,
+                               m > 32 ? TrafficMood::moderate : TrafficMood::clear,
+                               QStringLiteral("via Alder Road")});
+    }
+    CommuteHistorySnapshot snapshot;
+    snapshot.isConfigured = true;
+    snapshot.pollingInterval = 180;
+    snapshot.activeRecord = record;
+    return CommuteHistoryCodec::encode(snapshot).value_or(QByteArray());
+}
+
+} // namespace
+
+class XvfbWidgetTest : public QObject {
+    Q_OBJECT
+private slots:
+    void widgetNextToTheMainProgram()
+    {
+        // A fresh user: own settings, data and runtime folders; developer mode on, no addresses.
+        QTemporaryDir home;
+        for (const char *folder : {"config", "data", "cache", "runtime"})
+            QVERIFY(QDir(home.path()).mkpath(folder));
+        chmod(QFile::encodeName(home.filePath("runtime")).constData(), 0700);
+        {
+            UserDefaults defaults(home.filePath("config/app.tolvane.Tolvane/defaults.plist"));
+            QVERIFY(defaults.set("developerModeEnabled", true));
+        }
+        const QString container = home.filePath("data/app.tolvane.Tolvane");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        environment.insert("XDG_DATA_HOME", home.filePath("data"));
+        environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        environment.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+        environment.remove("TOLVANE_CONTAINER_DIR");
+        // The widget looks its container up as outside a test run; the main program keeps its
+        // secrets in memory (a keyring on this display's bus would wait on a password prompt).
+        QProcessEnvironment widgetEnvironment = environment;
+        widgetEnvironment.remove("TOLVANE_TEST_RUN");
+
+        // The widget first, before the main program ever made the container.
+        QVERIFY(!QFileInfo::exists(container));
+        QProcess widget;
+        widget.setProcessEnvironment(widgetEnvironment);
+        widget.setProcessChannelMode(QProcess::ForwardedChannels);
+        widget.start(TOLVANE_WIDGET_PROGRAM, {});
+        QVERIFY(widget.waitForStarted());
+        const std::optional<QString> widgetWindow = windowWithTitle("Commute", 20000);
+        QVERIFY(widgetWindow);
+        // Dragged to the lower left corner.
+        const QRect placed = windowGeometry(*widgetWindow);
+        QCOMPARE(placed.size(), QSize(364, 170));
+        const QPoint grab = placed.topLeft() + QPoint(40, 40);
+        const QPoint target(16, 1000 - 16 - 170);
+        QCOMPARE(test::XvfbSession::run("xdotool",
+                                        {"mousemove", QString::number(grab.x()), QString::number(grab.y()),
+                                         "mousedown", "1", "mousemove", QString::number(grab.x() - 200),
+                                         QString::number(grab.y() + 200), "mousemove",
+                                         QString::number(target.x() + 40), QString::number(target.y() + 40),
+                                         "mouseup", "1"}),
+                 0);
+        QTRY_COMPARE_WITH_TIMEOUT(windowGeometry(*widgetWindow).topLeft(), target, 3000);
+        const QRect area = windowGeometry(*widgetWindow);
+        QTest::qWait(300);
+        const QImage waiting = screenShot(area);
+
+        QProcess app;
+        app.setProcessEnvironment(environment);
+        app.setProcessChannelMode(QProcess::ForwardedChannels);
+        app.start(TOLVANE_PROGRAM, {});
+        QVERIFY(app.waitForStarted());
+        QVERIFY(windowWithTitle("Settings", 20000)); // no addresses yet
+        // Below ordinary windows, off the taskbar, and recorded for the main program's census.
+        QString states;
+        test::XvfbSession::run("xprop", {"-id", *widgetWindow, "_NET_WM_STATE"}, &states);
+        QVERIFY2(states.contains("_NET_WM_STATE_BELOW"), qPrintable(states));
+        QVERIFY2(states.contains("_NET_WM_STATE_SKIP_TASKBAR"), qPrintable(states));
+
+        // A commute in progress: the snapshot replaced atomically, then the reload stamp.
+        QVERIFY(QDir().mkpath(container));
+        {
+            QSaveFile file(QDir(container).filePath("current.json"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(liveSnapshot(QDateTime::currentDateTimeUtc()));
+            QVERIFY(file.commit());
+        }
+        StampFileWidgetCenter(container).reloadTimelines(QString::fromLatin1(kCommuteWidgetKind));
+        FileWriteQueue::shared().flush();
+        QTest::qWait(1000);
+        const QImage live = screenShot(area);
+        QVERIFY(live != waiting);
+        // The placement, made before there was a container, is recorded once it is there.
+        QFile record(QDir(container).filePath("widgets.json"));
+        QTRY_VERIFY_WITH_TIMEOUT(record.exists(), 2000);
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        const QList<WidgetPlacement> placements = decodeWidgetPlacements(record.readAll()).value();
+        QCOMPARE(placements.size(), 1);
+        QCOMPARE(placements.first().family, "medium");
+        QCOMPARE(placements.first().position, target);
+
+        // A click on the widget: the main program opens its traffic map.
+        QVERIFY(!windowWithTitle("Traffic Map", 300));
+        QVERIFY(test::XvfbSession::run("xdotool", {"mousemove", QString::number(area.center().x()),
+                                                   QString::number(area.center().y()), "click", "1"}) == 0);
+        QVERIFY(windowWithTitle("Traffic Map", 15000));
+
+        GallerySheet sheet(QStringLiteral("widget-xvfb"), 2);
+        sheet.add(QStringLiteral("Before the main program's first snapshot"), waiting);
+        sheet.add(QStringLiteral("One second after the reload stamp"), live);
+        sheet.add(QStringLiteral("The display: widget, Settings, Traffic Map"),
+                  QGuiApplication::primaryScreen()->grabWindow(0).toImage());
+        QVERIFY(!sheet.write().isEmpty());
+
+        app.terminate();
+        widget.terminate();
+        QVERIFY(app.waitForFinished(10000));
+        QVERIFY(widget.waitForFinished(10000));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    test::XvfbSession xvfb;
+    if (!xvfb.start(1600, 1000)) {
+        std::fprintf(stderr, "FAIL: %s\n", qPrintable(xvfb.error()));
+        return 1;
+    }
+    xvfb.applyToEnvironment();
+    int result = 0;
+    {
+        QApplication application(argc, argv);
+        XvfbWidgetTest test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    return result;
+}
+
+#include "tst_xvfbwidgetgallery.moc"
