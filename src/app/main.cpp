@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/IslandHooks.h"
 #include "app/LaunchArguments.h"
 #include "app/SingleInstance.h"
 #include "app/TolvaneApp.h"
@@ -10,6 +11,7 @@
 #include "platform/system/BundleInfo.h"
 #include "platform/system/Clock.h"
 #include "platform/system/PowerEvents.h"
+#include "platform/system/SystemTimeEvents.h"
 #include "settings/SettingsStore.h"
 #include "settings/TransientSettings.h"
 
@@ -25,6 +27,7 @@ int main(int argc, char **argv)
     // Read before QApplication takes the options it knows out of the list.
     const LaunchArguments launch = LaunchArguments::fromArgv(argc, argv);
 
+    IslandHooks::choosePlatform();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     QApplication::setApplicationVersion(
@@ -56,6 +59,12 @@ int main(int argc, char **argv)
     TolvaneApp::Hooks hooks;
     hooks.startLifecycleObserver = [&lifecycleObserver] { lifecycleObserver.start(); };
     hooks.startUpdater = [] { AppUpdater::shared().controller().startUpdater(); };
+    LocalSystemTimeEvents timeEvents;
+    hooks.startNotchController = [&powerEvents, &timeEvents](CommuteViewModel &viewModel,
+                                                             SettingsStore &settings) {
+        return IslandHooks::startNotchController(viewModel, settings, &powerEvents, &timeEvents);
+    };
+    hooks.hasNotch = IslandHooks::hasNotch;
 
     // An export run draws sample data and ends: its settings keep nothing, so the user's stored
     // settings, secrets and settings export stay as they were.
@@ -65,6 +74,7 @@ int main(int argc, char **argv)
     SettingsStore &settings = exportSettings ? exportSettings->store() : SettingsStore::shared();
 
     TolvaneApp app(settings, launch, std::move(hooks));
+    IslandHooks::routeOwnLinks(app.delegate());
     QObject::connect(&instance, &SingleInstance::messageReceived, &app, [&app](const QString &message) {
         if (message == SingleInstance::kReopenMessage)
             app.reopen();
