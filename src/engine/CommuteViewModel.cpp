@@ -718,18 +718,8 @@ void CommuteViewModel::updateMood()
     const double yellow = m_settings.moodYellowRatio();
     const double red = m_settings.moodRedRatio();
 
-    TrafficMood mood;
     const double ratio = baseline > 0 ? current / baseline : 0;
-    if (!(baseline > 0))
-        mood = TrafficMood::unknown;
-    else if (current - baseline < minimumDelay)
-        mood = TrafficMood::clear;
-    else if (ratio < yellow)
-        mood = TrafficMood::clear;
-    else if (ratio < red)
-        mood = TrafficMood::moderate;
-    else
-        mood = TrafficMood::heavy;
+    const TrafficMood mood = evaluateMood(current, baseline, yellow, red, minimumDelay);
 
     if (mood != m_mood) {
         setMoodPhrase(randomPhrase(mood));

@@ -87,4 +87,19 @@ QString MoodExplanation::summary() const
            kRedNeeds + twoDecimals(redRatio) + kTimes + kFullStop;
 }
 
+TrafficMood evaluateMood(double currentTime, double baselineTime, double yellowRatio, double redRatio,
+                         double minimumDelay)
+{
+    if (!(baselineTime > 0))
+        return TrafficMood::unknown;
+    const double ratio = currentTime / baselineTime;
+    if (currentTime - baselineTime < minimumDelay)
+        return TrafficMood::clear;
+    if (ratio < yellowRatio)
+        return TrafficMood::clear;
+    if (ratio < redRatio)
+        return TrafficMood::moderate;
+    return TrafficMood::heavy;
+}
+
 } // namespace tolvane

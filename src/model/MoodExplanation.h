@@ -27,4 +27,11 @@ struct MoodExplanation {
     friend bool operator==(const MoodExplanation &, const MoodExplanation &) = default;
 };
 
+// The mood of a drive of `currentTime` against `baselineTime` (seconds): unknown without a positive
+// baseline; clear while less than `minimumDelay` seconds are lost or the ratio is under
+// `yellowRatio`; moderate under `redRatio`; heavy from there on. A ratio equal to a threshold
+// already counts as that threshold's mood.
+TrafficMood evaluateMood(double currentTime, double baselineTime, double yellowRatio, double redRatio,
+                         double minimumDelay);
+
 } // namespace tolvane

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "settings/SettingsTypes.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace tolvane {
+
+namespace GeneralPaneText {
+inline const QString appearanceTitle = QStringLiteral("Appearance");
+inline const QString theme = QStringLiteral("Theme");
+inline const QString whereTitle = QStringLiteral("Where Tolvane appears");
+inline const QString notchFooter =
+    QStringLiteral("The notch display appears during your commute windows and hides the rest of the day.");
+inline const QString noNotchFooter =
+    QStringLiteral("This display has no notch \u2014 Tolvane floats a pill at the "
+                   "top of the screen during your commute windows instead.");
+inline const QString showInNotch = QStringLiteral("Show in the notch");
+// The program's windows skip the taskbar while this is off.
+inline const QString showInTaskbar = QStringLiteral("Show icon in taskbar");
+inline const QString startAtLogin = QStringLiteral("Start at login");
+inline const QString advancedTitle = QStringLiteral("Advanced");
+inline const QString advancedFooter = QStringLiteral("Developer Mode adds mock traffic data and a Developer "
+                                                     "pane for testing how Tolvane looks in each state.");
+inline const QString developerMode = QStringLiteral("Developer Mode");
+inline const QString aboutTitle = QStringLiteral("About");
+inline const QString aboutFooter =
+    QStringLiteral("Feedback goes straight to the developer. Nothing is sent until you press Send.");
+inline const QString version = QStringLiteral("Version");
+inline const QString bugOrIdea = QStringLiteral("Bug or idea");
+inline const QString sendFeedback = QStringLiteral("Send Feedback\u2026");
+inline const QString unknownVersion = QStringLiteral("?");
+} // namespace GeneralPaneText
+
+struct ThemeOption {
+    QString title;
+    AppTheme theme = AppTheme::system;
+    friend bool operator==(const ThemeOption &, const ThemeOption &) = default;
+};
+
+// The theme picker's segments, in order: System, Light, Dark.
+QList<ThemeOption> themeOptions();
+
+// The footer of "Where Tolvane appears" for the display the island uses (none: no display found).
+// A reason the island cannot be placed in this session, when there is one, follows it.
+QString whereFooter(std::optional<bool> hasNotch, const std::optional<QString> &placementProblem = {});
+
+// The shown version: the short version string when it is a text, else "?".
+QString versionText(const QVariant &shortVersion);
+
+} // namespace tolvane

@@ -1,0 +1,91 @@
+#include "ui/preferences/RoutesPanePresenter.h"
+
+#include "platform/system/PositionSource.h"
+#include "ui/kit/Palette.h"
+
+namespace tolvane {
+
+namespace {
+const QString kLookingUpSymbol;
+const QString kFailedSymbol = QStringLiteral("exclamationmark.triangle.fill");
+const QString kPinnedSymbol = QStringLiteral("location.fill");
+const QString kFoundSymbol = QStringLiteral("checkmark.circle.fill");
+
+// Spaces (of any width) and tabs; line breaks count as text.
+bool isBlank(QChar character)
+{
+    return character == u'\t' || character.category() == QChar::Separator_Space;
+}
+} // namespace
+
+QList<MapsAppOption> mapsAppOptions()
+{
+    return {{QStringLiteral("Apple Maps"), MapsApp::appleMaps},
+            {QStringLiteral("Google Maps"), MapsApp::googleMaps}};
+}
+
+AddressStatus addressStatus(bool isGeocoding, const std::optional<QString> &error, bool isPinned,
+                            bool isValid)
+{
+    const AdaptiveColor green = AdaptiveColor::fixed(Palette::brandGreen());
+    if (isGeocoding)
+        return {AddressStatusKind::lookingUp, kLookingUpSymbol, {}, {}};
+    if (error)
+        return {AddressStatusKind::failed, kFailedSymbol, Palette::orange(), *error};
+    if (isPinned)
+        return {AddressStatusKind::pinned, kPinnedSymbol, green, RoutesPaneText::pinnedHelp};
+    if (isValid)
+        return {AddressStatusKind::found, kFoundSymbol, green, RoutesPaneText::foundHelp};
+    return {};
+}
+
+bool hasAddressText(const QString &text)
+{
+    for (const QChar character : text) {
+        if (!isBlank(character))
+            return true;
+    }
+    return false;
+}
+
+AddressRowModel presentAddressRow(const AddressRowInput &input, bool canUseLocation,
+                                  const std::optional<QString> &sampleText)
+{
+    AddressRowModel row;
+    row.text = sampleText.value_or(input.text);
+    row.editable = !sampleText.has_value();
+    row.status = addressStatus(input.isGeocoding, input.error, input.isPinned, input.isValid);
+    row.lookUpEnabled = !input.isGeocoding && hasAddressText(row.text);
+    row.locationButtonShown = canUseLocation;
+    row.locationButtonEnabled = canUseLocation && !input.isGeocoding;
+    return row;
+}
+
+LocationAccessModel presentLocationAccess(int authorizationStatus)
+{
+    const AdaptiveColor secondary = Palette::secondaryLabel();
+    switch (authorizationStatus) {
+    case LocationAuthorization::notDetermined:
+        return {RoutesPaneText::notAskedYet, secondary, LocationAccessAction::askNow, RoutesPaneText::askNow};
+    case LocationAuthorization::restricted:
+    case LocationAuthorization::denied:
+        return {RoutesPaneText::off, secondary, LocationAccessAction::openSettings,
+                RoutesPaneText::openLocationSettings};
+    case LocationAuthorization::authorizedAlways:
+    case LocationAuthorization::authorizedWhenInUse:
+        return {RoutesPaneText::allowed,
+                AdaptiveColor::fixed(Palette::brandGreen()),
+                LocationAccessAction::none,
+                {}};
+    default:
+        return {RoutesPaneText::unknown, secondary, LocationAccessAction::openSettings,
+                RoutesPaneText::openLocationSettings};
+    }
+}
+
+bool showsDevOverrideWarning(bool developerModeEnabled, bool devAddressOverrideEnabled)
+{
+    return developerModeEnabled && devAddressOverrideEnabled;
+}
+
+} // namespace tolvane

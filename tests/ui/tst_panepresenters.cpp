@@ -1,0 +1,221 @@
+// The rules of the General, Routes and Privacy panes as tables: footers, version, address status
+// icons and buttons, location access, the diagnostics switch and the copy confirmation.
+
+#include "platform/system/PositionSource.h"
+#include "ui/kit/Palette.h"
+#include "ui/preferences/GeneralPanePresenter.h"
+#include "ui/preferences/PrivacyPanePresenter.h"
+#include "ui/preferences/RoutesPanePresenter.h"
+
+#include <QtTest>
+
+using namespace tolvane;
+
+Q_DECLARE_METATYPE(tolvane::AddressStatusKind)
+Q_DECLARE_METATYPE(tolvane::LocationAccessAction)
+
+class PanePresentersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void generalFooterAndVersion_data()
+    {
+        QTest::addColumn<std::optional<bool>>("hasNotch");
+        QTest::addColumn<QString>("footer");
+        QTest::addColumn<QVariant>("shortVersion");
+        QTest::addColumn<QString>("version");
+
+        QTest::newRow("housing, version") << std::optional(true) << GeneralPaneText::notchFooter
+                                          << QVariant(QStringLiteral("1.4.2")) << "1.4.2";
+        QTest::newRow("no housing, version missing")
+            << std::optional(false) << GeneralPaneText::noNotchFooter << QVariant() << "?";
+        QTest::newRow("no display, version not a text")
+            << std::optional<bool>() << GeneralPaneText::noNotchFooter << QVariant(142) << "?";
+    }
+
+    void generalFooterAndVersion()
+    {
+        QFETCH(std::optional<bool>, hasNotch);
+        QFETCH(QString, footer);
+        QFETCH(QVariant, shortVersion);
+        QFETCH(QString, version);
+        QCOMPARE(whereFooter(hasNotch), footer);
+        QCOMPARE(versionText(shortVersion), version);
+    }
+
+    void themeSegmentsInOrder()
+    {
+        QCOMPARE(themeOptions(), (QList<ThemeOption>{{QStringLiteral("System"), AppTheme::system},
+                                                     {QStringLiteral("Light"), AppTheme::light},
+                                                     {QStringLiteral("Dark"), AppTheme::dark}}));
+        QCOMPARE(mapsAppOptions(),
+                 (QList<MapsAppOption>{{QStringLiteral("Apple Maps"), MapsApp::appleMaps},
+                                       {QStringLiteral("Google Maps"), MapsApp::googleMaps}}));
+    }
+
+    void addressRow_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("geocoding");
+        QTest::addColumn<QString>("error"); // empty: none
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("canLocate");
+        QTest::addColumn<AddressStatusKind>("status");
+        QTest::addColumn<QString>("help");
+        QTest::addColumn<bool>("lookUp");
+        QTest::addColumn<bool>("locate");
+
+        using K = AddressStatusKind;
+        const QString failed = QStringLiteral("Couldn't find this address");
+        QTest::newRow("empty, nothing known")
+            << "" << false << "" << false << false << true << K::none << "" << false << true;
+        QTest::newRow("spaces and tabs only")
+            << " \t\u00a0 " << false << "" << false << false << true << K::none << "" << false << true;
+        QTest::newRow("a line break is text")
+            << "\n"
+            << false << "" << false << false << true << K::none << "" << true << true;
+        QTest::newRow("typed, not looked up")
+            << "1 Main St" << false << "" << false << false << false << K::none << "" << true << false;
+        QTest::newRow("found") << "1 Main St" << false << "" << false << true << true << K::found
+                               << RoutesPaneText::foundHelp << true << true;
+        QTest::newRow("pinned beats found") << "Here" << false << "" << true << true << true << K::pinned
+                                            << RoutesPaneText::pinnedHelp << true << true;
+        QTest::newRow("error beats pinned")
+            << "Here" << false << failed << true << true << true << K::failed << failed << true << true;
+        QTest::newRow("looking up beats all, disables both buttons")
+            << "1 Main St" << true << failed << true << true << true << K::lookingUp << "" << false << false;
+    }
+
+    void addressRow()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, geocoding);
+        QFETCH(QString, error);
+        QFETCH(bool, pinned);
+        QFETCH(bool, valid);
+        QFETCH(bool, canLocate);
+        QFETCH(AddressStatusKind, status);
+        QFETCH(QString, help);
+        QFETCH(bool, lookUp);
+        QFETCH(bool, locate);
+
+        const AddressRowInput input{
+            text, geocoding, error.isEmpty() ? std::nullopt : std::optional<QString>(error), valid, pinned};
+        const AddressRowModel row = presentAddressRow(input, canLocate);
+        QCOMPARE(row.text, text);
+        QVERIFY(row.editable);
+        QCOMPARE(row.status.kind, status);
+        QCOMPARE(row.status.help, help);
+        QCOMPARE(row.lookUpEnabled, lookUp);
+        QCOMPARE(row.locationButtonShown, canLocate);
+        QCOMPARE(row.locationButtonEnabled, locate);
+        if (status == AddressStatusKind::failed)
+            QCOMPARE(row.status.tint, Palette::orange());
+        if (status == AddressStatusKind::pinned || status == AddressStatusKind::found)
+            QCOMPARE(row.status.tint, AdaptiveColor::fixed(Palette::brandGreen()));
+    }
+
+    void captureRenderShowsTheSampleReadOnly()
+    {
+        const AddressRowModel row = presentAddressRow({QStringLiteral("secret"), false, {}, true, false},
+                                                      false, RoutesPaneText::sampleHomeAddress);
+        QCOMPARE(row.text, QStringLiteral("1 Peachtree St NW, Atlanta"));
+        QVERIFY(!row.editable);
+        QCOMPARE(row.status.kind, AddressStatusKind::found);
+    }
+
+    void locationAccess_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("green");
+        QTest::addColumn<LocationAccessAction>("action");
+        QTest::addColumn<QString>("button");
+
+        using A = LocationAccessAction;
+        QTest::newRow("not determined")
+            << LocationAuthorization::notDetermined << "Not asked yet" << false << A::askNow << "Ask Now";
+        QTest::newRow("restricted") << LocationAuthorization::restricted << "Off" << false << A::openSettings
+                                    << "Open Location Settings";
+        QTest::newRow("denied") << LocationAuthorization::denied << "Off" << false << A::openSettings
+                                << "Open Location Settings";
+        QTest::newRow("always") << LocationAuthorization::authorizedAlways << "Allowed" << true << A::none
+                                << "";
+        QTest::newRow("when in use") << LocationAuthorization::authorizedWhenInUse << "Allowed" << true
+                                     << A::none << "";
+        QTest::newRow("other") << 9 << "Unknown" << false << A::openSettings << "Open Location Settings";
+    }
+
+    void locationAccess()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        QFETCH(bool, green);
+        QFETCH(LocationAccessAction, action);
+        QFETCH(QString, button);
+        const LocationAccessModel model = presentLocationAccess(status);
+        QCOMPARE(model.statusText, text);
+        QCOMPARE(model.dot, green ? AdaptiveColor::fixed(Palette::brandGreen()) : Palette::secondaryLabel());
+        QCOMPARE(model.action, action);
+        QCOMPARE(model.actionTitle, button);
+    }
+
+    void devOverrideWarning()
+    {
+        QVERIFY(showsDevOverrideWarning(true, true));
+        QVERIFY(!showsDevOverrideWarning(true, false));
+        QVERIFY(!showsDevOverrideWarning(false, true));
+    }
+
+    void privacy_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("resolved");
+        QTest::addColumn<bool>("switchOn");
+        QTest::addColumn<int>("copiedMsAgo"); // negative: never copied
+        QTest::addColumn<bool>("copied");
+
+        QTest::newRow("never asked: off though enabled") << true << false << false << -1 << false;
+        QTest::newRow("declined") << false << true << false << 0 << true;
+        QTest::newRow("accepted, copied just now") << true << true << true << 100 << true;
+        QTest::newRow("copied just under two seconds ago") << true << true << true << 1999 << true;
+        QTest::newRow("copied two seconds ago") << true << true << true << 2000 << false;
+    }
+
+    void privacy()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(bool, resolved);
+        QFETCH(bool, switchOn);
+        QFETCH(int, copiedMsAgo);
+        QFETCH(bool, copied);
+        const QDateTime now(QDate(2026, 12, 16), QTime(9, 0), Qt::UTC);
+        QCOMPARE(diagnosticsSwitchOn(enabled, resolved), switchOn);
+        const std::optional<QDateTime> at =
+            copiedMsAgo < 0 ? std::nullopt : std::optional(now.addMSecs(-copiedMsAgo));
+        QCOMPARE(copyConfirmationFresh(at, now), copied);
+    }
+
+    void analyticsService_data()
+    {
+        QTest::addColumn<std::optional<QString>>("host");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no host") << std::optional<QString>() << "None in this build";
+        QTest::newRow("blank host") << std::optional(QStringLiteral("  ")) << "None in this build";
+        QTest::newRow("bare host") << std::optional(QStringLiteral("eu.analytics.example"))
+                                   << "eu.analytics.example";
+        QTest::newRow("address with path")
+            << std::optional(QStringLiteral("https://eu.analytics.example/batch")) << "eu.analytics.example";
+    }
+
+    void analyticsService()
+    {
+        QFETCH(std::optional<QString>, host);
+        QFETCH(QString, shown);
+        QCOMPARE(analyticsServiceText(host), shown);
+    }
+};
+
+QTEST_MAIN(PanePresentersTest)
+#include "tst_panepresenters.moc"
