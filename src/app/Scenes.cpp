@@ -6,8 +6,10 @@
 #include "engine/CommuteViewModel.h"
 #include "platform/system/Clock.h"
 #include "settings/SettingsStore.h"
+#include "ui/devtools/CaptureScene.h"
 #include "ui/feedback/FeedbackForm.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/popover/PopoverView.h"
 #include "ui/popover/QuickSettingsActions.h"
 
 #include <QVBoxLayout>
@@ -16,9 +18,9 @@ namespace tolvane {
 
 QWidget *makePopoverContent(const SceneServices &services, ViewEnvironment *)
 {
-    auto *view = new StandInView(QStringLiteral("Tolvane"), services.viewModel);
-    view->setMinimumWidth(300);
-    return view;
+    PopoverView::Options options;
+    options.captureActive = CaptureScene::isActive();
+    return new PopoverView(services.viewModel, Clock::system(), options);
 }
 
 QWidget *makePreferencesContent(const SceneServices &services, ViewEnvironment *)

@@ -1,0 +1,197 @@
+#include "ui/popover/PopoverPresenter.h"
+
+#include "engine/CommuteViewModel.h"
+#include "model/DevClock.h"
+#include "model/DurationFormat.h"
+#include "providers/MapboxDirectionsProvider.h"
+#include "settings/SettingsStore.h"
+
+#include <QRandomGenerator>
+
+#include <cstdlib>
+
+namespace tolvane {
+
+namespace EmptyState {
+
+const QStringList &errorPhrases()
+{
+    static const QStringList phrases{
+        QStringLiteral("Lost signal"),
+        QStringLiteral("Can't reach the traffic gods"),
+        QStringLiteral("The internet took a detour"),
+        QStringLiteral("Signals crossed, trying again"),
+    };
+    return phrases;
+}
+
+QString randomErrorPhrase()
+{
+    const QStringList &phrases = errorPhrases();
+    return phrases.at(int(QRandomGenerator::system()->bounded(quint32(phrases.size()))));
+}
+
+} // namespace EmptyState
+
+std::optional<Route> PopoverState::fastestRoute() const
+{
+    if (!currentResult || currentResult->routes.isEmpty())
+        return std::nullopt;
+    return currentResult->routes.first();
+}
+
+std::optional<Route> PopoverState::selectedRoute() const
+{
+    if (!currentResult || !selectedRouteID)
+        return std::nullopt;
+    for (const Route &route : currentResult->routes) {
+        if (route.id == *selectedRouteID)
+            return route;
+    }
+    return std::nullopt;
+}
+
+PopoverOverrides PopoverOverrides::from(const DevDesignOverrides *overrides)
+{
+    if (!overrides)
+        return {};
+    return {overrides->moodOverride(), overrides->collapseOverride()};
+}
+
+PopoverState readPopoverState(const CommuteViewModel &viewModel, const QDateTime &realNow)
+{
+    const SettingsStore &settings = viewModel.settings();
+    PopoverState state;
+    state.currentResult = viewModel.currentResult();
+    state.direction = viewModel.direction();
+    state.pendingDirection = viewModel.pendingDirection();
+    state.isLoading = viewModel.isLoading();
+    state.consecutiveFailures = viewModel.consecutiveFailures();
+    state.lastUpdated = viewModel.lastUpdated();
+    state.lastErrorKind = viewModel.lastErrorKind();
+    state.isDevMode = viewModel.isDevMode();
+    state.devAddressOverride = settings.developerModeEnabled() && settings.devAddressOverrideEnabled();
+    state.mood = viewModel.mood();
+    state.moodPhrase = viewModel.moodPhrase();
+    if (const std::optional<MoodExplanation> &explanation = viewModel.moodExplanation())
+        state.moodExplanation = explanation->summary();
+    state.selectedRouteID = viewModel.selectedRouteID();
+    state.originCoordinate = viewModel.originCoordinate();
+    state.destinationCoordinate = viewModel.destinationCoordinate();
+    state.preferredMapsApp = settings.preferredMapsApp();
+    state.providerIsMapbox = dynamic_cast<const MapboxDirectionsProvider *>(viewModel.provider().get());
+    if (const std::optional<Route> fastest = viewModel.fastestRoute())
+        state.fastestBaselineSeconds =
+            settings.baselineTimeDetailed(state.direction, fastest->normalTravelTime).first;
+    state.now = DevClock::now(realNow);
+    return state;
+}
+
+TrafficMood displayedMood(TrafficMood engineMood, const PopoverOverrides &overrides)
+{
+    return overrides.mood.value_or(engineMood);
+}
+
+bool shouldCollapse(const RouteResult &result, const PopoverOverrides &overrides)
+{
+    switch (overrides.collapse) {
+    case CollapseOverride::collapsed:
+        return true;
+    case CollapseOverride::expanded:
+        return false;
+    case CollapseOverride::auto_:
+        break;
+    }
+    if (result.routes.isEmpty())
+        return true;
+    // The first route is the reference, not the fastest or the slowest.
+    const int first = DurationFormat::roundedMinutes(result.routes.first().travelTime);
+    for (const Route &route : result.routes) {
+        if (std::abs(DurationFormat::roundedMinutes(route.travelTime) - first) > 2)
+            return false;
+    }
+    return true;
+}
+
+PopoverHeaderStatus headerStatus(const PopoverState &state, const PopoverLocal &local)
+{
+    if (state.isLoading && !state.currentResult)
+        return PopoverHeaderStatus::loading(local.loadingPhrase);
+    if (state.consecutiveFailures >= PopoverMetrics::failingAfter && !state.currentResult)
+        return PopoverHeaderStatus::error(local.errorPhrase);
+    const std::optional<Route> fastest = state.fastestRoute();
+    if (!fastest)
+        return PopoverHeaderStatus::empty();
+    return PopoverHeaderStatus::route(DurationFormat::roundedMinutes(fastest->travelTime),
+                                      state.now.addMSecs(qint64(std::llround(fastest->travelTime * 1000))));
+}
+
+int baselineDelayMinutes(const Route &route, double baselineSeconds)
+{
+    return DurationFormat::roundedMinutes(route.travelTime - baselineSeconds);
+}
+
+PopoverModel presentPopover(const PopoverState &state, const PopoverLocal &local,
+                            const PopoverOverrides &overrides)
+{
+    PopoverModel model;
+    model.mood = displayedMood(state.mood, overrides);
+    model.direction = state.direction;
+    model.isSwitching = state.pendingDirection.has_value();
+    model.status = headerStatus(state, local);
+
+    model.footer.isLoading = state.isLoading;
+    model.footer.lastUpdated = state.lastUpdated;
+    model.footer.hasError = state.consecutiveFailures >= PopoverMetrics::failingAfter;
+    model.footer.errorKind = state.lastErrorKind;
+    model.footer.showsDevBadge = state.isDevMode || state.devAddressOverride;
+
+    if (!state.currentResult)
+        return model;
+    const RouteResult &result = *state.currentResult;
+    const std::optional<Route> fastest = state.fastestRoute();
+
+    PopoverModel::Badge badge;
+    badge.mood = model.mood;
+    badge.phrase = state.moodPhrase;
+    badge.delayMinutes =
+        fastest
+            ? baselineDelayMinutes(*fastest, state.fastestBaselineSeconds.value_or(fastest->normalTravelTime))
+            : 0;
+    badge.explanation = state.moodExplanation;
+    model.badge = badge;
+
+    if (shouldCollapse(result, overrides)) {
+        if (fastest) {
+            model.routeArea = PopoverModel::RouteArea::singleCard;
+            model.card = SingleRouteCardInputs{*fastest, model.mood, state.preferredMapsApp,
+                                               state.originCoordinate, state.destinationCoordinate};
+        }
+    } else {
+        RouteListInputs list;
+        list.result = result;
+        list.originCoordinate = state.originCoordinate;
+        list.destinationCoordinate = state.destinationCoordinate;
+        // The map's route is marked only while the map is open.
+        if (local.showMap) {
+            const std::optional<Route> selected = state.selectedRoute();
+            list.selectedRoute = selected ? selected : fastest;
+        }
+        list.mood = model.mood;
+        list.preferredMapsApp = state.preferredMapsApp;
+        model.routeArea = PopoverModel::RouteArea::list;
+        model.list = list;
+    }
+
+    ExpandableMapInputs map;
+    map.routes = result.routes;
+    map.selectedRouteID = state.selectedRouteID;
+    map.originCoordinate = state.originCoordinate;
+    map.destinationCoordinate = state.destinationCoordinate;
+    map.isExpanded = local.showMap;
+    map.showsMapboxAttribution = state.providerIsMapbox;
+    model.map = map;
+    return model;
+}
+
+} // namespace tolvane

@@ -1,0 +1,47 @@
+#include "ui/popover/PopoverWindowFitter.h"
+
+#include "platform/system/RunEnvironment.h"
+
+#include <QTimer>
+
+#include <cmath>
+
+namespace tolvane {
+
+PopoverWindowFitter::PopoverWindowFitter(QWidget *content) : QObject(content), m_content(content)
+{}
+
+void PopoverWindowFitter::update(int openToken, double contentHeight)
+{
+    if (RunEnvironment::isPreviewHost())
+        return;
+    const Key key{openToken, contentHeight};
+    if (m_lastKey == key)
+        return;
+    m_lastKey = key;
+    QTimer::singleShot(0, this, [this, contentHeight] { fit(contentHeight); });
+}
+
+void PopoverWindowFitter::fit(double height)
+{
+    if (height <= 0 || !m_content)
+        return;
+    QWidget *window = m_content->window();
+    if (window == m_content || !window->isVisible())
+        return;
+    const bool untitled =
+        window->windowFlags().testFlag(Qt::FramelessWindowHint) || window->windowType() == Qt::Popup;
+    if (!untitled)
+        return;
+    const QRect frame = window->frameGeometry();
+    const double chrome = frame.height() - window->geometry().height();
+    const double target = height + chrome;
+    if (std::abs(frame.height() - target) <= 1)
+        return;
+    // The top edge stays where it was.
+    window->setGeometry(window->geometry().x(), window->geometry().y(), window->geometry().width(),
+                        int(std::lround(target - chrome)));
+    window->repaint();
+}
+
+} // namespace tolvane
