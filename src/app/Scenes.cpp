@@ -8,6 +8,7 @@
 #include "settings/SettingsStore.h"
 #include "ui/feedback/FeedbackForm.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/maps/DetachedMapView.h"
 #include "ui/popover/QuickSettingsActions.h"
 
 #include <QVBoxLayout>
@@ -28,7 +29,7 @@ QWidget *makePreferencesContent(const SceneServices &services, ViewEnvironment *
 
 QWidget *makeTrafficMapContent(const SceneServices &services, ViewEnvironment *)
 {
-    return new StandInView(QStringLiteral("Traffic Map"), services.viewModel);
+    return new DetachedMapView(services.viewModel, Clock::system());
 }
 
 namespace {
