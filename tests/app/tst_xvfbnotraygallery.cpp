@@ -155,6 +155,8 @@ private slots:
         app.mockProvider().setTravelTimeMinutes(38);
         app.viewModel().setCurrentResult(app.mockProvider().makeResult());
         app.viewModel().updateMood();
+        // The window's minute timeline runs on the real clock.
+        app.viewModel().setLastUpdated(QDateTime::currentDateTimeUtc().addSecs(-180));
         QVERIFY(!app.scenes()->window(SceneIdentifier::trafficMap));
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -2,6 +2,7 @@
 // keyboard use, the waiting state and the offscreen render.
 
 #include "TrafficMapFixture.h"
+#include "ui/devtools/CaptureScene.h"
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/maps/DetachedMapView.h"
@@ -223,21 +224,27 @@ private slots:
         QCOMPARE(window.view->incidentBadge()->accessibleName(), QStringLiteral("3 incidents on this route"));
     }
 
-    // The export draws its own map beneath: nothing but the panels is painted.
+    // The export builds the view while it renders offscreen and draws its own map beneath: nothing
+    // but the panels is painted.
     void offscreenRenderLeavesTheMapClear()
     {
-        Window window;
-        window.showSample();
-        window.view->setRenderingOffscreen(true);
-        QVERIFY(!window.view->routeMap()->isVisibleTo(window.view.get()));
-        QVERIFY(!window.view->placeholder()->isVisibleTo(window.view.get()));
-        const QImage image = renderWidget(window.view.get(), 1);
+        test::TrafficMapFixture engine;
+        engine.showSampleCommute();
+        CaptureScene::setRenderingOffscreen(true);
+        DetachedMapView view(*engine.vm, engine.clock);
+        view.resize(600, 450);
+        const QImage image = renderWidget(&view, 1);
+        CaptureScene::setRenderingOffscreen(false);
+        QVERIFY(!view.routeMap()->isVisibleTo(&view));
+        QVERIFY(!view.placeholder()->isVisibleTo(&view));
         QCOMPARE(qAlpha(image.pixel(300, 400)), 0);
         QCOMPARE(qAlpha(image.pixel(2, 2)), 0);
         // The card's surface is there, opaque.
         QCOMPARE(qAlpha(image.pixel(60, 60)), 255);
-        window.view->setRenderingOffscreen(false);
-        QCOMPARE(qAlpha(renderWidget(window.view.get(), 1).pixel(300, 400)), 255);
+
+        DetachedMapView live(*engine.vm, engine.clock);
+        live.resize(600, 450);
+        QCOMPARE(qAlpha(renderWidget(&live, 1).pixel(300, 400)), 255);
     }
 
     // The minute timeline ages the last-update line without any change of the engine.

@@ -5,6 +5,7 @@
 #include "platform/system/Clock.h"
 #include "providers/MapboxDirectionsProvider.h"
 #include "settings/SettingsStore.h"
+#include "ui/devtools/CaptureScene.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PeriodicTimeline.h"
@@ -321,14 +322,6 @@ QSize DetachedMapView::sizeHint() const
     return {600, 450};
 }
 
-void DetachedMapView::setRenderingOffscreen(bool offscreen)
-{
-    if (offscreen == m_isRenderingOffscreen)
-        return;
-    m_isRenderingOffscreen = offscreen;
-    refresh();
-}
-
 void DetachedMapView::recenter()
 {
     m_recenterTrigger = QUuid::createUuid();
@@ -370,7 +363,8 @@ void DetachedMapView::refresh()
     }
     input.selectedRoute = m_viewModel.selectedRoute();
     input.preferredMapsApp = settings.preferredMapsApp();
-    input.isRenderingOffscreen = m_isRenderingOffscreen;
+    // The screenshot export builds the view while it renders offscreen over a static map.
+    input.isRenderingOffscreen = CaptureScene::isRenderingOffscreen();
     m_model = presentDetachedMap(input, scheme);
 
     arrangePanels();

@@ -81,9 +81,6 @@ public:
     explicit DetachedMapView(CommuteViewModel &viewModel, Clock &clock, QWidget *parent = nullptr);
     ~DetachedMapView() override;
 
-    // While the screenshot export renders the view over a static map: no map and no background.
-    void setRenderingOffscreen(bool offscreen);
-    bool isRenderingOffscreen() const { return m_isRenderingOffscreen; }
     // How directions links are handed to the desktop (tests record them).
     void setUrlOpener(UrlOpener opener) { m_opener = std::move(opener); }
 
@@ -128,7 +125,6 @@ private:
     CommuteViewModel &m_viewModel;
     Clock &m_clock;
     UrlOpener m_opener = MapsLinkOpener::desktopOpener();
-    bool m_isRenderingOffscreen = false;
     QUuid m_recenterTrigger;
     QDateTime m_timelineDate;
     DetachedMapModel m_model;
