@@ -37,6 +37,19 @@ bool windowWithTitleExists(const QString &title, int timeoutMs)
                                              timeoutMs);
 }
 
+// The program's start-up on a fake clock with the mock provider and no positioning service.
+TolvaneApp::Hooks mockHooks(test::FakeClock &clock)
+{
+    TolvaneApp::Hooks hooks;
+    hooks.configureDiagnostics = [](bool) {};
+    hooks.makePositionSource = [] { return std::make_unique<test::FakePositionSource>(); };
+    hooks.engineDependencies.clock = &clock;
+    hooks.engineDependencies.providerFactory = [&clock](const SettingsStore &) {
+        return std::make_shared<MockTrafficProvider>(clock);
+    };
+    return hooks;
+}
+
 } // namespace
 
 class XvfbNoTrayTest : public QObject {
@@ -56,13 +69,7 @@ private slots:
         SettingsStore settings(defaults, clock);
         settings.setHomeCoordinate(Coordinate{42.0, -83.0});
         settings.setWorkCoordinate(Coordinate{42.3, -83.2});
-        TolvaneApp::Hooks hooks;
-        hooks.configureDiagnostics = [](bool) {};
-        hooks.makePositionSource = [] { return std::make_unique<test::FakePositionSource>(); };
-        hooks.engineDependencies.clock = &clock;
-        hooks.engineDependencies.providerFactory = [&clock](const SettingsStore &) {
-            return std::make_shared<MockTrafficProvider>(clock);
-        };
+        const TolvaneApp::Hooks hooks = mockHooks(clock);
         DiagnosticsRecorder recorder;
         TolvaneApp app(settings, LaunchArguments{}, hooks);
         app.showScenes();
@@ -137,13 +144,7 @@ private slots:
         const QList<Coordinate> &line = MockTrafficProvider::samplePolyline();
         settings.setHomeCoordinate(line.first());
         settings.setWorkCoordinate(line.last());
-        TolvaneApp::Hooks hooks;
-        hooks.configureDiagnostics = [](bool) {};
-        hooks.makePositionSource = [] { return std::make_unique<test::FakePositionSource>(); };
-        hooks.engineDependencies.clock = &clock;
-        hooks.engineDependencies.providerFactory = [&clock](const SettingsStore &) {
-            return std::make_shared<MockTrafficProvider>(clock);
-        };
+        const TolvaneApp::Hooks hooks = mockHooks(clock);
         TolvaneApp app(settings, LaunchArguments{}, hooks);
         // As the program's own start-up wires the instance to the application.
         connect(&instance, &SingleInstance::messageReceived, &app,

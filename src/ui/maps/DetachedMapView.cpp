@@ -104,33 +104,6 @@ private:
     FloatingSurfaceStyle m_surface;
 };
 
-// The short upright rule between the badge and the buttons, with its space on either side.
-class ClusterDivider : public QWidget {
-public:
-    explicit ClusterDivider(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setFixedSize(int(1 + 2 * M::dividerMargin), int(M::dividerHeight));
-    }
-
-    void setColor(const QColor &color)
-    {
-        if (color == m_color)
-            return;
-        m_color = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(QRect(int(M::dividerMargin), 0, 1, height()), m_color);
-    }
-
-private:
-    QColor m_color;
-};
-
 } // namespace
 
 // ---- MapCircleButton ---------------------------------------------------------------------------
@@ -268,8 +241,8 @@ DetachedMapView::DetachedMapView(CommuteViewModel &viewModel, Clock &clock, QWid
       m_map(new RouteMapView(true, this)), m_placeholder(new MapPlaceholder(this)),
       m_cardShadow(new PanelShadow(this)), m_clusterShadow(new PanelShadow(this)),
       m_card(new MapSummaryCard(this)), m_cluster(new ActionCluster(this)), m_badge(new IncidentBadge),
-      m_badgeDivider(new ClusterDivider), m_recenterButton(new MapCircleButton),
-      m_directionsButton(new MapCircleButton)
+      m_badgeDivider(new PanelRule(M::dividerHeight, M::dividerMargin)),
+      m_recenterButton(new MapCircleButton), m_directionsButton(new MapCircleButton)
 {
     setAccessibleName(QStringLiteral("Traffic Map"));
     auto *row = new QHBoxLayout(m_cluster);
@@ -389,7 +362,7 @@ void DetachedMapView::refresh()
     m_badgeDivider->setVisible(m_model.badge.has_value());
     if (m_model.badge)
         m_badge->setModel(*m_model.badge);
-    static_cast<ClusterDivider *>(m_badgeDivider)->setColor(m_model.dividerColor);
+    m_badgeDivider->setColor(m_model.dividerColor);
     const QColor symbolColor = Palette::primaryLabel().resolved(scheme);
     m_recenterButton->setModel(m_model.recenter, symbolColor, m_model.hoverFill);
     m_directionsButton->setModel(m_model.directions, symbolColor, m_model.hoverFill);

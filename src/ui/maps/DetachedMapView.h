@@ -15,6 +15,7 @@ namespace tolvane {
 
 class Clock;
 class CommuteViewModel;
+class PanelRule;
 class PanelShadow;
 class PeriodicTimeline;
 class RedrawCoalescer;
@@ -140,7 +141,7 @@ private:
     MapSummaryCard *m_card;
     QWidget *m_cluster;
     IncidentBadge *m_badge;
-    QWidget *m_badgeDivider;
+    PanelRule *m_badgeDivider;
     MapCircleButton *m_recenterButton;
     MapCircleButton *m_directionsButton;
 };

@@ -32,6 +32,31 @@ void paint(QPainter &painter, const QRectF &rect, std::optional<double> cornerRa
 
 } // namespace FloatingSurface
 
+PanelRule::PanelRule(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+PanelRule::PanelRule(double length, double margin, QWidget *parent) : QWidget(parent), m_isUpright(true)
+{
+    setFixedSize(int(1 + 2 * margin), int(length));
+}
+
+void PanelRule::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+void PanelRule::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(m_isUpright ? QRect(width() / 2, 0, 1, height()) : rect(), m_color);
+}
+
 PanelShadow::PanelShadow(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);

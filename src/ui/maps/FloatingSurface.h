@@ -24,6 +24,24 @@ void paint(QPainter &painter, const QRectF &rect, std::optional<double> cornerRa
 
 } // namespace FloatingSurface
 
+// A one-point rule inside a panel: across its width, or upright and centred with `margin` of space
+// on either side and `length` tall.
+class PanelRule : public QWidget {
+    Q_OBJECT
+public:
+    explicit PanelRule(QWidget *parent = nullptr);
+    PanelRule(double length, double margin, QWidget *parent = nullptr);
+
+    void setColor(const QColor &color);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_isUpright = false;
+    QColor m_color;
+};
+
 // The soft shadow of one floating panel, drawn on a sibling beneath it that takes no input (so
 // the map around the panel stays reachable). The blurred image is kept until the panel's size,
 // shape or colour changes.

@@ -21,34 +21,6 @@ namespace M = MapSummaryCardMetrics;
 
 namespace {
 
-// A one-point rule across the card.
-class Hairline : public QWidget {
-public:
-    explicit Hairline(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-    void setColor(const QColor &color)
-    {
-        if (color == m_color)
-            return;
-        m_color = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), m_color);
-    }
-
-private:
-    QColor m_color;
-};
-
 QFont pillDurationFont()
 {
     return Typeface::font(M::pillPoints);
@@ -322,8 +294,8 @@ double SummaryCardBody::layout(double width, QPainter *painter) const
 // ---- MapSummaryCard ----------------------------------------------------------------------------
 
 MapSummaryCard::MapSummaryCard(QWidget *parent)
-    : QWidget(parent), m_body(new SummaryCardBody), m_selectorDivider(new Hairline), m_selector(new QWidget),
-      m_selectorRow(new QHBoxLayout(m_selector)), m_attributionDivider(new Hairline),
+    : QWidget(parent), m_body(new SummaryCardBody), m_selectorDivider(new PanelRule), m_selector(new QWidget),
+      m_selectorRow(new QHBoxLayout(m_selector)), m_attributionDivider(new PanelRule),
       m_attributionHolder(new QWidget)
 {
     setAccessibleName(QStringLiteral("Route summary"));
@@ -361,8 +333,8 @@ void MapSummaryCard::setModel(const MapSummaryCardModel &model, const FloatingSu
     if (!changed)
         return;
     m_body->setModel(model);
-    static_cast<Hairline *>(m_selectorDivider)->setColor(model.dividerColor);
-    static_cast<Hairline *>(m_attributionDivider)->setColor(model.dividerColor);
+    m_selectorDivider->setColor(model.dividerColor);
+    m_attributionDivider->setColor(model.dividerColor);
     syncPills();
     syncAttribution();
     updateGeometry();

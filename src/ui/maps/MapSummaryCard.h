@@ -14,6 +14,7 @@ class QHBoxLayout;
 
 namespace tolvane {
 
+class PanelRule;
 class SummaryCardBody;
 
 // One pill of the route selector: the route's label and drive time on a capsule in the route's
@@ -77,10 +78,10 @@ private:
     FloatingSurfaceStyle m_surface;
     AttributionFactory m_attributionFactory;
     SummaryCardBody *m_body;
-    QWidget *m_selectorDivider;
+    PanelRule *m_selectorDivider;
     QWidget *m_selector;
     QHBoxLayout *m_selectorRow;
-    QWidget *m_attributionDivider;
+    PanelRule *m_attributionDivider;
     QWidget *m_attributionHolder;
     QPointer<QWidget> m_attribution;
 };
