@@ -9,6 +9,7 @@
 #include "ui/devtools/CaptureScene.h"
 #include "ui/feedback/FeedbackForm.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/maps/DetachedMapView.h"
 #include "ui/popover/PopoverView.h"
 #include "ui/popover/QuickSettingsActions.h"
 
@@ -30,7 +31,7 @@ QWidget *makePreferencesContent(const SceneServices &services, ViewEnvironment *
 
 QWidget *makeTrafficMapContent(const SceneServices &services, ViewEnvironment *)
 {
-    return new StandInView(QStringLiteral("Traffic Map"), services.viewModel);
+    return new DetachedMapView(services.viewModel, Clock::system());
 }
 
 namespace {

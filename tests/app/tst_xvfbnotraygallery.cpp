@@ -1,5 +1,10 @@
-// Runs on a private Xvfb display without a tray host: the fallback window, and the real program
-// started twice (one instance, links forwarded). Label "xvfb" in CTest.
+// Runs on a private Xvfb display without a tray host: the fallback window, the real program
+// started twice (one instance, links forwarded), and a map link from the real program opening the
+// traffic map of a running instance. Label "xvfb" in CTest.
+#include "app/AppDelegate.h"
+#include "app/SceneRegistry.h"
+#include "app/Scenes.h"
+#include "app/SingleInstance.h"
 #include "app/TolvaneApp.h"
 #include "app/TrayItem.h"
 #include "platform/storage/UserDefaults.h"
@@ -10,6 +15,8 @@
 #include "support/FakePositionSource.h"
 #include "support/GallerySheet.h"
 #include "support/XvfbSession.h"
+#include "ui/maps/DetachedMapView.h"
+#include "ui/maps/RouteMapView.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -28,6 +35,19 @@ bool windowWithTitleExists(const QString &title, int timeoutMs)
 {
     return test::XvfbSession::waitForXdotool({"search", "--name", QStringLiteral("^%1$").arg(title)},
                                              timeoutMs);
+}
+
+// The program's start-up on a fake clock with the mock provider and no positioning service.
+TolvaneApp::Hooks mockHooks(test::FakeClock &clock)
+{
+    TolvaneApp::Hooks hooks;
+    hooks.configureDiagnostics = [](bool) {};
+    hooks.makePositionSource = [] { return std::make_unique<test::FakePositionSource>(); };
+    hooks.engineDependencies.clock = &clock;
+    hooks.engineDependencies.providerFactory = [&clock](const SettingsStore &) {
+        return std::make_shared<MockTrafficProvider>(clock);
+    };
+    return hooks;
 }
 
 } // namespace
@@ -49,13 +69,7 @@ private slots:
         SettingsStore settings(defaults, clock);
         settings.setHomeCoordinate(Coordinate{42.0, -83.0});
         settings.setWorkCoordinate(Coordinate{42.3, -83.2});
-        TolvaneApp::Hooks hooks;
-        hooks.configureDiagnostics = [](bool) {};
-        hooks.makePositionSource = [] { return std::make_unique<test::FakePositionSource>(); };
-        hooks.engineDependencies.clock = &clock;
-        hooks.engineDependencies.providerFactory = [&clock](const SettingsStore &) {
-            return std::make_shared<MockTrafficProvider>(clock);
-        };
+        const TolvaneApp::Hooks hooks = mockHooks(clock);
         DiagnosticsRecorder recorder;
         TolvaneApp app(settings, LaunchArguments{}, hooks);
         app.showScenes();
@@ -112,6 +126,69 @@ private slots:
 
         first.terminate();
         QVERIFY(first.waitForFinished(10000));
+    }
+
+    // A running instance with a commute on show gets "tolvane://map" from a later launch of the
+    // real program: the traffic-map window opens with the commute on its map.
+    void mapLinkOpensTheTrafficMapWindow()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+        SingleInstance instance(runtime.path());
+        QCOMPARE(instance.start(), SingleInstance::Role::primary);
+
+        test::FakeClock clock;
+        UserDefaults defaults(m_dir.filePath("map-defaults.plist"));
+        SettingsStore settings(defaults, clock);
+        const QList<Coordinate> &line = MockTrafficProvider::samplePolyline();
+        settings.setHomeCoordinate(line.first());
+        settings.setWorkCoordinate(line.last());
+        const TolvaneApp::Hooks hooks = mockHooks(clock);
+        TolvaneApp app(settings, LaunchArguments{}, hooks);
+        // As the program's own start-up wires the instance to the application.
+        connect(&instance, &SingleInstance::messageReceived, &app,
+                [&app](const QString &message) { app.delegate().openUrls({message}); });
+        app.showScenes();
+        app.viewModel().stopPolling();
+        app.mockProvider().setIncludeCongestion(true);
+        app.mockProvider().setIncludeIncidents(true);
+        app.mockProvider().setTravelTimeMinutes(38);
+        app.viewModel().setCurrentResult(app.mockProvider().makeResult());
+        app.viewModel().updateMood();
+        // The window's minute timeline runs on the real clock.
+        app.viewModel().setLastUpdated(QDateTime::currentDateTimeUtc().addSecs(-180));
+        QVERIFY(!app.scenes()->window(SceneIdentifier::trafficMap));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());
+        QProcess later;
+        later.setProcessEnvironment(environment);
+        later.start(TOLVANE_PROGRAM, {"tolvane://map"});
+        QVERIFY(later.waitForStarted());
+        // The event loop turns while the later launch hands its link over.
+        QTRY_VERIFY_WITH_TIMEOUT(later.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later.exitCode(), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(app.scenes()->window(SceneIdentifier::trafficMap), 10000);
+        QWidget *window = app.scenes()->window(SceneIdentifier::trafficMap);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(windowWithTitleExists(QStringLiteral("Traffic Map"), 5000));
+        auto *view = window->findChild<DetachedMapView *>();
+        QVERIFY(view);
+        view->flush();
+        QVERIFY(view->cardModel().body);
+        QVERIFY(view->routeMap()->isVisible());
+        QCOMPARE(window->size(), QSize(600, 450));
+
+        window->repaint();
+        QTest::qWait(200);
+        QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        GallerySheet sheet(QStringLiteral("app-trafficmap-xvfb"), 1);
+        sheet.add(QStringLiteral("tolvane://map sent to the running program"),
+                  shot.copy(window->frameGeometry().adjusted(-8, -8, 8, 8).intersected(shot.rect())));
+        QVERIFY(!sheet.write().isEmpty());
     }
 
 private:

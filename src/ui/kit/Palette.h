@@ -119,6 +119,12 @@ inline AdaptiveColor alternateRoute()
     return {white(0.15), black(0.18)};
 }
 
+// A plain window's ground: the desktop's dark window grey, and white on the light scheme.
+inline AdaptiveColor windowBackground()
+{
+    return {Design::opaqueSrgb(0.196, 0.196, 0.196), white()};
+}
+
 // The two ends of the surface gradient.
 inline AdaptiveColor backgroundTop()
 {

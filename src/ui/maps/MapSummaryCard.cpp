@@ -1,0 +1,405 @@
+#include "ui/maps/MapSummaryCard.h"
+
+#include "ui/kit/Painting.h"
+#include "ui/kit/SymbolCatalogue.h"
+#include "ui/kit/Typeface.h"
+#include "ui/maps/FloatingSurface.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolvane {
+
+namespace M = MapSummaryCardMetrics;
+
+namespace {
+
+QFont pillDurationFont()
+{
+    return Typeface::font(M::pillPoints);
+}
+
+int ceilInt(double value)
+{
+    return int(std::ceil(value));
+}
+
+} // namespace
+
+// ---- RoutePill ---------------------------------------------------------------------------------
+
+RoutePill::RoutePill(QWidget *parent) : PlainButton(parent)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QFont RoutePill::labelFont() const
+{
+    return Typeface::font(M::pillPoints, m_model.isSelected ? QFont::Bold : QFont::Medium);
+}
+
+void RoutePill::setModel(const SummaryPillModel &model)
+{
+    if (model == m_model)
+        return;
+    const bool resized = model.label != m_model.label || model.duration != m_model.duration ||
+                         model.isSelected != m_model.isSelected;
+    m_model = model;
+    setToolTip(model.help);
+    setAccessibleName(model.help + QStringLiteral(": ") + model.label + u' ' + model.duration);
+    setAccessibleDescription(model.isSelected ? QStringLiteral("Shown on the map") : QString());
+    if (resized)
+        updateGeometry();
+    update();
+}
+
+QSize RoutePill::sizeHint() const
+{
+    const QFontMetricsF label(labelFont());
+    const QFontMetricsF duration(pillDurationFont());
+    const double width = label.horizontalAdvance(m_model.label) + M::pillInnerSpacing +
+                         duration.horizontalAdvance(m_model.duration) + 2 * M::pillPaddingX;
+    const double height = std::max(label.height(), duration.height()) + 2 * M::pillPaddingY;
+    return {ceilInt(width), ceilInt(height)};
+}
+
+void RoutePill::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(rect());
+    if (m_model.fill.alpha() > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_model.fill);
+        painter.drawPath(Painting::capsule(area));
+    }
+    const QFont labelFont = this->labelFont();
+    const QFont durationFont = pillDurationFont();
+    const QFontMetricsF label(labelFont);
+    const QFontMetricsF duration(durationFont);
+    // Both texts centred on the capsule's middle line.
+    const double middle = area.center().y();
+    painter.setFont(labelFont);
+    painter.setPen(m_model.textColor);
+    painter.drawText(QPointF(M::pillPaddingX, middle + (label.ascent() - label.descent()) / 2),
+                     m_model.label);
+    painter.setFont(durationFont);
+    painter.setPen(AdaptiveColor::withAlpha(m_model.textColor, 0.85));
+    painter.drawText(QPointF(M::pillPaddingX + label.horizontalAdvance(m_model.label) + M::pillInnerSpacing,
+                             middle + (duration.ascent() - duration.descent()) / 2),
+                     m_model.duration);
+    paintFocusRing(painter, area, area.height() / 2);
+}
+
+// ---- SummaryCardBody ---------------------------------------------------------------------------
+
+SummaryCardBody::SummaryCardBody(QWidget *parent) : QWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void SummaryCardBody::setModel(const MapSummaryCardModel &model)
+{
+    if (model.body == m_model.body && model.waitingText == m_model.waitingText &&
+        model.waitingColor == m_model.waitingColor && model.bodyBottomPadding == m_model.bodyBottomPadding)
+        return;
+    m_model = model;
+    QStringList spoken;
+    if (const auto &body = model.body) {
+        spoken << body->directionText << body->routeName
+               << body->hero.text.value + u' ' + body->hero.text.unit << body->hero.delay << body->hero.eta;
+        if (body->moodPhrase && !body->moodPhrase->isEmpty())
+            spoken << *body->moodPhrase;
+        if (body->footer)
+            spoken << (body->footer->detail.isEmpty() ? body->footer->label
+                                                      : body->footer->label + u' ' + body->footer->detail);
+    } else {
+        spoken << model.waitingText;
+    }
+    setAccessibleName(spoken.join(QStringLiteral(", ")));
+    updateGeometry();
+    update();
+}
+
+int SummaryCardBody::heightForWidth(int width) const
+{
+    return ceilInt(layout(width, nullptr));
+}
+
+QSize SummaryCardBody::sizeHint() const
+{
+    return {int(M::maxWidth), heightForWidth(int(M::maxWidth))};
+}
+
+QSize SummaryCardBody::minimumSizeHint() const
+{
+    return {int(2 * M::bodyPaddingX), 0};
+}
+
+void SummaryCardBody::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    layout(width(), &painter);
+}
+
+bool SummaryCardBody::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = m_model.body && m_model.body->footer ? m_model.body->footer->help : QString();
+        if (!text.isEmpty() && m_footerRect.contains(help->pos()))
+            QToolTip::showText(help->globalPos(), text, this, m_footerRect.toAlignedRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+double SummaryCardBody::layout(double width, QPainter *painter) const
+{
+    const double left = M::bodyPaddingX;
+    const double inner = std::max(0.0, std::min(width, M::maxWidth) - 2 * M::bodyPaddingX);
+    double y = M::bodyPaddingTop;
+    m_footerRect = QRectF();
+
+    auto drawText = [&](const QFont &font, const QColor &color, double x, double baseline,
+                        const QString &text, double room) {
+        if (!painter)
+            return;
+        painter->setFont(font);
+        painter->setPen(color);
+        painter->drawText(QPointF(x, baseline),
+                          QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(0.0, room)));
+    };
+
+    if (!m_model.body) {
+        const QFont font = Typeface::font(M::waitingPoints, QFont::Medium);
+        const QFontMetricsF metrics(font);
+        drawText(font, m_model.waitingColor, left, y + metrics.ascent(), m_model.waitingText, inner);
+        return y + metrics.height() + m_model.bodyBottomPadding;
+    }
+    const SummaryBodyModel &body = *m_model.body;
+    bool first = true;
+    auto nextRow = [&] {
+        if (!first)
+            y += M::bodySpacing;
+        first = false;
+    };
+
+    // The direction: symbol and upper-case words, centred on one line.
+    {
+        nextRow();
+        const QFont font =
+            Typeface::tracked(Typeface::font(M::directionTextPoints, QFont::Bold), M::directionTracking);
+        const QFontMetricsF metrics(font);
+        const double box = SymbolCatalogue::boxSize(M::directionSymbolPoints);
+        const double height = std::max(box, metrics.height());
+        if (painter)
+            SymbolCatalogue::paint(*painter, QRectF(left, y + (height - box) / 2, box, box),
+                                   body.directionSymbol, body.directionColor, QFont::DemiBold);
+        const double textX = left + box + M::directionSpacing;
+        drawText(font, body.directionColor, textX, y + (height - metrics.height()) / 2 + metrics.ascent(),
+                 body.directionText, inner - (textX - left));
+        y += height;
+    }
+    // The route's name on one line.
+    {
+        nextRow();
+        const QFont font = Typeface::font(M::namePoints, QFont::DemiBold);
+        const QFontMetricsF metrics(font);
+        drawText(font, body.nameColor, left, y + metrics.ascent(), body.routeName, inner);
+        y += metrics.height();
+    }
+    // The drive time, with the delay and the arrival beside it on the drive time's baseline.
+    {
+        nextRow();
+        const SummaryHeroModel &hero = body.hero;
+        const QFont valueFont = Typeface::font(M::heroValuePoints, QFont::DemiBold);
+        const QFont unitFont = Typeface::font(M::heroUnitPoints, QFont::Medium);
+        const QFont delayFont = Typeface::font(M::heroDetailPoints, QFont::Medium);
+        const QFont etaFont = Typeface::font(M::heroDetailPoints);
+        const QFontMetricsF value(valueFont);
+        const QFontMetricsF unit(unitFont);
+        const QFontMetricsF delay(delayFont);
+        const QFontMetricsF eta(etaFont);
+        const double baseline = y + std::max({value.ascent(), unit.ascent(), delay.ascent()});
+        const double valueWidth = Typeface::fixedDigitsWidth(hero.text.value, valueFont);
+        if (painter) {
+            painter->setPen(hero.valueColor);
+            Typeface::drawFixedDigits(*painter, QPointF(left, baseline), hero.text.value, valueFont);
+        }
+        const double unitX = left + valueWidth + M::heroValueUnitSpacing;
+        drawText(unitFont, hero.unitColor, unitX, baseline, hero.text.unit, inner);
+        const double detailX = unitX + unit.horizontalAdvance(hero.text.unit) + M::heroSpacing;
+        const double room = inner - (detailX - left);
+        drawText(delayFont, hero.delayColor, detailX, baseline, hero.delay, room);
+        const double etaBaseline = baseline + delay.descent() + M::heroDetailSpacing + eta.ascent();
+        drawText(etaFont, hero.etaColor, detailX, etaBaseline, hero.eta, room);
+        y = std::max({baseline + value.descent(), baseline + unit.descent(), etaBaseline + eta.descent()});
+    }
+    // The mood phrase, on at most two lines.
+    if (body.moodPhrase && !body.moodPhrase->isEmpty()) {
+        nextRow();
+        const QFont font = Typeface::font(M::phrasePoints);
+        const QFontMetricsF metrics(font);
+        const QStringList lines = RouteCard::wrappedLines(*body.moodPhrase, font, inner, M::phraseMaxLines);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            drawText(font, body.phraseColor, left, y + metrics.ascent(), lines[i], inner);
+            y += i + 1 < lines.size() ? metrics.lineSpacing() : metrics.height();
+        }
+    }
+    // The age of the data, or the failure.
+    if (const auto &footer = body.footer) {
+        nextRow();
+        const QFont labelFont =
+            Typeface::font(M::footerTextPoints, footer->isFailing ? QFont::DemiBold : QFont::Normal);
+        const QFont detailFont = Typeface::font(M::footerTextPoints);
+        const QFontMetricsF label(labelFont);
+        const QFontMetricsF detail(detailFont);
+        const double box = footer->symbol.isEmpty() ? 0 : SymbolCatalogue::boxSize(M::footerSymbolPoints);
+        const double height = std::max({box, label.height(), detail.height()});
+        const double baseline = y + (height - label.height()) / 2 + label.ascent();
+        double x = left;
+        if (box > 0) {
+            if (painter)
+                SymbolCatalogue::paint(*painter, QRectF(x, y + (height - box) / 2, box, box), footer->symbol,
+                                       footer->labelColor, QFont::DemiBold);
+            x += box + M::footerSpacing;
+        }
+        drawText(labelFont, footer->labelColor, x, baseline, footer->label, inner - (x - left));
+        x += std::min(label.horizontalAdvance(footer->label), inner - (x - left));
+        if (!footer->detail.isEmpty()) {
+            x += M::footerSpacing;
+            drawText(detailFont, footer->detailColor, x, baseline, footer->detail, inner - (x - left));
+            x += std::min(detail.horizontalAdvance(footer->detail), inner - (x - left));
+        }
+        m_footerRect = QRectF(left, y, std::max(0.0, x - left), height);
+        y += height;
+    }
+    return y + m_model.bodyBottomPadding;
+}
+
+// ---- MapSummaryCard ----------------------------------------------------------------------------
+
+MapSummaryCard::MapSummaryCard(QWidget *parent)
+    : QWidget(parent), m_body(new SummaryCardBody), m_selectorDivider(new PanelRule), m_selector(new QWidget),
+      m_selectorRow(new QHBoxLayout(m_selector)), m_attributionDivider(new PanelRule),
+      m_attributionHolder(new QWidget)
+{
+    setAccessibleName(QStringLiteral("Route summary"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_body);
+    column->addWidget(m_selectorDivider);
+    column->addWidget(m_selector);
+    column->addWidget(m_attributionDivider);
+    column->addWidget(m_attributionHolder);
+
+    m_selectorRow->setContentsMargins(int(M::selectorPaddingX), int(M::selectorPaddingY),
+                                      int(M::selectorPaddingX), int(M::selectorPaddingY));
+    m_selectorRow->setSpacing(int(M::pillSpacing));
+    m_selectorRow->addStretch(1);
+    m_selector->setAccessibleName(QStringLiteral("Routes"));
+
+    auto *attributionRow = new QHBoxLayout(m_attributionHolder);
+    attributionRow->setContentsMargins(int(M::attributionPaddingX), int(M::attributionPaddingY),
+                                       int(M::attributionPaddingX), int(M::attributionPaddingY));
+    attributionRow->setSpacing(0);
+
+    m_selectorDivider->hide();
+    m_selector->hide();
+    m_attributionDivider->hide();
+    m_attributionHolder->hide();
+}
+
+void MapSummaryCard::setModel(const MapSummaryCardModel &model, const FloatingSurfaceStyle &surface)
+{
+    const bool changed = !(model == m_model && surface == m_surface);
+    m_model = model;
+    m_surface = surface;
+    if (!changed)
+        return;
+    m_body->setModel(model);
+    m_selectorDivider->setColor(model.dividerColor);
+    m_attributionDivider->setColor(model.dividerColor);
+    syncPills();
+    syncAttribution();
+    updateGeometry();
+    update();
+}
+
+void MapSummaryCard::setAttributionFactory(AttributionFactory factory)
+{
+    m_attributionFactory = std::move(factory);
+    delete m_attribution.data();
+    syncAttribution();
+}
+
+QList<RoutePill *> MapSummaryCard::pills() const
+{
+    return m_selector->findChildren<RoutePill *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void MapSummaryCard::syncPills()
+{
+    QList<RoutePill *> existing = pills();
+    // One pill per route, reused in order; a keyboard focus on a pill survives a redraw.
+    while (existing.size() > m_model.pills.size())
+        delete existing.takeLast();
+    for (qsizetype i = existing.size(); i < m_model.pills.size(); ++i) {
+        auto *pill = new RoutePill(m_selector);
+        m_selectorRow->insertWidget(int(i), pill);
+        connect(pill, &QAbstractButton::clicked, this,
+                [this, pill] { emit routeChosen(pill->model().routeID); });
+        existing.append(pill);
+    }
+    for (qsizetype i = 0; i < m_model.pills.size(); ++i)
+        existing[i]->setModel(m_model.pills[i]);
+    const bool shows = !m_model.pills.isEmpty();
+    m_selectorDivider->setVisible(shows);
+    m_selector->setVisible(shows);
+}
+
+void MapSummaryCard::syncAttribution()
+{
+    if (m_model.showsAttribution && !m_attribution && m_attributionFactory) {
+        if (QWidget *strip = m_attributionFactory()) {
+            m_attribution = strip;
+            m_attributionHolder->layout()->addWidget(strip);
+        }
+    }
+    const bool shows = m_model.showsAttribution && m_attribution;
+    m_attributionDivider->setVisible(shows);
+    m_attributionHolder->setVisible(shows);
+}
+
+int MapSummaryCard::heightForWidth(int width) const
+{
+    return layout()->totalHeightForWidth(width);
+}
+
+QSize MapSummaryCard::sizeHint() const
+{
+    return {int(M::maxWidth), heightForWidth(int(M::maxWidth))};
+}
+
+void MapSummaryCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    FloatingSurface::paint(painter, QRectF(rect()), M::cornerRadius, m_surface);
+}
+
+} // namespace tolvane
