@@ -1,0 +1,78 @@
+#include "ui/preferences/SettingsPaneForm.h"
+
+#include "ui/kit/Design.h"
+#include "ui/kit/FormPalette.h"
+#include "ui/kit/ViewEnvironment.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+namespace tolvane {
+
+namespace {
+namespace look {
+constexpr int margin = 20;
+constexpr int sectionSpacing = 22;
+} // namespace look
+} // namespace
+
+SettingsPaneForm::SettingsPaneForm(QWidget *parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("paneContent"));
+    m_sections = new QVBoxLayout(m_content);
+    m_sections->setContentsMargins(look::margin, look::margin, look::margin, look::margin);
+    m_sections->setSpacing(look::sectionSpacing);
+    m_sections->addStretch(1);
+    setWidget(m_content);
+    viewport()->setAutoFillBackground(true);
+    m_content->setAutoFillBackground(true);
+    setAutoFillBackground(true);
+    followEnvironment();
+}
+
+void SettingsPaneForm::addSection(QWidget *section)
+{
+    m_sections->insertWidget(m_sections->count() - 1, section);
+}
+
+QColor SettingsPaneForm::backgroundColor(ColorScheme scheme)
+{
+    return scheme == ColorScheme::dark ? Design::darkBgTop() : Design::lightBgTop();
+}
+
+void SettingsPaneForm::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange)
+        followEnvironment();
+    QScrollArea::changeEvent(event);
+}
+
+// The environment may have been installed above the form after it was made.
+void SettingsPaneForm::showEvent(QShowEvent *event)
+{
+    followEnvironment();
+    QScrollArea::showEvent(event);
+}
+
+void SettingsPaneForm::followEnvironment()
+{
+    disconnect(m_environmentConnection);
+    m_environmentConnection =
+        connect(ViewEnvironment::of(this), &ViewEnvironment::changed, this, &SettingsPaneForm::applyScheme);
+    applyScheme();
+}
+
+// Chosen again on every change of the environment, so a switch of appearance repaints at once.
+void SettingsPaneForm::applyScheme()
+{
+    m_scheme = ViewEnvironment::of(this)->colorScheme();
+    QPalette palette = formPalette(m_scheme);
+    palette.setColor(QPalette::Window, backgroundColor(m_scheme));
+    setPalette(palette);
+}
+
+} // namespace tolvane

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ui/kit/ColorScheme.h"
+
+#include <QScrollArea>
+
+class QVBoxLayout;
+
+namespace tolvane {
+
+// The root of every preferences pane: its sections in one scrolling column on a solid background,
+// the top colour of the design's background in the surrounding colour scheme (no gradient). The
+// form's palette follows the scheme too, so the standard controls in it match.
+class SettingsPaneForm : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit SettingsPaneForm(QWidget *parent = nullptr);
+
+    // Sections (or anything else) in order, top to bottom.
+    void addSection(QWidget *section);
+
+    // The background in `scheme`.
+    static QColor backgroundColor(ColorScheme scheme);
+    ColorScheme colorScheme() const { return m_scheme; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void followEnvironment();
+    void applyScheme();
+
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_sections = nullptr;
+    ColorScheme m_scheme = ColorScheme::light;
+    QMetaObject::Connection m_environmentConnection;
+};
+
+} // namespace tolvane

@@ -1,0 +1,47 @@
+#include "ui/preferences/SettingsStyle.h"
+
+#include "ui/kit/Typeface.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+namespace tolvane::SettingsStyle {
+
+namespace {
+namespace look {
+constexpr double valuePoints = 12;
+constexpr double detailPoints = 10;
+constexpr double footerPoints = 11;
+} // namespace look
+} // namespace
+
+QFont font(double points, QFont::Weight weight, const QFont &base)
+{
+    QFont result = base;
+    result.setPointSizeF(points * Typeface::qtPointsPerLayoutPoint);
+    result.setWeight(weight);
+    return result;
+}
+
+QFont monospacedFont(double points)
+{
+    return font(points, QFont::Normal, QFontDatabase::systemFont(QFontDatabase::FixedFont));
+}
+
+const QFont &valueFont()
+{
+    static const QFont shared = font(look::valuePoints, QFont::Medium, QGuiApplication::font());
+    return shared;
+}
+
+QFont detailFont()
+{
+    return font(look::detailPoints);
+}
+
+QFont footerFont()
+{
+    return font(look::footerPoints);
+}
+
+} // namespace tolvane::SettingsStyle
