@@ -73,6 +73,7 @@ void SettingsPaneForm::applyScheme()
     QPalette palette = formPalette(m_scheme);
     palette.setColor(QPalette::Window, backgroundColor(m_scheme));
     setPalette(palette);
+    colorSchemeChanged();
 }
 
 } // namespace tolvane

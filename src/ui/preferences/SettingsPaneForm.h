@@ -26,6 +26,8 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // After the scheme in effect was (re)applied; panes with colours of their own recolour here.
+    virtual void colorSchemeChanged() {}
 
 private:
     void followEnvironment();
