@@ -9,6 +9,7 @@
 #include "ui/feedback/FeedbackForm.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/popover/QuickSettingsActions.h"
+#include "ui/preferences/PreferencesView.h"
 
 #include <QVBoxLayout>
 
@@ -21,9 +22,10 @@ QWidget *makePopoverContent(const SceneServices &services, ViewEnvironment *)
     return view;
 }
 
-QWidget *makePreferencesContent(const SceneServices &services, ViewEnvironment *)
+QWidget *makePreferencesContent(const SceneServices &services, ViewEnvironment *environment)
 {
-    return new StandInView(QStringLiteral("Settings"), services.viewModel);
+    return makePreferencesView(services.settings, services.viewModel, services.mockProvider,
+                               services.designOverrides, environment);
 }
 
 QWidget *makeTrafficMapContent(const SceneServices &services, ViewEnvironment *)
