@@ -12,6 +12,7 @@
 #include "ui/maps/DetachedMapView.h"
 #include "ui/popover/PopoverView.h"
 #include "ui/popover/QuickSettingsActions.h"
+#include "ui/preferences/PreferencesView.h"
 
 #include <QVBoxLayout>
 
@@ -24,9 +25,10 @@ QWidget *makePopoverContent(const SceneServices &services, ViewEnvironment *)
     return new PopoverView(services.viewModel, Clock::system(), options);
 }
 
-QWidget *makePreferencesContent(const SceneServices &services, ViewEnvironment *)
+QWidget *makePreferencesContent(const SceneServices &services, ViewEnvironment *environment)
 {
-    return new StandInView(QStringLiteral("Settings"), services.viewModel);
+    return makePreferencesView(services.settings, services.viewModel, services.mockProvider,
+                               services.designOverrides, environment);
 }
 
 QWidget *makeTrafficMapContent(const SceneServices &services, ViewEnvironment *)
