@@ -10,6 +10,7 @@
 #include "settings/SettingsStore.h"
 #include "settings/SettingsTypes.h"
 #include "ui/island/NotchPanel.h"
+#include "ui/popover/PopoverView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -46,8 +47,13 @@ NotchController::NotchController(CommuteViewModel &viewModel, SettingsStore &set
 {
     if (!m_dependencies.canPlacePanel)
         m_dependencies.canPlacePanel = [] { return NotchGeometry::canPlacePanel(); };
-    if (!m_dependencies.popoverFactory)
-        m_dependencies.popoverFactory = makeIslandPopoverPlaceholder;
+    if (!m_dependencies.popoverFactory) {
+        m_dependencies.popoverFactory = [this](CommuteViewModel &viewModel, QWidget *parent) -> QWidget * {
+            PopoverView::Options options;
+            options.embedInNotch = true;
+            return new PopoverView(viewModel, m_clock, options, parent);
+        };
+    }
     // The island's views read the engine: they go with it, should it go first.
     connect(&m_viewModel, &QObject::destroyed, this, [this] {
         hidePanel();

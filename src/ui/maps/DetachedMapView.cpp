@@ -14,6 +14,7 @@
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/maps/FloatingSurface.h"
+#include "ui/maps/MapboxAttribution.h"
 #include "ui/maps/MapCanvas.h"
 #include "ui/maps/RouteMapView.h"
 
@@ -258,6 +259,7 @@ DetachedMapView::DetachedMapView(CommuteViewModel &viewModel, Clock &clock, QWid
     connect(m_recenterButton, &QAbstractButton::clicked, this, &DetachedMapView::recenter);
     connect(m_directionsButton, &QAbstractButton::clicked, this, &DetachedMapView::openInMaps);
     connect(m_card, &MapSummaryCard::routeChosen, this, &DetachedMapView::chooseRoute);
+    m_card->setAttributionFactory([] { return new MapboxAttribution(11, MapboxAttributionScale::compact); });
 
     // Everything the card, the map and the buttons read.
     CommuteViewModel *model = &m_viewModel;
