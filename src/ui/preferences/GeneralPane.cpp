@@ -1,0 +1,158 @@
+#include "ui/preferences/GeneralPane.h"
+
+#include "platform/system/BundleInfo.h"
+#include "settings/SettingsStore.h"
+#include "ui/island/NotchGeometry.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/RedrawCoalescer.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/preferences/BetaUpdatesToggle.h"
+#include "ui/preferences/GeneralPanePresenter.h"
+#include "ui/preferences/PreferencesViewModel.h"
+#include "ui/preferences/PreferenceSwitch.h"
+#include "ui/preferences/SegmentedPicker.h"
+#include "ui/preferences/SettingsSection.h"
+#include "ui/preferences/SettingsValue.h"
+#include "ui/preferences/UpdaterSection.h"
+
+#include <QPushButton>
+
+namespace tolvane {
+
+namespace {
+
+std::optional<bool> desktopDisplayHasNotch()
+{
+    const std::optional<NotchMetrics> metrics = NotchGeometry::current();
+    if (!metrics)
+        return std::nullopt;
+    return metrics->hasNotch;
+}
+
+QStringList themeTitles()
+{
+    QStringList titles;
+    for (const ThemeOption &option : themeOptions())
+        titles << option.title;
+    return titles;
+}
+
+PreferenceSwitch *makeSwitch(const QString &text, const QString &objectName, QWidget *parent)
+{
+    auto *toggle = new PreferenceSwitch(text, parent);
+    toggle->setObjectName(objectName);
+    return toggle;
+}
+
+} // namespace
+
+GeneralPane::GeneralPane(SettingsStore &settings, PreferencesViewModel *viewModel, Services services,
+                         QWidget *parent)
+    : SettingsPaneForm(parent), m_settings(&settings), m_viewModel(viewModel), m_services(std::move(services))
+{
+    using namespace GeneralPaneText;
+    if (!m_services.displayHasNotch)
+        m_services.displayHasNotch = desktopDisplayHasNotch;
+    if (!m_services.placementProblem)
+        m_services.placementProblem = &NotchGeometry::placementUnavailableReason;
+
+    auto *appearance = new SettingsSection(appearanceTitle);
+    m_theme = new SegmentedPicker(themeTitles());
+    m_theme->setObjectName(QStringLiteral("theme"));
+    appearance->addRow(theme, m_theme);
+    addSection(appearance);
+
+    m_where = new SettingsSection(whereTitle,
+                                  whereFooter(m_services.displayHasNotch(), m_services.placementProblem()));
+    m_showInNotch = makeSwitch(showInNotch, QStringLiteral("showInNotch"), m_where);
+    m_showInTaskbar = makeSwitch(showInTaskbar, QStringLiteral("showInTaskbar"), m_where);
+    m_startAtLogin = makeSwitch(startAtLogin, QStringLiteral("startAtLogin"), m_where);
+    m_where->addRow(m_showInNotch);
+    m_where->addRow(m_showInTaskbar);
+    m_where->addRow(m_startAtLogin);
+    addSection(m_where);
+
+    addSection(m_services.updates ? m_services.updates : new UpdaterSection());
+
+    auto *advanced = new SettingsSection(advancedTitle, advancedFooter);
+    m_developerMode = makeSwitch(developerMode, QStringLiteral("developerMode"), advanced);
+    m_developerMode->setTint(Palette::orange());
+    advanced->addRow(m_developerMode);
+    m_betaRow = advanced->addRow(new BetaUpdatesToggle(settings));
+    addSection(advanced);
+
+    auto *about = new SettingsSection(aboutTitle, aboutFooter);
+    m_version = new SettingsValue(versionText(BundleInfo::main().value(BundleInfo::kShortVersionKey)));
+    m_version->setObjectName(QStringLiteral("version"));
+    about->addRow(version, m_version);
+    m_sendFeedback = new QPushButton(sendFeedback);
+    m_sendFeedback->setObjectName(QStringLiteral("sendFeedback"));
+    m_sendFeedback->setAccessibleName(sendFeedback);
+    m_sendFeedback->setAutoDefault(false);
+    about->addRow(bugOrIdea, m_sendFeedback);
+    addSection(about);
+
+    connect(m_theme, &SegmentedPicker::activated, this, [this](int index) {
+        const QList<ThemeOption> options = themeOptions();
+        if (m_settings && index >= 0 && index < options.size())
+            m_settings->setTheme(options[index].theme);
+        refresh();
+    });
+    connect(m_showInNotch, &PreferenceSwitch::clicked, this, [this](bool on) {
+        if (m_settings)
+            m_settings->setShowInNotch(on);
+        refresh();
+    });
+    connect(m_showInTaskbar, &PreferenceSwitch::clicked, this, [this](bool on) {
+        if (m_settings)
+            m_settings->setShowDockIcon(on);
+        refresh();
+    });
+    // The switch never writes the setting itself: the view model stores it and registers the login item, and
+    // puts it back when that fails.
+    connect(m_startAtLogin, &PreferenceSwitch::clicked, this, [this](bool on) {
+        if (m_viewModel)
+            m_viewModel->setLaunchAtLogin(on);
+        refresh();
+    });
+    connect(m_developerMode, &PreferenceSwitch::clicked, this, [this](bool on) {
+        if (m_settings)
+            m_settings->setDeveloperModeEnabled(on);
+        refresh();
+    });
+    connect(m_sendFeedback, &QPushButton::clicked, this,
+            [this] { ViewEnvironment::of(this)->openFeedbackWindow(); });
+
+    m_coalescer = new RedrawCoalescer([this] { refresh(); }, this);
+    m_coalescer->watch(&settings, &SettingsStore::themeChanged);
+    m_coalescer->watch(&settings, &SettingsStore::showInNotchChanged);
+    m_coalescer->watch(&settings, &SettingsStore::showDockIconChanged);
+    m_coalescer->watch(&settings, &SettingsStore::launchAtLoginChanged);
+    m_coalescer->watch(&settings, &SettingsStore::developerModeEnabledChanged);
+    refresh();
+}
+
+void GeneralPane::showEvent(QShowEvent *event)
+{
+    // The display may have changed since the pane was last shown.
+    m_where->setFooter(whereFooter(m_services.displayHasNotch(), m_services.placementProblem()));
+    SettingsPaneForm::showEvent(event);
+}
+
+void GeneralPane::refresh()
+{
+    if (!m_settings)
+        return;
+    const QList<ThemeOption> options = themeOptions();
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        if (options[i].theme == m_settings->theme())
+            m_theme->setCurrentIndex(int(i));
+    }
+    m_showInNotch->setChecked(m_settings->showInNotch());
+    m_showInTaskbar->setChecked(m_settings->showDockIcon());
+    m_startAtLogin->setChecked(m_settings->launchAtLogin());
+    m_developerMode->setChecked(m_settings->developerModeEnabled());
+    m_betaRow->setVisible(m_settings->developerModeEnabled());
+}
+
+} // namespace tolvane

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ui/preferences/SettingsPaneForm.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QPushButton;
+
+namespace tolvane {
+
+class BetaUpdatesToggle;
+class PreferenceSwitch;
+class PreferencesViewModel;
+class RedrawCoalescer;
+class SegmentedPicker;
+class SettingsSection;
+class SettingsStore;
+class SettingsValue;
+class UpdaterSection;
+
+// What the General pane takes besides the settings and the view model.
+struct GeneralPaneServices {
+    // Whether the island's display has a camera housing; none when no display was found. The desktop's answer
+    // when empty.
+    std::function<std::optional<bool>()> displayHasNotch;
+    // Why the island cannot be placed in this session, if it cannot; the desktop's answer when empty.
+    std::function<std::optional<QString>()> placementProblem;
+    // The update controls; the shared updater's when null.
+    UpdaterSection *updates = nullptr;
+};
+
+// The General pane: theme, where the program shows itself (the notch island, the taskbar), start at login,
+// the update controls, developer mode with the beta switch, the version and the way to send feedback. Every
+// control writes its setting at once, except "Start at login", which goes through the view model so the
+// autostart entry follows.
+class GeneralPane : public SettingsPaneForm {
+    Q_OBJECT
+public:
+    using Services = GeneralPaneServices;
+
+    GeneralPane(SettingsStore &settings, PreferencesViewModel *viewModel, Services services = {},
+                QWidget *parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+
+    QPointer<SettingsStore> m_settings;
+    QPointer<PreferencesViewModel> m_viewModel;
+    Services m_services;
+    RedrawCoalescer *m_coalescer = nullptr;
+
+    SegmentedPicker *m_theme = nullptr;
+    SettingsSection *m_where = nullptr;
+    PreferenceSwitch *m_showInNotch = nullptr;
+    PreferenceSwitch *m_showInTaskbar = nullptr;
+    PreferenceSwitch *m_startAtLogin = nullptr;
+    PreferenceSwitch *m_developerMode = nullptr;
+    QWidget *m_betaRow = nullptr;
+    SettingsValue *m_version = nullptr;
+    QPushButton *m_sendFeedback = nullptr;
+};
+
+} // namespace tolvane

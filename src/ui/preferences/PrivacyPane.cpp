@@ -1,0 +1,136 @@
+#include "ui/preferences/PrivacyPane.h"
+
+#include "diagnostics/ProductAnalytics.h"
+#include "platform/system/Clock.h"
+#include "settings/SettingsStore.h"
+#include "ui/kit/Animation.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/RedrawCoalescer.h"
+#include "ui/preferences/FormLabel.h"
+#include "ui/preferences/PreferencesViewModel.h"
+#include "ui/preferences/PreferenceSwitch.h"
+#include "ui/preferences/PrivacyPanePresenter.h"
+#include "ui/preferences/SettingsSection.h"
+#include "ui/preferences/SettingsStyle.h"
+#include "ui/preferences/SettingsValue.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVariantAnimation>
+
+namespace tolvane {
+
+namespace {
+namespace look {
+constexpr int logRowSpacing = 8;
+const Animation copiedFade = Animation::easeInOut(0.2);
+} // namespace look
+
+QPushButton *makeButton(const QString &title, const QString &objectName, QWidget *parent)
+{
+    auto *button = new QPushButton(title, parent);
+    button->setObjectName(objectName);
+    button->setAccessibleName(title);
+    button->setAutoDefault(false);
+    return button;
+}
+} // namespace
+
+PrivacyPane::PrivacyPane(SettingsStore &settings, PreferencesViewModel *viewModel, Clock &clock,
+                         QWidget *parent)
+    : SettingsPaneForm(parent), m_settings(&settings), m_viewModel(viewModel), m_clock(clock)
+{
+    using namespace PrivacyPaneText;
+
+    auto *diagnostics = new SettingsSection(diagnosticsTitle, diagnosticsFooter);
+    m_share = new PreferenceSwitch(shareDiagnostics, diagnostics);
+    m_share->setObjectName(QStringLiteral("shareDiagnostics"));
+    diagnostics->addRow(m_share);
+    addSection(diagnostics);
+
+    auto *where = new SettingsSection(whereItGoesTitle);
+    m_service = new SettingsValue(analyticsServiceText(ProductAnalytics::host()));
+    m_service->setObjectName(QStringLiteral("analyticsService"));
+    where->addRow(usageCountsRow, m_service);
+    auto *local = new SettingsValue(staysHere);
+    local->setObjectName(QStringLiteral("everythingElse"));
+    where->addRow(everythingElseRow, local);
+    addSection(where);
+
+    auto *troubleshooting = new SettingsSection(troubleshootingTitle, troubleshootingFooter);
+    auto *log = new QWidget;
+    auto *logRow = new QHBoxLayout(log);
+    logRow->setContentsMargins(0, 0, 0, 0);
+    logRow->setSpacing(look::logRowSpacing);
+    m_copied = new FormLabel(copied, AdaptiveColor::fixed(Palette::brandGreen()), log);
+    m_copied->setObjectName(QStringLiteral("copied"));
+    m_copied->setFont(SettingsStyle::valueFont());
+    m_copied->setGraphicsEffect(new QGraphicsOpacityEffect(m_copied));
+    m_copied->setVisible(false);
+    m_copy = makeButton(copy, QStringLiteral("copy"), log);
+    m_export = makeButton(exportBundle, QStringLiteral("export"), log);
+    logRow->addWidget(m_copied, 0, Qt::AlignVCenter);
+    logRow->addWidget(m_copy, 0, Qt::AlignVCenter);
+    logRow->addWidget(m_export, 0, Qt::AlignVCenter);
+    troubleshooting->addRow(recentActivityLog, log);
+    // The buttons name themselves; the row's label describes them.
+    m_copy->setAccessibleDescription(recentActivityLog);
+    m_export->setAccessibleDescription(recentActivityLog);
+    addSection(troubleshooting);
+
+    // Every change resolves the consent again, also when it matches the stored answer.
+    connect(m_share, &PreferenceSwitch::clicked, this, [this](bool on) {
+        if (m_settings)
+            m_settings->resolveDiagnosticsConsent(on);
+        refresh();
+    });
+    connect(m_copy, &QPushButton::clicked, this, [this] {
+        if (m_viewModel)
+            m_viewModel->copyRecentDiagnostics();
+    });
+    connect(m_export, &QPushButton::clicked, this, [this] {
+        if (m_viewModel)
+            m_viewModel->exportDiagnosticsBundle();
+    });
+
+    m_coalescer = new RedrawCoalescer([this] { refresh(); }, this);
+    m_coalescer->watch(&settings, &SettingsStore::diagnosticsEnabledChanged);
+    m_coalescer->watch(&settings, &SettingsStore::diagnosticsConsentResolvedChanged);
+    if (viewModel)
+        m_coalescer->watch(viewModel, &PreferencesViewModel::diagnosticsCopyConfirmationChanged);
+    refresh();
+}
+
+void PrivacyPane::refresh()
+{
+    if (!m_settings)
+        return;
+    m_share->setChecked(
+        diagnosticsSwitchOn(m_settings->diagnosticsEnabled(), m_settings->diagnosticsConsentResolved()));
+
+    // Judged when the confirmation changes, not on a timer: the view model clears it shortly after.
+    const bool fresh =
+        m_viewModel && copyConfirmationFresh(m_viewModel->diagnosticsCopyConfirmation(), m_clock.now());
+    if (fresh == m_copiedShown)
+        return;
+    m_copiedShown = fresh;
+    auto *effect = static_cast<QGraphicsOpacityEffect *>(m_copied->graphicsEffect());
+    if (fresh) {
+        effect->setOpacity(0);
+        m_copied->setVisible(true);
+        animateProperty(effect, "opacity", 1.0, look::copiedFade);
+        return;
+    }
+    QVariantAnimation *fade = animateProperty(effect, "opacity", 0.0, look::copiedFade);
+    if (!fade) {
+        m_copied->setVisible(false);
+        return;
+    }
+    connect(fade, &QVariantAnimation::finished, m_copied, [this] {
+        if (!m_copiedShown)
+            m_copied->setVisible(false);
+    });
+}
+
+} // namespace tolvane
