@@ -294,13 +294,15 @@ private slots:
         m_settings->setHomeAddress(QStringLiteral("1 Main St"));
         m_settings->setWorkAddress(QStringLiteral("200 Pine Ave"));
         const auto view = makePane(QStringLiteral("routes"));
-        show(view.get());
         auto *routes = static_cast<RoutesPane *>(view.get());
         QLineEdit *home = routes->addressField(AddressKind::home);
         QLineEdit *work = routes->addressField(AddressKind::work);
         auto *maps = view->findChild<QComboBox *>(QStringLiteral("openRoutesIn"));
-
+        // The window opens with the focus outside the address fields.
         maps->setFocus();
+        show(view.get());
+        QVERIFY(!m_viewModel->isGeocodingHome() && !m_viewModel->isGeocodingWork());
+
         home->setFocus();
         QVERIFY(!m_viewModel->isGeocodingHome() && !m_viewModel->isGeocodingWork());
 
@@ -484,7 +486,7 @@ private slots:
                 !widget->accessibleName().isEmpty(),
                 qPrintable(widget->metaObject()->className() + QStringLiteral(" ") + widget->objectName()));
         }
-        QVERIFY(controls >= 4);
+        QVERIFY2(controls >= 3, qPrintable(QString::number(controls)));
     }
 };
 

@@ -1,18 +1,29 @@
 #include "ui/preferences/PaneContent.h"
 
+#include "platform/system/Clock.h"
+#include "ui/preferences/GeneralPane.h"
+#include "ui/preferences/PreferencesViewModel.h"
+#include "ui/preferences/PrivacyPane.h"
+#include "ui/preferences/RoutesPane.h"
+#include "ui/preferences/SchedulePane.h"
 #include "ui/preferences/SettingsPaneForm.h"
 
 namespace tolvane {
 
 namespace {
 
-// The stand-in of a pane whose view is not there yet: its form's background, nothing in it.
-QWidget *emptyPane(SettingsPane pane)
+// Every pane is named after its identifier and titled for assistive technology.
+QWidget *named(QWidget *form, SettingsPane pane)
 {
-    auto *form = new SettingsPaneForm;
     form->setObjectName(QStringLiteral("pane-") + SettingsPanes::rawValue(pane));
     form->setAccessibleName(SettingsPanes::title(pane));
     return form;
+}
+
+// The stand-in of a pane whose view is not there yet: its form's background, nothing in it.
+QWidget *emptyPane(SettingsPane pane)
+{
+    return named(new SettingsPaneForm, pane);
 }
 
 } // namespace
@@ -22,19 +33,21 @@ QWidget *makePaneContent(SettingsPane pane, const PaneServices &services)
     // One case per pane, each replaced by its pane's view when that view exists.
     switch (pane) {
     case SettingsPane::general:
-        break;
+        return named(new GeneralPane(services.settings, &services.viewModel), pane);
 
     case SettingsPane::routes:
-        break;
+        return named(
+            new RoutesPane(services.settings, &services.viewModel, services.viewModel.locationManager()),
+            pane);
 
     case SettingsPane::schedule:
-        break;
+        return named(new SchedulePane(services.settings), pane);
 
     case SettingsPane::traffic:
         break;
 
     case SettingsPane::privacy:
-        break;
+        return named(new PrivacyPane(services.settings, &services.viewModel, Clock::system()), pane);
 
     case SettingsPane::developer:
         // Without all three developer objects the detail is empty.

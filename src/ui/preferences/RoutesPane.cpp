@@ -152,7 +152,11 @@ RoutesPane::RoutesPane(SettingsStore &settings, PreferencesViewModel *viewModel,
     refresh();
 }
 
-RoutesPane::~RoutesPane() = default;
+RoutesPane::~RoutesPane()
+{
+    // The fields go after this object's own part is gone, and their focus leaving would reach it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 // The symbols are drawn in the colours of the scheme in effect.
 void RoutesPane::colorSchemeChanged()
