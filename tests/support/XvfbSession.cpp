@@ -60,6 +60,25 @@ void stop(pid_t pid)
     }
 }
 
+// What a child writes into `fd` until it closes it, the deadline passes or (with `oneLine`) a whole
+// line has come; closes `fd`.
+QByteArray readUntil(int fd, const QDeadlineTimer &deadline, bool oneLine)
+{
+    QByteArray text;
+    while (!(oneLine && text.contains('\n')) && !deadline.hasExpired()) {
+        pollfd poller{fd, POLLIN, 0};
+        if (poll(&poller, 1, int(qMax<qint64>(1, deadline.remainingTime()))) <= 0)
+            break;
+        char buffer[512];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        text.append(buffer, got);
+    }
+    close(fd);
+    return text;
+}
+
 } // namespace
 
 XvfbSession::~XvfbSession()
@@ -112,19 +131,8 @@ pid_t XvfbSession::spawnReadingLine(const QString &program, QStringList argument
         return -1;
     }
     m_children.push_back(pid);
-    QByteArray text;
     const QDeadlineTimer deadline(timeoutMs);
-    while (!text.contains('\n') && !deadline.hasExpired()) {
-        pollfd poller{fds[0], POLLIN, 0};
-        if (poll(&poller, 1, int(qMax<qint64>(1, deadline.remainingTime()))) <= 0)
-            break;
-        char buffer[256];
-        const ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        text.append(buffer, got);
-    }
-    close(fds[0]);
+    const QByteArray text = readUntil(fds[0], deadline, true);
     *line = QString::fromLocal8Bit(text.left(text.indexOf('\n'))).trimmed();
     return pid;
 }
@@ -195,19 +203,8 @@ int XvfbSession::run(const QString &program, const QStringList &arguments, QStri
         close(fds[0]);
         return -1;
     }
-    QByteArray text;
     const QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        pollfd poller{fds[0], POLLIN, 0};
-        if (poll(&poller, 1, int(qMax<qint64>(1, deadline.remainingTime()))) <= 0)
-            break;
-        char buffer[512];
-        const ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        text.append(buffer, got);
-    }
-    close(fds[0]);
+    const QByteArray text = readUntil(fds[0], deadline, false);
     const int status = waitFor(pid, int(qMax<qint64>(1, deadline.remainingTime())));
     if (status == -1 && waitpid(pid, nullptr, WNOHANG) == 0) {
         kill(pid, SIGKILL);
