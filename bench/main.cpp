@@ -158,6 +158,7 @@ qint64 heapInUse()
 class NoWidgetCenter : public WidgetCenter {
 public:
     void reloadTimelines(const QString &) override {}
+    std::expected<QList<WidgetPlacement>, Error> currentConfigurations() const override { return {}; }
 };
 
 // MARK: figures
@@ -171,17 +172,30 @@ void refreshFigure(const QByteArray &body)
     if (!engine.viewModel.currentResult())
         qFatal("the refresh failed");
     Series subject, decoding, reference;
+    const std::array<std::function<void()>, 3> measured{
+        [&] {
+            const double start = threadCpuNs();
+            g_sink = g_sink + engine.refresh();
+            subject.add(threadCpuNs() - start);
+        },
+        [&] {
+            const double start = threadCpuNs();
+            g_sink = g_sink + parseAndWalk(body);
+            reference.add(threadCpuNs() - start);
+        },
+        [&] {
+            const double start = threadCpuNs();
+            g_sink =
+                g_sink + double(MapboxDirectionsProvider::routeResult(body, 3, benchStart())->routes.size());
+            decoding.add(threadCpuNs() - start);
+        },
+    };
     for (int round = 0; round < 60; ++round) {
+        // Waiting for the writes leaves the thread's caches cold for whatever runs next; each of the
+        // three takes that first place in turn, so none of them alone pays for it.
         engine.flushWrites();
-        double start = threadCpuNs();
-        g_sink = g_sink + engine.refresh();
-        subject.add(threadCpuNs() - start);
-        start = threadCpuNs();
-        g_sink = g_sink + parseAndWalk(body);
-        reference.add(threadCpuNs() - start);
-        start = threadCpuNs();
-        g_sink = g_sink + double(MapboxDirectionsProvider::routeResult(body, 3, benchStart())->routes.size());
-        decoding.add(threadCpuNs() - start);
+        for (size_t i = 0; i < measured.size(); ++i)
+            measured[(size_t(round) + i) % measured.size()]();
     }
     engine.flushWrites();
     printFigure("refresh CPU / parse and walk", subject, reference, kMicroseconds, 1.5);

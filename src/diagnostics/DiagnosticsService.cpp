@@ -122,8 +122,23 @@ QString scrubbed(const QString &text)
         for (const QString &key : std::as_const(g_accessKeys))
             result.replace(key, QStringLiteral("[api_key]"));
     }
-    for (const ScrubRule &rule : scrubRules())
-        result.replace(rule.pattern, rule.replacement);
+    // Most lines hold nothing a rule could match; the cheap checks below spare them the patterns.
+    // Every rule but the token rules needs a decimal digit (\\d follows Unicode here, and a surrogate
+    // pair may be one); the token rules need their literal marks.
+    const bool mayHoldDigit =
+        std::ranges::any_of(result, [](QChar c) { return c.isDigit() || c.isSurrogate(); });
+    const std::array<bool, 5> mayMatch{
+        mayHoldDigit && result.contains(u','),
+        mayHoldDigit && (result.contains(u'=') || result.contains(u':')),
+        result.contains(QLatin1StringView("pk.eyJ")),
+        result.contains(u'_') && result.contains(u'='),
+        mayHoldDigit,
+    };
+    const auto &rules = scrubRules();
+    for (size_t i = 0; i < rules.size(); ++i) {
+        if (mayMatch[i])
+            result.replace(rules[i].pattern, rules[i].replacement);
+    }
     return result;
 }
 

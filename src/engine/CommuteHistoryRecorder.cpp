@@ -143,7 +143,10 @@ void CommuteHistoryRecorder::recordSample(const RouteResult &result, const Commu
         return;
     }
 
-    CommuteHistorySnapshot copy = currentSnapshot(*m_store);
+    // Taken out rather than copied, so that adding a sample does not copy every recorded one; it is
+    // committed right below.
+    currentSnapshot(*m_store);
+    CommuteHistorySnapshot copy = std::move(*m_snapshot);
     copy.isConfigured = true;
     // A new record needs a writable interval too; the snapshot's own stands in for a broken one.
     copy.ensureActiveRecord(window, direction,

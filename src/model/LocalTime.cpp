@@ -1,6 +1,7 @@
 #include "model/LocalTime.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 
 namespace tolvane {
@@ -19,15 +20,41 @@ std::optional<qint64> matchingInstant(qint64 wallAsUtcMs, int offsetSeconds, QDa
 
 } // namespace
 
+namespace {
+
+struct SystemZone {
+    QTimeZone zone;
+    bool known = false;
+};
+
+// QTimeZone::systemTimeZone() builds the zone afresh, rules and all, on every call, and the engine
+// asks several times per refresh. The zone is kept and built again only when the system names
+// another one.
+SystemZone currentSystemZone()
+{
+    static std::mutex mutex;
+    static std::optional<QByteArray> cachedId;
+    static SystemZone cached;
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    std::lock_guard lock(mutex);
+    if (!cachedId || *cachedId != id) {
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        cached = {zone.isValid() ? zone : QTimeZone::utc(), zone.isValid()};
+        cachedId = id;
+    }
+    return cached;
+}
+
+} // namespace
+
 QTimeZone systemTimeZone()
 {
-    QTimeZone zone = QTimeZone::systemTimeZone();
-    return zone.isValid() ? zone : QTimeZone::utc();
+    return currentSystemZone().zone;
 }
 
 bool systemTimeZoneIsUnknown()
 {
-    return !QTimeZone::systemTimeZone().isValid();
+    return !currentSystemZone().known;
 }
 
 QDateTime makeLocalDateTime(QDate date, QTime time, const QTimeZone &zone)

@@ -68,6 +68,8 @@ private slots:
         row("coords with a no-break space", s(u"40.7128,\u00A0-74.0060"), s(u"[coords]"));
         row("coords in Arabic-Indic digits", s(u"\u0664\u0660.\u0667\u0661,\u0667\u0664.\u0660\u0660"),
             s(u"[coords]"));
+        row("coords in digits beyond the basic plane",
+            s(u"at \U0001D7D2\U0001D7CE.\U0001D7D5,\U0001D7D5\U0001D7D2.\U0001D7CE"), s(u"at [coords]"));
         row("whole numbers are not coordinates", s(u"40, -74"), s(u"40, -74"));
 
         // Latitude and longitude assignments.
@@ -92,6 +94,8 @@ private slots:
         row("access_token ends at white space", s(u"access_token=abc def"),
             s(u"access_token=[redacted] def"));
         row("empty access_token stays", s(u"access_token=&a=1"), s(u"access_token=&a=1"));
+        row("access_token spelt with the Kelvin sign", s(u"?access_to\u212Aen=abc"),
+            s(u"?access_token=[redacted]"));
 
         // Street addresses.
         row("main street", s(u"123 Main Street"), s(u"[address]"));

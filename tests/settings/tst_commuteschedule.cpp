@@ -298,7 +298,10 @@ private slots:
                  QStringLiteral("morning 2025-06-09 07:00 -> 2025-06-09 09:30"));
         QCOMPARE(recorder.linesStartingWith(QStringLiteral("system time zone unknown, using UTC")),
                  QStringList{QStringLiteral("system time zone unknown, using UTC zone=Nowhere/Atlantis")});
+        // The program keeps the zone it built; a change of the system's zone is still followed.
         useZone("Europe/Berlin");
+        QCOMPARE(CommuteSchedule::systemTimeZone().id(), QByteArray("Europe/Berlin"));
+        QVERIFY(!systemTimeZoneIsUnknown());
     }
 };
 
