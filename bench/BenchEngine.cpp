@@ -80,10 +80,30 @@ BenchEngine::BenchEngine(const QString &folder, QByteArray body, std::shared_ptr
     QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(80)));
 }
 
+namespace {
+
+QCoro::Task<> storeResult(QCoro::Task<bool> &task, bool &result)
+{
+    result = co_await task;
+}
+
+// The program's poll loop awaits a refresh; it never spins a nested event loop for one, so neither
+// does the measure when the refresh finished without waiting.
+bool finish(QCoro::Task<bool> task)
+{
+    if (!task.isReady())
+        return QCoro::waitFor(task);
+    bool result = false;
+    storeResult(task, result);
+    return result;
+}
+
+} // namespace
+
 bool BenchEngine::refresh()
 {
     clock.advance(kInterval);
-    const bool ok = QCoro::waitFor(viewModel.fetchRoute(PollTrigger::scheduled));
+    const bool ok = finish(viewModel.fetchRoute(PollTrigger::scheduled));
     // The program's event loop turns between two refreshes: posted work and deferred deletions
     // (the stopped watchdog's timer, for one) run there.
     QCoreApplication::sendPostedEvents();

@@ -90,11 +90,15 @@ private:
         if (!m_handle)
             return;
         m_result = elapsed;
-        release();
+        // An elapsed sleep finishes from its own timer's signal, so its context must outlive this
+        // call; a cancelled one finishes from the token's and lets go of its context at once.
+        release(elapsed ? Release::later : Release::now);
         std::exchange(m_handle, {}).resume();
     }
 
-    void release()
+    enum class Release { now, later };
+
+    void release(Release when = Release::later)
     {
         QObject::disconnect(m_cancelConnection);
         if (m_notifier)
@@ -102,8 +106,10 @@ private:
         m_notifier = nullptr;
         if (m_context) {
             m_context->disconnect();
-            // Deleted later: one of its children may be the sender running now.
-            m_context->deleteLater();
+            if (when == Release::now)
+                delete m_context;
+            else
+                m_context->deleteLater(); // one of its children may be the sender running now
             m_context = nullptr;
         }
         if (m_fd >= 0) {
