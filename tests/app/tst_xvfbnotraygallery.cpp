@@ -15,6 +15,7 @@
 #include "support/FakePositionSource.h"
 #include "support/GallerySheet.h"
 #include "support/XvfbSession.h"
+#include "support/XvfbTestMain.h"
 #include "ui/maps/DetachedMapView.h"
 #include "ui/maps/RouteMapView.h"
 
@@ -197,19 +198,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    test::XvfbSession xvfb;
-    if (!xvfb.start()) {
-        std::fprintf(stderr, "FAIL: %s\n", qPrintable(xvfb.error()));
-        return 1;
-    }
-    xvfb.applyToEnvironment();
-    int result = 0;
-    {
-        QApplication application(argc, argv);
-        XvfbNoTrayTest test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    return test::runOnXvfb<XvfbNoTrayTest>(argc, argv);
 }
 
 #include "tst_xvfbnotraygallery.moc"

@@ -11,6 +11,7 @@
 #include "support/FakePositionSource.h"
 #include "support/GallerySheet.h"
 #include "support/XvfbSession.h"
+#include "support/XvfbTestMain.h"
 #include "ui/maps/ExpandableMapView.h"
 #include "ui/popover/MoodBadge.h"
 #include "ui/popover/PopoverFooter.h"
@@ -81,17 +82,8 @@ private slots:
         QVERIFY(tray->usesTray());
         QSystemTrayIcon *icon = tray->trayIcon();
         QTRY_COMPARE(icon->toolTip(), engine.menuBarLabelText());
-        // The tray host places the icon again when its label (and so its width) changed: wait
-        // until its place holds still.
-        QRect iconRect;
-        for (int look = 0; look < 50; ++look) {
-            const QRect now = icon->geometry();
-            if (now.isValid() && !now.isEmpty() && now == iconRect)
-                break;
-            iconRect = now;
-            QTest::qWait(200);
-        }
-        QVERIFY(iconRect.isValid() && !iconRect.isEmpty());
+        const QRect iconRect = test::settledTrayIconGeometry(*icon);
+        QVERIFY(iconRect.isValid());
 
         // The pointer rests on the icon first, as a hand would: once its tool tip shows, the icon
         // takes the pointer's events.
@@ -143,19 +135,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    test::XvfbSession xvfb;
-    if (!xvfb.start() || !xvfb.startTrayHost()) {
-        std::fprintf(stderr, "FAIL: %s\n", qPrintable(xvfb.error()));
-        return 1;
-    }
-    xvfb.applyToEnvironment();
-    int result = 0;
-    {
-        QApplication application(argc, argv);
-        XvfbPopoverTest test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    return test::runOnXvfb<XvfbPopoverTest>(argc, argv, {.trayHost = true});
 }
 
 #include "tst_xvfbpopovergallery.moc"

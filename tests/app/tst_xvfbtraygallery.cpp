@@ -10,6 +10,7 @@
 #include "support/FakePositionSource.h"
 #include "support/GallerySheet.h"
 #include "support/XvfbSession.h"
+#include "support/XvfbTestMain.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -77,9 +78,8 @@ private slots:
         QVERIFY(icon->isVisible());
         QTRY_COMPARE(icon->toolTip(), engine.menuBarLabelText());
         QVERIFY(icon->toolTip().endsWith(moodGlyph(engine.mood())));
-        // The tray host embeds the icon; then it has a place on the screen.
-        QTRY_VERIFY_WITH_TIMEOUT(icon->geometry().isValid() && !icon->geometry().isEmpty(), 10000);
-        const QRect iconRect = icon->geometry();
+        const QRect iconRect = test::settledTrayIconGeometry(*icon);
+        QVERIFY(iconRect.isValid());
 
         // Hovering shows the label as tool tip.
         QCOMPARE(
@@ -134,19 +134,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    test::XvfbSession xvfb;
-    if (!xvfb.start() || !xvfb.startTrayHost()) {
-        std::fprintf(stderr, "FAIL: %s\n", qPrintable(xvfb.error()));
-        return 1;
-    }
-    xvfb.applyToEnvironment();
-    int result = 0;
-    {
-        QApplication application(argc, argv);
-        XvfbTrayTest test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    return test::runOnXvfb<XvfbTrayTest>(argc, argv, {.trayHost = true});
 }
 
 #include "tst_xvfbtraygallery.moc"

@@ -4,6 +4,7 @@
 
 #include "IslandFixture.h"
 #include "support/XvfbSession.h"
+#include "support/XvfbTestMain.h"
 #include "ui/island/NotchGeometry.h"
 #include "ui/island/NotchIslandView.h"
 #include "ui/island/NotchPanel.h"
@@ -167,18 +168,6 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    test::XvfbSession xvfb;
-    if (!xvfb.start()) {
-        std::fprintf(stderr, "FAIL: %s\n", qPrintable(xvfb.error()));
-        return 1;
-    }
-    xvfb.applyToEnvironment();
-    int result = 0;
-    {
-        QApplication application(argc, argv);
-        XvfbNotchPanelTest test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    return test::runOnXvfb<XvfbNotchPanelTest>(argc, argv);
 }
 #include "tst_xvfbnotchpanel.moc"

@@ -10,6 +10,7 @@
 #include "platform/storage/WidgetCenter.h"
 #include "support/GallerySheet.h"
 #include "support/XvfbSession.h"
+#include "support/XvfbTestMain.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -183,19 +184,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    test::XvfbSession xvfb;
-    if (!xvfb.start(1600, 1000)) {
-        std::fprintf(stderr, "FAIL: %s\n", qPrintable(xvfb.error()));
-        return 1;
-    }
-    xvfb.applyToEnvironment();
-    int result = 0;
-    {
-        QApplication application(argc, argv);
-        XvfbWidgetTest test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    return test::runOnXvfb<XvfbWidgetTest>(argc, argv, {.width = 1600, .height = 1000});
 }
 
 #include "tst_xvfbwidgetgallery.moc"

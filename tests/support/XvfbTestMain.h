@@ -1,0 +1,50 @@
+#pragma once
+
+#include "support/XvfbSession.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace tolvane::test {
+
+struct XvfbTestOptions {
+    int width = 1024;
+    int height = 768;
+    bool trayHost = false;
+};
+
+// The whole main of a test that needs a real X server: the display (and the tray host when asked)
+// comes up before the application, the test object runs in it, and everything ends with the session.
+template <typename Test> int runOnXvfb(int argc, char **argv, XvfbTestOptions options = {})
+{
+    XvfbSession xvfb;
+    if (!xvfb.start(options.width, options.height) || (options.trayHost && !xvfb.startTrayHost())) {
+        std::fprintf(stderr, "FAIL: %s\n", qPrintable(xvfb.error()));
+        return 1;
+    }
+    xvfb.applyToEnvironment();
+    QApplication application(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+// The tray icon's place once the tray host has embedded it and holds it still: the host places the
+// icon again when its label (and so its width) changes, and before embedding it the icon reads as
+// a square at the screen's origin (the host is docked at the right end of the top edge).
+inline QRect settledTrayIconGeometry(const QSystemTrayIcon &icon)
+{
+    QRect last;
+    for (int look = 0; look < 50; ++look) {
+        const QRect now = icon.geometry();
+        if (now.isValid() && !now.isEmpty() && now.topLeft() != QPoint(0, 0) && now == last)
+            return now;
+        last = now;
+        QTest::qWait(200);
+    }
+    return {};
+}
+
+} // namespace tolvane::test
