@@ -1,6 +1,7 @@
 #include "app/LaunchArguments.h"
 
 #include "ui/devtools/CaptureScene.h"
+#include "ui/devtools/ScreenshotExporter.h"
 
 #include <QRegularExpression>
 
@@ -21,10 +22,7 @@ bool LaunchArguments::captureHero() const
 
 std::optional<QString> LaunchArguments::exportScreenshotsFolder() const
 {
-    const qsizetype flag = arguments.indexOf(kExportScreenshotsFlag);
-    if (flag < 0)
-        return std::nullopt;
-    return flag + 1 < arguments.size() ? arguments[flag + 1] : kDefaultExportFolder;
+    return ScreenshotExporter::outputDirectoryFromArgs(arguments);
 }
 
 QStringList LaunchArguments::links() const

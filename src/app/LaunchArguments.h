@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/devtools/ScreenshotExporter.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,8 +11,7 @@ namespace tolvane {
 
 // The launch's own arguments, taken from the raw argv: QApplication removes the options it knows.
 struct LaunchArguments {
-    static inline const QString kExportScreenshotsFlag = QStringLiteral("--export-screenshots");
-    static inline const QString kDefaultExportFolder = QStringLiteral("tolvane-site/assets/images");
+    static inline const QString &kExportScreenshotsFlag = ScreenshotExporter::kExportFlag;
 
     // Without the program name.
     QStringList arguments;
@@ -19,8 +20,7 @@ struct LaunchArguments {
 
     // Capture mode: any argument is "--capture-hero".
     bool captureHero() const;
-    // The screenshot export's folder: the argument after the first "--export-screenshots", or the
-    // default folder when the flag comes last; none without the flag.
+    // The screenshot export's folder (ScreenshotExporter::outputDirectoryFromArgs); none without the flag.
     std::optional<QString> exportScreenshotsFolder() const;
     // The arguments that are links (a scheme, then ":"), in order; the export folder never is one.
     QStringList links() const;

@@ -14,6 +14,7 @@
 #include "platform/system/SystemTimeEvents.h"
 #include "settings/SettingsStore.h"
 #include "settings/TransientSettings.h"
+#include "ui/devtools/ScreenshotExporter.h"
 
 #include <QApplication>
 
@@ -35,8 +36,10 @@ int main(int argc, char **argv)
     QApplication::setOrganizationDomain(QStringLiteral("tolvane.app"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationIdentifier));
 
+    // An export run shows nothing and ends by itself: it runs beside the user's Tolvane, not in it.
+    const bool exportRun = launch.exportScreenshotsFolder().has_value();
     SingleInstance instance;
-    switch (instance.start()) {
+    switch (exportRun ? SingleInstance::Role::primary : instance.start()) {
     case SingleInstance::Role::secondary:
         // Another launch runs already: it takes this launch's links (or reopens) and this one ends.
         if (!instance.forward(SingleInstance::messagesForLaunch(launch.links()))) {
@@ -65,11 +68,14 @@ int main(int argc, char **argv)
         return IslandHooks::startNotchController(viewModel, settings, &powerEvents, &timeEvents);
     };
     hooks.hasNotch = IslandHooks::hasNotch;
+    hooks.exportScreenshots = [](const QString &folder, std::function<void()> done) {
+        ScreenshotExporter::startExport(folder, std::move(done));
+    };
 
     // An export run draws sample data and ends: its settings keep nothing, so the user's stored
     // settings, secrets and settings export stay as they were.
     std::optional<TransientSettings> exportSettings;
-    if (launch.exportScreenshotsFolder())
+    if (exportRun)
         exportSettings.emplace(Clock::system());
     SettingsStore &settings = exportSettings ? exportSettings->store() : SettingsStore::shared();
 
@@ -83,6 +89,7 @@ int main(int argc, char **argv)
     });
     // This launch's own links wait for the wiring of the first appearance, like any early link.
     app.delegate().openUrls(launch.links());
-    app.showScenes();
+    if (!exportRun)
+        app.showScenes();
     return QApplication::exec();
 }

@@ -1,0 +1,711 @@
+#include "ui/devtools/ScreenshotExporter.h"
+
+#include "diagnostics/DiagnosticsService.h"
+#include "engine/CommuteViewModel.h"
+#include "model/DurationFormat.h"
+#include "platform/net/DirectionsService.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/TileCache.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/system/Clock.h"
+#include "providers/Polyline6.h"
+#include "ui/devtools/AppStoreFrames.h"
+#include "ui/devtools/CaptureScene.h"
+#include "ui/devtools/PreviewData.h"
+#include "ui/island/NotchGeometry.h"
+#include "ui/island/NotchIslandView.h"
+#include "ui/island/NotchModel.h"
+#include "ui/kit/Animation.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/RenderWidget.h"
+#include "ui/kit/SymbolCatalogue.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/maps/DetachedMapView.h"
+#include "ui/maps/ExpandableMapView.h"
+#include "ui/maps/MapCanvas.h"
+#include "ui/maps/MapViewport.h"
+#include "ui/popover/PopoverView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <QCoroTimer>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tolvane::ScreenshotExporter {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kPngSuffix = QStringLiteral(".png");
+const QString kFolderLine = QStringLiteral("screenshot export folder");
+const QString kFolderRefusedLine = QStringLiteral("screenshot export folder refused");
+
+// A routing server that cannot be reached must not hold the run up for long.
+constexpr auto kDirectionsTimeout = 8s;
+// Base-map tiles get this long to arrive before a snapshot is drawn with what there is.
+constexpr auto kTileWait = 15s;
+constexpr auto kTilePoll = 100ms;
+
+constexpr double kMinPopoverWidth = 320;
+constexpr double kMapCornerRadius = 6;
+constexpr double kSnapshotScale = 2;
+constexpr double kLineWidth = 5;
+constexpr double kPinSize = 12;
+constexpr double kLineOpacity = 0.9;
+constexpr double kUnknownOpacity = 0.5;
+constexpr double kStripPadding = 2;
+constexpr double kPeekContentWidth = 380;
+constexpr QSizeF kMapWindowSize{600, 450};
+constexpr double kMapWindowBias = 0.2;
+
+// The expand button the map shot draws over the snapshot's corner.
+namespace expandButton {
+constexpr double diameter = 23;
+constexpr double margin = 8;
+constexpr double symbolPoints = 11;
+} // namespace expandButton
+
+// The display the island shots stand on: 1512 x 982 points with a camera housing 200 points wide
+// in a 32-point band.
+NotchMetrics islandShotMetrics()
+{
+    ScreenInfo screen;
+    screen.frame = QRectF(0, 0, 1512, 982);
+    screen.availableGeometry = QRectF(0, 32, 1512, 950);
+    screen.safeAreaTopInset = 32;
+    screen.auxiliaryTopLeftArea = QRectF(0, 0, 656, 32);
+    screen.auxiliaryTopRightArea = QRectF(856, 0, 656, 32);
+    return NotchGeometry::metrics(screen);
+}
+
+struct NotchShot {
+    QString name;
+    NotchState state;
+};
+
+QString schemeName(ColorScheme scheme)
+{
+    return scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+ViewEnvironment *installScheme(QWidget *widget, std::optional<ColorScheme> scheme)
+{
+    auto *environment = new ViewEnvironment(nullptr);
+    if (scheme)
+        environment->setColorScheme(*scheme);
+    environment->setDevDesignOverrides(nullptr);
+    ViewEnvironment::install(widget, environment);
+    return environment;
+}
+
+// Everything one run shares between its shots.
+struct Run {
+    QString folder;
+    Services services;
+    PreviewContext context;
+    // The on-road line between the preview places, once a routing answer gave one.
+    std::optional<QList<Coordinate>> sharedRoute;
+    QStringList written;
+
+    Run(QString workingFolder, Services given)
+        : folder(std::move(workingFolder)), services(std::move(given)), context(services.userDefaultsPath)
+    {}
+
+    Clock &clock() const { return services.clock ? *services.clock : Clock::system(); }
+
+    void write(const QImage &image, const QString &name)
+    {
+        const QString file = name + kPngSuffix;
+        if (writeShot(image, QDir(folder).filePath(file)))
+            written.append(file);
+    }
+};
+
+// Views read their environment when they are made: each shot's view is made inside a host that
+// carries the shot's colour scheme.
+struct Hosted {
+    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+    QWidget *view = nullptr;
+
+    explicit Hosted(std::optional<ColorScheme> scheme) { installScheme(host.get(), scheme); }
+};
+
+// Redraws wait for the next turn of the event loop; they run here, before anything is measured.
+void settle(QWidget *widget)
+{
+    widget->ensurePolished();
+    QApplication::sendPostedEvents();
+}
+
+// The popover over `viewModel` as the menu-bar item would show it, laid out at its own size.
+struct PopoverShot : Hosted {
+    PopoverShot(CommuteViewModel &viewModel, Clock &clock, ColorScheme scheme, bool mapOpen) : Hosted(scheme)
+    {
+        popover = new PopoverView(viewModel, clock, PopoverView::Options{}, host.get());
+        view = popover;
+        settle(popover);
+        popover->flush();
+        if (mapOpen && viewModel.currentResult() && !viewModel.currentResult()->routes.isEmpty())
+            popover->toggleMap(viewModel.currentResult()->routes.first());
+        settle(popover);
+        popover->flush();
+        const QSize hint = popover->sizeHint();
+        popover->resize(std::max(int(kMinPopoverWidth), hint.width()), hint.height());
+        settle(popover);
+    }
+    PopoverView *popover = nullptr;
+};
+
+QImage render(QWidget *widget)
+{
+    return renderWidget(widget, kScale);
+}
+
+// A transparent image of `points` at the export's scale.
+QImage canvas(const QSizeF &points, double scale = kScale)
+{
+    const QSize pixels(int(points.width() * scale), int(points.height() * scale));
+    if (pixels.isEmpty())
+        return {};
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// Depth-first, children in their order: the first map in the tree.
+MapCanvas *findMapView(QWidget *widget)
+{
+    if (auto *map = qobject_cast<MapCanvas *>(widget))
+        return map;
+    for (QObject *child : widget->children()) {
+        if (auto *childWidget = qobject_cast<QWidget *>(child)) {
+            if (MapCanvas *found = findMapView(childWidget))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+void drawExpandButton(QPainter &painter, const QRectF &area)
+{
+    const QRectF circle(area.right() - expandButton::diameter - expandButton::margin,
+                        area.top() + expandButton::margin, expandButton::diameter, expandButton::diameter);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::black(0.5));
+    painter.drawEllipse(circle);
+    const double box = SymbolCatalogue::boxSize(expandButton::symbolPoints);
+    SymbolCatalogue::paint(painter, QRectF(circle.center() - QPointF(box / 2, box / 2), QSizeF(box, box)),
+                           ExpandableMapText::openButtonSymbol, Palette::white(), QFont::Medium);
+    painter.restore();
+}
+
+QCoro::Task<std::optional<QList<Coordinate>>> onRoadRoute(HttpClient *http, QUrl baseUrl, Coordinate from,
+                                                          Coordinate to)
+{
+    if (!http || !baseUrl.isValid())
+        co_return std::nullopt;
+    DirectionsService directions(*http, baseUrl);
+    DirectionsRequest request;
+    request.source = from;
+    request.destination = to;
+    const auto answer = co_await directions.calculate(request);
+    if (!answer || answer->isEmpty())
+        co_return std::nullopt;
+    QList<Coordinate> points = Polyline6::decode(answer->first().polyline);
+    if (points.size() <= 1)
+        co_return std::nullopt;
+    co_return points;
+}
+
+// Waits while the base map's tiles are on their way, for a while at most.
+QCoro::Task<void> awaitTiles(TileCache *cache)
+{
+    if (!cache)
+        co_return;
+    for (auto waited = 0ms; waited < kTileWait; waited += kTilePoll) {
+        if (cache->runningCount() == 0 && cache->waitingCount() == 0)
+            co_return;
+        co_await QCoro::sleepFor(kTilePoll);
+    }
+}
+
+// The map picture for a place of `pointSize` points: the route line in its congestion colours with
+// a pin at each end, over the base map, drawn at twice the place's size.
+QCoro::Task<std::optional<QImage>> mapSnapshot(Run *run, RouteResult result, QSizeF pointSize,
+                                               ColorScheme scheme, double horizontalBias)
+{
+    if (!(pointSize.width() > 1 && pointSize.height() > 1) || result.routes.isEmpty() ||
+        result.routes.first().polylineCoordinates.size() <= 1)
+        co_return std::nullopt;
+
+    QList<Coordinate> line;
+    if (run->sharedRoute) {
+        line = *run->sharedRoute;
+    } else {
+        run->sharedRoute = co_await onRoadRoute(run->services.http, run->services.directionsBaseUrl,
+                                                PreviewData::homePlace(), PreviewData::workPlace());
+        line = run->sharedRoute.value_or(result.routes.first().polylineCoordinates);
+    }
+    const std::optional<QRectF> bounds = WebMercator::bounds(line);
+    if (!bounds)
+        co_return std::nullopt;
+
+    MapCanvas map;
+    installScheme(&map, scheme);
+    map.setTileSource(run->services.tiles, run->services.tileCache);
+    map.resize(QSizeF(pointSize).toSize().expandedTo(QSize(2, 2)));
+    MapViewport viewport;
+    viewport.size = QSizeF(map.size());
+    viewport = viewport.fitted(snapshotRegion(*bounds, horizontalBias), {});
+    map.setViewport(viewport.center, viewport.zoom);
+
+    const std::optional<QList<CongestionSegment>> &congestion = result.routes.first().segmentCongestion;
+    QList<MapOverlay> overlays;
+    for (qsizetype i = 0; i + 1 < line.size(); ++i)
+        overlays.append({{line[i], line[i + 1]},
+                         AdaptiveColor::fixed(lineSegmentColor(congestion, i, line.size())),
+                         kLineWidth,
+                         {}});
+    map.setOverlays(overlays);
+    const auto pin = [](const Coordinate &place, const AdaptiveColor &fill) {
+        MapAnnotation annotation;
+        annotation.style = MapAnnotation::Style::circle;
+        annotation.coordinate = place;
+        annotation.fill = fill;
+        annotation.border = AdaptiveColor::fixed(Palette::white());
+        annotation.size = kPinSize;
+        return annotation;
+    };
+    map.setAnnotations({pin(line.first(), Palette::green()), pin(line.last(), Palette::red())});
+
+    if (map.tileSource()) {
+        // The first drawing asks for the tiles in view.
+        renderWidget(&map, kSnapshotScale);
+        co_await awaitTiles(run->services.tileCache);
+    }
+    QImage image = renderWidget(&map, kSnapshotScale);
+    if (image.isNull())
+        co_return std::nullopt;
+    co_return image;
+}
+
+// The popover with its map open, the snapshot laid into the map's place.
+QCoro::Task<void> exportMapShot(Run *run, ScreenshotSpec spec)
+{
+    const std::unique_ptr<CommuteViewModel> viewModel = run->context.makeViewModel(spec.result);
+    const PopoverShot shot(*viewModel, run->clock(), spec.colorScheme, true);
+    const QImage popover = render(shot.view);
+    MapCanvas *map = findMapView(shot.view);
+    if (!map || popover.isNull())
+        co_return;
+    const QRectF area(QPointF(map->mapTo(shot.view, QPoint(0, 0))), QSizeF(map->size()));
+    const QSizeF size(shot.view->size());
+
+    const std::optional<QImage> snapshot =
+        co_await mapSnapshot(run, spec.result, area.size(), spec.colorScheme, 0);
+    if (!snapshot)
+        co_return;
+    QImage composed = canvas(size);
+    if (composed.isNull())
+        co_return;
+    {
+        QPainter painter(&composed);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(0, 0), size), popover);
+        painter.save();
+        QPainterPath clip;
+        clip.addRoundedRect(area, kMapCornerRadius, kMapCornerRadius);
+        painter.setClipPath(clip);
+        painter.drawImage(area, *snapshot);
+        painter.restore();
+        drawExpandButton(painter, area);
+    }
+    run->write(composed, spec.name);
+}
+
+void exportPopoverShot(Run *run, const ScreenshotSpec &spec)
+{
+    const std::unique_ptr<CommuteViewModel> viewModel = run->context.makeViewModel(spec.result);
+    const PopoverShot shot(*viewModel, run->clock(), spec.colorScheme, false);
+    const QImage image = render(shot.view);
+    if (!image.isNull())
+        run->write(image, spec.name);
+}
+
+QImage menuBarStrip(const QString &text, ColorScheme scheme)
+{
+    // The desktop's menu font at its usual size.
+    const QFont font = QApplication::font("QMenuBar");
+    const QFontMetricsF metrics(font);
+    const QSizeF size(std::ceil(metrics.horizontalAdvance(text)) + 2 * kStripPadding,
+                      std::ceil(metrics.height()) + 2 * kStripPadding);
+    QImage image = canvas(size);
+    if (image.isNull())
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.setPen(Palette::primaryLabel().resolved(scheme));
+    painter.drawText(QPointF(kStripPadding, kStripPadding + metrics.ascent()), text);
+    return image;
+}
+
+void exportMenuBarStrips(Run *run)
+{
+    const struct {
+        QString mood;
+        RouteResult result;
+    } moods[] = {
+        {QStringLiteral("clear"), PreviewData::clearResult()},
+        {QStringLiteral("moderate"), PreviewData::moderateResult()},
+        {QStringLiteral("heavy"), PreviewData::heavyResult()},
+    };
+    for (const auto &[mood, result] : moods) {
+        const std::unique_ptr<CommuteViewModel> viewModel = run->context.makeViewModel(result);
+        const QString text = menuBarStripText(viewModel->currentResult(), viewModel->mood());
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            const QImage strip = menuBarStrip(text, scheme);
+            if (!strip.isNull())
+                run->write(strip, QStringLiteral("menubar-") + mood + u'-' + schemeName(scheme));
+        }
+    }
+}
+
+// Clears the offscreen flag however the shot ends.
+struct OffscreenRender {
+    OffscreenRender() { CaptureScene::setRenderingOffscreen(true); }
+    ~OffscreenRender() { CaptureScene::setRenderingOffscreen(false); }
+    OffscreenRender(const OffscreenRender &) = delete;
+    OffscreenRender &operator=(const OffscreenRender &) = delete;
+};
+
+QCoro::Task<void> exportMapWindowShot(Run *run, ColorScheme scheme)
+{
+    const RouteResult result = PreviewData::heavyResult();
+    const std::unique_ptr<CommuteViewModel> viewModel = run->context.makeViewModel(result);
+    const OffscreenRender offscreen;
+    QImage view;
+    {
+        Hosted shot(scheme);
+        auto *window = new DetachedMapView(*viewModel, run->clock(), shot.host.get());
+        window->resize(kMapWindowSize.toSize());
+        settle(window);
+        window->flush();
+        view = render(window);
+    }
+    if (view.isNull())
+        co_return;
+    const std::optional<QImage> snapshot =
+        co_await mapSnapshot(run, result, kMapWindowSize, scheme, kMapWindowBias);
+    if (!snapshot)
+        co_return;
+    QImage shot = canvas(kMapWindowSize);
+    if (shot.isNull())
+        co_return;
+    {
+        QPainter painter(&shot);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF whole(QPointF(0, 0), kMapWindowSize);
+        painter.drawImage(whole, *snapshot);
+        painter.drawImage(whole, view);
+    }
+    run->write(shot, QStringLiteral("map-window-") + schemeName(scheme));
+}
+
+void exportNotchShots(Run *run)
+{
+    const NotchShot shots[] = {
+        {QStringLiteral("notch-glance"), NotchState::glance},
+        {QStringLiteral("notch-peek"), NotchState::peek},
+        {QStringLiteral("notch-expanded"), NotchState::expanded},
+    };
+    Clock &clock = run->clock();
+    const IslandPopoverFactory popover = [&clock](CommuteViewModel &viewModel, QWidget *parent) -> QWidget * {
+        PopoverView::Options options;
+        options.embedInNotch = true;
+        return new PopoverView(viewModel, clock, options, parent);
+    };
+    for (const NotchShot &shot : shots) {
+        NotchModel model(islandShotMetrics());
+        model.setState(shot.state);
+        model.setPeekContentWidth(kPeekContentWidth);
+        const std::unique_ptr<CommuteViewModel> viewModel =
+            run->context.makeViewModel(PreviewData::clearResult());
+        NotchIslandView view(model, *viewModel, popover, clock);
+        // The island measures its content into the model, which may ask for one more pass.
+        settle(&view);
+        view.flush();
+        view.resize(view.sizeHint());
+        settle(&view);
+        const QImage image = render(&view);
+        const QRectF island = view.islandRect();
+        const QImage cropped =
+            image.copy(QRectF(island.topLeft() * kScale, island.size() * kScale).toAlignedRect());
+        if (!cropped.isNull())
+            run->write(cropped, shot.name);
+    }
+}
+
+std::optional<QString> argumentAfter(const QStringList &arguments, const QString &flag)
+{
+    const qsizetype index = arguments.indexOf(flag);
+    if (index < 0 || index + 1 >= arguments.size())
+        return std::nullopt;
+    return arguments[index + 1];
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+const QList<ScreenshotSpec> &specs()
+{
+    static const QList<ScreenshotSpec> table = [] {
+        const RouteResult clear = PreviewData::clearResult();
+        const RouteResult moderate = PreviewData::moderateResult();
+        const RouteResult heavy = PreviewData::heavyResult();
+        return QList<ScreenshotSpec>{
+            {QStringLiteral("green-light"), clear, ColorScheme::light, false},
+            {QStringLiteral("green-dark"), clear, ColorScheme::dark, false},
+            {QStringLiteral("green-light-compact"), clear, ColorScheme::light, false},
+            {QStringLiteral("green-dark-compact"), clear, ColorScheme::dark, false},
+            {QStringLiteral("medium-light-compact"), moderate, ColorScheme::light, false},
+            {QStringLiteral("medium-dark-compact"), moderate, ColorScheme::dark, false},
+            {QStringLiteral("red-light"), heavy, ColorScheme::light, false},
+            {QStringLiteral("red-dark"), heavy, ColorScheme::dark, false},
+            {QStringLiteral("red-light-map"), heavy, ColorScheme::light, true},
+            {QStringLiteral("red-dark-map"), heavy, ColorScheme::dark, true},
+        };
+    }();
+    return table;
+}
+
+std::optional<QString> outputDirectoryFromArgs(const QStringList &arguments)
+{
+    if (!arguments.contains(kExportFlag))
+        return std::nullopt;
+    return argumentAfter(arguments, kExportFlag).value_or(kDefaultOutputFolder);
+}
+
+std::optional<QString> widgetShotsDirectoryFromArgs(const QStringList &arguments)
+{
+    return argumentAfter(arguments, kWidgetShotsFlag);
+}
+
+QString workingFolderPath(const QString &temporaryRoot)
+{
+    return QDir(temporaryRoot).filePath(kWorkingFolderName + u'-' + QString::number(::geteuid()));
+}
+
+std::expected<void, QString> prepareWorkingFolder(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) {
+        if (errno != ENOENT)
+            return std::unexpected(systemReason(errno));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (::mkdir(native.constData(), 0700) != 0)
+            return std::unexpected(systemReason(errno));
+        // Made just now, but someone may have been quicker: look again at what stands there.
+        if (::lstat(native.constData(), &info) != 0)
+            return std::unexpected(systemReason(errno));
+    }
+    if (S_ISLNK(info.st_mode))
+        return std::unexpected(QStringLiteral("a symbolic link stands there"));
+    if (!S_ISDIR(info.st_mode))
+        return std::unexpected(QStringLiteral("not a folder"));
+    if (info.st_uid != ::geteuid())
+        return std::unexpected(QStringLiteral("owned by another user"));
+    if ((info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return std::unexpected(systemReason(errno));
+
+    // Empty it: links inside are removed themselves, never followed.
+    const QDir folder(path);
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+    return {};
+}
+
+QString menuBarStripText(const std::optional<RouteResult> &result, TrafficMood mood)
+{
+    if (!result || result->routes.isEmpty())
+        return QStringLiteral("--");
+    const int minutes = DurationFormat::roundedMinutes(result->routes.first().travelTime);
+    QString text = DurationFormat::format(minutes, QStringLiteral("m"), QString());
+    switch (mood) {
+    case TrafficMood::clear:
+        text += QStringLiteral(" \u25CF");
+        break;
+    case TrafficMood::moderate:
+        text += QStringLiteral(" \u25B2");
+        break;
+    case TrafficMood::heavy:
+        text += QStringLiteral(" \u203C");
+        break;
+    case TrafficMood::unknown:
+        break;
+    }
+    return text;
+}
+
+QColor lineSegmentColor(const std::optional<QList<CongestionSegment>> &congestion, qsizetype segmentIndex,
+                        qsizetype pointCount)
+{
+    const QColor green = AdaptiveColor::withAlpha(Palette::brandGreen(), kLineOpacity);
+    const QColor amber = AdaptiveColor::withAlpha(Palette::congestionAmber(), kLineOpacity);
+    const QColor red = AdaptiveColor::withAlpha(Palette::congestionRed(), kLineOpacity);
+    if (!congestion || congestion->isEmpty() || pointCount < 2)
+        return green;
+    const qsizetype count = congestion->size();
+    const CongestionSegment &segment =
+        congestion->at(std::clamp<qsizetype>(segmentIndex * count / (pointCount - 1), 0, count - 1));
+    if (segment.numeric)
+        return *segment.numeric < 40 ? green : *segment.numeric < 60 ? amber : red;
+    switch (segment.level) {
+    case CongestionLevel::unknown:
+        return AdaptiveColor::withAlpha(Palette::gray().light, kUnknownOpacity);
+    case CongestionLevel::low:
+        return green;
+    case CongestionLevel::moderate:
+        return amber;
+    case CongestionLevel::heavy:
+    case CongestionLevel::severe:
+        return red;
+    }
+    return green;
+}
+
+QRectF snapshotRegion(const QRectF &lineBounds, double horizontalBias)
+{
+    const double w = lineBounds.width();
+    const double h = lineBounds.height();
+    return {lineBounds.x() - 0.22 * w - 1.44 * w * horizontalBias, lineBounds.y() - 0.22 * h, 1.44 * w,
+            1.44 * h};
+}
+
+void copyPNGs(const QString &source, const QString &destination)
+{
+    const QDir from(source);
+    if (!from.exists())
+        return;
+    const QStringList names =
+        from.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+    const QDir to(destination);
+    for (const QString &name : names) {
+        if (!name.endsWith(QStringLiteral(".png")) && !name.endsWith(QStringLiteral(".jpg")) &&
+            !name.endsWith(QStringLiteral(".webp")))
+            continue;
+        QFile::remove(to.filePath(name));
+        QFile::copy(from.filePath(name), to.filePath(name));
+    }
+}
+
+bool writeShot(const QImage &image, const QString &path)
+{
+    QFile file(path);
+    if (image.isNull() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return image.save(&file, "PNG") && file.flush();
+}
+
+QCoro::Task<QStringList> exportInto(QString workingFolder, std::optional<QString> widgetShotsFolder,
+                                    Services services)
+{
+    Run run(std::move(workingFolder), std::move(services));
+
+    for (const ScreenshotSpec &spec : specs()) {
+        if (spec.includeMap)
+            co_await exportMapShot(&run, spec);
+        else
+            exportPopoverShot(&run, spec);
+    }
+    exportMenuBarStrips(&run);
+    co_await exportMapWindowShot(&run, ColorScheme::light);
+    co_await exportMapWindowShot(&run, ColorScheme::dark);
+    exportNotchShots(&run);
+
+    if (widgetShotsFolder) {
+        copyPNGs(QFileInfo(*widgetShotsFolder).absoluteFilePath(), run.folder);
+        for (const QString &name : AppStoreFrames::composeAll(run.folder))
+            run.written.append(name + kPngSuffix);
+    }
+    co_return run.written;
+}
+
+QCoro::Task<void> exportAll(QString outputFolder)
+{
+    // The folder the launch named is only the request for an export: everything goes into the
+    // working folder.
+    Q_UNUSED(outputFolder);
+    CaptureScene::pinClock();
+    setPinnedPhraseIndex(0);
+    // Offscreen renders show end states only.
+    Animation::setEnabled(false);
+
+    DiagnosticsService &diagnostics = DiagnosticsService::shared();
+    const QString folder = workingFolderPath(QDir::tempPath());
+    const LogMetadata where{{QStringLiteral("path"), LoggableValue::publicValue(folder)}};
+    if (const auto ready = prepareWorkingFolder(folder); !ready) {
+        LogMetadata refused = where;
+        refused.insert(QStringLiteral("reason"), LoggableValue::publicValue(ready.error()));
+        diagnostics.log(kFolderRefusedLine, LogLevel::error, LogCategory::ui, refused);
+        co_return;
+    }
+    diagnostics.log(kFolderLine, LogLevel::notice, LogCategory::ui, where);
+
+    HttpClient http;
+    http.setTimeout(kDirectionsTimeout);
+    UserDefaults &defaults = UserDefaults::standard();
+    Services services;
+    services.http = &http;
+    services.directionsBaseUrl = DirectionsService::baseUrlFrom(defaults);
+    services.tiles = TileSource::fromDefaults(defaults);
+    services.tileCache = services.tiles ? &TileCache::shared() : nullptr;
+    co_await exportInto(folder, widgetShotsDirectoryFromArgs(CaptureScene::rawLaunchArguments()), services);
+}
+
+namespace {
+QCoro::Task<void> exportThenCall(QString outputFolder, std::function<void()> done)
+{
+    co_await exportAll(std::move(outputFolder));
+    if (done)
+        done();
+}
+} // namespace
+
+void startExport(const QString &outputFolder, std::function<void()> done)
+{
+    exportThenCall(outputFolder, std::move(done));
+}
+
+} // namespace tolvane::ScreenshotExporter

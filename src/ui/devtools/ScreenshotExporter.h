@@ -1,0 +1,121 @@
+#pragma once
+
+#include "model/Coordinate.h"
+#include "model/RouteResult.h"
+#include "model/TrafficMood.h"
+#include "platform/net/TileSource.h"
+#include "ui/kit/ColorScheme.h"
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <expected>
+#include <functional>
+#include <optional>
+
+namespace tolvane {
+
+class Clock;
+class CommuteViewModel;
+class HttpClient;
+class TileCache;
+
+// Renders marketing pictures of the program offscreen from the preview data, at four pixels per
+// point, into PNG files in one working folder: popover shots in three traffic situations and both
+// schemes, menu-bar label strips, popover shots with the map open, traffic-map window shots, island
+// shots and, given a folder of widget images, the store frames. Nothing is shown on screen. Every
+// shot stands alone: one that cannot be drawn or written is skipped without a word. Main thread.
+namespace ScreenshotExporter {
+
+inline const QString kExportFlag = QStringLiteral("--export-screenshots");
+inline const QString kWidgetShotsFlag = QStringLiteral("--widget-shots");
+inline const QString kDefaultOutputFolder = QStringLiteral("tolvane-site/assets/images");
+inline const QString kWorkingFolderName = QStringLiteral("tolvane-screenshots");
+inline constexpr double kScale = 4;
+
+// One popover shot.
+struct ScreenshotSpec {
+    QString name; // the file is name + ".png"
+    RouteResult result;
+    ColorScheme colorScheme = ColorScheme::light;
+    bool includeMap = false;
+};
+
+// The ten popover shots, in writing order.
+const QList<ScreenshotSpec> &specs();
+
+// The launch arguments, as the process got them (without the program path; read from the raw argv,
+// since the toolkit takes the options it knows out of its own list). The export folder is the
+// argument after the first "--export-screenshots", whatever it is, or the default folder when the
+// flag comes last; none without the flag. The widget folder is the argument after the first
+// "--widget-shots"; none when the flag is missing or last.
+std::optional<QString> outputDirectoryFromArgs(const QStringList &arguments);
+std::optional<QString> widgetShotsDirectoryFromArgs(const QStringList &arguments);
+
+// The working folder: one per user under the temporary folder, since that folder is shared by
+// every user of the machine.
+QString workingFolderPath(const QString &temporaryRoot);
+// Empties the working folder, or creates it (mode 0700). Refuses, without deleting anything,
+// anything at `path` that is not a real folder owned by this user (a symbolic link planted there by
+// someone else, a file, a folder of another user); the reason is the error.
+std::expected<void, QString> prepareWorkingFolder(const QString &path);
+
+// The label of a menu-bar strip: the first route's drive time ("31m", "1h35m") and the mood's glyph,
+// or "--" without a route.
+QString menuBarStripText(const std::optional<RouteResult> &result, TrafficMood mood);
+
+// The colour of line segment `segmentIndex` (from 0) of a route line of `pointCount` points, from
+// the route's congestion stretches: each stretch colours an equal share of the line.
+QColor lineSegmentColor(const std::optional<QList<CongestionSegment>> &congestion, qsizetype segmentIndex,
+                        qsizetype pointCount);
+
+// The world rectangle (Web Mercator unit square) a map snapshot shows around a line whose bounds
+// are `lineBounds`: padded by 22 % on every side; a positive `horizontalBias` moves the view so that
+// the line lies further right.
+QRectF snapshotRegion(const QRectF &lineBounds, double horizontalBias);
+
+// Copies every ".png", ".jpg" and ".webp" entry of `source` into `destination` (replacing entries
+// of the same name); other names, and a folder that cannot be listed, are passed over.
+void copyPNGs(const QString &source, const QString &destination);
+
+// Encodes the image as PNG and writes it (not atomically, replacing a file of that name); false
+// when either fails.
+bool writeShot(const QImage &image, const QString &path);
+
+// What a run draws with and where it asks for the on-road line.
+struct Services {
+    // The routing server for the on-road line between the preview places; none: the preview line.
+    HttpClient *http = nullptr;
+    QUrl directionsBaseUrl;
+    // The base map under the map shots (none: the plain map ground).
+    std::optional<TileSource> tiles;
+    TileCache *tileCache = nullptr;
+    // The user's defaults file the preview settings start from (the standard one when empty).
+    QString userDefaultsPath;
+    // The views' clock (the pinned clock applies over it).
+    Clock *clock = nullptr;
+};
+
+// One run into `workingFolder`, which must be ready (prepareWorkingFolder). With a widget folder,
+// its images are copied in and the store frames composed. The file names written, in order.
+QCoro::Task<QStringList> exportInto(QString workingFolder, std::optional<QString> widgetShotsFolder,
+                                    Services services);
+
+// The launch's export: pins the clock and the mood phrases, readies the per-user working folder
+// (its path is logged), runs, and returns; never fails. `outputFolder` is what the launch named:
+// nothing is written there or read from it.
+QCoro::Task<void> exportAll(QString outputFolder);
+
+// Starts exportAll and calls `done` when it has returned.
+void startExport(const QString &outputFolder, std::function<void()> done);
+
+} // namespace ScreenshotExporter
+} // namespace tolvane
