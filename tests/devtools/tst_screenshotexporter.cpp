@@ -1,0 +1,487 @@
+#include "model/TrafficMood.h"
+#include "platform/net/DirectionsService.h"
+#include "platform/net/HttpClient.h"
+#include "platform/storage/AppGroupContainer.h"
+#include "platform/storage/UserDefaults.h"
+#include "support/LocalHttpServer.h"
+#include "support/PolylineEncoder.h"
+#include "ui/devtools/PreviewData.h"
+#include "ui/devtools/ScreenshotExporter.h"
+#include "ui/kit/Palette.h"
+#include "ui/maps/MapViewport.h"
+
+#include <QCoroTask>
+#include <QDirIterator>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tolvane;
+using namespace tolvane::ScreenshotExporter;
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// Every file below `root` with its contents.
+QMap<QString, QByteArray> tree(const QString &root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(root).relativeFilePath(path), readFile(path));
+    }
+    return files;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+// The request path a directions request between the preview places takes.
+QString previewRoutePath()
+{
+    DirectionsRequest request;
+    request.source = PreviewData::homePlace();
+    request.destination = PreviewData::workPlace();
+    return DirectionsService::routeUrl(QUrl(QStringLiteral("http://127.0.0.1/")), request).path();
+}
+
+// The file names of one full run without widget images.
+QStringList shotNames()
+{
+    QStringList names;
+    for (const ScreenshotSpec &spec : specs())
+        names << spec.name + QStringLiteral(".png");
+    for (const char *mood : {"clear", "moderate", "heavy"})
+        for (const char *scheme : {"light", "dark"})
+            names << QStringLiteral("menubar-%1-%2.png").arg(QLatin1String(mood), QLatin1String(scheme));
+    names << QStringLiteral("map-window-light.png") << QStringLiteral("map-window-dark.png")
+          << QStringLiteral("notch-glance.png") << QStringLiteral("notch-peek.png")
+          << QStringLiteral("notch-expanded.png");
+    return names;
+}
+
+} // namespace
+
+class TestScreenshotExporter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void launchArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("output"); // "<none>" when absent
+        QTest::addColumn<QString>("widgets");
+        const QString none = QStringLiteral("<none>");
+        const QString fallback = kDefaultOutputFolder;
+        QTest::newRow("no flag") << QStringList{"--capture-hero"} << none << none;
+        QTest::newRow("folder") << QStringList{"--export-screenshots", "out"} << "out" << none;
+        QTest::newRow("flag last") << QStringList{"x", "--export-screenshots"} << fallback << none;
+        QTest::newRow("takes the next argument, flag or not")
+            << QStringList{"--export-screenshots", "--widget-shots", "shots"} << "--widget-shots"
+            << "shots";
+        QTest::newRow("widget flag last")
+            << QStringList{"--export-screenshots", "out", "--widget-shots"} << "out" << none;
+        QTest::newRow("first of two")
+            << QStringList{"--export-screenshots", "a",  "--export-screenshots", "b",
+                           "--widget-shots",       "w1", "--widget-shots",       "w2"}
+            << "a"
+            << "w1";
+        QTest::newRow("letter case") << QStringList{"--Export-Screenshots", "out"} << none << none;
+        QTest::newRow("joined value")
+            << QStringList{"--export-screenshots=out", "--widget-shots=w"} << none << none;
+    }
+    void launchArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, output);
+        QFETCH(QString, widgets);
+        QCOMPARE(outputDirectoryFromArgs(arguments).value_or(QStringLiteral("<none>")), output);
+        QCOMPARE(widgetShotsDirectoryFromArgs(arguments).value_or(QStringLiteral("<none>")), widgets);
+    }
+
+    // Whatever stands at the working folder's name and is not this user's own real folder is left
+    // exactly as it is, and the run gets no folder.
+    void workingFolderRefuses_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("link to another folder") << "link";
+        QTest::newRow("dangling link") << "dangling";
+        QTest::newRow("file") << "file";
+        QTest::newRow("another user's folder") << "foreign";
+    }
+    void workingFolderRefuses()
+    {
+        QFETCH(QString, planted);
+        QTemporaryDir root;
+        const QString path = workingFolderPath(root.path());
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("tolvane-screenshots-%1").arg(::geteuid()));
+        const QString victim = root.filePath("victim");
+        QVERIFY(QDir().mkpath(victim));
+        QVERIFY(writeFile(QDir(victim).filePath("precious.txt"), "keep me"));
+
+        if (planted == "link") {
+            QVERIFY(QFile::link(victim, path));
+        } else if (planted == "dangling") {
+            QVERIFY(QFile::link(root.filePath("nowhere"), path));
+        } else if (planted == "file") {
+            QVERIFY(writeFile(path, "a file"));
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a folder to another user");
+            QVERIFY(QDir().mkpath(path));
+            QVERIFY(writeFile(QDir(path).filePath("theirs.txt"), "theirs"));
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        }
+        const QFileInfo before(path);
+
+        const auto ready = prepareWorkingFolder(path);
+        QVERIFY(!ready);
+        QVERIFY(!ready.error().isEmpty());
+        QCOMPARE(readFile(QDir(victim).filePath("precious.txt")), QByteArray("keep me"));
+        QCOMPARE(QFileInfo(path).isSymLink(), before.isSymLink());
+        if (planted == "file")
+            QCOMPARE(readFile(path), QByteArray("a file"));
+        if (planted == "foreign")
+            QCOMPARE(readFile(QDir(path).filePath("theirs.txt")), QByteArray("theirs"));
+        QVERIFY(!QFileInfo::exists(root.filePath("nowhere")));
+    }
+
+    // The user's own folder is emptied and made private; links inside go, their targets stay.
+    void workingFolderIsEmptiedAndPrivate()
+    {
+        QTemporaryDir root;
+        const QString victim = root.filePath("victim");
+        QVERIFY(QDir().mkpath(victim));
+        QVERIFY(writeFile(QDir(victim).filePath("precious.txt"), "keep me"));
+
+        const QString fresh = workingFolderPath(root.filePath("missing/tmp"));
+        QVERIFY(prepareWorkingFolder(fresh));
+        QVERIFY(QFileInfo(fresh).isDir());
+        QCOMPARE(modeOf(fresh), 0700);
+
+        const QString path = workingFolderPath(root.path());
+        QVERIFY(QDir().mkpath(QDir(path).filePath("old/deeper")));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0755) == 0);
+        QVERIFY(writeFile(QDir(path).filePath("store-frame.png"), "old run"));
+        QVERIFY(writeFile(QDir(path).filePath(".hidden"), "old run"));
+        QVERIFY(QFile::link(victim, QDir(path).filePath("linked-folder")));
+        QVERIFY(QFile::link(QDir(victim).filePath("precious.txt"), QDir(path).filePath("linked.png")));
+
+        QVERIFY(prepareWorkingFolder(path));
+        QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                 QStringList());
+        QCOMPARE(modeOf(path), 0700);
+        QCOMPARE(readFile(QDir(victim).filePath("precious.txt")), QByteArray("keep me"));
+    }
+
+    void menuBarStripText_data()
+    {
+        QTest::addColumn<std::optional<RouteResult>>("result");
+        QTest::addColumn<TrafficMood>("mood");
+        QTest::addColumn<QString>("text");
+        RouteResult noRoutes;
+        QTest::newRow("no result") << std::optional<RouteResult>() << TrafficMood::clear << "--";
+        QTest::newRow("no route") << std::optional(noRoutes) << TrafficMood::heavy << "--";
+        QTest::newRow("clear") << std::optional(PreviewData::clearResult()) << TrafficMood::clear
+                               << QStringLiteral("31m \u25CF");
+        QTest::newRow("moderate") << std::optional(PreviewData::moderateResult()) << TrafficMood::moderate
+                                  << QStringLiteral("40m \u25B2");
+        QTest::newRow("heavy") << std::optional(PreviewData::heavyResult()) << TrafficMood::heavy
+                               << QStringLiteral("1h35m \u203C");
+        QTest::newRow("unknown mood")
+            << std::optional(PreviewData::heavyResult()) << TrafficMood::unknown << "1h35m";
+        RouteResult half;
+        half.routes = {Route::make(QStringLiteral("A"), 90, 60, 1000, {})};
+        QTest::newRow("halves away from zero")
+            << std::optional(half) << TrafficMood::clear << QStringLiteral("2m \u25CF");
+    }
+    void menuBarStripText()
+    {
+        QFETCH(std::optional<RouteResult>, result);
+        QFETCH(TrafficMood, mood);
+        QFETCH(QString, text);
+        QCOMPARE(ScreenshotExporter::menuBarStripText(result, mood), text);
+    }
+
+    // Each congestion stretch colours an equal share of the line's segments.
+    void lineSegmentsTakeTheirShareOfTheCongestion()
+    {
+        QList<CongestionSegment> alternating;
+        for (int i = 0; i < 20; ++i)
+            alternating.append(
+                CongestionSegment::fromLevel(i % 2 ? CongestionLevel::heavy : CongestionLevel::low));
+        const auto colourOfIndex = [&](qsizetype index) {
+            return lineSegmentColor(alternating, index, alternating.size() + 1);
+        };
+        const QColor even = colourOfIndex(0);
+        const QColor odd = colourOfIndex(1);
+        QVERIFY(even != odd);
+
+        for (qsizetype i = 0; i < 100; ++i)
+            QCOMPARE(lineSegmentColor(alternating, i, 101),
+                     std::min<qsizetype>(i * 20 / 100, 19) % 2 ? odd : even);
+        const QList<int> nineIndexes{0, 2, 5, 7, 10, 12, 15, 17};
+        for (qsizetype i = 0; i < nineIndexes.size(); ++i)
+            QCOMPARE(lineSegmentColor(alternating, i, 9), nineIndexes[i] % 2 ? odd : even);
+    }
+
+    void lineSegmentColour_data()
+    {
+        QTest::addColumn<std::optional<QList<CongestionSegment>>>("congestion");
+        QTest::addColumn<QColor>("colour");
+        const QColor green = AdaptiveColor::withAlpha(Palette::brandGreen(), 0.9);
+        const QColor amber = AdaptiveColor::withAlpha(Palette::congestionAmber(), 0.9);
+        const QColor red = AdaptiveColor::withAlpha(Palette::congestionRed(), 0.9);
+        const auto numeric = [](int value) {
+            return std::optional(QList<CongestionSegment>{{CongestionLevel::severe, value}});
+        };
+        const auto level = [](CongestionLevel value) {
+            return std::optional(QList<CongestionSegment>{{value, std::nullopt}});
+        };
+        QTest::newRow("absent") << std::optional<QList<CongestionSegment>>() << green;
+        QTest::newRow("empty") << std::optional(QList<CongestionSegment>()) << green;
+        QTest::newRow("39") << numeric(39) << green;
+        QTest::newRow("40") << numeric(40) << amber;
+        QTest::newRow("59") << numeric(59) << amber;
+        QTest::newRow("60") << numeric(60) << red;
+        QTest::newRow("low") << level(CongestionLevel::low) << green;
+        QTest::newRow("moderate") << level(CongestionLevel::moderate) << amber;
+        QTest::newRow("heavy") << level(CongestionLevel::heavy) << red;
+        QTest::newRow("severe") << level(CongestionLevel::severe) << red;
+        QTest::newRow("unknown") << level(CongestionLevel::unknown)
+                                 << AdaptiveColor::withAlpha(Palette::gray().light, 0.5);
+    }
+    void lineSegmentColour()
+    {
+        QFETCH(std::optional<QList<CongestionSegment>>, congestion);
+        QFETCH(QColor, colour);
+        QCOMPARE(lineSegmentColor(congestion, 3, 9), colour);
+    }
+
+    void snapshotRegionPadsAndShifts()
+    {
+        const QRectF line(0.5, 0.25, 0.1, 0.2);
+        const QRectF plain = snapshotRegion(line, 0);
+        QCOMPARE(plain.x(), 0.5 - 0.022);
+        QCOMPARE(plain.y(), 0.25 - 0.044);
+        QCOMPARE(plain.width(), 0.144);
+        QCOMPARE(plain.height(), 0.288);
+        QCOMPARE(plain.center(), line.center());
+        // A positive bias moves the view west: the line lies right of the middle.
+        const QRectF biased = snapshotRegion(line, 0.2);
+        QCOMPARE(biased.x(), plain.x() - 0.144 * 0.2);
+        QCOMPARE(biased.size(), plain.size());
+    }
+
+    void copiesOnlyImagesOfTheThreeKinds()
+    {
+        QTemporaryDir source;
+        QTemporaryDir destination;
+        for (const char *name : {"live-small-light.png", "photo.JPG", "poster.webp", "anim.gif", "notes.txt"})
+            QVERIFY(writeFile(source.filePath(name), QByteArray("new ") + name));
+        QVERIFY(writeFile(destination.filePath("live-small-light.png"), "an earlier shot"));
+        QVERIFY(writeFile(destination.filePath("notch-peek.png"), "a shot"));
+
+        copyPNGs(source.path(), destination.path());
+        QCOMPARE(sorted(QDir(destination.path()).entryList(QDir::Files)),
+                 (QStringList{"live-small-light.png", "notch-peek.png", "poster.webp"}));
+        QCOMPARE(readFile(destination.filePath("live-small-light.png")),
+                 QByteArray("new live-small-light.png"));
+        QCOMPARE(readFile(destination.filePath("notch-peek.png")), QByteArray("a shot"));
+
+        copyPNGs(source.filePath("missing"), destination.path());
+        QCOMPARE(QDir(destination.path()).entryList(QDir::Files).size(), 3);
+    }
+
+    // A shot that cannot be written is left out and the run goes on; the on-road line from the
+    // routing server is asked for once and kept for every later map.
+    void failedShotIsSkippedAndTheRouteIsAskedOnce()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QDir().mkpath(folder.filePath("green-dark.png")));
+        test::LocalHttpServer server;
+        QVERIFY(server.start());
+        QJsonObject route{{"duration", 1800.0},
+                          {"distance", 38000.0},
+                          {"geometry", test::encodePolyline6({{47760000, -122342000},
+                                                              {47700000, -122330000},
+                                                              {47600000, -122325000},
+                                                              {47481000, -122312000}})},
+                          {"legs", QJsonArray{QJsonObject{{"summary", "I-5"}}}}};
+        const QByteArray body = QJsonDocument(QJsonObject{{"code", "Ok"}, {"routes", QJsonArray{route}}})
+                                    .toJson(QJsonDocument::Compact);
+        server.setFallback([body](const test::LocalHttpServer::Request &) {
+            return test::LocalHttpServer::Response::json(body);
+        });
+
+        HttpClient http;
+        Services services;
+        services.http = &http;
+        services.directionsBaseUrl = server.url();
+        services.userDefaultsPath = folder.filePath("no-defaults.plist");
+        const QStringList written = QCoro::waitFor(exportInto(folder.path(), std::nullopt, services));
+
+        QStringList expected = shotNames();
+        expected.removeOne(QStringLiteral("green-dark.png"));
+        QCOMPARE(written, expected);
+        for (const QString &name : expected)
+            QVERIFY2(!QImage(folder.filePath(name)).isNull(), qPrintable(name));
+        QVERIFY(QFileInfo(folder.filePath("green-dark.png")).isDir());
+        QCOMPARE(server.requestCount(), 1);
+        QCOMPARE(server.requests().first().path, previewRoutePath());
+    }
+
+    // The program itself, as a user starts it: every file of the set at its size in the per-user
+    // working folder, with the widget images and the store frames; the routing server unreachable
+    // (it answers with an error), so the maps draw the preview line. The user's settings and the
+    // widget's snapshot stay as they were, nothing goes into the folder the launch named, no
+    // commute is polled, and the program ends with 0.
+    void fullRunOfTheProgram()
+    {
+        QTemporaryDir scratch;
+        const QDir dir(scratch.path());
+        for (const char *sub : {"config", "data", "cache", "tmp", "widgets"})
+            QVERIFY(dir.mkpath(sub));
+        test::LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setFallback([](const test::LocalHttpServer::Request &) {
+            return test::LocalHttpServer::Response::text("unavailable", 503);
+        });
+
+        // The user's own settings and snapshot.
+        const QString defaultsPath = dir.filePath("config/app.tolvane.Tolvane/defaults.plist");
+        QVERIFY(dir.mkpath("config/app.tolvane.Tolvane"));
+        {
+            UserDefaults defaults(defaultsPath);
+            defaults.set(QString::fromLatin1(kDirectionsServerUrlKey), server.url().toString());
+            defaults.set(QStringLiteral("appTheme"), QStringLiteral("dark"));
+            defaults.set(QStringLiteral("moodRedRatio"), 1.9);
+        }
+        QVERIFY(dir.mkpath("data/app.tolvane.Tolvane"));
+        QVERIFY(writeFile(dir.filePath("data/app.tolvane.Tolvane/current.json"),
+                          R"({"schema":1,"user":"mine"})"));
+        const QMap<QString, QByteArray> configBefore = tree(dir.filePath("config"));
+        const QMap<QString, QByteArray> dataBefore = tree(dir.filePath("data"));
+
+        QImage widgetShot(QSize(400, 300), QImage::Format_ARGB32);
+        widgetShot.fill(Qt::darkCyan);
+        QVERIFY(widgetShot.save(dir.filePath("widgets/live-small-light.png")));
+        QVERIFY(writeFile(dir.filePath("widgets/notes.txt"), "not an image"));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        environment.insert("XDG_DATA_HOME", dir.filePath("data"));
+        environment.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+        environment.insert("TMPDIR", dir.filePath("tmp"));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.remove(AppGroupContainer::kOverrideVariable);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(scratch.path());
+        QEventLoop loop;
+        connect(&program, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(90'000, &loop, &QEventLoop::quit);
+        program.start(QStringLiteral(TOLVANE_PROGRAM),
+                      {"--export-screenshots", "named", "--widget-shots", dir.filePath("widgets")});
+        loop.exec();
+        const QByteArray log = program.readAllStandardError();
+        QCOMPARE(program.state(), QProcess::NotRunning);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.exitCode() == 0, log.constData());
+
+        const QString folder = workingFolderPath(dir.filePath("tmp"));
+        QVERIFY2(log.contains(("path=" + folder).toUtf8()), log.constData());
+        QCOMPARE(modeOf(folder), 0700);
+
+        QStringList expected = shotNames();
+        expected << "live-small-light.png"
+                 << "appstore-01-menubar.png"
+                 << "appstore-02-widgets.png"
+                 << "appstore-03-notch.png"
+                 << "appstore-04-window.png";
+        QCOMPARE(sorted(QDir(folder).entryList(QDir::Files)), sorted(expected));
+
+        QMap<QString, QSize> sizes;
+        for (const QString &name : std::as_const(expected)) {
+            const QImage image(QDir(folder).filePath(name));
+            QVERIFY2(!image.isNull(), qPrintable(name));
+            sizes.insert(name, image.size());
+            qInfo().noquote() << name << image.width() << "x" << image.height();
+        }
+        const QSize popover = sizes["green-light.png"];
+        QCOMPARE(popover.width(), 1280);
+        for (const ScreenshotSpec &spec : specs()) {
+            const QSize size = sizes[spec.name + ".png"];
+            QCOMPARE(size.width(), popover.width());
+            QVERIFY(size.height() > 0 && size.height() % 4 == 0);
+        }
+        QVERIFY(sizes["red-light-map.png"].height() > sizes["red-light.png"].height());
+        for (const char *strip :
+             {"menubar-clear-light.png", "menubar-moderate-dark.png", "menubar-heavy-dark.png"}) {
+            const QSize size = sizes[strip];
+            QVERIFY(size.width() % 4 == 0 && size.height() % 4 == 0 && size.height() < 160);
+        }
+        QCOMPARE(sizes["menubar-heavy-light.png"].height(), sizes["menubar-clear-light.png"].height());
+        QVERIFY(sizes["menubar-heavy-light.png"].width() > sizes["menubar-clear-light.png"].width());
+        QCOMPARE(sizes["map-window-light.png"], QSize(2400, 1800));
+        QCOMPARE(sizes["map-window-dark.png"], QSize(2400, 1800));
+        QCOMPARE(sizes["notch-glance.png"], QSize(1408, 128));
+        // The card is 384 points wide unless its row needs more.
+        QVERIFY(sizes["notch-peek.png"].width() >= 1536);
+        QCOMPARE(sizes["notch-peek.png"].height(), 312);
+        QCOMPARE(sizes["notch-expanded.png"].width(), sizes["notch-peek.png"].width());
+        QCOMPARE(sizes["live-small-light.png"], QSize(400, 300));
+        for (const char *frame : {"appstore-01-menubar.png", "appstore-02-widgets.png",
+                                  "appstore-03-notch.png", "appstore-04-window.png"})
+            QCOMPARE(sizes[frame], QSize(2880, 1800));
+
+        // Rows with the same inputs draw the same pixels.
+        const QDir shots(folder);
+        QCOMPARE(QImage(shots.filePath("green-light.png")),
+                 QImage(shots.filePath("green-light-compact.png")));
+        QCOMPARE(QImage(shots.filePath("green-dark.png")), QImage(shots.filePath("green-dark-compact.png")));
+        QVERIFY(QImage(shots.filePath("green-light.png")) != QImage(shots.filePath("green-dark.png")));
+
+        // Each of the four map pictures asked for the on-road line between the preview places and,
+        // without an answer, drew the preview line; nothing else reached the server.
+        QCOMPARE(server.requestCount(), 4);
+        for (const auto &request : server.requests())
+            QCOMPARE(request.path, previewRoutePath());
+        QVERIFY2(log.contains("total_polls=0"), log.constData());
+
+        QCOMPARE(tree(dir.filePath("config")), configBefore);
+        QCOMPARE(tree(dir.filePath("data")), dataBefore);
+        QVERIFY(!QFileInfo::exists(dir.filePath("named")));
+    }
+};
+
+QTEST_MAIN(TestScreenshotExporter)
+#include "tst_screenshotexporter.moc"
