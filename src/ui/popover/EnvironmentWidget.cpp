@@ -26,10 +26,11 @@ void EnvironmentWidget::changeEvent(QEvent *event)
 }
 
 // An environment installed above the widget after it joined its tree is found before the first
-// show.
+// show; one found only when the tree is placed (a pane built before its window holds it, after an
+// early polish) is found when shown.
 bool EnvironmentWidget::event(QEvent *event)
 {
-    if (event->type() == QEvent::Polish && environment() != m_followed) {
+    if ((event->type() == QEvent::Polish || event->type() == QEvent::Show) && environment() != m_followed) {
         follow();
         environmentChanged();
     }

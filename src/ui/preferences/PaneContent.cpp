@@ -7,6 +7,7 @@
 #include "ui/preferences/RoutesPane.h"
 #include "ui/preferences/SchedulePane.h"
 #include "ui/preferences/SettingsPaneForm.h"
+#include "ui/preferences/TrafficPane.h"
 
 namespace tolvane {
 
@@ -44,7 +45,8 @@ QWidget *makePaneContent(SettingsPane pane, const PaneServices &services)
         return named(new SchedulePane(services.settings), pane);
 
     case SettingsPane::traffic:
-        break;
+        return named(new TrafficPane(services.settings, &services.viewModel, services.commuteViewModel),
+                     pane);
 
     case SettingsPane::privacy:
         return named(new PrivacyPane(services.settings, &services.viewModel, Clock::system()), pane);

@@ -39,6 +39,14 @@ void SymbolTile::setTint(const AdaptiveColor &tint)
     update();
 }
 
+void SymbolTile::setOpacity(double opacity)
+{
+    if (m_opacity == opacity)
+        return;
+    m_opacity = opacity;
+    update();
+}
+
 QSize SymbolTile::sizeHint() const
 {
     const int side = int(std::ceil(m_look.side));
@@ -72,6 +80,7 @@ void SymbolTile::paint(QPainter &painter, QPointF origin, const Look &look, cons
 void SymbolTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    painter.setOpacity(m_opacity);
     const QPointF origin((width() - m_look.side) / 2, (height() - m_look.side) / 2);
     paint(painter, origin, m_look, m_symbol, m_tint.resolved(ViewEnvironment::of(this)->colorScheme()));
 }

@@ -26,8 +26,11 @@ public:
 
     void setSymbol(const QString &symbol);
     void setTint(const AdaptiveColor &tint);
+    // The whole tile drawn at `opacity` (a dimmed row).
+    void setOpacity(double opacity);
     QString symbol() const { return m_symbol; }
     AdaptiveColor tint() const { return m_tint; }
+    double opacity() const { return m_opacity; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -50,6 +53,7 @@ private:
     Look m_look;
     QString m_symbol;
     AdaptiveColor m_tint;
+    double m_opacity = 1;
     QMetaObject::Connection m_environmentConnection;
 };
 

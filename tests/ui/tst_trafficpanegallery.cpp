@@ -1,0 +1,130 @@
+// Review sheet of the Traffic pane in both colour schemes: without a key; with the user's key and
+// measured baselines; with a rejected key and typed baselines; with an included key while a
+// measurement runs; after a failed measurement.
+
+#include "PreferencesFixture.h"
+
+#include "engine/CommuteViewModel.h"
+#include "support/GallerySheet.h"
+#include "ui/kit/FormPalette.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/preferences/TrafficPane.h"
+
+#include <QLayout>
+#include <QtTest>
+
+using namespace tolvane;
+using namespace tolvane::test;
+using Response = LocalHttpServer::Response;
+
+namespace {
+
+struct State {
+    QString caption;
+    QString key;
+    QString source = QStringLiteral("byok");
+    bool rejected = false;
+    BaselineSource baselineSource = BaselineSource::auto_;
+    bool measured = false;
+    bool placesKnown = true;
+    // A measurement started before the shot: the service answers nothing, or refuses.
+    enum class Measurement { none, running, failed } measurement = Measurement::none;
+};
+
+} // namespace
+
+class TrafficPaneGalleryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void trafficPaneGallery()
+    {
+        const QString key = QStringLiteral("pk.eyJ1IjoiZ2FsbGVyeSJ9.x");
+        const QList<State> states{
+            {QStringLiteral("No key"), QString(), QStringLiteral("none"), false, BaselineSource::auto_, false,
+             false},
+            {QStringLiteral("Own key, measured"), key, QStringLiteral("byok"), false, BaselineSource::auto_,
+             true},
+            {QStringLiteral("Key rejected, typed baselines"), key, QStringLiteral("byok"), true,
+             BaselineSource::manual, true},
+            {QStringLiteral("Included key, measuring"), key, QStringLiteral("bundled"), false,
+             BaselineSource::auto_, true, true, State::Measurement::running},
+            {QStringLiteral("No key, measurement failed"), QString(), QStringLiteral("none"), false,
+             BaselineSource::auto_, false, true, State::Measurement::failed},
+        };
+        GallerySheet sheet(QStringLiteral("traffic-pane"), 2);
+        for (const State &state : states) {
+            for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+                PreferencesFixture f(QDateTime(QDate(2026, 12, 15), QTime(17, 0), Qt::UTC));
+                PreferencesViewModel &preferences = f.makeModel(false);
+                CommuteEngineDependencies dependencies;
+                dependencies.clock = &f.clock;
+                dependencies.http = &f.http;
+                dependencies.providerFactory = [&f](const SettingsStore &settings) {
+                    return std::make_shared<MapboxDirectionsProvider>(
+                        settings.effectiveMapboxKey().value_or(QString()), f.http,
+                        f.directionsServer.url("").toString(), f.clock);
+                };
+                CommuteViewModel engine(*f.settings, *f.locationManager(), nullptr, nullptr, dependencies);
+                if (state.placesKnown)
+                    f.storeBothPlaces();
+                if (!state.key.isEmpty()) {
+                    f.settings->setMapboxAPIKey(state.key);
+                    f.settings->setMapboxKeySource(state.source);
+                }
+                f.settings->setBaselineSource(state.baselineSource);
+                if (state.measured) {
+                    f.settings->setBaselineToWorkTime(2400.0);
+                    f.settings->setBaselineToHomeTime(4500.0);
+                    f.settings->setBaselineFetchedAt(f.clock.now());
+                }
+                if (state.rejected)
+                    engine.setLastErrorKind(QStringLiteral("invalid_api_key"));
+                if (state.measurement != State::Measurement::none) {
+                    Response answer;
+                    if (state.measurement == State::Measurement::running)
+                        answer.stall = true;
+                    else
+                        answer = Response::json("{}", 503);
+                    f.answerDirections(answer, answer);
+                    preferences.fetchBaseline();
+                    if (state.measurement == State::Measurement::failed)
+                        QVERIFY(
+                            PreferencesFixture::settle([&] { return !preferences.isFetchingBaseline(); }));
+                }
+
+                TrafficPane pane(*f.settings, &preferences, &engine, &f.clock);
+                auto *environment = new ViewEnvironment();
+                environment->setColorScheme(scheme);
+                ViewEnvironment::install(&pane, environment);
+                pane.setPalette(formPalette(scheme));
+                pane.resize(560, 1400);
+                pane.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&pane));
+                pane.flush();
+                QCoreApplication::processEvents();
+                pane.widget()->layout()->activate();
+                // Just tall enough for every section. The form's least height counts its footers
+                // wrapped at their narrowest, so the scroll bar is left out of the shot.
+                pane.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                int contentHeight = 0;
+                for (const QWidget *section :
+                     pane.widget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                    contentHeight = std::max(contentHeight, section->geometry().bottom() + 1);
+                contentHeight += pane.widget()->layout()->contentsMargins().bottom();
+                pane.resize(560, contentHeight + 2 * pane.frameWidth());
+                QCoreApplication::processEvents();
+                if (QWidget *focused = pane.focusWidget())
+                    focused->clearFocus();
+                sheet.add(QStringLiteral("%1 (%2)").arg(state.caption, scheme == ColorScheme::dark
+                                                                           ? QStringLiteral("dark")
+                                                                           : QStringLiteral("light")),
+                          &pane);
+            }
+        }
+        QVERIFY(!sheet.write().isEmpty());
+    }
+};
+
+QTEST_MAIN(TrafficPaneGalleryTest)
+#include "tst_trafficpanegallery.moc"
