@@ -9,14 +9,18 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tolvane {
 
 // The provider of developer mode and capture mode: every answer is made up from the knobs below,
 // keeping the geometry and names of the live result captured when developer mode began (or a fixed
-// sample commute when there was none). No network access; nothing fails.
-class MockTrafficProvider : public QObject, public TrafficProvider {
+// sample commute when there was none). No network access; nothing fails. Shared, so the developer
+// pane can hand the engine the program's one instance.
+class MockTrafficProvider : public QObject,
+                            public TrafficProvider,
+                            public std::enable_shared_from_this<MockTrafficProvider> {
     Q_OBJECT
     Q_PROPERTY(double travelTimeMinutes READ travelTimeMinutes WRITE setTravelTimeMinutes NOTIFY
                    travelTimeMinutesChanged)

@@ -1,6 +1,7 @@
 #include "ui/preferences/PaneContent.h"
 
 #include "platform/system/Clock.h"
+#include "ui/devtools/DeveloperPane.h"
 #include "ui/preferences/GeneralPane.h"
 #include "ui/preferences/PreferencesViewModel.h"
 #include "ui/preferences/PrivacyPane.h"
@@ -58,7 +59,9 @@ QWidget *makePaneContent(SettingsPane pane, const PaneServices &services)
             nothing->setObjectName(QStringLiteral("pane-developer-unavailable"));
             return nothing;
         }
-        break;
+        return named(new DeveloperPane(*services.commuteViewModel, *services.mockProvider,
+                                       *services.designOverrides, services.settings),
+                     pane);
     }
     return emptyPane(pane);
 }

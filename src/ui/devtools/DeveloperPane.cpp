@@ -1,0 +1,31 @@
+#include "ui/devtools/DeveloperPane.h"
+
+#include "diagnostics/DiagnosticsService.h"
+#include "ui/devtools/DeveloperPanePresenter.h"
+#include "ui/devtools/DeveloperSettingsView.h"
+
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace tolvane {
+
+DeveloperPane::DeveloperPane(CommuteViewModel &viewModel, MockTrafficProvider &mockProvider,
+                             DevDesignOverrides &designOverrides, SettingsStore &settings, Clock &clock,
+                             const QTimeZone &zone, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_form = new DeveloperSettingsView(viewModel, mockProvider, designOverrides, settings, clock, zone, this);
+    column->addWidget(m_form);
+}
+
+void DeveloperPane::showEvent(QShowEvent *event)
+{
+    // A window coming back from the taskbar is not the pane coming on screen.
+    if (!event->spontaneous())
+        DiagnosticsService::shared().trackFeatureUsed(DeveloperText::featureName);
+    QWidget::showEvent(event);
+}
+
+} // namespace tolvane

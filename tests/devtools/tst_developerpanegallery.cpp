@@ -1,0 +1,102 @@
+// Review sheet of the developer pane: developer mode off (the mood breakdown waiting, no stored
+// baseline) and on (a heavy forced route with incidents, stored baselines), in both colour schemes.
+
+#include "engine/CommuteViewModel.h"
+#include "model/LocalTime.h"
+#include "platform/storage/UserDefaults.h"
+#include "providers/LocationManager.h"
+#include "providers/MockTrafficProvider.h"
+#include "settings/SettingsStore.h"
+#include "support/FakeClock.h"
+#include "support/FakePositionSource.h"
+#include "support/GallerySheet.h"
+#include "ui/devtools/DeveloperPane.h"
+#include "ui/devtools/DeveloperSettingsView.h"
+#include "ui/kit/DevDesignOverrides.h"
+#include "ui/kit/FormPalette.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/preferences/PreferenceSwitch.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tolvane;
+
+namespace {
+
+struct Scene {
+    QTemporaryDir dir;
+    test::FakeClock clock{QDateTime(QDate(2025, 1, 6), QTime(7, 0), Qt::UTC)};
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.plist"))};
+    SettingsStore settings{defaults, clock};
+    test::FakePositionSource positions;
+    LocationManager location{positions, clock};
+    std::shared_ptr<MockTrafficProvider> mock = std::make_shared<MockTrafficProvider>(clock);
+    DevDesignOverrides overrides;
+    std::unique_ptr<CommuteViewModel> engine;
+
+    Scene()
+    {
+        CommuteEngineDependencies dependencies;
+        dependencies.clock = &clock;
+        dependencies.providerFactory = [this](const SettingsStore &) -> std::shared_ptr<TrafficProvider> {
+            return mock;
+        };
+        engine = std::make_unique<CommuteViewModel>(settings, location, nullptr, nullptr, dependencies);
+        mock->setRandomSource([](double low, double high) { return (low + high) / 2; });
+    }
+};
+
+} // namespace
+
+class DeveloperPaneGalleryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void developerPaneGallery()
+    {
+        setPinnedPhraseIndex(0);
+        GallerySheet sheet(QStringLiteral("developer-pane"), 4);
+        for (const bool on : {false, true}) {
+            for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+                Scene s;
+                if (on) {
+                    s.settings.setBaselineToWorkTime(31 * 60);
+                    s.settings.setBaselineToHomeTime(75 * 60);
+                }
+                DeveloperPane pane(*s.engine, *s.mock, s.overrides, s.settings, s.clock, QTimeZone::utc());
+                auto *environment = new ViewEnvironment();
+                environment->setColorScheme(scheme);
+                ViewEnvironment::install(&pane, environment);
+                pane.setPalette(formPalette(scheme));
+                if (on) {
+                    pane.form()->simulateSwitch()->click();
+                    s.mock->setTravelTimeMinutes(47);
+                    s.mock->setIncludeIncidents(true);
+                    s.mock->setIncludeCongestion(true);
+                    pane.form()->setForcedFailures(1);
+                }
+                pane.resize(560, on ? 1560 : 400);
+                pane.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&pane));
+                pane.form()->flush();
+                QCoreApplication::processEvents();
+                if (QWidget *focused = pane.focusWidget())
+                    focused->clearFocus();
+                sheet.add(
+                    QStringLiteral("Developer mode %1 (%2)")
+                        .arg(on ? QStringLiteral("on") : QStringLiteral("off"),
+                             scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")),
+                    &pane);
+                if (on)
+                    s.engine->disableDevMode();
+                s.engine->stopPolling();
+            }
+        }
+        setPinnedPhraseIndex(std::nullopt);
+        QVERIFY(!sheet.write().isEmpty());
+    }
+};
+
+QTEST_MAIN(DeveloperPaneGalleryTest)
+#include "tst_developerpanegallery.moc"
