@@ -30,6 +30,7 @@
 #include "ui/PreferencesFixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFile>
 #include <QListWidget>
 #include <QSlider>
@@ -570,6 +571,39 @@ private slots:
         s.form().flush();
         QCOMPARE(s.form().incidentCountStepper()->title(), QStringLiteral("3"));
         QCOMPARE(s.form().severityPicker()->currentIndex(), 2);
+    }
+
+    // Every control is a tab stop with a name; the steppers take Up and Down themselves.
+    void controlsAreNamedAndReachable()
+    {
+        Scene s;
+        s.switchOn();
+        s.mock->setIncludeIncidents(true);
+        s.form().flush();
+        DeveloperSettingsView &f = s.form();
+        QList<QWidget *> controls{f.simulateSwitch(),          f.timeEdit(),
+                                  f.failuresStepper(),         f.routeCountStepper(),
+                                  f.spacingSlider()->slider(), f.travelSlider()->slider(),
+                                  f.normalSlider()->slider(),  f.congestionSwitch(),
+                                  f.lastUpdatedStepper(),      f.incidentsSwitch(),
+                                  f.incidentCountStepper()};
+        for (SegmentedPicker *picker :
+             {f.statePicker(), f.directionPicker(), f.layoutPicker(), f.severityPicker()})
+            for (int i = 0; i < picker->count(); ++i)
+                controls << picker->segment(i);
+        for (QWidget *control : std::as_const(controls)) {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+            QVERIFY(accessible);
+            const QString name = accessible->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty(), control->metaObject()->className());
+            QVERIFY2(control->focusPolicy() & Qt::TabFocus, qPrintable(name));
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(f.travelSlider()->slider())->text(QAccessible::Name),
+                 QStringLiteral("Travel time"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(f.failuresStepper())->text(QAccessible::Name),
+                 QStringLiteral("Consecutive failures"));
+        QTest::keyClick(f.failuresStepper(), Qt::Key_Up);
+        QCOMPARE(f.forcedFailures(), 1);
     }
 
     // Each time the pane comes on screen it reports the feature once.

@@ -1,9 +1,12 @@
 #include "ui/devtools/DeveloperStepper.h"
 
+#include "ui/kit/Palette.h"
+#include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/FormLabel.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -16,6 +19,9 @@ namespace look {
 constexpr int spacing = 6;
 constexpr int arrowWidth = 18;
 constexpr int arrowHeight = 11;
+constexpr double focusRingWidth = 2;
+constexpr double focusRingRadius = 4;
+constexpr int ringRoom = 3;
 } // namespace look
 
 QToolButton *arrowButton(Qt::ArrowType arrow, QWidget *parent)
@@ -37,7 +43,8 @@ DeveloperStepper::DeveloperStepper(int minimum, int maximum, int width, QWidget 
     setFocusPolicy(Qt::StrongFocus);
 
     auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus ring.
+    line->setContentsMargins(look::ringRoom, look::ringRoom, look::ringRoom, look::ringRoom);
     line->setSpacing(look::spacing);
     // The title stands right beside its arrows, at the trailing edge of the fixed width.
     m_title = new FormLabel(QString(), this);
@@ -94,6 +101,21 @@ void DeveloperStepper::keyPressEvent(QKeyEvent *event)
     default:
         QWidget::keyPressEvent(event);
     }
+}
+
+// The arrows take no focus, so the stepper shows the keyboard's place itself: a ring around it.
+void DeveloperStepper::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ring = Palette::accent().resolved(ViewEnvironment::of(this)->colorScheme());
+    painter.setPen(QPen(ring, look::focusRingWidth));
+    const double inset = look::focusRingWidth / 2;
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), look::focusRingRadius,
+                            look::focusRingRadius);
 }
 
 void DeveloperStepper::showBounds()
