@@ -114,6 +114,38 @@ constexpr qsizetype kScrubbedKeysKept = 8;
 std::mutex g_accessKeysMutex;
 QStringList g_accessKeys;
 
+struct DigitMarks {
+    bool beforeDot = false;
+    bool beforeBlanksAndCapital = false;
+};
+
+// Where digits stand in plain ASCII text. The patterns read digits and blanks by Unicode, so text
+// with anything beyond ASCII gets every mark.
+DigitMarks digitMarks(QStringView text)
+{
+    if (!std::ranges::all_of(text, [](QChar c) { return c.unicode() < 128; }))
+        return {true, true};
+    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto isBlank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    DigitMarks marks;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (!isDigit(text[i].unicode()))
+            continue;
+        const char16_t next = text[i + 1].unicode();
+        if (next == u'.') {
+            marks.beforeDot = true;
+        } else if (isBlank(next)) {
+            qsizetype after = i + 1;
+            while (after < text.size() && isBlank(text[after].unicode()))
+                ++after;
+            if (after < text.size() && text[after] >= u'A' && text[after] <= u'Z')
+                marks.beforeBlanksAndCapital = true;
+            i = after - 1;
+        }
+    }
+    return marks;
+}
+
 QString scrubbed(const QString &text)
 {
     QString result = text;
@@ -122,17 +154,16 @@ QString scrubbed(const QString &text)
         for (const QString &key : std::as_const(g_accessKeys))
             result.replace(key, QStringLiteral("[api_key]"));
     }
-    // Most lines hold nothing a rule could match; the cheap checks below spare them the patterns.
-    // Every rule but the token rules needs a decimal digit (\\d follows Unicode here, and a surrogate
-    // pair may be one); the token rules need their literal marks.
-    const bool mayHoldDigit =
-        std::ranges::any_of(result, [](QChar c) { return c.isDigit() || c.isSurrogate(); });
+    // Most lines hold nothing a rule could match; these cheap looks spare them the patterns. Each
+    // is a condition a rule's match cannot do without: the coordinate rules need a digit before a
+    // dot, the address rule a digit, blanks and a capital, the token rules their literal marks.
+    const DigitMarks marks = digitMarks(result);
     const std::array<bool, 5> mayMatch{
-        mayHoldDigit && result.contains(u','),
-        mayHoldDigit && (result.contains(u'=') || result.contains(u':')),
+        marks.beforeDot && result.contains(u','),
+        marks.beforeDot && (result.contains(u'=') || result.contains(u':')),
         result.contains(QLatin1StringView("pk.eyJ")),
         result.contains(u'_') && result.contains(u'='),
-        mayHoldDigit,
+        marks.beforeBlanksAndCapital,
     };
     const auto &rules = scrubRules();
     for (size_t i = 0; i < rules.size(); ++i) {

@@ -108,6 +108,9 @@ private slots:
         row("street type must be a whole word", s(u"4 Elm Stone"), s(u"4 Elm Stone"));
         row("five words stay", s(u"9 One Two Three Four Five St"), s(u"9 One Two Three Four Five St"));
         row("Arabic-Indic house number", s(u"\u0661\u0662\u0663 Main Street"), s(u"[address]"));
+        row("house number before a line break", s(u"12\nMain Street"), s(u"[address]"));
+        row("house number before a tab", s(u"at 12\t Elm Road"), s(u"at [address]"));
+        row("coords after an accented word", s(u"caf\u00E9 40.7128,-74.0060"), s(u"caf\u00E9 [coords]"));
 
         // Nothing to scrub.
         row("plain message", s(u"route fetch succeeded"), s(u"route fetch succeeded"));
