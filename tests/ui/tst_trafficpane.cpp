@@ -388,6 +388,8 @@ private slots:
         QVERIFY(!pane->toHomeRow()->isHidden());
         QVERIFY(pane->currentlyRow()->isHidden());
         QCOMPARE(pane->toWorkField()->placeholderText(), TrafficText::noMinutes);
+        QCOMPARE(pane->toWorkField()->palette().color(QPalette::PlaceholderText),
+                 Palette::secondaryLabel().light);
 
         pane->toWorkField()->setFocus();
         QTest::keyClicks(pane->toWorkField(), QStringLiteral("45"));

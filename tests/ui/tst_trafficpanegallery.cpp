@@ -1,6 +1,6 @@
 // Review sheet of the Traffic pane in both colour schemes: without a key; with the user's key and
-// measured baselines; with a rejected key and typed baselines; with an included key while a
-// measurement runs; after a failed measurement.
+// measured baselines; with a rejected key and typed baselines (one left empty); with an included
+// key while a measurement runs; after a failed measurement.
 
 #include "PreferencesFixture.h"
 
@@ -18,6 +18,9 @@ using namespace tolvane::test;
 using Response = LocalHttpServer::Response;
 
 namespace {
+
+// The detail column of the smallest Settings window.
+constexpr int kWidth = 480;
 
 struct State {
     QString caption;
@@ -75,7 +78,9 @@ private slots:
                 f.settings->setBaselineSource(state.baselineSource);
                 if (state.measured) {
                     f.settings->setBaselineToWorkTime(2400.0);
-                    f.settings->setBaselineToHomeTime(4500.0);
+                    // A typed row left empty shows its "--".
+                    if (state.baselineSource == BaselineSource::auto_)
+                        f.settings->setBaselineToHomeTime(4500.0);
                     f.settings->setBaselineFetchedAt(f.clock.now());
                 }
                 if (state.rejected)
@@ -98,7 +103,7 @@ private slots:
                 environment->setColorScheme(scheme);
                 ViewEnvironment::install(&pane, environment);
                 pane.setPalette(formPalette(scheme));
-                pane.resize(560, 1400);
+                pane.resize(kWidth, 1400);
                 pane.show();
                 QVERIFY(QTest::qWaitForWindowExposed(&pane));
                 pane.flush();
@@ -112,7 +117,7 @@ private slots:
                      pane.widget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
                     contentHeight = std::max(contentHeight, section->geometry().bottom() + 1);
                 contentHeight += pane.widget()->layout()->contentsMargins().bottom();
-                pane.resize(560, contentHeight + 2 * pane.frameWidth());
+                pane.resize(kWidth, contentHeight + 2 * pane.frameWidth());
                 QCoreApplication::processEvents();
                 if (QWidget *focused = pane.focusWidget())
                     focused->clearFocus();

@@ -362,8 +362,13 @@ void TrafficPane::refresh()
 
     m_toWorkRow->setVisible(manual);
     m_toHomeRow->setVisible(manual);
+    // The "--" of an empty field in the secondary tone; every other role still comes from the form.
+    QPalette fieldPalette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        fieldPalette.setColor(group, QPalette::PlaceholderText, Palette::secondaryLabel().resolved(scheme));
     for (const auto &[field, minutes] :
          {std::pair{m_toWork, m_model.toWorkMinutes}, std::pair{m_toHome, m_model.toHomeMinutes}}) {
+        field->setPalette(fieldPalette);
         const QString shown = TrafficPanePresenter::typedMinutesText(minutes);
         if (field->text() != shown)
             field->setText(shown);
