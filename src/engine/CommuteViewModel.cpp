@@ -301,6 +301,11 @@ void CommuteViewModel::enableAddressOverride()
     requestPoll(PollTrigger::settingsChanged);
 }
 
+void CommuteViewModel::setProvider(std::shared_ptr<TrafficProvider> provider)
+{
+    installProvider(std::move(provider));
+}
+
 // MARK: selection, end points, menu-bar texts
 
 std::optional<Route> CommuteViewModel::fastestRoute() const

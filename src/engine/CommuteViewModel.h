@@ -113,6 +113,9 @@ public:
     void enableDevMode(std::shared_ptr<MockTrafficProvider> mockProvider);
     void disableDevMode();
     void enableAddressOverride();
+    // Puts `provider` in place as given, without a poll (the developer tools' mock comes back when
+    // the address override is turned off).
+    void setProvider(std::shared_ptr<TrafficProvider> provider);
 
     // One refresh; true for a success, a skipped and a cancelled poll, false for a failure.
     QCoro::Task<bool> fetchRoute(PollTrigger trigger, CancelToken token = {});

@@ -1,0 +1,35 @@
+#include "ui/devtools/AddressOverridePresenter.h"
+
+#include "ui/kit/Palette.h"
+
+namespace tolvane {
+
+std::optional<QString> addressOverridesFooter(bool overrideEnabled)
+{
+    if (!overrideEnabled)
+        return std::nullopt;
+    return AddressOverrideText::footer;
+}
+
+DevAddressMarkModel presentDevAddressMark(bool isGeocoding, const std::optional<QString> &error, bool isValid)
+{
+    if (isGeocoding)
+        return {.mark = DevAddressMark::lookingUp};
+    if (error) {
+        return {.mark = DevAddressMark::failed,
+                .symbol = QStringLiteral("exclamationmark.triangle.fill"),
+                .tint = Palette::orange(),
+                .help = *error,
+                .accessibleName = *error};
+    }
+    if (isValid) {
+        return {.mark = DevAddressMark::valid,
+                .symbol = QStringLiteral("checkmark"),
+                .tint = AdaptiveColor::fixed(Palette::brandGreen()),
+                .semibold = true,
+                .accessibleName = AddressOverrideText::valid};
+    }
+    return {};
+}
+
+} // namespace tolvane
