@@ -31,7 +31,8 @@ DesignOverridesSection::DesignOverridesSection(DevDesignOverrides &overrides, QW
         titles.append(option.title);
     m_moodPicker = new SegmentedPicker(titles);
     m_moodPicker->setObjectName(QStringLiteral("forceMood"));
-    m_moodPicker->setFixedWidth(look::moodPickerWidth);
+    // At least the designed width; wider where the desktop's font needs it, so no title is cut.
+    m_moodPicker->setMinimumWidth(look::moodPickerWidth);
     addRow(DesignOverridesText::forceMood, m_moodPicker);
 
     auto *fontScale = new QWidget;
