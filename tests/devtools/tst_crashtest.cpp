@@ -4,6 +4,7 @@
 #include "platform/system/CrashMarker.h"
 #include "support/LocalHttpServer.h"
 #include "ui/devtools/CrashTestSection.h"
+#include "ui/devtools/DeveloperPanePresenter.h"
 #include "ui/preferences/FormLabel.h"
 
 #include <QJsonArray>
@@ -93,7 +94,7 @@ private slots:
         QList<CrashTestKind> crashed;
         CrashTestSection section([&crashed](CrashTestKind kind) { crashed.append(kind); });
         QCOMPARE(section.title(), QStringLiteral("Crash test"));
-        QCOMPARE(section.footer(), CrashTestText::footer);
+        QCOMPARE(section.footer(), DeveloperText::crashTestFooter);
         for (const CrashTestKind kind : crashTestKinds()) {
             QPushButton *button = section.button(kind);
             QVERIFY(button);

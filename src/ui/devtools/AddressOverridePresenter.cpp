@@ -4,13 +4,6 @@
 
 namespace tolvane {
 
-std::optional<QString> addressOverridesFooter(bool overrideEnabled)
-{
-    if (!overrideEnabled)
-        return std::nullopt;
-    return AddressOverrideText::footer;
-}
-
 DevAddressMarkModel presentDevAddressMark(bool isGeocoding, const std::optional<QString> &error, bool isValid)
 {
     if (isGeocoding)

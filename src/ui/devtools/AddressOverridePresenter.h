@@ -9,9 +9,6 @@
 namespace tolvane {
 
 namespace AddressOverrideText {
-inline const QString title = QStringLiteral("Address overrides");
-inline const QString footer =
-    QStringLiteral("Real API calls with override addresses. Polling resumes automatically.");
 inline const QString useCustomAddresses = QStringLiteral("Use custom addresses");
 inline const QString home = QStringLiteral("Home");
 inline const QString work = QStringLiteral("Work");
@@ -19,9 +16,6 @@ inline const QString placeholder = QStringLiteral("Enter address\u2026");
 inline const QString notFound = QStringLiteral("Couldn't find this address");
 inline const QString valid = QStringLiteral("Valid");
 } // namespace AddressOverrideText
-
-// The section's footer: only while the override is on.
-std::optional<QString> addressOverridesFooter(bool overrideEnabled);
 
 // The mark beside an override address: the first of looking up, failed, valid; else none.
 enum class DevAddressMark { none, lookingUp, failed, valid };

@@ -2,6 +2,7 @@
 
 #include "ui/devtools/AddressOverridePresenter.h"
 #include "ui/devtools/DevAddressMarkView.h"
+#include "ui/devtools/DeveloperPanePresenter.h"
 #include "ui/kit/Palette.h"
 #include "ui/preferences/PreferenceSwitch.h"
 
@@ -21,7 +22,7 @@ constexpr int itemSpacing = 8;
 AddressOverrideSection::AddressOverrideSection(SettingsStore &settings, CommuteViewModel &viewModel,
                                                MockTrafficProvider &mockProvider,
                                                DevAddressOverrides::Services services, QWidget *parent)
-    : SettingsSection(AddressOverrideText::title, std::nullopt, parent), m_settings(&settings)
+    : SettingsSection(DeveloperText::addressOverridesTitle, std::nullopt, parent), m_settings(&settings)
 {
     setObjectName(QStringLiteral("addressOverrides"));
     m_overrides = new DevAddressOverrides(settings, viewModel, mockProvider, std::move(services), this);

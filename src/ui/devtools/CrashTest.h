@@ -5,13 +5,6 @@
 
 namespace tolvane {
 
-namespace CrashTestText {
-inline const QString title = QStringLiteral("Crash test");
-inline const QString footer = QStringLiteral(
-    "Quits Tolvane immediately. The report uploads on the next launch, and only when diagnostics "
-    "are on and no debugger is attached.");
-} // namespace CrashTestText
-
 // The two ways the developer pane can end the program on purpose, to check that crash reports are
 // collected and sent.
 enum class CrashTestKind {

@@ -1,5 +1,6 @@
 #include "ui/devtools/CrashTestSection.h"
 
+#include "ui/devtools/DeveloperPanePresenter.h"
 #include "ui/devtools/SmallButton.h"
 
 #include <QHBoxLayout>
@@ -12,7 +13,7 @@ constexpr int kButtonSpacing = 8;
 } // namespace
 
 CrashTestSection::CrashTestSection(Crash crash, QWidget *parent)
-    : SettingsSection(CrashTestText::title, CrashTestText::footer, parent)
+    : SettingsSection(DeveloperText::crashTestTitle, DeveloperText::crashTestFooter, parent)
 {
     setObjectName(QStringLiteral("crashTest"));
     if (!crash)

@@ -10,7 +10,6 @@
 namespace tolvane {
 
 namespace DesignOverridesText {
-inline const QString title = QStringLiteral("Design overrides");
 inline const QString forceMood = QStringLiteral("Force mood");
 inline const QString fontScale = QStringLiteral("Font scale");
 } // namespace DesignOverridesText

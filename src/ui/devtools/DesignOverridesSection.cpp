@@ -1,6 +1,7 @@
 #include "ui/devtools/DesignOverridesSection.h"
 
 #include "ui/devtools/DesignOverridesPresenter.h"
+#include "ui/devtools/DeveloperPanePresenter.h"
 #include "ui/devtools/TintedSlider.h"
 #include "ui/kit/DevDesignOverrides.h"
 #include "ui/kit/Palette.h"
@@ -23,7 +24,7 @@ constexpr int itemSpacing = 8;
 } // namespace
 
 DesignOverridesSection::DesignOverridesSection(DevDesignOverrides &overrides, QWidget *parent)
-    : SettingsSection(DesignOverridesText::title, std::nullopt, parent), m_overrides(&overrides)
+    : SettingsSection(DeveloperText::designOverridesTitle, std::nullopt, parent), m_overrides(&overrides)
 {
     setObjectName(QStringLiteral("designOverrides"));
     QStringList titles;

@@ -34,9 +34,11 @@ void DevAddressOverrides::setOverrideEnabled(bool enabled)
         return;
     }
     if (m_mockProvider) {
-        // The program keeps the mock for the whole run; the engine only borrows it.
-        m_viewModel->setProvider(
-            std::shared_ptr<MockTrafficProvider>(std::shared_ptr<void>(), m_mockProvider));
+        // The program's mock is shared and lives for the whole run; one that is not (a test's) is lent.
+        std::shared_ptr<MockTrafficProvider> mock = m_mockProvider->weak_from_this().lock();
+        if (!mock)
+            mock = std::shared_ptr<MockTrafficProvider>(std::shared_ptr<void>(), m_mockProvider.data());
+        m_viewModel->setProvider(std::move(mock));
     }
     if (m_services.applyState)
         m_services.applyState();

@@ -4,8 +4,12 @@
 #include "model/DevClock.h"
 #include "providers/MockTrafficProvider.h"
 #include "settings/SettingsStore.h"
+#include "ui/devtools/AddressOverrideSection.h"
+#include "ui/devtools/CrashTestSection.h"
+#include "ui/devtools/DesignOverridesSection.h"
 #include "ui/devtools/DeveloperSlider.h"
 #include "ui/devtools/DeveloperStepper.h"
+#include "ui/devtools/QuickPresetsSection.h"
 #include "ui/kit/DevDesignOverrides.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RedrawCoalescer.h"
@@ -129,15 +133,20 @@ DeveloperSettingsView::DeveloperSettingsView(CommuteViewModel &viewModel, MockTr
     buildWhyThisMood();
     buildMockData();
 
-    // Built in their own files; until then each is its titled section.
-    m_addressOverrides = new SettingsSection(DeveloperText::addressOverridesTitle);
+    // Built in their own files.
+    DevAddressOverrides::Services addressServices;
+    addressServices.applyState = [this] { applyState(); };
+    m_addressOverrides = new AddressOverrideSection(m_settings, m_viewModel, m_mockProvider, addressServices);
     buildAppState();
     buildRouteData();
     buildSimulatedConditions();
     buildIncidents();
-    m_designOverridesSection = new SettingsSection(DeveloperText::designOverridesTitle);
-    m_quickPresets = new SettingsSection(DeveloperText::quickPresetsTitle);
-    m_crashTest = new SettingsSection(DeveloperText::crashTestTitle, DeveloperText::crashTestFooter);
+    m_designOverridesSection = new DesignOverridesSection(m_designOverrides);
+    QuickPresetTarget presetTarget;
+    presetTarget.setForcedState = [this](ForcedAppState state) { setForcedState(state); };
+    presetTarget.setForcedFailures = [this](int failures) { setForcedFailures(failures); };
+    m_quickPresets = new QuickPresetsSection(m_mockProvider, presetTarget);
+    m_crashTest = new CrashTestSection;
     buildBaseline();
 
     m_developerSections = {m_addressOverrides,    m_appState,  m_routeData,

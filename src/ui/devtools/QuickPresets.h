@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/IncidentSeverity.h"
+#include "ui/devtools/DeveloperPanePresenter.h"
 
 #include <QList>
 #include <QString>
@@ -11,9 +12,6 @@
 namespace tolvane {
 
 class MockTrafficProvider;
-
-// The four states the developer pane can force on the popover.
-enum class ForcedAppState { normal, loading, error, empty };
 
 // One named scenario of the developer pane: the mock knobs it sets (a knob left out keeps its value)
 // and the forced state with its failure count. The title identifies it in the list.

@@ -13,7 +13,7 @@ constexpr int kPresetSpacing = 6;
 } // namespace
 
 QuickPresetsSection::QuickPresetsSection(MockTrafficProvider &mock, QuickPresetTarget target, QWidget *parent)
-    : SettingsSection(QuickPresetsText::title, std::nullopt, parent), m_mock(&mock),
+    : SettingsSection(DeveloperText::quickPresetsTitle, std::nullopt, parent), m_mock(&mock),
       m_target(std::move(target))
 {
     setObjectName(QStringLiteral("quickPresets"));

@@ -12,10 +12,6 @@ namespace tolvane {
 
 class FlowLayout;
 
-namespace QuickPresetsText {
-inline const QString title = QStringLiteral("Quick presets");
-} // namespace QuickPresetsText
-
 // The developer pane's "Quick presets": one small button per preset on rows that wrap in a narrow
 // window. A click writes the preset; the pane's own listeners re-apply the forced state.
 class QuickPresetsSection : public SettingsSection {
