@@ -1,5 +1,7 @@
 #include "ui/preferences/SegmentedPicker.h"
 
+#include "ui/kit/FormPalette.h"
+
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -50,8 +52,25 @@ void SegmentedPicker::setCurrentIndex(int index)
 
 void SegmentedPicker::showCurrent()
 {
-    for (QAbstractButton *button : m_group->buttons())
-        button->setChecked(m_group->id(button) == m_current);
+    // A checked push button alone differs from its neighbours by a faint inset, which the dark scheme
+    // all but hides: the selected segment also takes a tint of the accent colour, from whatever
+    // palette the picker has now (so a change of scheme re-tints it).
+    const QColor face = palette().color(QPalette::Button);
+    const QColor selectedFace = mixedColor(face, palette().color(QPalette::Highlight), 0.35);
+    for (QAbstractButton *button : m_group->buttons()) {
+        const bool selected = m_group->id(button) == m_current;
+        button->setChecked(selected);
+        QPalette own = button->palette();
+        own.setColor(QPalette::Button, selected ? selectedFace : face);
+        button->setPalette(own);
+    }
+}
+
+void SegmentedPicker::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        showCurrent();
 }
 
 bool SegmentedPicker::eventFilter(QObject *watched, QEvent *event)
