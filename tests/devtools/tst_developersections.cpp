@@ -249,7 +249,7 @@ private slots:
         overrides.setFontScale(1.26);
         QCOMPARE(writes, 1);
         QCOMPARE(overrides.fontScale(), 1.26);
-        QCOMPARE(slider->value(), 13);
+        QCOMPARE(slider->value(), 130); // the slider moves in hundredths, shown at the tenth
         QCOMPARE(section.fontScaleLabel()->text(), QStringLiteral("1.3\u00D7"));
         overrides.setMoodOverride(TrafficMood::clear);
         QCOMPARE(section.moodPicker()->currentIndex(), 1);

@@ -9,6 +9,7 @@ class QSlider;
 namespace tolvane {
 
 class DevDesignOverrides;
+class DeveloperSlider;
 class FormLabel;
 class SegmentedPicker;
 
@@ -21,16 +22,15 @@ public:
     explicit DesignOverridesSection(DevDesignOverrides &overrides, QWidget *parent = nullptr);
 
     SegmentedPicker *moodPicker() const { return m_moodPicker; }
-    QSlider *fontScaleSlider() const { return m_fontScaleSlider; }
-    FormLabel *fontScaleLabel() const { return m_fontScaleLabel; }
+    QSlider *fontScaleSlider() const;
+    FormLabel *fontScaleLabel() const;
 
 private:
     void showOverrides();
 
     QPointer<DevDesignOverrides> m_overrides;
     SegmentedPicker *m_moodPicker = nullptr;
-    QSlider *m_fontScaleSlider = nullptr;
-    FormLabel *m_fontScaleLabel = nullptr;
+    DeveloperSlider *m_fontScale = nullptr;
 };
 
 } // namespace tolvane
