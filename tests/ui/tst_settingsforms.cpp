@@ -14,6 +14,7 @@
 #include "ui/preferences/SettingsValue.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QtTest>
 
 using namespace tolvane;
@@ -153,6 +154,36 @@ private slots:
 
         first->setFooter(std::nullopt);
         QVERIFY(first->footerLabel()->isHidden());
+    }
+
+    // Wrapped footers report their minimum height at their narrowest width; in a window shorter than
+    // the form the content still ends where its sections end, with no blank space to scroll into,
+    // and every footer keeps the height its text needs.
+    void shortWindowScrollsOnlyAsFarAsTheSectionsReach()
+    {
+        SettingsPaneForm form;
+        const QString footer =
+            QStringLiteral("Everything is measured against this, so a long drive reads as a slow one. ")
+                .repeated(2);
+        QList<SettingsSection *> sections;
+        for (int i = 0; i < 4; ++i) {
+            auto *section = new SettingsSection(QStringLiteral("Section"), footer);
+            section->addRow(QStringLiteral("Row"), new QLabel(QStringLiteral("value")));
+            form.addSection(section);
+            sections.append(section);
+        }
+        form.resize(560, 300);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCoreApplication::processEvents();
+
+        QWidget *content = form.widget();
+        QVERIFY(content->height() > form.viewport()->height());
+        QCOMPARE(content->height(), content->layout()->heightForWidth(content->width()));
+        for (SettingsSection *section : sections) {
+            FormLabel *label = section->footerLabel();
+            QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        }
     }
 
     void backgroundFollowsTheColourScheme()

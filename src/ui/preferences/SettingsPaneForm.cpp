@@ -14,6 +14,22 @@ namespace look {
 constexpr int margin = 20;
 constexpr int sectionSpacing = 22;
 } // namespace look
+
+// The scrolled content. Wrapped footers report their minimum height at their narrowest width, far
+// taller than at the width they have, and the scroll area never lets the content be shorter than
+// its minimum: the form then scrolls into blank space. At a known width the content's minimum is
+// the height its layout needs at that width.
+class FormContent : public QWidget {
+public:
+    QSize minimumSizeHint() const override
+    {
+        QSize hint = QWidget::minimumSizeHint();
+        if (layout() && layout()->hasHeightForWidth() && width() > 0)
+            hint.setHeight(layout()->heightForWidth(width()));
+        return hint;
+    }
+};
+
 } // namespace
 
 SettingsPaneForm::SettingsPaneForm(QWidget *parent) : QScrollArea(parent)
@@ -21,7 +37,7 @@ SettingsPaneForm::SettingsPaneForm(QWidget *parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_content = new QWidget;
+    m_content = new FormContent;
     m_content->setObjectName(QStringLiteral("paneContent"));
     m_sections = new QVBoxLayout(m_content);
     m_sections->setContentsMargins(look::margin, look::margin, look::margin, look::margin);
