@@ -102,13 +102,18 @@ void LocationManager::requestFreshLocation()
 
 void LocationManager::startTimeoutWatchdog()
 {
-    stopWatchdog();
+    m_watchdogDeadline =
+        m_clock.monotonic() + std::chrono::milliseconds(qint64(locationTimeoutSeconds * 1000));
+    // A running watchdog only moves its end: the engine asks for a fix on nearly every refresh, and
+    // a new sleeper per request is work for nothing.
+    if (m_watchdog)
+        return;
     CancelToken token;
     m_watchdog = token;
     // The connection holds a copy of the token; it is dropped when the watchdog stops, so a finished
     // watchdog leaves nothing behind.
     m_watchdogConnection = m_lifetime.onCancel(this, [token] { token.cancel(); });
-    watchdog(this, token, std::chrono::milliseconds(qint64(locationTimeoutSeconds * 1000)));
+    watchdog(this, token);
 }
 
 void LocationManager::stopWatchdog()
@@ -121,11 +126,18 @@ void LocationManager::stopWatchdog()
     }
 }
 
-QCoro::Task<void> LocationManager::watchdog(LocationManager *self, CancelToken token, std::chrono::milliseconds after)
+QCoro::Task<void> LocationManager::watchdog(LocationManager *self, CancelToken token)
 {
     Clock &clock = self->m_clock;
-    if (!co_await clock.sleep(after, token))
-        co_return;
+    // Sleeps until the latest end; a request made meanwhile pushed it back.
+    for (auto left = self->m_watchdogDeadline - clock.monotonic(); left.count() > 0;
+         left = self->m_watchdogDeadline - clock.monotonic()) {
+        const bool elapsed = co_await clock.sleep(left, token);
+        if (!elapsed)
+            co_return; // stopped, or the manager is going away
+    }
+    QObject::disconnect(self->m_watchdogConnection);
+    self->m_watchdog.reset();
     // Firing cancels nothing: a fix that comes later is still taken.
     self->logWatchdogFired();
     emit self->locationTimedOut();

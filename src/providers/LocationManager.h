@@ -57,8 +57,7 @@ private:
     void onAuthorizationChanged();
     void onLocationsDelivered(const QList<PositionFix> &fixes);
     void onRequestFailed(const Error &error);
-    static QCoro::Task<void> watchdog(LocationManager *self, CancelToken token,
-                                      std::chrono::milliseconds after);
+    static QCoro::Task<void> watchdog(LocationManager *self, CancelToken token);
     static QCoro::Task<std::optional<Coordinate>> fetchFixLoop(LocationManager *self, double maxAge,
                                                                double timeout, CancelToken lifetime);
     double ageOf(const PositionFix &fix) const;
@@ -73,6 +72,7 @@ private:
     int m_authorizationStatus = LocationAuthorization::notDetermined;
     std::optional<PositionFix> m_currentLocation;
     std::optional<CancelToken> m_watchdog;
+    std::chrono::milliseconds m_watchdogDeadline{0}; // on the clock's monotonic time
     QMetaObject::Connection m_watchdogConnection;
     CancelToken m_lifetime;
 };

@@ -124,6 +124,8 @@ std::optional<CommuteWindow> CommuteSchedule::nextWindow(const QDateTime &after,
     if (!after.isValid())
         return std::nullopt;
     const QDate today = after.toTimeZone(zone).date();
+    const auto rows = windowRows(*this);
+    const qint64 earliestRowStart = std::min(rows[0].start, rows[1].start);
     std::optional<CommuteWindow> best;
     // Eight days, so a commute day whose windows have passed today finds next week's.
     for (int offset = 0; offset <= 7; ++offset) {
@@ -133,7 +135,11 @@ std::optional<CommuteWindow> CommuteSchedule::nextWindow(const QDateTime &after,
         const QDateTime dayStart = startOfDay(date, zone);
         if (!dayStart.isValid())
             continue;
-        for (const WindowRow &row : windowRows(*this)) {
+        // Days start later and later, so once a day's earliest window cannot beat the best found,
+        // no later day's can.
+        if (best && plusMinutes(dayStart, earliestRowStart) >= best->start)
+            break;
+        for (const WindowRow &row : rows) {
             const QDateTime start = plusMinutes(dayStart, row.start);
             if (!start.isValid() || start <= after)
                 continue;

@@ -89,7 +89,8 @@ private slots:
         const QGeoCoordinate fix = QGeoCoordinate(0, 0).atDistanceAndAzimuth(500.5, 90);
         const QGeoCoordinate work = fix.atDistanceAndAzimuth(300, 90);
         f.deliverAt(fix);
-        QCOMPARE(f.manager.detectDirection(home, {work.latitude(), work.longitude()}), CommuteDirection::toHome);
+        QCOMPARE(f.manager.detectDirection(home, {work.latitude(), work.longitude()}),
+                 CommuteDirection::toHome);
         // Within 500 m of both: home is tested first.
         const QGeoCoordinate closeWork = QGeoCoordinate(0, 0).atDistanceAndAzimuth(200, 90);
         f.deliverAt(closeWork);
@@ -102,10 +103,12 @@ private slots:
         QTest::addColumn<double>("metres");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("899 s at 999 m") << qint64(899) << 999.0 << LocationAuthorization::authorizedAlways << true;
+        QTest::newRow("899 s at 999 m")
+            << qint64(899) << 999.0 << LocationAuthorization::authorizedAlways << true;
         QTest::newRow("900 s old") << qint64(900) << 10.0 << LocationAuthorization::authorizedAlways << false;
         QTest::newRow("1000.5 m") << qint64(10) << 1000.5 << LocationAuthorization::authorizedAlways << false;
-        QTest::newRow("denied but fresh and close") << qint64(10) << 50.0 << LocationAuthorization::denied << true;
+        QTest::newRow("denied but fresh and close")
+            << qint64(10) << 50.0 << LocationAuthorization::denied << true;
     }
     void isNear()
     {
@@ -120,8 +123,8 @@ private slots:
         QCOMPARE(f.manager.isNear(kWork), expected);
         const QStringList lines = recorder.linesStartingWith("arrival proximity evaluated");
         QCOMPARE(lines.size(), 1);
-        QVERIFY(lines.first().contains(status == LocationAuthorization::authorizedAlways ? "authorized=true"
-                                                                                           : "authorized=false"));
+        QVERIFY(lines.first().contains(
+            status == LocationAuthorization::authorizedAlways ? "authorized=true" : "authorized=false"));
         QVERIFY(lines.first().contains(QStringLiteral("fix_age_s=%1").arg(age)));
         // The distance stays on the machine.
         QCOMPARE(recorder.breadcrumbs.size(), 1);
@@ -252,6 +255,28 @@ private slots:
         QCOMPARE(timedOut.size(), 1);
     }
 
+    // The time-out counts from the latest request, and one watchdog runs however many come.
+    void aNewRequestMovesTheWatchdogsEnd()
+    {
+        Fixture f;
+        f.source.setStatus(LocationAuthorization::authorizedAlways);
+        QSignalSpy timedOut(&f.manager, &LocationManager::locationTimedOut);
+        f.manager.requestFreshLocation();
+        f.clock.advance(15s);
+        f.manager.requestFreshLocation();
+        f.manager.requestFreshLocation();
+        QCOMPARE(f.clock.pendingSleepers(), 1);
+        f.clock.advance(19'999ms); // 34.999 s after the first request
+        QCOMPARE(timedOut.size(), 0);
+        f.clock.advance(1ms);
+        QCOMPARE(timedOut.size(), 1);
+        QCOMPARE(f.clock.pendingSleepers(), 0);
+        // After firing, the next request arms a new one.
+        f.manager.requestFreshLocation();
+        f.clock.advance(20s);
+        QCOMPARE(timedOut.size(), 2);
+    }
+
     void requestFreshLocationNeedsAuthorization()
     {
         Fixture f;
@@ -314,10 +339,10 @@ private slots:
         manager.requestFreshLocation();
         source.fail(0);
         manager.requestFreshLocation();
-        manager.requestFreshLocation(); // replaces the running one
+        manager.requestFreshLocation(); // moves the running one's end
         clock.advance(20s);             // times out
         manager.requestFreshLocation();
-        QCOMPARE(clock.tokens.size(), 5);
+        QCOMPARE(clock.tokens.size(), 4);
         QCOMPARE(clock.heldTokens(), 1); // only the watchdog still running
         source.deliver(home.latitude(), home.longitude(), clock.now());
         QCOMPARE(clock.heldTokens(), 0);

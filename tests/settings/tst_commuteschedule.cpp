@@ -180,6 +180,11 @@ private slots:
         row("next wrapping ends next day", ny, "evening=22:00-01:00", "next", "2025-06-13 20:00:00",
             "evening 2025-06-13 22:00 -> 2025-06-14 01:00");
         row("next no days", ny, "days=", "next", "2025-06-10 08:15:00", "none");
+        // Stored hours beyond the day: a later day's window may start before an earlier day's.
+        row("next stored hour past midnight", ny, "morning=30:0-31:0", "next", "2025-06-10 20:00:00",
+            "morning 2025-06-11 06:00 -> 2025-06-11 07:00");
+        row("next later day's window first", ny, "morning=30:0-31:0;evening=-4:0-1:0", "next",
+            "2025-06-10 10:00:00", "evening 2025-06-10 20:00 -> 2025-06-11 01:00");
         row("next no days direction", ny, "days=", "direction", "2025-06-10 08:15:00", "none");
         row("boundary ignores commute days", ny, "days=", "boundary", "2025-06-14 10:00:00",
             "2025-06-14 16:00");
