@@ -1,11 +1,81 @@
 #include "providers/MapboxDirectionsResponse.h"
 
+#include <QByteArrayView>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QScopeGuard>
+
+#include <cstring>
+#include <optional>
+#include <utility>
 
 namespace tolvane {
 
 namespace {
+
+// Qt's JSON reader builds a string that holds an escape one character at a time, at about a hundred
+// times the cost of one without, and a route line is full of backslashes, each written as "\\".
+// So before parsing each escaped backslash becomes the DEL character, which JSON takes unescaped,
+// and the texts read from the answer turn it back. Answers that hold DEL themselves, raw or as
+// "\u007f", are parsed as they are.
+constexpr char kBackslashStandIn = '\x7f';
+
+// Whether the texts being read hold the stand-in for backslashes (set while an answer is read).
+thread_local bool t_backslashStandIn = false;
+
+std::optional<QByteArray> withBackslashStandIns(const QByteArray &body)
+{
+    if (!body.contains("\\\\") || body.contains(kBackslashStandIn))
+        return std::nullopt;
+    QByteArray result;
+    result.reserve(body.size());
+    const char *at = body.constData();
+    const char *const end = at + body.size();
+    while (at < end) {
+        const auto *slash = static_cast<const char *>(std::memchr(at, '\\', size_t(end - at)));
+        if (!slash || end - slash < 2) {
+            result.append(at, end - at);
+            break;
+        }
+        result.append(at, slash - at);
+        if (slash[1] == '\\') {
+            result.append(kBackslashStandIn);
+        } else {
+            if (slash[1] == 'u' && end - slash >= 6 &&
+                QByteArrayView(slash + 2, 4).compare("007f", Qt::CaseInsensitive) == 0)
+                return std::nullopt;
+            // Any other escape is copied whole, so that its second character is never taken for
+            // the start of another.
+            result.append(slash, 2);
+        }
+        at = slash + 2;
+    }
+    return result;
+}
+
+void restoreBackslashes(QString &text)
+{
+    if (t_backslashStandIn)
+        text.replace(QChar(kBackslashStandIn), QChar(u'\\'));
+}
+
+Decoded<QString> readText(const QJsonObject &object, QLatin1String key)
+{
+    Decoded<QString> text = json::readString(object, key);
+    if (text)
+        restoreBackslashes(*text);
+    return text;
+}
+
+Decoded<QStringList> readTextList(const QJsonObject &object, QLatin1String key)
+{
+    Decoded<QStringList> texts = json::readStringList(object, key);
+    if (texts) {
+        for (QString &text : *texts)
+            restoreBackslashes(text);
+    }
+    return texts;
+}
 
 // Moves the value of a reading into `target`, or returns its error from the calling reader.
 #define TOLVANE_READ_INTO(target, reading)                                                                   \
@@ -82,7 +152,7 @@ Decoded<MapboxAnnotation> readAnnotation(const QJsonObject &object)
 {
     MapboxAnnotation annotation;
     TOLVANE_READ_INTO(annotation.congestion,
-                      optionalField(object, QLatin1String("congestion"), json::readStringList));
+                      optionalField(object, QLatin1String("congestion"), readTextList));
     TOLVANE_READ_INTO(annotation.congestionNumeric,
                       optionalField(object, QLatin1String("congestion_numeric"), readNullableInt64List));
     return annotation;
@@ -91,17 +161,16 @@ Decoded<MapboxAnnotation> readAnnotation(const QJsonObject &object)
 Decoded<MapboxIncident> readIncident(const QJsonObject &object)
 {
     MapboxIncident incident;
-    TOLVANE_READ_INTO(incident.description,
-                      optionalField(object, QLatin1String("description"), json::readString));
+    TOLVANE_READ_INTO(incident.description, optionalField(object, QLatin1String("description"), readText));
     TOLVANE_READ_INTO(incident.longDescription,
-                      optionalField(object, QLatin1String("long_description"), json::readString));
-    TOLVANE_READ_INTO(incident.impact, optionalField(object, QLatin1String("impact"), json::readString));
-    TOLVANE_READ_INTO(incident.type, optionalField(object, QLatin1String("type"), json::readString));
+                      optionalField(object, QLatin1String("long_description"), readText));
+    TOLVANE_READ_INTO(incident.impact, optionalField(object, QLatin1String("impact"), readText));
+    TOLVANE_READ_INTO(incident.type, optionalField(object, QLatin1String("type"), readText));
     TOLVANE_READ_INTO(incident.closed, optionalField(object, QLatin1String("closed"), json::readBool));
     TOLVANE_READ_INTO(incident.affectedRoadNames,
-                      optionalField(object, QLatin1String("affected_road_names"), json::readStringList));
+                      optionalField(object, QLatin1String("affected_road_names"), readTextList));
     TOLVANE_READ_INTO(incident.lanesBlocked,
-                      optionalField(object, QLatin1String("lanes_blocked"), json::readStringList));
+                      optionalField(object, QLatin1String("lanes_blocked"), readTextList));
     TOLVANE_READ_INTO(incident.geometryIndexStart,
                       optionalField(object, QLatin1String("geometry_index_start"), readInt64));
     TOLVANE_READ_INTO(incident.geometryIndexEnd,
@@ -122,7 +191,7 @@ Decoded<MapboxAnnotation> readAnnotationAt(const QJsonObject &object, QLatin1Str
 Decoded<MapboxLeg> readLeg(const QJsonObject &object)
 {
     MapboxLeg leg;
-    TOLVANE_READ_INTO(leg.summary, optionalField(object, QLatin1String("summary"), json::readString));
+    TOLVANE_READ_INTO(leg.summary, optionalField(object, QLatin1String("summary"), readText));
     TOLVANE_READ_INTO(leg.annotation, optionalField(object, QLatin1String("annotation"), readAnnotationAt));
     TOLVANE_READ_INTO(leg.incidents, optionalField(object, QLatin1String("incidents"), readIncidents));
     return leg;
@@ -135,7 +204,7 @@ Decoded<MapboxRoute> readRoute(const QJsonObject &object)
     TOLVANE_READ_INTO(route.durationTypical,
                       optionalField(object, QLatin1String("duration_typical"), json::readDouble));
     TOLVANE_READ_INTO(route.distance, json::readDouble(object, QLatin1String("distance")));
-    TOLVANE_READ_INTO(route.geometry, json::readString(object, QLatin1String("geometry")));
+    TOLVANE_READ_INTO(route.geometry, readText(object, QLatin1String("geometry")));
     TOLVANE_READ_INTO(route.legs, json::readList<MapboxLeg>(object, QLatin1String("legs"), readLeg));
     return route;
 }
@@ -147,10 +216,17 @@ Decoded<MapboxFreeFlowResponse::Entry> readFreeFlowEntry(const QJsonObject &obje
     return entry;
 }
 
-Decoded<QJsonObject> parseObject(const QByteArray &body)
+Decoded<QJsonObject> parseObject(const QByteArray &body, bool &backslashStandIn)
 {
+    const std::optional<QByteArray> lighter = withBackslashStandIns(body);
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    QJsonDocument document = QJsonDocument::fromJson(lighter ? *lighter : body, &error);
+    backslashStandIn = lighter.has_value();
+    if (error.error != QJsonParseError::NoError && lighter) {
+        // The error and its offset as in the answer itself.
+        document = QJsonDocument::fromJson(body, &error);
+        backslashStandIn = false;
+    }
     if (error.error != QJsonParseError::NoError)
         return std::unexpected(DecodingError{
             QString(),
@@ -170,11 +246,14 @@ namespace {
 template <typename Response, typename Entry, typename Reader>
 Decoded<Response> decodeAnswer(const QByteArray &body, Reader readEntry)
 {
-    const Decoded<QJsonObject> object = parseObject(body);
+    bool backslashStandIn = false;
+    const Decoded<QJsonObject> object = parseObject(body, backslashStandIn);
     if (!object)
         return std::unexpected(object.error());
+    const bool outer = std::exchange(t_backslashStandIn, backslashStandIn);
+    const auto restore = qScopeGuard([outer] { t_backslashStandIn = outer; });
     Response response;
-    const Decoded<QString> code = json::readString(*object, QLatin1String("code"));
+    const Decoded<QString> code = readText(*object, QLatin1String("code"));
     if (!code)
         return std::unexpected(code.error());
     response.code = *code;

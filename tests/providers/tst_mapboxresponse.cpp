@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QtTest>
 
 using namespace tolvane;
@@ -163,6 +165,71 @@ private slots:
         QCOMPARE(full.lanesBlocked, std::optional<QStringList>(QStringList()));
         QCOMPARE(full.geometryIndexStart, std::optional<qint64>(2));
         QCOMPARE(full.geometryIndexEnd, std::optional<qint64>(3));
+    }
+
+    // Escaped backslashes are read faster than other escapes; every way of writing a backslash, and
+    // answers that hold the DEL character themselves, read as the answer says.
+    void escapedTexts_data()
+    {
+        QTest::addColumn<QByteArray>("summary");     // as written in the answer, quotes included
+        QTest::addColumn<QByteArray>("description"); // the same
+        QTest::addColumn<QString>("expectedSummary");
+        QTest::addColumn<QString>("expectedDescription");
+
+        const QString backslash(QChar(u'\\'));
+        const QString del(QChar(char16_t(0x7f)));
+        QTest::newRow("escaped backslash") << QByteArray(R"("A\\B")") << QByteArray(R"("d")")
+                                           << "A" + backslash + "B" << QStringLiteral("d");
+        QTest::newRow("two in a row") << QByteArray(R"("\\\\")") << QByteArray(R"("d")")
+                                      << backslash + backslash << QStringLiteral("d");
+        QTest::newRow("backslash before an escaped quote")
+            << QByteArray(R"("\\\"")") << QByteArray(R"("d")") << backslash + "\"" << QStringLiteral("d");
+        QTest::newRow("backslash as a unicode escape") << QByteArray(R"("\u005c\\")") << QByteArray(R"("d")")
+                                                       << backslash + backslash << QStringLiteral("d");
+        QTest::newRow("line feed then backslash")
+            << QByteArray(R"("\n\\")") << QByteArray(R"("d")") << "\n" + backslash << QStringLiteral("d");
+        QTest::newRow("raw DEL elsewhere")
+            << QByteArray(R"("x\\y")") << QByteArray("\"\x7f\"") << "x" + backslash + "y" << del;
+        QTest::newRow("escaped DEL elsewhere")
+            << QByteArray(R"("x\\y")") << QByteArray(R"("\u007F")") << "x" + backslash + "y" << del;
+        QTest::newRow("DEL escaped in lower case")
+            << QByteArray(R"("x\\y")") << QByteArray(R"("\u007f")") << "x" + backslash + "y" << del;
+    }
+
+    void escapedTexts()
+    {
+        QFETCH(QByteArray, summary);
+        QFETCH(QByteArray, description);
+        QFETCH(QString, expectedSummary);
+        QFETCH(QString, expectedDescription);
+        // A line whose text holds backslashes (a change of -15 millionths is written as one).
+        const QString line = encodePolyline6({{38'500'000, -120'200'000}, {38'499'985, -120'200'015}});
+        QVERIFY(line.contains(u'\\'));
+        QByteArray geometry = line.toUtf8();
+        geometry.replace("\\", "\\\\");
+        const QByteArray body =
+            okBody({R"({"duration":6,"distance":1,"geometry":")" + geometry + R"(","legs":[{"summary":)" +
+                    summary + R"(,"incidents":[{"description":)" + description + "}]}]}"});
+        const auto response = MapboxDirectionsResponse::decode(body);
+        QVERIFY(response);
+        const MapboxRoute &decoded = response->routes->first();
+        QCOMPARE(decoded.geometry, line);
+        QCOMPARE(decoded.legs.first().summary, std::optional<QString>(expectedSummary));
+        QCOMPARE(decoded.legs.first().incidents->first().description,
+                 std::optional<QString>(expectedDescription));
+    }
+
+    // The error of an answer that is not JSON names the place in the answer as it came.
+    void invalidJsonWithBackslashesKeepsItsOffset()
+    {
+        const QByteArray body = R"({"code":"Ok","routes":[{"geometry":"a\\b\\c"},])";
+        QJsonParseError error;
+        QJsonDocument::fromJson(body, &error);
+        QVERIFY(error.error != QJsonParseError::NoError);
+        const auto response = MapboxDirectionsResponse::decode(body);
+        QVERIFY(!response);
+        QVERIFY2(response.error().reason.endsWith(QStringLiteral("at offset %1)").arg(error.offset)),
+                 qPrintable(response.error().reason));
     }
 
     void responseCodes_data()
