@@ -45,30 +45,35 @@ private slots:
         QTest::addColumn<std::optional<int>>("width");
         QTest::addColumn<Points>("offsets");
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("centreRows");
 
         // Right edges at 110, 226, 342; a fourth would end at 458.
         QTest::newRow("six in 400: three rows of three")
             << six(110) << std::optional(400)
-            << Points{{0, 0}, {116, 0}, {232, 0}, {0, 30}, {116, 30}, {232, 30}} << QSize(342, 54);
+            << Points{{0, 0}, {116, 0}, {232, 0}, {0, 30}, {116, 30}, {232, 30}} << QSize(342, 54) << false;
         QTest::newRow("six unbounded: one row")
             << six(110) << std::optional<int>()
-            << Points{{0, 0}, {116, 0}, {232, 0}, {348, 0}, {464, 0}, {580, 0}} << QSize(690, 24);
+            << Points{{0, 0}, {116, 0}, {232, 0}, {348, 0}, {464, 0}, {580, 0}} << QSize(690, 24) << false;
         QTest::newRow("one wider than offered sticks out")
-            << Sizes{{300, 20}} << std::optional(100) << Points{{0, 0}} << QSize(300, 20);
+            << Sizes{{300, 20}} << std::optional(100) << Points{{0, 0}} << QSize(300, 20) << false;
         QTest::newRow("width 0: each on its own row")
             << Sizes{{50, 10}, {80, 20}, {30, 15}} << std::optional(0) << Points{{0, 0}, {0, 16}, {0, 42}}
-            << QSize(80, 10 + 6 + 20 + 6 + 15);
+            << QSize(80, 10 + 6 + 20 + 6 + 15) << false;
         QTest::newRow("ending exactly at the width stays")
-            << Sizes{{100, 10}, {94, 10}} << std::optional(200) << Points{{0, 0}, {106, 0}} << QSize(200, 10);
-        QTest::newRow("one point over wraps")
-            << Sizes{{100, 10}, {95, 10}} << std::optional(200) << Points{{0, 0}, {0, 16}} << QSize(100, 26);
+            << Sizes{{100, 10}, {94, 10}} << std::optional(200) << Points{{0, 0}, {106, 0}} << QSize(200, 10)
+            << false;
+        QTest::newRow("one point over wraps") << Sizes{{100, 10}, {95, 10}} << std::optional(200)
+                                              << Points{{0, 0}, {0, 16}} << QSize(100, 26) << false;
         QTest::newRow("row as high as its tallest, tops aligned")
             << Sizes{{40, 20}, {40, 30}, {40, 10}} << std::optional(90) << Points{{0, 0}, {46, 0}, {0, 36}}
-            << QSize(86, 46);
+            << QSize(86, 46) << false;
         QTest::newRow("widest row decides the width")
             << Sizes{{50, 10}, {50, 10}, {120, 10}} << std::optional(130) << Points{{0, 0}, {56, 0}, {0, 16}}
-            << QSize(120, 26);
-        QTest::newRow("nothing") << Sizes{} << std::optional(100) << Points{} << QSize(0, 0);
+            << QSize(120, 26) << false;
+        QTest::newRow("centred: lower items in the middle of their row, each row on its own")
+            << Sizes{{40, 20}, {40, 30}, {40, 10}, {40, 12}} << std::optional(90)
+            << Points{{0, 5}, {46, 0}, {0, 37}, {46, 36}} << QSize(86, 48) << true;
+        QTest::newRow("nothing") << Sizes{} << std::optional(100) << Points{} << QSize(0, 0) << false;
     }
 
     void arrangement()
@@ -77,7 +82,8 @@ private slots:
         QFETCH(std::optional<int>, width);
         QFETCH(Points, offsets);
         QFETCH(QSize, size);
-        const FlowLayout::Arrangement arranged = FlowLayout::arrange(sizes, 6, width);
+        QFETCH(bool, centreRows);
+        const FlowLayout::Arrangement arranged = FlowLayout::arrange(sizes, 6, width, centreRows);
         QCOMPARE(arranged.offsets, offsets);
         QCOMPARE(arranged.size, size);
     }

@@ -1,7 +1,7 @@
 // Review sheet of the whole popover over the mock provider's sample commute: clear, moderate and
 // heavy traffic, the first load, a failure with nothing kept and a program not set up yet, in both
 // colour schemes; then the route list with its map open, Mapbox traffic's credit strip, a larger
-// font scale and the notch island's variant.
+// font scale and the notch island's variant; then the largest font scale on the states with the most text.
 
 #include "engine/CommuteViewModel.h"
 #include "model/DevClock.h"
@@ -261,6 +261,65 @@ private slots:
             shot.settle();
             QCOMPARE(shot.view.width(), 384);
             sheet.add(QStringLiteral("in the notch island (384 wide, no background), map open"),
+                      onIslandPanel(shot.view));
+        }
+        QVERIFY(!sheet.write().isEmpty());
+    }
+
+    // The largest font scale the developer pane offers, on the states with the most text.
+    void largeText()
+    {
+        GallerySheet sheet(QStringLiteral("popover-large-text"), 2);
+        for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+            Scene scene;
+            scene.showCommute(31, 25);
+            Shot shot(scene, scheme);
+            shot.overrides.setFontScale(2.0);
+            shot.view.toggleMap(scene.viewModel->currentResult()->routes.at(0));
+            shot.settle();
+            sheet.add(QStringLiteral("font scale 2.0, one route, map open, ") + schemeName(scheme),
+                      &shot.view);
+        }
+        for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+            Scene scene;
+            scene.showCommute(44, 25, 2, 6);
+            Shot shot(scene, scheme);
+            shot.overrides.setFontScale(2.0);
+            shot.settle();
+            QCOMPARE(shot.view.model().routeArea, PopoverModel::RouteArea::list);
+            sheet.add(QStringLiteral("font scale 2.0, three routes apart, ") + schemeName(scheme),
+                      &shot.view);
+        }
+        for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+            Scene scene;
+            scene.showCommute(31, 25);
+            scene.viewModel->setConsecutiveFailures(3);
+            scene.viewModel->setLastErrorKind(QStringLiteral("offline"));
+            Shot shot(scene, scheme);
+            shot.overrides.setFontScale(2.0);
+            shot.settle();
+            sheet.add(QStringLiteral("font scale 2.0, failing with a kept result, ") + schemeName(scheme),
+                      &shot.view);
+        }
+        for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+            Scene scene;
+            scene.showCommute(95, 25);
+            Shot shot(scene, scheme);
+            shot.overrides.setFontScale(2.0);
+            shot.settle();
+            sheet.add(QStringLiteral("font scale 2.0, over an hour, ") + schemeName(scheme), &shot.view);
+        }
+        {
+            // The island's width; the island itself hands its popover no overrides.
+            Scene scene;
+            scene.showCommute(31, 25, 1, 3);
+            scene.viewModel->setConsecutiveFailures(3);
+            scene.viewModel->setLastErrorKind(QStringLiteral("offline"));
+            Shot shot(scene, ColorScheme::dark, PopoverView::Options{true, false});
+            shot.overrides.setFontScale(2.0);
+            shot.settle();
+            QCOMPARE(shot.view.width(), 384);
+            sheet.add(QStringLiteral("font scale 2.0 at the island's width (384), failing"),
                       onIslandPanel(shot.view));
         }
         QVERIFY(!sheet.write().isEmpty());

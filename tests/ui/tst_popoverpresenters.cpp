@@ -3,6 +3,7 @@
 
 #include "ui/kit/Design.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/Typeface.h"
 #include "ui/popover/MoodBadgePresenter.h"
 #include "ui/popover/PopoverFooterPresenter.h"
 #include "ui/popover/PopoverHeaderPresenter.h"
@@ -142,6 +143,41 @@ private slots:
                                         ColorScheme::dark, 1)
                            .delayText),
                  text);
+    }
+
+    // The room is given as the text that just fits it, so the rows hold whatever the font measures.
+    void badgeLines_data()
+    {
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<QString>("delay");
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<std::optional<QStringList>>("lines");
+        const QString sluggish = QStringLiteral("A bit sluggish");
+        const QString plus6 = QStringLiteral("\u00b7 +6 min");
+        QTest::newRow("both fit: one line")
+            << sluggish << plus6 << QStringLiteral("A bit sluggish    \u00b7 +6 min")
+            << std::optional<QStringList>();
+        QTest::newRow("the delay goes below, without its dot")
+            << sluggish << plus6 << sluggish
+            << std::optional(QStringList{sluggish, QStringLiteral("+6 min")});
+        QTest::newRow("the phrase breaks at its spaces")
+            << QStringLiteral("Buckle up, buttercup") << plus6 << QStringLiteral("Buckle up,")
+            << std::optional(QStringList{QStringLiteral("Buckle up,"), QStringLiteral("buttercup"),
+                                         QStringLiteral("+6 min")});
+        QTest::newRow("no delay, a word longer than the room stands alone")
+            << QStringLiteral("Brake-light city") << QString() << QStringLiteral("Brake")
+            << std::optional(QStringList{QStringLiteral("Brake-light"), QStringLiteral("city")});
+    }
+    void badgeLines()
+    {
+        QFETCH(QString, phrase);
+        QFETCH(QString, delay);
+        QFETCH(QString, room);
+        QFETCH(std::optional<QStringList>, lines);
+        const QFont font = Typeface::font(24, QFont::Medium);
+        const double width = QFontMetricsF(font).horizontalAdvance(room) + 0.5;
+        QCOMPARE(moodBadgeLines(phrase, delay.isEmpty() ? std::nullopt : std::optional(delay), font, width),
+                 lines);
     }
 
     void pulseDot_data()

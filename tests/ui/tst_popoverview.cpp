@@ -18,8 +18,10 @@
 #include "ui/maps/MapboxAttribution.h"
 #include "ui/maps/MapCanvas.h"
 #include "ui/maps/RouteMapView.h"
+#include "ui/popover/GlyphLabel.h"
 #include "ui/popover/MoodBadge.h"
 #include "ui/popover/PopoverFooter.h"
+#include "ui/popover/PopoverHeader.h"
 #include "ui/popover/PopoverView.h"
 #include "ui/popover/PopoverWindowFitter.h"
 #include "ui/popover/RouteListView.h"
@@ -541,6 +543,68 @@ private slots:
         Popover popover(engine);
         QCOMPARE(popover.view.width(), 320);
         QVERIFY(popover.view.windowFitter());
+    }
+
+    // Up to the largest font scale, the header, the badge and the footer keep every text whole
+    // inside the popover's fixed width: columns stack, the badge and the footer wrap.
+    void largeTextStaysInside_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("inNotch");
+        QTest::addColumn<double>("minutes");
+        for (const double scale : {1.0, 1.3, 2.0}) {
+            for (const bool notch : {false, true}) {
+                const QString where = notch ? QStringLiteral("island") : QStringLiteral("popover");
+                QTest::addRow("%s, scale %.1f, moderate", qPrintable(where), scale) << scale << notch << 31.0;
+                QTest::addRow("%s, scale %.1f, hours late", qPrintable(where), scale)
+                    << scale << notch << 95.0;
+            }
+        }
+    }
+    void largeTextStaysInside()
+    {
+        QFETCH(double, scale);
+        QFETCH(bool, inNotch);
+        QFETCH(double, minutes);
+        Engine engine;
+        engine.show(resultOf({minutes}));
+        engine.viewModel->setConsecutiveFailures(3);
+        engine.viewModel->setLastErrorKind(QStringLiteral("offline"));
+        Popover popover(engine, PopoverView::Options{inNotch, false});
+        popover.overrides.setFontScale(scale);
+        popover.open();
+        popover.view.flush();
+        popover.view.resize(popover.view.sizeHint());
+        QCoreApplication::processEvents();
+        QVERIFY(popover.view.footer()->errorLabel()->isVisible());
+
+        const QRect area = popover.view.rect();
+        for (QWidget *part :
+             {static_cast<QWidget *>(popover.view.header()), static_cast<QWidget *>(popover.view.badge()),
+              static_cast<QWidget *>(popover.view.footer())}) {
+            QList<QWidget *> leaves{part};
+            for (QWidget *child : part->findChildren<QWidget *>()) {
+                if (child->isVisible() && child->children().isEmpty())
+                    leaves.append(child);
+            }
+            for (QWidget *leaf : leaves) {
+                const QRect placed(leaf->mapTo(&popover.view, QPoint(0, 0)), leaf->size());
+                const QString name =
+                    QString::fromLatin1(leaf->metaObject()->className()) + u' ' + leaf->accessibleName();
+                QVERIFY2(area.contains(placed), qPrintable(name));
+                const int neededHeight = leaf->hasHeightForWidth() ? leaf->heightForWidth(leaf->width())
+                                                                   : leaf->sizeHint().height();
+                const int neededWidth =
+                    leaf->hasHeightForWidth() ? leaf->minimumSizeHint().width() : leaf->sizeHint().width();
+                QVERIFY2(leaf->width() >= neededWidth && leaf->height() >= neededHeight, qPrintable(name));
+                for (QWidget *other : leaves) {
+                    if (other != leaf && other != part && leaf != part) {
+                        const QRect otherPlaced(other->mapTo(&popover.view, QPoint(0, 0)), other->size());
+                        QVERIFY2(!placed.intersects(otherPlaced), qPrintable(name));
+                    }
+                }
+            }
+        }
     }
 
     void captureModeOpensTheMapEvenWhenLeftEarly()

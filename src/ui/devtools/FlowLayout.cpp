@@ -6,15 +6,26 @@
 
 namespace tolvane {
 
-FlowLayout::Arrangement FlowLayout::arrange(const QList<QSize> &sizes, int spacing, std::optional<int> width)
+FlowLayout::Arrangement FlowLayout::arrange(const QList<QSize> &sizes, int spacing, std::optional<int> width,
+                                            bool centreRows)
 {
     Arrangement result;
     int x = 0;
     int y = 0;
     int rowHeight = 0;
     int widestRow = 0;
-    for (const QSize &size : sizes) {
+    qsizetype rowStart = 0;
+    const auto endRow = [&](qsizetype end) {
+        if (!centreRows)
+            return;
+        for (qsizetype i = rowStart; i < end; ++i)
+            result.offsets[i].ry() += (rowHeight - sizes[i].height()) / 2;
+    };
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const QSize &size = sizes[i];
         if (x > 0 && width && x + size.width() > *width) {
+            endRow(i);
+            rowStart = i;
             y += rowHeight + spacing;
             x = 0;
             rowHeight = 0;
@@ -24,6 +35,7 @@ FlowLayout::Arrangement FlowLayout::arrange(const QList<QSize> &sizes, int spaci
         x += size.width() + spacing;
         widestRow = std::max(widestRow, x - spacing);
     }
+    endRow(sizes.size());
     result.size = QSize(widestRow, y + rowHeight);
     return result;
 }
@@ -37,6 +49,12 @@ FlowLayout::~FlowLayout()
 {
     while (QLayoutItem *item = takeAt(0))
         delete item;
+}
+
+void FlowLayout::setCentresRows(bool centres)
+{
+    m_centresRows = centres;
+    invalidate();
 }
 
 void FlowLayout::addItem(QLayoutItem *item)
@@ -88,7 +106,7 @@ FlowLayout::Arrangement FlowLayout::arrangeWithin(std::optional<int> width) cons
     const QMargins margins = contentsMargins();
     if (width)
         width = *width - margins.left() - margins.right();
-    Arrangement arrangement = arrange(sizesOf(shownItems()), m_spacing, width);
+    Arrangement arrangement = arrange(sizesOf(shownItems()), m_spacing, width, m_centresRows);
     arrangement.size += QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
     return arrangement;
 }
@@ -117,7 +135,7 @@ void FlowLayout::setGeometry(const QRect &rect)
     QLayout::setGeometry(rect);
     const QList<QLayoutItem *> items = shownItems();
     const QRect inner = rect.marginsRemoved(contentsMargins());
-    const Arrangement arrangement = arrange(sizesOf(items), m_spacing, inner.width());
+    const Arrangement arrangement = arrange(sizesOf(items), m_spacing, inner.width(), m_centresRows);
     for (qsizetype i = 0; i < items.size(); ++i)
         items[i]->setGeometry(QRect(inner.topLeft() + arrangement.offsets[i], items[i]->sizeHint()));
 

@@ -26,13 +26,17 @@ public:
 
     // The rule itself, over the items' preferred sizes. No width means unbounded (one row). The
     // first item of a row never wraps, so an item wider than the width stands alone and sticks out;
-    // an item ending exactly at the width stays on its row. Items of a row share its top edge.
-    static Arrangement arrange(const QList<QSize> &sizes, int spacing, std::optional<int> width);
+    // an item ending exactly at the width stays on its row. Items of a row share its top edge, or,
+    // with `centreRows`, its middle.
+    static Arrangement arrange(const QList<QSize> &sizes, int spacing, std::optional<int> width,
+                               bool centreRows = false);
 
     explicit FlowLayout(int spacing, QWidget *parent = nullptr);
     ~FlowLayout() override;
 
     int flowSpacing() const { return m_spacing; }
+    // Items lower than their row sit in its middle instead of at its top.
+    void setCentresRows(bool centres);
 
     void addItem(QLayoutItem *item) override;
     int count() const override;
@@ -57,6 +61,7 @@ private:
 
     QList<QLayoutItem *> m_items;
     int m_spacing;
+    bool m_centresRows = false;
 };
 
 } // namespace tolvane

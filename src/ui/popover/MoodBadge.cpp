@@ -17,7 +17,9 @@ namespace M = MoodBadgeMetrics;
 MoodBadge::MoodBadge(QWidget *parent)
     : EnvironmentWidget(parent), m_dot(new PulseDotView(TrafficMood::unknown, M::dotSize, this))
 {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     refresh();
 }
 
@@ -71,8 +73,37 @@ QSize MoodBadge::sizeHint() const
         2 * M::horizontalPadding + M::dotSize + M::spacing + metrics.horizontalAdvance(m_model.phrase);
     if (m_model.delayText)
         width += M::spacing + metrics.horizontalAdvance(*m_model.delayText);
-    const double height = 2 * M::verticalPadding + std::max(M::dotSize, metrics.height());
+    const double height = 2 * M::verticalPadding + firstLineHeight();
     return {int(std::ceil(width)), int(std::ceil(height))};
+}
+
+QSize MoodBadge::minimumSizeHint() const
+{
+    // As narrow as the longest word allows.
+    const QFontMetricsF metrics(textFont());
+    double widest = 0;
+    for (const QString &word : shownText().split(u' ', Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    const int width = int(std::ceil(2 * M::horizontalPadding + M::dotSize + M::spacing + widest));
+    return {width, heightForWidth(width)};
+}
+
+double MoodBadge::firstLineHeight() const
+{
+    return std::max(M::dotSize, QFontMetricsF(textFont()).height());
+}
+
+std::optional<QStringList> MoodBadge::linesAt(double width) const
+{
+    return moodBadgeLines(m_model.phrase, m_model.delayText, textFont(),
+                          width - 2 * M::horizontalPadding - M::dotSize - M::spacing);
+}
+
+int MoodBadge::heightForWidth(int width) const
+{
+    const std::optional<QStringList> lines = linesAt(width);
+    const double more = lines ? (lines->size() - 1) * QFontMetricsF(textFont()).lineSpacing() : 0;
+    return int(std::ceil(2 * M::verticalPadding + firstLineHeight() + more));
 }
 
 void MoodBadge::resizeEvent(QResizeEvent *event)
@@ -85,7 +116,7 @@ void MoodBadge::placeDot()
 {
     const QRectF dot = m_dot->dotRect();
     m_dot->move(int(std::round(M::horizontalPadding - dot.left())),
-                int(std::round(height() / 2.0 - dot.height() / 2 - dot.top())));
+                int(std::round(M::verticalPadding + firstLineHeight() / 2 - dot.height() / 2 - dot.top())));
 }
 
 void MoodBadge::paintEvent(QPaintEvent *)
@@ -93,20 +124,34 @@ void MoodBadge::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF capsule = QRectF(rect());
-    painter.fillPath(Painting::capsule(capsule), m_model.fillColor);
-    Painting::strokeInsideCapsule(painter, capsule, m_model.borderColor, M::borderWidth);
+    const QRectF shape = QRectF(rect());
+    const std::optional<QStringList> lines = linesAt(width());
+    if (lines) {
+        // Several lines: the ends keep the one-line badge's roundness.
+        const double radius = (2 * M::verticalPadding + firstLineHeight()) / 2;
+        painter.fillPath(Painting::continuousRoundedRect(shape, radius), m_model.fillColor);
+        Painting::strokeInsideRoundedRect(painter, shape, radius, m_model.borderColor, M::borderWidth);
+    } else {
+        painter.fillPath(Painting::capsule(shape), m_model.fillColor);
+        Painting::strokeInsideCapsule(painter, shape, m_model.borderColor, M::borderWidth);
+    }
 
     const QFont font = textFont();
     const QFontMetricsF metrics(font);
-    const double baseline = height() / 2.0 - (metrics.ascent() + metrics.descent()) / 2 + metrics.ascent();
+    const double firstBaseline =
+        M::verticalPadding + (firstLineHeight() - metrics.height()) / 2 + metrics.ascent();
     double x = M::horizontalPadding + M::dotSize + M::spacing;
     painter.setFont(font);
     painter.setPen(m_model.textColor);
-    painter.drawText(QPointF(x, baseline), m_model.phrase);
+    if (lines) {
+        for (qsizetype i = 0; i < lines->size(); ++i)
+            painter.drawText(QPointF(x, firstBaseline + i * metrics.lineSpacing()), lines->at(i));
+        return;
+    }
+    painter.drawText(QPointF(x, firstBaseline), m_model.phrase);
     if (m_model.delayText) {
         x += metrics.horizontalAdvance(m_model.phrase) + M::spacing;
-        painter.drawText(QPointF(x, baseline), *m_model.delayText);
+        painter.drawText(QPointF(x, firstBaseline), *m_model.delayText);
     }
 }
 

@@ -24,8 +24,11 @@ public:
     PulseDotView *pulseDot() const { return m_dot; }
     QFont textFont() const;
 
+    // One line; a narrower badge breaks its text onto more lines and grows in height.
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void environmentChanged() override;
@@ -36,6 +39,10 @@ private:
     void refresh();
     QString shownText() const;
     void placeDot();
+    // The text's lines at a badge width (none: one line).
+    std::optional<QStringList> linesAt(double width) const;
+    // The height of the first line's band, which the dot is centred on.
+    double firstLineHeight() const;
 
     TrafficMood m_mood = TrafficMood::unknown;
     QString m_phrase;

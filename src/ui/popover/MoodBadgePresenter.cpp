@@ -3,6 +3,8 @@
 #include "model/DurationFormat.h"
 #include "ui/kit/Palette.h"
 
+#include <QFontMetricsF>
+
 #include <limits>
 
 namespace tolvane {
@@ -58,6 +60,33 @@ MoodBadgeModel presentMoodBadge(TrafficMood mood, const QString &phrase, int del
     model.fillColor = AdaptiveColor::withAlpha(accent, 0.08);
     model.borderColor = AdaptiveColor::withAlpha(accent, 0.15);
     return model;
+}
+
+std::optional<QStringList> moodBadgeLines(const QString &phrase, const std::optional<QString> &delayText,
+                                          const QFont &font, double textWidth)
+{
+    const QFontMetricsF metrics(font);
+    double oneLine = metrics.horizontalAdvance(phrase);
+    if (delayText)
+        oneLine += MoodBadgeMetrics::spacing + metrics.horizontalAdvance(*delayText);
+    if (oneLine <= textWidth)
+        return std::nullopt;
+    QStringList lines;
+    QString line;
+    for (const QString &word : phrase.split(u' ', Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > textWidth) {
+            lines.append(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+    if (delayText)
+        lines.append(delayText->startsWith(kDelayPrefix) ? delayText->mid(kDelayPrefix.size()) : *delayText);
+    return lines;
 }
 
 } // namespace tolvane

@@ -4,7 +4,9 @@
 #include "ui/kit/ColorScheme.h"
 
 #include <QColor>
+#include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -44,6 +46,12 @@ struct MoodBadgeModel {
 MoodBadgeModel presentMoodBadge(TrafficMood mood, const QString &phrase, int delayMinutes,
                                 const std::optional<QString> &explanation, ColorScheme scheme,
                                 double fontScale);
+
+// The badge's text lines when its text must fit `textWidth` in `font`: none while the phrase and the
+// delay fit on one line (drawn side by side); otherwise the phrase broken at its spaces, then the
+// delay on a line of its own without its leading dot. A word longer than the width stands alone.
+std::optional<QStringList> moodBadgeLines(const QString &phrase, const std::optional<QString> &delayText,
+                                          const QFont &font, double textWidth);
 
 namespace MoodBadgeMetrics {
 inline constexpr double dotSize = 10;

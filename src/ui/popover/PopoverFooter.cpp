@@ -1,6 +1,7 @@
 #include "ui/popover/PopoverFooter.h"
 
 #include "platform/system/Clock.h"
+#include "ui/devtools/FlowLayout.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PeriodicTimeline.h"
@@ -87,19 +88,27 @@ PopoverFooter::PopoverFooter(Clock &clock, QWidget *parent)
       m_error(new GlyphLabel), m_devBadge(new GlyphLabel),
       m_button(new SymbolButton(QStringLiteral("ellipsis.circle"), M::buttonSymbolPoints))
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As high as its content at its width: large text may wrap the status items.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     m_button->setAccessibleName(kQuickSettingsName);
     m_button->setToolTip(kQuickSettingsName);
     m_devBadge->setAccessibleName(QStringLiteral("DEV"));
 
+    // The status items wrap onto a second line when large text leaves no room for them on one.
+    m_status = new QWidget;
+    auto *flow = new FlowLayout(int(M::spacing), m_status);
+    flow->setCentresRows(true);
+    flow->addWidget(m_spinner);
+    flow->addWidget(m_updated);
+    flow->addWidget(m_error);
+    flow->addWidget(m_devBadge);
+
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(int(M::spacing));
-    row->addWidget(m_spinner, 0, Qt::AlignVCenter);
-    row->addWidget(m_updated, 0, Qt::AlignVCenter);
-    row->addWidget(m_error, 0, Qt::AlignVCenter);
-    row->addWidget(m_devBadge, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    row->addWidget(m_status, 1, Qt::AlignVCenter);
     row->addWidget(m_button, 0, Qt::AlignVCenter);
 
     connect(m_button, &QAbstractButton::clicked, this,
@@ -211,6 +220,10 @@ void PopoverFooter::refresh()
     m_devBadge->setStyle(badge);
 
     static_cast<SymbolButton *>(m_button)->setColor(m_model.buttonColor, Palette::accent().resolved(scheme));
+    // The status items sit one widget down: their new sizes must reach this row's measure now,
+    // not after the next event-loop turn.
+    m_status->updateGeometry();
+    layout()->invalidate();
     updateGeometry();
 }
 

@@ -66,6 +66,8 @@ private:
     PopoverFooterModel m_model;
     QuickSettingsFactory m_factory;
     PeriodicTimeline *m_timeline;
+    // Holds the spinner, the age, the failure and the badge, which wrap as one flow.
+    QWidget *m_status = nullptr;
     ActivityIndicator *m_spinner;
     GlyphLabel *m_updated;
     GlyphLabel *m_error;

@@ -3,6 +3,7 @@
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/popover/ActivityIndicator.h"
+#include "ui/popover/ColumnsOrStackLayout.h"
 #include "ui/popover/GlyphLabel.h"
 #include "ui/popover/HeroTimeView.h"
 
@@ -36,7 +37,10 @@ PopoverHeader::PopoverHeader(QWidget *parent)
       m_statusSubtitle(new GlyphLabel), m_hero(new HeroTimeView), m_caption(new GlyphLabel),
       m_arriveBy(new GlyphLabel)
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As high as its content at its width: large text may stack the columns.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 
     auto *switching = new QHBoxLayout(m_switching);
     switching->setContentsMargins(0, 0, 0, 0);
@@ -69,11 +73,10 @@ PopoverHeader::PopoverHeader(QWidget *parent)
     right->addWidget(m_arriveBy, 0, Qt::AlignRight);
     right->addStretch(1);
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(int(M::columnGap));
-    row->addLayout(left, 1);
-    row->addLayout(right, 0);
+    // With large text the arrive-by column goes below the drive time instead of cutting either.
+    auto *row = new ColumnsOrStackLayout(int(M::columnGap), int(M::columnSpacing), this);
+    row->addLayout(left);
+    row->addLayout(right);
     left->addStretch(1);
 
     refresh();
