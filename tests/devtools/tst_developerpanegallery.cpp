@@ -10,6 +10,7 @@
 #include "support/FakeClock.h"
 #include "support/FakePositionSource.h"
 #include "support/GallerySheet.h"
+#include "support/ScaledDesktopFont.h"
 #include "ui/devtools/DeveloperPane.h"
 #include "ui/devtools/DeveloperSettingsView.h"
 #include "ui/kit/DevDesignOverrides.h"
@@ -90,6 +91,36 @@ private slots:
                     &pane);
                 if (on)
                     s.engine->disableDevMode();
+                s.engine->stopPolling();
+            }
+        }
+        {
+            // Large desktop text, developer mode on: the form as tall as it then asks.
+            const test::ScaledDesktopFont large(2.0);
+            for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+                Scene s;
+                DeveloperPane pane(*s.engine, *s.mock, s.overrides, s.settings, s.clock, QTimeZone::utc());
+                auto *environment = new ViewEnvironment();
+                environment->setColorScheme(scheme);
+                ViewEnvironment::install(&pane, environment);
+                pane.setPalette(formPalette(scheme));
+                pane.form()->simulateSwitch()->click();
+                pane.resize(560, 1560);
+                pane.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&pane));
+                pane.form()->flush();
+                QCoreApplication::processEvents();
+                pane.resize(560, std::max(pane.form()->widget()->sizeHint().height(),
+                                          pane.form()->widget()->heightForWidth(560)) +
+                                     2 * pane.form()->frameWidth());
+                QCoreApplication::processEvents();
+                if (QWidget *focused = pane.focusWidget())
+                    focused->clearFocus();
+                sheet.add(
+                    QStringLiteral("Developer mode on, desktop font 2\u00d7 (%1)")
+                        .arg(scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")),
+                    &pane);
+                s.engine->disableDevMode();
                 s.engine->stopPolling();
             }
         }

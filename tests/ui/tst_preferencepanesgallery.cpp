@@ -12,6 +12,7 @@
 #include "support/FakePositionSource.h"
 #include "support/GallerySheet.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScaledDesktopFont.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/GeneralPane.h"
 #include "ui/preferences/PreferencesViewModel.h"
@@ -83,7 +84,9 @@ private slots:
                 QCoreApplication::processEvents();
                 QCoreApplication::processEvents();
                 // The whole form, not a scrolled window of it.
-                window.resize(kPaneWidth, static_cast<QScrollArea *>(pane)->widget()->sizeHint().height());
+                const QWidget *form = static_cast<QScrollArea *>(pane)->widget();
+                window.resize(kPaneWidth,
+                              std::max(form->sizeHint().height(), form->heightForWidth(kPaneWidth)));
                 QCoreApplication::processEvents();
                 if (QWidget *focused = window.focusWidget())
                     focused->clearFocus();
@@ -93,11 +96,16 @@ private slots:
             }
         };
 
-        addPane(QStringLiteral("General, developer mode on"), [&] {
+        const auto makeGeneral = [&]() -> QWidget * {
             GeneralPane::Services general;
             general.updates = new UpdaterSection(nullptr, {});
             return new GeneralPane(settings, viewModel.get(), general);
-        });
+        };
+        addPane(QStringLiteral("General, developer mode on"), makeGeneral);
+        {
+            const test::ScaledDesktopFont large(2.0);
+            addPane(QStringLiteral("General, desktop font 2\u00d7"), makeGeneral);
+        }
 
         // A failed look-up of the work address next to the found home one.
         settings.setWorkCoordinatePinned(false);
@@ -106,6 +114,11 @@ private slots:
         QTRY_VERIFY(viewModel->workGeocodingError().has_value());
         addPane(QStringLiteral("Routes, found and failed, override on"),
                 [&] { return new RoutesPane(settings, viewModel.get(), &location); });
+        {
+            const test::ScaledDesktopFont large(2.0);
+            addPane(QStringLiteral("Routes, found and failed, desktop font 2\u00d7"),
+                    [&] { return new RoutesPane(settings, viewModel.get(), &location); });
+        }
 
         settings.setDevAddressOverrideEnabled(false);
         settings.setWorkAddress(QStringLiteral("200 Perimeter Center, Dunwoody"));
@@ -117,6 +130,11 @@ private slots:
         viewModel->copyRecentDiagnostics();
         addPane(QStringLiteral("Privacy, just copied"),
                 [&] { return new PrivacyPane(settings, viewModel.get(), clock); });
+        {
+            const test::ScaledDesktopFont large(2.0);
+            addPane(QStringLiteral("Privacy, desktop font 2\u00d7"),
+                    [&] { return new PrivacyPane(settings, viewModel.get(), clock); });
+        }
 
         QVERIFY(!sheet.write().isEmpty());
     }

@@ -5,6 +5,7 @@
 #include "settings/SettingsStore.h"
 #include "support/FakeClock.h"
 #include "support/GallerySheet.h"
+#include "support/ScaledDesktopFont.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/MapboxKeySheet.h"
@@ -54,21 +55,31 @@ private slots:
 
         GallerySheet sheet(QStringLiteral("schedule-pane"), 2);
         std::vector<std::unique_ptr<QWidget>> views;
+        const auto addPane = [&](const QString &caption, SettingsStore &store, ColorScheme scheme) {
+            auto pane = std::make_unique<SchedulePane>(store);
+            inScheme(pane.get(), scheme);
+            pane->resize(540, 620);
+            pane->show();
+            QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+            pane->flush();
+            QCoreApplication::processEvents();
+            // As tall as its content asks, so larger text shows whole.
+            pane->resize(540, std::max(620, pane->widget()->heightForWidth(540) + 2 * pane->frameWidth()));
+            QCoreApplication::processEvents();
+            if (QWidget *focused = pane->focusWidget())
+                focused->clearFocus();
+            sheet.add(QStringLiteral("%1 (%2)").arg(caption, schemeName(scheme)), pane.get());
+            views.push_back(std::move(pane));
+        };
         for (const auto &[caption, store] : {std::pair{QStringLiteral("Schedule, no key"), &plain},
                                              std::pair{QStringLiteral("Schedule, key"), &keyed}}) {
-            for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-                auto pane = std::make_unique<SchedulePane>(*store);
-                inScheme(pane.get(), scheme);
-                pane->resize(540, 620);
-                pane->show();
-                QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
-                pane->flush();
-                QCoreApplication::processEvents();
-                if (QWidget *focused = pane->focusWidget())
-                    focused->clearFocus();
-                sheet.add(QStringLiteral("%1 (%2)").arg(caption, schemeName(scheme)), pane.get());
-                views.push_back(std::move(pane));
-            }
+            for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+                addPane(caption, *store, scheme);
+        }
+        {
+            const test::ScaledDesktopFont large(2.0);
+            for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+                addPane(QStringLiteral("Schedule, key, desktop font 2\u00d7"), keyed, scheme);
         }
 
         QString input;

@@ -6,6 +6,7 @@
 
 #include "engine/CommuteViewModel.h"
 #include "support/GallerySheet.h"
+#include "support/ScaledDesktopFont.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/TrafficPane.h"
@@ -34,6 +35,77 @@ struct State {
     enum class Measurement { none, running, failed } measurement = Measurement::none;
 };
 
+// One state in one scheme, captioned with `note` after the state's own caption.
+void addState(GallerySheet &sheet, const State &state, ColorScheme scheme, const QString &note = QString())
+{
+    PreferencesFixture f(QDateTime(QDate(2026, 12, 15), QTime(17, 0), Qt::UTC));
+    PreferencesViewModel &preferences = f.makeModel(false);
+    CommuteEngineDependencies dependencies;
+    dependencies.clock = &f.clock;
+    dependencies.http = &f.http;
+    dependencies.providerFactory = [&f](const SettingsStore &settings) {
+        return std::make_shared<MapboxDirectionsProvider>(settings.effectiveMapboxKey().value_or(QString()),
+                                                          f.http, f.directionsServer.url("").toString(),
+                                                          f.clock);
+    };
+    CommuteViewModel engine(*f.settings, *f.locationManager(), nullptr, nullptr, dependencies);
+    if (state.placesKnown)
+        f.storeBothPlaces();
+    if (!state.key.isEmpty()) {
+        f.settings->setMapboxAPIKey(state.key);
+        f.settings->setMapboxKeySource(state.source);
+    }
+    f.settings->setBaselineSource(state.baselineSource);
+    if (state.measured) {
+        f.settings->setBaselineToWorkTime(2400.0);
+        // A typed row left empty shows its "--".
+        if (state.baselineSource == BaselineSource::auto_)
+            f.settings->setBaselineToHomeTime(4500.0);
+        f.settings->setBaselineFetchedAt(f.clock.now());
+    }
+    if (state.rejected)
+        engine.setLastErrorKind(QStringLiteral("invalid_api_key"));
+    if (state.measurement != State::Measurement::none) {
+        Response answer;
+        if (state.measurement == State::Measurement::running)
+            answer.stall = true;
+        else
+            answer = Response::json("{}", 503);
+        f.answerDirections(answer, answer);
+        preferences.fetchBaseline();
+        if (state.measurement == State::Measurement::failed)
+            QVERIFY(PreferencesFixture::settle([&] { return !preferences.isFetchingBaseline(); }));
+    }
+
+    TrafficPane pane(*f.settings, &preferences, &engine, &f.clock);
+    auto *environment = new ViewEnvironment();
+    environment->setColorScheme(scheme);
+    ViewEnvironment::install(&pane, environment);
+    pane.setPalette(formPalette(scheme));
+    pane.resize(kWidth, 1400);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.flush();
+    QCoreApplication::processEvents();
+    pane.widget()->layout()->activate();
+    // Just tall enough for every section. The form's least height counts its footers
+    // wrapped at their narrowest, so the scroll bar is left out of the shot.
+    pane.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    int contentHeight = 0;
+    for (const QWidget *section :
+         pane.widget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        contentHeight = std::max(contentHeight, section->geometry().bottom() + 1);
+    contentHeight += pane.widget()->layout()->contentsMargins().bottom();
+    pane.resize(kWidth, contentHeight + 2 * pane.frameWidth());
+    QCoreApplication::processEvents();
+    if (QWidget *focused = pane.focusWidget())
+        focused->clearFocus();
+    sheet.add(QStringLiteral("%1%2 (%3)")
+                  .arg(state.caption, note,
+                       scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")),
+              &pane);
+}
+
 } // namespace
 
 class TrafficPaneGalleryTest : public QObject {
@@ -58,73 +130,15 @@ private slots:
         GallerySheet sheet(QStringLiteral("traffic-pane"), 2);
         for (const State &state : states) {
             for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-                PreferencesFixture f(QDateTime(QDate(2026, 12, 15), QTime(17, 0), Qt::UTC));
-                PreferencesViewModel &preferences = f.makeModel(false);
-                CommuteEngineDependencies dependencies;
-                dependencies.clock = &f.clock;
-                dependencies.http = &f.http;
-                dependencies.providerFactory = [&f](const SettingsStore &settings) {
-                    return std::make_shared<MapboxDirectionsProvider>(
-                        settings.effectiveMapboxKey().value_or(QString()), f.http,
-                        f.directionsServer.url("").toString(), f.clock);
-                };
-                CommuteViewModel engine(*f.settings, *f.locationManager(), nullptr, nullptr, dependencies);
-                if (state.placesKnown)
-                    f.storeBothPlaces();
-                if (!state.key.isEmpty()) {
-                    f.settings->setMapboxAPIKey(state.key);
-                    f.settings->setMapboxKeySource(state.source);
-                }
-                f.settings->setBaselineSource(state.baselineSource);
-                if (state.measured) {
-                    f.settings->setBaselineToWorkTime(2400.0);
-                    // A typed row left empty shows its "--".
-                    if (state.baselineSource == BaselineSource::auto_)
-                        f.settings->setBaselineToHomeTime(4500.0);
-                    f.settings->setBaselineFetchedAt(f.clock.now());
-                }
-                if (state.rejected)
-                    engine.setLastErrorKind(QStringLiteral("invalid_api_key"));
-                if (state.measurement != State::Measurement::none) {
-                    Response answer;
-                    if (state.measurement == State::Measurement::running)
-                        answer.stall = true;
-                    else
-                        answer = Response::json("{}", 503);
-                    f.answerDirections(answer, answer);
-                    preferences.fetchBaseline();
-                    if (state.measurement == State::Measurement::failed)
-                        QVERIFY(
-                            PreferencesFixture::settle([&] { return !preferences.isFetchingBaseline(); }));
-                }
-
-                TrafficPane pane(*f.settings, &preferences, &engine, &f.clock);
-                auto *environment = new ViewEnvironment();
-                environment->setColorScheme(scheme);
-                ViewEnvironment::install(&pane, environment);
-                pane.setPalette(formPalette(scheme));
-                pane.resize(kWidth, 1400);
-                pane.show();
-                QVERIFY(QTest::qWaitForWindowExposed(&pane));
-                pane.flush();
-                QCoreApplication::processEvents();
-                pane.widget()->layout()->activate();
-                // Just tall enough for every section. The form's least height counts its footers
-                // wrapped at their narrowest, so the scroll bar is left out of the shot.
-                pane.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-                int contentHeight = 0;
-                for (const QWidget *section :
-                     pane.widget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-                    contentHeight = std::max(contentHeight, section->geometry().bottom() + 1);
-                contentHeight += pane.widget()->layout()->contentsMargins().bottom();
-                pane.resize(kWidth, contentHeight + 2 * pane.frameWidth());
-                QCoreApplication::processEvents();
-                if (QWidget *focused = pane.focusWidget())
-                    focused->clearFocus();
-                sheet.add(QStringLiteral("%1 (%2)").arg(state.caption, scheme == ColorScheme::dark
-                                                                           ? QStringLiteral("dark")
-                                                                           : QStringLiteral("light")),
-                          &pane);
+                addState(sheet, state, scheme);
+            }
+        }
+        {
+            // Large text on the desktop: the fields and buttons grow with it.
+            const ScaledDesktopFont large(2.0);
+            for (const qsizetype index : {2, 3}) {
+                for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+                    addState(sheet, states.at(index), scheme, QStringLiteral(", desktop font 2\u00d7"));
             }
         }
         QVERIFY(!sheet.write().isEmpty());

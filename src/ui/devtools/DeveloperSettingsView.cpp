@@ -79,7 +79,8 @@ template <typename Enum> std::optional<Enum> caseAt(int index)
 SegmentedPicker *picker(const QStringList &titles, int width, const QString &name)
 {
     auto *segments = new SegmentedPicker(titles);
-    segments->setFixedWidth(width);
+    // At least this wide; a larger desktop font widens it instead of cutting its titles.
+    segments->setMinimumWidth(width);
     segments->setAccessibleName(name);
     return segments;
 }

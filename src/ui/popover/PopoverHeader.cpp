@@ -1,9 +1,9 @@
 #include "ui/popover/PopoverHeader.h"
 
+#include "ui/kit/ColumnsOrStackLayout.h"
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/popover/ActivityIndicator.h"
-#include "ui/popover/ColumnsOrStackLayout.h"
 #include "ui/popover/GlyphLabel.h"
 #include "ui/popover/HeroTimeView.h"
 

@@ -1,5 +1,6 @@
 #include "ui/preferences/SettingsSection.h"
 
+#include "ui/kit/ColumnsOrStackLayout.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/SectionHeader.h"
@@ -107,20 +108,22 @@ QString footerMarkup(const QString &footer)
 SettingsRow::SettingsRow(QWidget *label, QWidget *content, QWidget *parent)
     : QWidget(parent), m_label(label), m_content(content)
 {
-    auto *line = new QHBoxLayout(this);
+    // Label and content side by side; when large text leaves them no room on one line, the content
+    // goes under the label instead of widening the pane past its window.
+    auto *line = new ColumnsOrStackLayout(look::labelContentGap, look::rowVerticalPadding, this);
     line->setContentsMargins(look::rowHorizontalPadding, look::rowVerticalPadding, look::rowHorizontalPadding,
                              look::rowVerticalPadding);
-    line->setSpacing(look::labelContentGap);
     if (m_label) {
-        line->addWidget(m_label, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        line->addStretch(1);
+        line->addAlignedWidget(m_label, Qt::AlignLeft | Qt::AlignVCenter);
         if (m_content)
-            line->addWidget(m_content, 0, Qt::AlignRight | Qt::AlignVCenter);
+            line->addAlignedWidget(m_content, Qt::AlignRight | Qt::AlignVCenter);
     } else if (m_content) {
-        line->addWidget(m_content, 1);
+        line->addWidget(m_content);
     }
     setMinimumHeight(look::rowMinimumHeight);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 SettingsSection::SettingsSection(const QString &title, const std::optional<QString> &footer, QWidget *parent)
@@ -152,7 +155,10 @@ SettingsSection::SettingsSection(const QString &title, const std::optional<QStri
     column->addWidget(m_footerLabel);
 
     setAccessibleName(title);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As high as its rows and footer at its width (a row may put its content under its label).
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setFooter(footer);
 }
 

@@ -8,7 +8,9 @@ namespace tolvane {
 // one at its preferred width against the right edge and the leading one taking the rest, while the
 // leading one still gets at least its minimum width; otherwise the trailing one goes below the
 // leading one, both at the full width. Large text thus moves a column down instead of squeezing it
-// until its text is cut. Both are top-aligned; a hidden item takes no room.
+// until its text is cut. Side by side both share the taller one's height. An item with an alignment
+// (QLayout::setAlignment, or a widget added with one) keeps its preferred size and sits in its cell
+// by it; one without fills its cell. A hidden item takes no room.
 class ColumnsOrStackLayout : public QLayout {
     Q_OBJECT
 public:
@@ -20,6 +22,8 @@ public:
 
     // Adds a nested layout (taking it over) as the next item.
     void addLayout(QLayout *layout);
+    // Adds a widget as the next item, placed by `alignment` in its cell.
+    void addAlignedWidget(QWidget *widget, Qt::Alignment alignment);
     void addItem(QLayoutItem *item) override;
     int count() const override;
     QLayoutItem *itemAt(int index) const override;

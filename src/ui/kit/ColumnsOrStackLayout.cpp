@@ -1,4 +1,4 @@
-#include "ui/popover/ColumnsOrStackLayout.h"
+#include "ui/kit/ColumnsOrStackLayout.h"
 
 #include <algorithm>
 
@@ -29,6 +29,12 @@ void ColumnsOrStackLayout::addLayout(QLayout *layout)
 {
     addChildLayout(layout);
     addItem(layout);
+}
+
+void ColumnsOrStackLayout::addAlignedWidget(QWidget *widget, Qt::Alignment alignment)
+{
+    addWidget(widget);
+    setAlignment(widget, alignment);
 }
 
 void ColumnsOrStackLayout::addItem(QLayoutItem *item)
@@ -95,9 +101,9 @@ std::pair<QRect, QRect> ColumnsOrStackLayout::place(const QRect &inner) const
     } else {
         const int trailingWidth = trailing->sizeHint().width();
         const int leadingWidth = inner.width() - m_gap - trailingWidth;
-        first = QRect(inner.topLeft(), QSize(leadingWidth, heightAt(leading, leadingWidth)));
-        second = QRect(QPoint(inner.right() + 1 - trailingWidth, inner.top()),
-                       QSize(trailingWidth, heightAt(trailing, trailingWidth)));
+        const int height = std::max(heightAt(leading, leadingWidth), heightAt(trailing, trailingWidth));
+        first = QRect(inner.topLeft(), QSize(leadingWidth, height));
+        second = QRect(QPoint(inner.right() + 1 - trailingWidth, inner.top()), QSize(trailingWidth, height));
     }
     return {first, second};
 }
