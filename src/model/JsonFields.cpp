@@ -2,7 +2,10 @@
 
 #include "model/IsoDate.h"
 
+#include <QByteArrayView>
+
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -20,6 +23,72 @@ DecodingError DecodingError::nestedIn(const QString &outerKey) const
 }
 
 namespace json {
+
+namespace {
+
+// Qt's JSON reader builds a string that holds an escape one character at a time, at about a hundred
+// times the cost of one without, and a route line is full of backslashes, each written as "\\".
+// DEL needs no escape in JSON; answers that hold it themselves, raw or as "\u007f", are parsed as
+// they are.
+constexpr char kBackslashStandIn = '\x7f';
+
+std::optional<QByteArray> withBackslashStandIns(const QByteArray &body)
+{
+    if (!body.contains("\\\\") || body.contains(kBackslashStandIn))
+        return std::nullopt;
+    QByteArray result;
+    result.reserve(body.size());
+    const char *at = body.constData();
+    const char *const end = at + body.size();
+    while (at < end) {
+        const auto *slash = static_cast<const char *>(std::memchr(at, '\\', size_t(end - at)));
+        if (!slash || end - slash < 2) {
+            result.append(at, end - at);
+            break;
+        }
+        result.append(at, slash - at);
+        if (slash[1] == '\\') {
+            result.append(kBackslashStandIn);
+        } else {
+            if (slash[1] == 'u' && end - slash >= 6 &&
+                QByteArrayView(slash + 2, 4).compare("007f", Qt::CaseInsensitive) == 0)
+                return std::nullopt;
+            // Any other escape is copied whole.
+            result.append(slash, 2);
+        }
+        at = slash + 2;
+    }
+    return result;
+}
+
+} // namespace
+
+ParsedJson parseJson(const QByteArray &body)
+{
+    ParsedJson parsed;
+    if (const std::optional<QByteArray> lighter = withBackslashStandIns(body)) {
+        parsed.document = QJsonDocument::fromJson(*lighter, &parsed.error);
+        parsed.backslashStandIns = true;
+        if (parsed.ok())
+            return parsed;
+        // The error and its offset as in the text as given.
+        parsed.backslashStandIns = false;
+    }
+    parsed.document = QJsonDocument::fromJson(body, &parsed.error);
+    return parsed;
+}
+
+void restoreBackslashes(QString &text)
+{
+    text.replace(QChar(kBackslashStandIn), QChar(u'\\'));
+}
+
+QString ParsedJson::text(QString read) const
+{
+    if (backslashStandIns)
+        restoreBackslashes(read);
+    return read;
+}
 
 DecodingError wrongType(QLatin1String key, const char *expected)
 {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -30,9 +31,27 @@ struct DecodingError {
 
 template <typename T> using Decoded = std::expected<T, DecodingError>;
 
+namespace json {
+
+// JSON text as QJsonDocument::fromJson reads it, with one difference that makes answers holding
+// long escaped texts (route lines) much cheaper: while parsing, each escaped backslash stands in as
+// the DEL character, so texts read from `document` go through `text()` to get their backslashes
+// back. The error (and its offset) is always that of the text as given.
+struct ParsedJson {
+    QJsonDocument document;
+    QJsonParseError error{};
+    bool backslashStandIns = false;
+
+    bool ok() const { return error.error == QJsonParseError::NoError; }
+    QString text(QString read) const;
+};
+
+ParsedJson parseJson(const QByteArray &body);
+// Turns the stand-ins of parseJson back into backslashes.
+void restoreBackslashes(QString &text);
+
 // Readers of one required key of a JSON object. A missing key, a null and a value of another JSON
 // type all fail.
-namespace json {
 
 Decoded<QJsonValue> required(const QJsonObject &object, QLatin1String key);
 Decoded<QString> readString(const QJsonObject &object, QLatin1String key);

@@ -1,11 +1,9 @@
 #include "providers/MapboxDirectionsResponse.h"
 
-#include <QByteArrayView>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QScopeGuard>
 
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -13,57 +11,21 @@ namespace tolvane {
 
 namespace {
 
-// Qt's JSON reader builds a string that holds an escape one character at a time, at about a hundred
-// times the cost of one without, and a route line is full of backslashes, each written as "\\".
-// So before parsing each escaped backslash becomes the DEL character, which JSON takes unescaped,
-// and the texts read from the answer turn it back. Answers that hold DEL themselves, raw or as
-// "\u007f", are parsed as they are.
-constexpr char kBackslashStandIn = '\x7f';
+// Whether the texts being read hold stand-ins for backslashes (see parseJson), for the duration
+// of one answer's reading.
+thread_local bool t_backslashStandIns = false;
 
-// Whether the texts being read hold the stand-in for backslashes (set while an answer is read).
-thread_local bool t_backslashStandIn = false;
-
-std::optional<QByteArray> withBackslashStandIns(const QByteArray &body)
+void restoreIfStandIns(QString &text)
 {
-    if (!body.contains("\\\\") || body.contains(kBackslashStandIn))
-        return std::nullopt;
-    QByteArray result;
-    result.reserve(body.size());
-    const char *at = body.constData();
-    const char *const end = at + body.size();
-    while (at < end) {
-        const auto *slash = static_cast<const char *>(std::memchr(at, '\\', size_t(end - at)));
-        if (!slash || end - slash < 2) {
-            result.append(at, end - at);
-            break;
-        }
-        result.append(at, slash - at);
-        if (slash[1] == '\\') {
-            result.append(kBackslashStandIn);
-        } else {
-            if (slash[1] == 'u' && end - slash >= 6 &&
-                QByteArrayView(slash + 2, 4).compare("007f", Qt::CaseInsensitive) == 0)
-                return std::nullopt;
-            // Any other escape is copied whole, so that its second character is never taken for
-            // the start of another.
-            result.append(slash, 2);
-        }
-        at = slash + 2;
-    }
-    return result;
-}
-
-void restoreBackslashes(QString &text)
-{
-    if (t_backslashStandIn)
-        text.replace(QChar(kBackslashStandIn), QChar(u'\\'));
+    if (t_backslashStandIns)
+        json::restoreBackslashes(text);
 }
 
 Decoded<QString> readText(const QJsonObject &object, QLatin1String key)
 {
     Decoded<QString> text = json::readString(object, key);
     if (text)
-        restoreBackslashes(*text);
+        restoreIfStandIns(*text);
     return text;
 }
 
@@ -72,7 +34,7 @@ Decoded<QStringList> readTextList(const QJsonObject &object, QLatin1String key)
     Decoded<QStringList> texts = json::readStringList(object, key);
     if (texts) {
         for (QString &text : *texts)
-            restoreBackslashes(text);
+            restoreIfStandIns(text);
     }
     return texts;
 }
@@ -216,24 +178,17 @@ Decoded<MapboxFreeFlowResponse::Entry> readFreeFlowEntry(const QJsonObject &obje
     return entry;
 }
 
-Decoded<QJsonObject> parseObject(const QByteArray &body, bool &backslashStandIn)
+Decoded<QJsonObject> parseObject(const QByteArray &body, bool &backslashStandIns)
 {
-    const std::optional<QByteArray> lighter = withBackslashStandIns(body);
-    QJsonParseError error;
-    QJsonDocument document = QJsonDocument::fromJson(lighter ? *lighter : body, &error);
-    backslashStandIn = lighter.has_value();
-    if (error.error != QJsonParseError::NoError && lighter) {
-        // The error and its offset as in the answer itself.
-        document = QJsonDocument::fromJson(body, &error);
-        backslashStandIn = false;
-    }
-    if (error.error != QJsonParseError::NoError)
-        return std::unexpected(DecodingError{
-            QString(),
-            QStringLiteral("not valid JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset)});
-    if (!document.isObject())
+    const json::ParsedJson parsed = json::parseJson(body);
+    backslashStandIns = parsed.backslashStandIns;
+    if (!parsed.ok())
+        return std::unexpected(DecodingError{QString(), QStringLiteral("not valid JSON (%1 at offset %2)")
+                                                            .arg(parsed.error.errorString())
+                                                            .arg(parsed.error.offset)});
+    if (!parsed.document.isObject())
         return std::unexpected(DecodingError{QString(), QStringLiteral("expected an object")});
-    return document.object();
+    return parsed.document.object();
 }
 
 #undef TOLVANE_READ_INTO
@@ -246,12 +201,12 @@ namespace {
 template <typename Response, typename Entry, typename Reader>
 Decoded<Response> decodeAnswer(const QByteArray &body, Reader readEntry)
 {
-    bool backslashStandIn = false;
-    const Decoded<QJsonObject> object = parseObject(body, backslashStandIn);
+    bool backslashStandIns = false;
+    const Decoded<QJsonObject> object = parseObject(body, backslashStandIns);
     if (!object)
         return std::unexpected(object.error());
-    const bool outer = std::exchange(t_backslashStandIn, backslashStandIn);
-    const auto restore = qScopeGuard([outer] { t_backslashStandIn = outer; });
+    const bool outer = std::exchange(t_backslashStandIns, backslashStandIns);
+    const auto restore = qScopeGuard([outer] { t_backslashStandIns = outer; });
     Response response;
     const Decoded<QString> code = readText(*object, QLatin1String("code"));
     if (!code)

@@ -124,6 +124,33 @@ private slots:
         QVERIFY(routes->at(1).polyline.startsWith(QStringLiteral("eokffA~dcogF")));
     }
 
+    // Route lines and names read exactly as written, however their backslashes are escaped, also
+    // in answers that hold the DEL character themselves.
+    void textsReadAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("secondSummary");
+        QTest::addColumn<QString>("expectedName");
+        const QString del(QChar(char16_t(0x7f)));
+        QTest::newRow("backslashes only") << QByteArray(R"("z")") << QStringLiteral("x\\y, z");
+        QTest::newRow("an escaped DEL too") << QByteArray("\"\\u007f\"") << QStringLiteral("x\\y, ") + del;
+        QTest::newRow("a raw DEL too") << QByteArray("\"\x7f\"") << QStringLiteral("x\\y, ") + del;
+    }
+
+    void textsReadAsWritten()
+    {
+        QFETCH(QByteArray, secondSummary);
+        QFETCH(QString, expectedName);
+        // The line is a\b\\c"\ with every backslash escaped, one of them as \u005c.
+        const QByteArray body = "{\"code\":\"Ok\",\"routes\":[{\"duration\":1,\"distance\":2,"
+                                "\"geometry\":\"a\\\\b\\\\\\\\c\\\"\\u005c\","
+                                "\"legs\":[{\"summary\":\"x\\\\y\"},{\"summary\":" +
+                                secondSummary + "}]}]}";
+        const auto routes = DirectionsService::decodeResponse(200, body);
+        QVERIFY(routes.has_value());
+        QCOMPARE(routes->first().polyline, QStringLiteral("a\\b\\\\c\"\\"));
+        QCOMPARE(routes->first().name, expectedName);
+    }
+
     void serverErrors_data()
     {
         QTest::addColumn<int>("status");

@@ -1,5 +1,6 @@
 #include "platform/net/DirectionsService.h"
 
+#include "model/JsonFields.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ServerAddress.h"
 #include "platform/storage/UserDefaults.h"
@@ -54,7 +55,7 @@ QString pointText(const Coordinate &point)
     return coordinateText(point.longitude) + u',' + coordinateText(point.latitude);
 }
 
-std::optional<DirectionsRoute> decodeRoute(const QJsonValue &value)
+std::optional<DirectionsRoute> decodeRoute(const QJsonValue &value, const json::ParsedJson &parsed)
 {
     if (!value.isObject())
         return std::nullopt;
@@ -71,14 +72,14 @@ std::optional<DirectionsRoute> decodeRoute(const QJsonValue &value)
     // Without an overview the server leaves the geometry out altogether.
     const QJsonValue geometry = object.value(QLatin1String("geometry"));
     if (geometry.isString())
-        route.polyline = geometry.toString();
+        route.polyline = parsed.text(geometry.toString());
     else if (!geometry.isUndefined() && !geometry.isNull())
         return std::nullopt;
 
     // The server names a route by the main roads of each leg.
     QStringList names;
     for (const QJsonValue &leg : object.value(QLatin1String("legs")).toArray()) {
-        const QString summary = leg.toObject().value(QLatin1String("summary")).toString();
+        const QString summary = parsed.text(leg.toObject().value(QLatin1String("summary")).toString());
         if (!summary.isEmpty())
             names.append(summary);
     }
@@ -126,10 +127,10 @@ QUrl DirectionsService::routeUrl(const QUrl &baseUrl, const DirectionsRequest &r
 std::expected<QList<DirectionsRoute>, Error> DirectionsService::decodeResponse(int httpStatus,
                                                                                const QByteArray &body)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    const json::ParsedJson parsed = json::parseJson(body);
+    const QJsonDocument &document = parsed.document;
     const QJsonObject object = document.object();
-    const QString code = object.value(QLatin1String("code")).toString();
+    const QString code = parsed.text(object.value(QLatin1String("code")).toString());
 
     if (httpStatus == kHttpTooManyRequests)
         return std::unexpected(directionsError(DirectionsError::loadingThrottled));
@@ -137,7 +138,7 @@ std::expected<QList<DirectionsRoute>, Error> DirectionsService::decodeResponse(i
         return std::unexpected(directionsError(DirectionsError::directionsNotFound));
     if (httpStatus < 200 || httpStatus > 299)
         return std::unexpected(directionsError(DirectionsError::serverFailure));
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+    if (!parsed.ok() || !document.isObject())
         return std::unexpected(directionsError(DirectionsError::decodingFailed));
     if (code != QLatin1String("Ok"))
         return std::unexpected(directionsError(DirectionsError::serverFailure));
@@ -147,7 +148,7 @@ std::expected<QList<DirectionsRoute>, Error> DirectionsService::decodeResponse(i
         return std::unexpected(directionsError(DirectionsError::decodingFailed));
     QList<DirectionsRoute> routes;
     for (const QJsonValue &value : routesValue.toArray()) {
-        auto route = decodeRoute(value);
+        auto route = decodeRoute(value, parsed);
         if (!route)
             return std::unexpected(directionsError(DirectionsError::decodingFailed));
         routes.append(std::move(*route));
