@@ -3,6 +3,8 @@
 #include "model/DurationFormat.h"
 #include "ui/kit/Palette.h"
 
+#include <algorithm>
+
 namespace tolvane {
 
 namespace M = NotchIslandMetrics;
@@ -72,6 +74,59 @@ Animation notchAnimation(NotchState state, bool reduceMotion)
     if (state == NotchState::glance)
         return Animation::spring(0.26, 0.9);
     return Animation::spring(0.42, 0.82);
+}
+
+Animation notchMoodFade()
+{
+    return Animation::easeInOut(0.5);
+}
+
+NotchIslandFrame notchIslandFrame(const NotchIslandLook &look, const QSizeF &size)
+{
+    return {size,
+            look.topCornerRadius,
+            look.bottomCornerRadius,
+            look.shadowOpacity,
+            look.shadowRadius,
+            look.shadowOffsetY,
+            look.glowOpacity};
+}
+
+NotchIslandFrame interpolateNotchIslandFrame(const NotchIslandFrame &from, const NotchIslandFrame &to,
+                                             double progress)
+{
+    const auto mix = [progress](double a, double b) { return a + (b - a) * progress; };
+    // A spring's overshoot would make a radius or an opacity leave its range.
+    const auto bounded = [&mix](double a, double b) {
+        return std::clamp(mix(a, b), std::min(a, b), std::max(a, b));
+    };
+    return {QSizeF(std::max(mix(from.size.width(), to.size.width()), 0.0),
+                   std::max(mix(from.size.height(), to.size.height()), 0.0)),
+            bounded(from.topCornerRadius, to.topCornerRadius),
+            bounded(from.bottomCornerRadius, to.bottomCornerRadius),
+            bounded(from.shadowOpacity, to.shadowOpacity),
+            bounded(from.shadowRadius, to.shadowRadius),
+            bounded(from.shadowOffsetY, to.shadowOffsetY),
+            bounded(from.glowOpacity, to.glowOpacity)};
+}
+
+QSizeF notchIslandExtent(const QSizeF &from, const QSizeF &to, const Animation &animation)
+{
+    // The furthest the curve goes; a spring that never passes its target gives 1.
+    constexpr int samples = 240;
+    double peak = 1;
+    for (int step = 1; step < samples; ++step)
+        peak = std::max(peak, animation.progress(double(step) / samples));
+    const auto reach = [peak](double a, double b) { return std::max({a, b, a + (b - a) * peak}); };
+    return {reach(from.width(), to.width()), reach(from.height(), to.height())};
+}
+
+QColor blendedColor(const QColor &from, const QColor &to, double amount)
+{
+    const double t = std::clamp(amount, 0.0, 1.0);
+    const auto mix = [t](float a, float b) { return a + float(t) * (b - a); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
 }
 
 } // namespace tolvane

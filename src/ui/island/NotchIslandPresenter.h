@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QSizeF>
 #include <QString>
 
 #include <optional>
@@ -70,6 +71,37 @@ NotchIslandLook presentNotchIsland(const NotchIslandInputs &inputs);
 // How a change of look (or of display) moves: a 0.22 s ease when reduced motion is asked for,
 // else a spring, livelier when the island opens than when it settles back to the pill.
 Animation notchAnimation(NotchState state, bool reduceMotion);
+
+// How the background's mood glow fades into a new mood's colour.
+Animation notchMoodFade();
+
+// The island's outline, shadow and glow strength at one moment: what moves together when the look
+// or the display changes. The content of the new look is drawn inside it.
+struct NotchIslandFrame {
+    QSizeF size;
+    double topCornerRadius = 0;
+    double bottomCornerRadius = 0;
+    double shadowOpacity = 0;
+    double shadowRadius = 0;
+    double shadowOffsetY = 0;
+    double glowOpacity = 0;
+
+    friend bool operator==(const NotchIslandFrame &, const NotchIslandFrame &) = default;
+};
+
+NotchIslandFrame notchIslandFrame(const NotchIslandLook &look, const QSizeF &size);
+
+// The frame `progress` of the way from `from` to `to`. A bouncing spring passes 1: the size follows
+// it past the target, while radii and opacities stay within their range.
+NotchIslandFrame interpolateNotchIslandFrame(const NotchIslandFrame &from, const NotchIslandFrame &to,
+                                             double progress);
+
+// The room the island needs while it moves from `from` to `to` with `animation`: the larger of
+// both sizes in each direction, and what a bouncing spring carries past a growing target.
+QSizeF notchIslandExtent(const QSizeF &from, const QSizeF &to, const Animation &animation);
+
+// `from` blended into `to` by `amount`, translucency included.
+QColor blendedColor(const QColor &from, const QColor &to, double amount);
 
 namespace NotchIslandText {
 inline const QString kNoValue = QStringLiteral("--");

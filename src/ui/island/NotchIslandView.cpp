@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QUrl>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,16 @@ GlyphLabel::Style staleBadgeStyle()
     return style;
 }
 
+// Ends an animation on its way without letting it report to `receiver` again (it deletes itself).
+void stopAnimation(QPointer<QVariantAnimation> &animation, QObject *receiver)
+{
+    if (!animation)
+        return;
+    QObject::disconnect(animation, nullptr, receiver, nullptr);
+    animation->stop();
+    animation = nullptr;
+}
+
 // The baseline of a one-line text of `font` centred on `middle`.
 double centredBaseline(const QFont &font, double middle)
 {
@@ -81,13 +92,16 @@ double centredBaseline(const QFont &font, double middle)
 
 } // namespace
 
-// Square top corners where the island meets the housing, rounded ones otherwise.
+// Square top corners where the island meets the housing, rounded ones otherwise (and any radius
+// between while it moves from one display to the other).
 static QPainterPath islandOutline(const QRectF &island, double topRadius, double bottomRadius)
 {
     QPainterPath shape = Painting::continuousRoundedRect(island, bottomRadius);
-    if (topRadius <= 0) {
+    if (topRadius < bottomRadius) {
         QPainterPath top;
         top.addRect(QRectF(island.left(), island.top(), island.width(), island.height() / 2));
+        if (topRadius > 0)
+            top = top.intersected(Painting::continuousRoundedRect(island, topRadius));
         shape = shape.united(top);
     }
     return shape;
@@ -136,7 +150,8 @@ void NotchIslandView::setShadowMargins(const QMarginsF &margins)
 
 QRectF NotchIslandView::islandRect() const
 {
-    return {QPointF(m_margins.left(), m_margins.top()), m_model.islandSize()};
+    const QSizeF island = m_model.islandSize();
+    return {QPointF(m_margins.left() + (m_extent.width() - island.width()) / 2, m_margins.top()), island};
 }
 
 QPainterPath NotchIslandView::islandShape() const
@@ -144,11 +159,21 @@ QPainterPath NotchIslandView::islandShape() const
     return islandOutline(islandRect(), m_look.topCornerRadius, m_look.bottomCornerRadius);
 }
 
+QRectF NotchIslandView::drawnIslandRect() const
+{
+    return {QPointF(m_margins.left() + (m_extent.width() - m_frame.size.width()) / 2, m_margins.top()),
+            m_frame.size};
+}
+
+QPainterPath NotchIslandView::drawnIslandShape() const
+{
+    return islandOutline(drawnIslandRect(), m_frame.topCornerRadius, m_frame.bottomCornerRadius);
+}
+
 QSize NotchIslandView::sizeHint() const
 {
-    const QSizeF island = m_model.islandSize();
-    return QSize(int(std::ceil(island.width() + m_margins.left() + m_margins.right())),
-                 int(std::ceil(island.height() + m_margins.top() + m_margins.bottom())));
+    return QSize(int(std::ceil(m_extent.width() + m_margins.left() + m_margins.right())),
+                 int(std::ceil(m_extent.height() + m_margins.top() + m_margins.bottom())));
 }
 
 void NotchIslandView::flush()
@@ -199,9 +224,98 @@ void NotchIslandView::refresh()
         if (height != m_model.expandedContentHeight())
             m_model.setExpandedContentHeight(height);
     }
+
+    // A new look or display moves the island there; a new measure alone (the popover's own map
+    // opening, say) follows at once, or becomes the end of a move already on its way.
+    // A hidden island (between commute windows) takes its new look at once.
+    const bool moved =
+        isVisible() && m_shownState && (*m_shownState != in.state || *m_shownMetrics != in.metrics);
+    m_shownState = in.state;
+    m_shownMetrics = in.metrics;
+    moveTo(notchIslandFrame(m_look, m_model.islandSize()), moved);
+    fadeGlow(in.mood);
+
     updateGeometry();
     placeChildren();
     update();
+}
+
+void NotchIslandView::moveTo(const NotchIslandFrame &target, bool animate)
+{
+    if (animate) {
+        // A move on its way is replaced: the new one starts where the island is now.
+        stopAnimation(m_motion, this);
+        m_from = m_frame;
+        m_to = target;
+        m_curve = notchAnimation(m_model.state(), m_reduceMotion);
+        m_extent = notchIslandExtent(m_from.size, m_to.size, m_curve);
+        m_motion = animateValue(this, 0, 1, m_curve, [this](double progress) { showProgress(progress); });
+        if (m_motion)
+            connect(m_motion, &QAbstractAnimation::finished, this, &NotchIslandView::settle);
+        else
+            settle();
+        return;
+    }
+    if (m_motion) {
+        m_to = target;
+        m_extent = notchIslandExtent(m_from.size, m_to.size, m_curve);
+        showProgress(m_progress);
+        return;
+    }
+    if (target == m_frame && m_extent == target.size)
+        return;
+    m_from = m_to = m_frame = target;
+    m_extent = target.size;
+    emit islandFrameChanged();
+}
+
+void NotchIslandView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // The next showing starts at rest.
+    if (m_motion) {
+        stopAnimation(m_motion, this);
+        settle();
+    }
+}
+
+void NotchIslandView::showProgress(double progress)
+{
+    m_progress = progress;
+    m_frame = interpolateNotchIslandFrame(m_from, m_to, progress);
+    placeChildren();
+    update();
+    emit islandFrameChanged();
+}
+
+void NotchIslandView::settle()
+{
+    m_motion = nullptr;
+    m_progress = 1;
+    m_from = m_frame = m_to;
+    m_extent = m_to.size;
+    updateGeometry();
+    placeChildren();
+    update();
+    emit islandFrameChanged();
+}
+
+void NotchIslandView::fadeGlow(TrafficMood mood)
+{
+    const QColor target = m_look.glowColor;
+    if (!m_glowMood || *m_glowMood == mood) {
+        m_glowMood = mood;
+        if (!m_glowFade)
+            m_glowColor = target;
+        return;
+    }
+    m_glowMood = mood;
+    const QColor from = m_glowColor;
+    stopAnimation(m_glowFade, this);
+    m_glowFade = animateValue(this, 0, 1, notchMoodFade(), [this, from, target](double amount) {
+        m_glowColor = blendedColor(from, target, amount);
+        update();
+    });
 }
 
 void NotchIslandView::syncPopover()
@@ -224,12 +338,21 @@ void NotchIslandView::syncPopover()
 
 void NotchIslandView::placeChildren()
 {
-    const QRectF island = islandRect();
+    const QRectF island = drawnIslandRect();
+    // While the island moves its children are cut to its outline.
+    const QPainterPath outline = isMoving() ? drawnIslandShape() : QPainterPath();
+    const auto clip = [&outline](QWidget *child) {
+        if (!outline.isEmpty())
+            child->setMask(QRegion(outline.translated(-child->pos()).toFillPolygon().toPolygon()));
+        else if (!child->mask().isEmpty())
+            child->clearMask();
+    };
     const NotchState state = m_model.state();
     const bool showBadge = state == NotchState::peek && !m_look.staleBadge;
     if (showBadge) {
         const PeekRow row = layoutPeekRow(island.width());
         m_badge->setGeometry(row.badge.translated(island.topLeft()).toAlignedRect());
+        clip(m_badge);
     }
     m_badge->setVisible(showBadge);
     if (m_popover && state == NotchState::expanded) {
@@ -238,6 +361,7 @@ void NotchIslandView::placeChildren()
                                       island.top() + m_model.metrics().menuBarHeight, size.width(),
                                       size.height())
                                    .toAlignedRect());
+        clip(m_popover);
         m_popover->show();
     }
 }
@@ -318,11 +442,11 @@ void NotchIslandView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF island = islandRect();
-    const QPainterPath shape = islandShape();
-    if (m_look.shadowOpacity > 0)
-        Painting::drawShadow(painter, shape, Palette::black(m_look.shadowOpacity), m_look.shadowRadius,
-                             QPointF(0, m_look.shadowOffsetY));
+    const QRectF island = drawnIslandRect();
+    const QPainterPath shape = drawnIslandShape();
+    if (m_frame.shadowOpacity > 0)
+        Painting::drawShadow(painter, shape, Palette::black(m_frame.shadowOpacity), m_frame.shadowRadius,
+                             QPointF(0, m_frame.shadowOffsetY));
     painter.save();
     painter.setClipPath(shape);
     paintBackground(painter, island);
@@ -354,7 +478,7 @@ void NotchIslandView::paintBackground(QPainter &painter, const QRectF &island) c
     fade.setColorAt(1, IslandPalette::fadeBottom());
     painter.fillRect(island, fade);
 
-    if (m_look.glowOpacity <= 0)
+    if (m_frame.glowOpacity <= 0)
         return;
     // The mood's glow rises from the bottom-left corner and never shows inside the top band.
     const double ratio = devicePixelRatioF();
@@ -366,8 +490,8 @@ void NotchIslandView::paintBackground(QPainter &painter, const QRectF &island) c
         glow.setRenderHint(QPainter::Antialiasing);
         const QRectF local(QPointF(0, 0), island.size());
         QRadialGradient radial(local.bottomLeft(), height * 0.9);
-        radial.setColorAt(0, m_look.glowColor);
-        radial.setColorAt(1, AdaptiveColor::withAlpha(m_look.glowColor, 0));
+        radial.setColorAt(0, m_glowColor);
+        radial.setColorAt(1, AdaptiveColor::withAlpha(m_glowColor, 0));
         glow.fillRect(local, radial);
         glow.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         QLinearGradient mask(local.topLeft(), local.bottomLeft());
@@ -377,7 +501,7 @@ void NotchIslandView::paintBackground(QPainter &painter, const QRectF &island) c
         glow.fillRect(local, mask);
     }
     painter.save();
-    painter.setOpacity(m_look.glowOpacity);
+    painter.setOpacity(m_frame.glowOpacity);
     painter.drawImage(island.topLeft(), layer);
     painter.restore();
 }

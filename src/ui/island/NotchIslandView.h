@@ -6,9 +6,11 @@
 #include <QMarginsF>
 #include <QPainterPath>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace tolvane {
 
@@ -38,10 +40,24 @@ public:
     void setReduceMotion(bool reduceMotion) { m_reduceMotion = reduceMotion; }
     bool reduceMotion() const { return m_reduceMotion; }
 
-    // Where the island lies in this widget.
+    // Where the island lies in this widget once any change has settled: the model's size at once,
+    // so the pointer meets the island it is heading for.
     QRectF islandRect() const;
     // The island's outline there: square top corners where it meets a housing.
     QPainterPath islandShape() const;
+    // Where the island is drawn now, and its outline: a change of look or of display moves them
+    // from where they were to the rectangle above; the new look's content is drawn inside.
+    QRectF drawnIslandRect() const;
+    QPainterPath drawnIslandShape() const;
+    const NotchIslandFrame &drawnFrame() const { return m_frame; }
+    // The room the island takes in this widget (less the shadow margins): while it moves, enough
+    // for every size it passes through; at rest its size.
+    QSizeF islandExtent() const { return m_extent; }
+    bool isMoving() const { return m_motion != nullptr; }
+    // The curve of the latest move.
+    const Animation &motionCurve() const { return m_curve; }
+    // The background's mood glow as drawn now (it fades into a new mood's colour).
+    QColor glowColor() const { return m_glowColor; }
     const NotchIslandLook &look() const { return m_look; }
     // The embedded popover while there is one, and the mood badge of the card look.
     QWidget *popover() const { return m_popover; }
@@ -64,12 +80,15 @@ public:
 signals:
     // A press on the pill or the card (never on the expanded popover).
     void clickedToExpand();
+    // The drawn island changed its frame or its room (every step of a move).
+    void islandFrameChanged();
 
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     struct PeekRow {
@@ -81,6 +100,10 @@ private:
     };
 
     void refresh();
+    void moveTo(const NotchIslandFrame &target, bool animate);
+    void showProgress(double progress);
+    void settle();
+    void fadeGlow(TrafficMood mood);
     NotchIslandInputs inputs() const;
     PeekRow layoutPeekRow(double islandWidth) const;
     QSizeF badgeSize() const;
@@ -104,6 +127,22 @@ private:
     bool m_reduceMotion = false;
     NotchIslandLook m_look;
     double m_peekRowWidth = 0;
+
+    // The island's move: from, to, where it is now, and the curve it follows.
+    NotchIslandFrame m_from;
+    NotchIslandFrame m_to;
+    NotchIslandFrame m_frame;
+    QSizeF m_extent;
+    Animation m_curve = Animation::none();
+    double m_progress = 1;
+    QPointer<QVariantAnimation> m_motion;
+    // The look and display the island last moved to; only a change of these moves it.
+    std::optional<NotchState> m_shownState;
+    std::optional<NotchMetrics> m_shownMetrics;
+
+    std::optional<TrafficMood> m_glowMood;
+    QColor m_glowColor;
+    QPointer<QVariantAnimation> m_glowFade;
 };
 
 // The embedded popover's stand-in: a quiet dark card with the drive time, until the real one is

@@ -87,9 +87,14 @@ QRectF NotchModel::islandRectOnScreen() const
     return islandRectInCanvas().translated(canvasOrigin());
 }
 
-QRect NotchModel::panelFrame(const QMarginsF &shadow) const
+QRect NotchModel::panelFrame(const QMarginsF &shadow, const QSizeF &room) const
 {
-    return islandRectOnScreen().marginsAdded(shadow).toAlignedRect();
+    const QRectF island = islandRectOnScreen();
+    const QSizeF size = island.size().expandedTo(room);
+    return QRectF(island.left() - (size.width() - island.width()) / 2, island.top(), size.width(),
+                  size.height())
+        .marginsAdded(shadow)
+        .toAlignedRect();
 }
 
 NotchHit NotchModel::hitTest(const QPointF &point) const

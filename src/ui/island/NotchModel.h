@@ -64,9 +64,10 @@ public:
     // (on the top edge's middle without one).
     QPointF canvasOrigin() const;
     QRectF islandRectOnScreen() const;
-    // The window that shows the island: the island on screen grown by `shadow` on the sides and
+    // The window that shows the island: the island on screen, widened and lengthened about its
+    // top middle to `room` where that is larger (while it moves), grown by `shadow` on the sides and
     // below, on whole pixels.
-    QRect panelFrame(const QMarginsF &shadow) const;
+    QRect panelFrame(const QMarginsF &shadow, const QSizeF &room = {}) const;
     // What a press at `point` (canvas coordinates) reaches in the current look.
     NotchHit hitTest(const QPointF &point) const;
 

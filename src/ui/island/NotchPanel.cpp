@@ -68,9 +68,18 @@ NotchPanel::NotchPanel(NotchModel &model, NotchIslandView *view, QWidget *parent
     for (auto signal : {&NotchModel::stateChanged, &NotchModel::metricsChanged,
                         &NotchModel::peekContentWidthChanged, &NotchModel::expandedContentHeightChanged})
         m_coalescer->watch(&m_model, signal);
+    // The window follows a moving island: it holds every size the island passes through, and
+    // without a compositor its cut-out follows the island's outline.
+    connect(m_view, &NotchIslandView::islandFrameChanged, this, &NotchPanel::followIsland);
     create();
     windowHandle()->installEventFilter(this);
     place();
+}
+
+NotchPanel::~NotchPanel()
+{
+    // The island still reports while the window goes (it settles when hidden).
+    disconnect(m_view, nullptr, this, nullptr);
 }
 
 QMarginsF NotchPanel::shadowMarginsFor(bool compositing)
@@ -102,21 +111,38 @@ bool NotchPanel::compositingActive()
 void NotchPanel::place()
 {
     m_view->flush();
-    const QRect frame = m_model.panelFrame(m_margins);
+    const QRect frame = m_model.panelFrame(m_margins, m_view->islandExtent());
     if (geometry() != frame)
         setGeometry(frame);
     m_view->setGeometry(rect());
     applyShape();
 }
 
+void NotchPanel::followIsland()
+{
+    const QRect frame = m_model.panelFrame(m_margins, m_view->islandExtent());
+    if (geometry() != frame) {
+        setGeometry(frame);
+        m_view->setGeometry(rect());
+        applyShape();
+    } else if (!m_compositing) {
+        applyMask();
+    }
+}
+
 void NotchPanel::applyShape()
 {
+    // The pointer meets the island where it is heading, not where a move has brought it so far.
     const QRectF island = m_view->islandRect();
     setInputRegion(*this, QRegion(island.toAlignedRect()));
-    if (!m_compositing) {
-        // Without transparency the window is cut to the island's own shape.
-        setMask(QRegion(m_view->islandShape().toFillPolygon().toPolygon()));
-    }
+    if (!m_compositing)
+        applyMask();
+}
+
+void NotchPanel::applyMask()
+{
+    // Without transparency the window is cut to the island's own shape as drawn.
+    setMask(QRegion(m_view->drawnIslandShape().toFillPolygon().toPolygon()));
 }
 
 bool NotchPanel::eventFilter(QObject *watched, QEvent *event)

@@ -20,6 +20,7 @@ class NotchPanel : public QWidget {
 public:
     // Takes `view` as its only child.
     NotchPanel(NotchModel &model, NotchIslandView *view, QWidget *parent = nullptr);
+    ~NotchPanel() override;
 
     NotchIslandView *islandView() const { return m_view; }
     QMarginsF shadowMargins() const { return m_margins; }
@@ -44,6 +45,8 @@ protected:
 private:
     void setPointerInside(bool inside);
     void applyShape();
+    void applyMask();
+    void followIsland();
 
     NotchModel &m_model;
     NotchIslandView *m_view;
