@@ -121,12 +121,4 @@ QSizeF notchIslandExtent(const QSizeF &from, const QSizeF &to, const Animation &
     return {reach(from.width(), to.width()), reach(from.height(), to.height())};
 }
 
-QColor blendedColor(const QColor &from, const QColor &to, double amount)
-{
-    const double t = std::clamp(amount, 0.0, 1.0);
-    const auto mix = [t](float a, float b) { return a + float(t) * (b - a); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
-                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
-}
-
 } // namespace tolvane

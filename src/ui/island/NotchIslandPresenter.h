@@ -100,9 +100,6 @@ NotchIslandFrame interpolateNotchIslandFrame(const NotchIslandFrame &from, const
 // both sizes in each direction, and what a bouncing spring carries past a growing target.
 QSizeF notchIslandExtent(const QSizeF &from, const QSizeF &to, const Animation &animation);
 
-// `from` blended into `to` by `amount`, translucency included.
-QColor blendedColor(const QColor &from, const QColor &to, double amount);
-
 namespace NotchIslandText {
 inline const QString kNoValue = QStringLiteral("--");
 inline const QString kNoGlanceTime = QStringLiteral("--:--");

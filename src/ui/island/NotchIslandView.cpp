@@ -313,7 +313,7 @@ void NotchIslandView::fadeGlow(TrafficMood mood)
     const QColor from = m_glowColor;
     stopAnimation(m_glowFade, this);
     m_glowFade = animateValue(this, 0, 1, notchMoodFade(), [this, from, target](double amount) {
-        m_glowColor = blendedColor(from, target, amount);
+        m_glowColor = interpolatedColor(from, target, amount);
         update();
     });
 }

@@ -3,6 +3,7 @@
 
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -147,6 +148,14 @@ QVariantAnimation *animateProperty(QObject *target, const QByteArray &property, 
                      [target, property, end] { target->setProperty(property.constData(), end); });
     driver->start(QAbstractAnimation::DeleteWhenStopped);
     return driver;
+}
+
+QColor interpolatedColor(const QColor &from, const QColor &to, double progress)
+{
+    const float t = float(std::clamp(progress, 0.0, 1.0));
+    const auto mix = [t](float a, float b) { return a + t * (b - a); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
 }
 
 QVariantAnimation *animateValue(QObject *context, double from, double to, const Animation &animation,

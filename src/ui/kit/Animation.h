@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QObject>
 #include <QVariant>
 
@@ -54,6 +55,10 @@ private:
 // `none`. The animation belongs to `target`.
 QVariantAnimation *animateProperty(QObject *target, const QByteArray &property, const QVariant &end,
                                    const Animation &animation);
+
+// `from` on its way to `to` at `progress` (0 to 1), translucency included: the colour an animation
+// shows between two colours.
+QColor interpolatedColor(const QColor &from, const QColor &to, double progress);
 
 // Feeds values from `from` to `to` into `apply` (at once `to` when off). Runs while `context` lives.
 QVariantAnimation *animateValue(QObject *context, double from, double to, const Animation &animation,
