@@ -3,66 +3,51 @@
 #include "diagnostics/AppUpdater.h"
 #include "diagnostics/CheckForUpdatesViewModel.h"
 #include "platform/net/UpdateChecker.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/RedrawCoalescer.h"
-#include "ui/kit/SectionHeader.h"
+#include "ui/preferences/FormLabel.h"
 #include "ui/preferences/PreferenceSwitch.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace tolvane {
-
-namespace {
-namespace look {
-constexpr int rowSpacing = 8;
-constexpr int headerSpacing = 6;
-} // namespace look
-} // namespace
 
 UpdaterSection::UpdaterSection(QWidget *parent)
     : UpdaterSection(&AppUpdater::shared().controller(), MapsLinkOpener::desktopOpener(), parent)
 {}
 
 UpdaterSection::UpdaterSection(UpdateChecker *updater, UrlOpener opener, QWidget *parent)
-    : QWidget(parent), m_updater(updater), m_opener(std::move(opener))
+    : SettingsSection(UpdaterSectionText::title, std::nullopt, parent), m_updater(updater),
+      m_opener(std::move(opener))
 {
     using namespace UpdaterSectionText;
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(look::rowSpacing);
-
-    auto *header = new SectionHeader(title, this);
-    column->addWidget(header);
-    column->addSpacing(look::headerSpacing - look::rowSpacing);
-
     m_automatic = new PreferenceSwitch(checkAutomatically, this);
     m_automatic->setObjectName(QStringLiteral("checkAutomatically"));
-    column->addWidget(m_automatic);
+    addRow(m_automatic);
 
-    auto *checkRow = new QHBoxLayout;
-    auto *checkLabel = new QLabel(checkNowLabel, this);
     m_checkNow = new QPushButton(checkNowButton, this);
     m_checkNow->setObjectName(QStringLiteral("checkNow"));
     m_checkNow->setAccessibleName(checkNowButton);
     m_checkNow->setAccessibleDescription(checkNowLabel);
-    checkLabel->setBuddy(m_checkNow);
-    checkRow->addWidget(checkLabel, 1);
-    checkRow->addWidget(m_checkNow);
-    column->addLayout(checkRow);
+    m_checkNow->setAutoDefault(false);
+    addRow(checkNowLabel, m_checkNow);
 
-    auto *statusRow = new QHBoxLayout;
-    m_status = new QLabel(this);
+    // The checker's line, with the release page's button beside it when there is one.
+    auto *statusLine = new QWidget(this);
+    auto *statusRow = new QHBoxLayout(statusLine);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    m_status = new FormLabel(QString(), Palette::secondaryLabel(), statusLine);
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::NoTextInteraction);
-    m_openReleasePage = new QPushButton(openReleasePage, this);
+    m_openReleasePage = new QPushButton(openReleasePage, statusLine);
     m_openReleasePage->setObjectName(QStringLiteral("openReleasePage"));
     m_openReleasePage->setAccessibleName(openReleasePage);
+    m_openReleasePage->setAutoDefault(false);
     statusRow->addWidget(m_status, 1);
-    statusRow->addWidget(m_openReleasePage, 0, Qt::AlignTop);
-    column->addLayout(statusRow);
+    statusRow->addWidget(m_openReleasePage, 0, Qt::AlignVCenter);
+    m_statusRow = addRow(statusLine);
 
     connect(m_automatic, &PreferenceSwitch::clicked, this, [this](bool checked) {
         // Written straight to the checker; the view model follows through its observation.
@@ -95,7 +80,7 @@ void UpdaterSection::showEvent(QShowEvent *event)
         m_coalescer->watch(m_viewModel, &CheckForUpdatesViewModel::canCheckForUpdatesChanged);
         m_coalescer->watch(m_viewModel, &CheckForUpdatesViewModel::automaticallyChecksForUpdatesChanged);
     }
-    QWidget::showEvent(event);
+    SettingsSection::showEvent(event);
 }
 
 UpdaterSectionState UpdaterSection::state() const
@@ -127,6 +112,7 @@ void UpdaterSection::refresh()
     m_checkNow->setEnabled(m_model.checkNowEnabled);
     m_status->setText(m_model.status);
     m_status->setVisible(!m_model.status.isEmpty());
+    m_statusRow->setVisible(!m_model.status.isEmpty() || m_model.releasePage.has_value());
     m_openReleasePage->setVisible(m_model.releasePage.has_value());
 }
 

@@ -1,27 +1,28 @@
 #pragma once
 
 #include "ui/maps/MapsLinkOpener.h"
+#include "ui/preferences/SettingsSection.h"
 #include "ui/preferences/UpdaterSectionPresenter.h"
 
 #include <QPointer>
-#include <QWidget>
 
 #include <optional>
 
-class QLabel;
 class QPushButton;
 
 namespace tolvane {
 
 class CheckForUpdatesViewModel;
+class FormLabel;
 class PreferenceSwitch;
 class RedrawCoalescer;
 class UpdateChecker;
 
 // The "Updates" section of the preferences' General pane: the automatic-checks switch, the
 // "Check Now" row and the checker's status line (a newer version with a button that opens its
-// release page in the browser; the program never downloads or installs anything itself).
-class UpdaterSection : public QWidget {
+// release page in the browser; the program never downloads or installs anything itself). It is one
+// of the pane's settings sections, headed and grouped as the others are.
+class UpdaterSection : public SettingsSection {
     Q_OBJECT
 public:
     // The shared updater's checker and the desktop's browser.
@@ -49,7 +50,8 @@ private:
 
     PreferenceSwitch *m_automatic = nullptr;
     QPushButton *m_checkNow = nullptr;
-    QLabel *m_status = nullptr;
+    SettingsRow *m_statusRow = nullptr;
+    FormLabel *m_status = nullptr;
     QPushButton *m_openReleasePage = nullptr;
 };
 
