@@ -22,7 +22,7 @@ struct Window {
     std::unique_ptr<DetachedMapView> view;
     QList<QUrl> opened;
 
-    Window()
+    explicit Window(QSize size = QSize(600, 450))
     {
         view = std::make_unique<DetachedMapView>(*engine.vm, engine.clock);
         auto *environment = new ViewEnvironment;
@@ -32,13 +32,35 @@ struct Window {
             opened.append(url);
             return true;
         });
-        view->resize(600, 450);
+        view->resize(size);
         view->show();
     }
 
     void showSample()
     {
         engine.showSampleCommute();
+        view->flush();
+    }
+
+    // The sample commute turned a quarter round its start: an east-west drive.
+    void showTurnedSample()
+    {
+        engine.showSampleCommute();
+        RouteResult result = *engine.vm->currentResult();
+        const Coordinate pivot = result.routes.first().polylineCoordinates.first();
+        const auto turn = [&pivot](const Coordinate &point) {
+            return Coordinate{pivot.latitude + (point.longitude - pivot.longitude),
+                              pivot.longitude - (point.latitude - pivot.latitude)};
+        };
+        for (Route &route : result.routes) {
+            for (Coordinate &point : route.polylineCoordinates)
+                point = turn(point);
+        }
+        for (TrafficIncident &incident : result.incidents)
+            incident.location = turn(incident.location);
+        engine.vm->setCurrentResult(result);
+        engine.settings->setHomeCoordinate(result.routes.first().polylineCoordinates.first());
+        engine.settings->setWorkCoordinate(result.routes.first().polylineCoordinates.last());
         view->flush();
     }
 
@@ -114,6 +136,86 @@ private slots:
             QCOMPARE(canvas->viewport().zoom, fitted.zoom);
             QCOMPARE(canvas->viewport().center, fitted.center);
         }
+    }
+
+    // The route is fitted beside or below the floating card (and clear of the action cluster), never
+    // under it, for a north-south and an east-west drive in windows of several shapes, when the
+    // window opens and on recentring.
+    void routeClearsThePanels_data()
+    {
+        QTest::addColumn<bool>("northSouth");
+        QTest::addColumn<QSize>("size");
+        for (const bool northSouth : {true, false}) {
+            for (const QSize size : {QSize(600, 450), QSize(960, 420), QSize(420, 640), QSize(340, 720)})
+                QTest::addRow("%s, %dx%d", northSouth ? "north-south" : "east-west", size.width(),
+                              size.height())
+                    << northSouth << size;
+        }
+    }
+
+    void routeClearsThePanels()
+    {
+        QFETCH(bool, northSouth);
+        QFETCH(QSize, size);
+        Window window(size);
+        if (northSouth)
+            window.showSample();
+        else
+            window.showTurnedSample();
+        MapCanvas *canvas = window.view->routeMap()->canvas();
+        QCOMPARE(canvas->size(), size);
+        const auto onMap = [&](const QWidget *panel) {
+            return QRectF(canvas->mapFrom(window.view.get(), panel->geometry().topLeft()), panel->size());
+        };
+        const QRectF card = onMap(window.view->card());
+        const QRectF cluster = onMap(window.view->actionCluster());
+        const auto routeBounds = [&] {
+            const MapViewport viewport = canvas->viewport();
+            const QList<Coordinate> &line = window.engine.routes().first().polylineCoordinates;
+            QRectF bounds(viewport.toView(line.first()), QSizeF());
+            for (const Coordinate &point : line) {
+                const QPointF at = viewport.toView(point);
+                bounds.setLeft(std::min(bounds.left(), at.x()));
+                bounds.setRight(std::max(bounds.right(), at.x()));
+                bounds.setTop(std::min(bounds.top(), at.y()));
+                bounds.setBottom(std::max(bounds.bottom(), at.y()));
+            }
+            return bounds;
+        };
+        // Not QRectF::intersects: a route may have no width or height.
+        const auto clearOf = [](const QRectF &route, const QRectF &panel) {
+            return route.right() < panel.left() || route.left() > panel.right() ||
+                   route.bottom() < panel.top() || route.top() > panel.bottom();
+        };
+        const auto describe = [&card](const QRectF &route) {
+            return QStringLiteral("route (%1, %2)-(%3, %4), card (%5, %6)-(%7, %8)")
+                .arg(route.left())
+                .arg(route.top())
+                .arg(route.right())
+                .arg(route.bottom())
+                .arg(card.left())
+                .arg(card.top())
+                .arg(card.right())
+                .arg(card.bottom())
+                .toUtf8();
+        };
+
+        QRectF route = routeBounds();
+        QVERIFY2(clearOf(route, card), describe(route).constData());
+        QVERIFY2(clearOf(route, cluster), describe(route).constData());
+        QVERIFY2(QRectF(canvas->rect()).contains(route), describe(route).constData());
+        // Still drawn large: the route spans at least half the room beside or below the card.
+        QVERIFY2(
+            std::max(route.width() / (size.width() - card.right()), route.height() / size.height()) > 0.5 ||
+                std::max(route.width() / size.width(), route.height() / (size.height() - card.bottom())) >
+                    0.5,
+            describe(route).constData());
+
+        canvas->setViewport(canvas->viewport().center + QPointF(0.01, 0.01), canvas->viewport().zoom - 1);
+        window.view->recenterButton()->click();
+        route = routeBounds();
+        QVERIFY2(clearOf(route, card), describe(route).constData());
+        QVERIFY2(clearOf(route, cluster), describe(route).constData());
     }
 
     void directions_data()

@@ -345,19 +345,6 @@ void DetachedMapView::refresh()
     arrangePanels();
     m_map->setVisible(m_model.mapArea == DetachedMapModel::MapArea::map);
     m_placeholder->setVisible(m_model.mapArea == DetachedMapModel::MapArea::placeholder);
-    // The map fits the route to its size once; a hidden window's sizes are still provisional, so
-    // the map gets its content from the first show on.
-    if (m_model.mapArea == DetachedMapModel::MapArea::map && isVisible()) {
-        RouteMapContent content;
-        content.routes = input.routes;
-        content.selectedRouteID = m_viewModel.selectedRouteID();
-        content.originCoordinate = m_viewModel.originCoordinate();
-        content.destinationCoordinate = m_viewModel.destinationCoordinate();
-        content.incidents = input.incidents;
-        content.isInteractive = true;
-        content.recenterTrigger = m_recenterTrigger;
-        m_map->setContent(content);
-    }
     static_cast<MapPlaceholder *>(m_placeholder)->setModel(m_model);
 
     m_badge->setVisible(m_model.badge.has_value());
@@ -387,6 +374,20 @@ void DetachedMapView::refresh()
                      m_model.surface);
 
     arrangePanels();
+    // After the card took its new content: a fit keeps the route clear of the card as it is now.
+    // The map fits the route to its size once; a hidden window's sizes are still provisional, so
+    // the map gets its content from the first show on.
+    if (m_model.mapArea == DetachedMapModel::MapArea::map && isVisible()) {
+        RouteMapContent content;
+        content.routes = input.routes;
+        content.selectedRouteID = m_viewModel.selectedRouteID();
+        content.originCoordinate = m_viewModel.originCoordinate();
+        content.destinationCoordinate = m_viewModel.destinationCoordinate();
+        content.incidents = input.incidents;
+        content.isInteractive = true;
+        content.recenterTrigger = m_recenterTrigger;
+        m_map->setContent(content);
+    }
     updateTabOrder();
     update();
 }
@@ -409,6 +410,11 @@ void DetachedMapView::arrangePanels()
     const QRect clusterRect(area.width() - insetX - clusterSize.width(), insetTop, clusterSize.width(),
                             clusterSize.height());
     m_cluster->setGeometry(clusterRect);
+
+    // Fits keep the route out from under both panels.
+    MapCanvas *canvas = m_map->canvas();
+    const QPoint offset = canvas->mapFrom(this, QPoint());
+    canvas->setObscuredAreas({QRectF(cardRect.translated(offset)), QRectF(clusterRect.translated(offset))});
 
     m_cardShadow->setPanel(cardRect, MapSummaryCardMetrics::cornerRadius, m_model.surface.shadow);
     m_clusterShadow->setPanel(clusterRect, std::nullopt, m_model.surface.shadow);

@@ -167,11 +167,21 @@ void MapCanvas::setAnnotations(QList<MapAnnotation> annotations)
 
 MapViewport MapCanvas::viewport() const
 {
+    if (m_pendingFit && hasLaidOutSize())
+        return fittedViewport(*m_pendingFit);
     MapViewport current = m_viewport;
     current.size = QSizeF(size());
-    if (m_pendingFit && hasLaidOutSize())
-        return current.fitted(m_pendingFit->world, m_pendingFit->padding);
     return current;
+}
+
+MapViewport MapCanvas::fittedViewport(const PendingFit &fit) const
+{
+    MapViewport current = m_viewport;
+    current.size = QSizeF(size());
+    // The padding is also the distance kept from the floating panels.
+    const double clearance =
+        std::max({fit.padding.left(), fit.padding.top(), fit.padding.right(), fit.padding.bottom()});
+    return current.fitted(fit.world, fit.padding, m_obscuredAreas, clearance);
 }
 
 void MapCanvas::setViewport(const QPointF &center, double zoom)
@@ -198,10 +208,8 @@ void MapCanvas::applyPendingFit()
         return;
     const PendingFit fit = *m_pendingFit;
     m_pendingFit.reset();
-    MapViewport current = m_viewport;
-    current.size = QSizeF(size());
     // A fit that waited for a size has nothing on screen to move from.
-    moveTo(current.fitted(fit.world, fit.padding), fit.animated && isVisible());
+    moveTo(fittedViewport(fit), fit.animated && isVisible());
 }
 
 void MapCanvas::moveTo(const MapViewport &target, bool animated)

@@ -80,6 +80,10 @@ public:
     void setViewport(const QPointF &center, double zoom);
     // Shows the world rectangle as large as fits inside `padding`.
     void showWorldRect(const QRectF &world, const QMarginsF &padding, bool animated);
+    // Panels floating over the map cover `areas` (view points); fits keep the world rectangle clear
+    // of them by their padding. Takes effect at the next fit.
+    void setObscuredAreas(QList<QRectF> areas) { m_obscuredAreas = std::move(areas); }
+    const QList<QRectF> &obscuredAreas() const { return m_obscuredAreas; }
     // A fit is waiting for the widget's first size.
     bool hasPendingFit() const { return m_pendingFit && !hasLaidOutSize(); }
 
@@ -121,6 +125,7 @@ private:
     };
 
     bool hasLaidOutSize() const;
+    MapViewport fittedViewport(const PendingFit &fit) const;
     void followEnvironment();
     void applyPendingFit();
     void moveTo(const MapViewport &target, bool animated);
@@ -138,6 +143,7 @@ private:
     QList<MapAnnotation> m_annotations;
     MapViewport m_viewport;
     std::optional<PendingFit> m_pendingFit;
+    QList<QRectF> m_obscuredAreas;
     std::optional<int> m_selected;
     std::optional<QPointF> m_pressPoint;
     QPointF m_lastDragPoint;

@@ -59,25 +59,76 @@ QPointF MapViewport::toWorld(const QPointF &view) const
     return {center.x() + (view.x() - size.width() / 2) / s, center.y() + (view.y() - size.height() / 2) / s};
 }
 
+namespace {
+
+// The zoom at which `world` just fits the view less `padding`, before the limits.
+double fittingZoom(const QRectF &world, const QSizeF &size, const QMarginsF &padding, double pointZoom)
+{
+    if (world.width() <= 0 && world.height() <= 0)
+        return pointZoom;
+    const double width = std::max(1.0, size.width() - padding.left() - padding.right());
+    const double height = std::max(1.0, size.height() - padding.top() - padding.bottom());
+    const double fitX = world.width() > 0 ? width / (world.width() * WebMercator::kTileSize) : INFINITY;
+    const double fitY = world.height() > 0 ? height / (world.height() * WebMercator::kTileSize) : INFINITY;
+    return std::log2(std::min(fitX, fitY));
+}
+
+} // namespace
+
 MapViewport MapViewport::fitted(const QRectF &world, const QMarginsF &padding, double pointZoom) const
 {
     MapViewport result = *this;
-    const double width = std::max(1.0, size.width() - padding.left() - padding.right());
-    const double height = std::max(1.0, size.height() - padding.top() - padding.bottom());
-    double zoom = pointZoom;
-    if (world.width() > 0 || world.height() > 0) {
-        const double fitX = world.width() > 0 ? width / (world.width() * WebMercator::kTileSize) : INFINITY;
-        const double fitY =
-            world.height() > 0 ? height / (world.height() * WebMercator::kTileSize) : INFINITY;
-        zoom = std::log2(std::min(fitX, fitY));
-    }
-    result.zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    result.zoom = std::clamp(fittingZoom(world, size, padding, pointZoom), kMinZoom, kMaxZoom);
     // The rectangle's centre goes to the centre of the padded area.
     const double s = result.scale();
     const QPointF paddedCenter((padding.left() + size.width() - padding.right()) / 2,
                                (padding.top() + size.height() - padding.bottom()) / 2);
     const QPointF shift = paddedCenter - QPointF(size.width() / 2, size.height() / 2);
     result.center = world.center() - shift / s;
+    return result;
+}
+
+MapViewport MapViewport::fitted(const QRectF &world, const QMarginsF &padding, const QList<QRectF> &obstacles,
+                                double clearance, double pointZoom) const
+{
+    QMarginsF margins = padding;
+    MapViewport result = fitted(world, margins, pointZoom);
+    // Each pass moves one side past one obstacle; the padded area only shrinks, so an obstacle once
+    // cleared stays clear.
+    for (qsizetype pass = 0; pass < obstacles.size(); ++pass) {
+        // Also a route with no width or height (QRectF::intersects ignores those).
+        const QRectF shown(result.toView(world.topLeft()), result.toView(world.bottomRight()));
+        const auto covering = std::find_if(obstacles.begin(), obstacles.end(), [&](const QRectF &obstacle) {
+            const QRectF blocked = obstacle.adjusted(-clearance, -clearance, clearance, clearance);
+            return !obstacle.isEmpty() && shown.right() >= blocked.left() &&
+                   shown.left() <= blocked.right() && shown.bottom() >= blocked.top() &&
+                   shown.top() <= blocked.bottom();
+        });
+        if (covering == obstacles.end())
+            break;
+        const QRectF blocked = covering->adjusted(-clearance, -clearance, clearance, clearance);
+        QMarginsF left = margins, top = margins, right = margins, bottom = margins;
+        left.setLeft(std::max(margins.left(), blocked.right()));
+        top.setTop(std::max(margins.top(), blocked.bottom()));
+        right.setRight(std::max(margins.right(), size.width() - blocked.left()));
+        bottom.setBottom(std::max(margins.bottom(), size.height() - blocked.top()));
+        const auto area = [this](const QMarginsF &candidate) {
+            return std::max(0.0, size.width() - candidate.left() - candidate.right()) *
+                   std::max(0.0, size.height() - candidate.top() - candidate.bottom());
+        };
+        QMarginsF best = left;
+        double bestZoom = fittingZoom(world, size, left, pointZoom);
+        for (const QMarginsF &candidate : {top, right, bottom}) {
+            const double zoom = fittingZoom(world, size, candidate, pointZoom);
+            // Equal zooms (a single point) take the larger free area.
+            if (zoom > bestZoom || (zoom == bestZoom && area(candidate) > area(best))) {
+                best = candidate;
+                bestZoom = zoom;
+            }
+        }
+        margins = best;
+        result = fitted(world, margins, pointZoom);
+    }
     return result;
 }
 

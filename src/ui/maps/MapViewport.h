@@ -50,6 +50,11 @@ struct MapViewport {
     // The viewport that shows `world` as large as fits inside the view less `padding`, centred in
     // the padded area; a rectangle of no size is shown at `pointZoom`. Zoom stays within the limits.
     MapViewport fitted(const QRectF &world, const QMarginsF &padding, double pointZoom = 16) const;
+    // As above, and clear of each of `obstacles` (view rectangles: panels floating over the map) by
+    // `clearance`: where the fit would run under one, a side of the padded area moves past it,
+    // whichever side leaves the rectangle shown largest. Empty obstacles are ignored.
+    MapViewport fitted(const QRectF &world, const QMarginsF &padding, const QList<QRectF> &obstacles,
+                       double clearance, double pointZoom = 16) const;
     // Zoomed by `delta` levels keeping the world point under `anchor` (view point) in place.
     MapViewport zoomedAround(double delta, const QPointF &anchor) const;
     // Moved by `offset` view points; the centre stays within the world.
