@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace tolvane {
@@ -38,10 +39,22 @@ void WidgetSurface::setEntry(CommuteEntry entry)
     m_rootView->setEntry(std::move(entry));
 }
 
+std::optional<QRegion> WidgetSurface::cornerMask(const QSize &size, std::optional<bool> compositorRuns)
+{
+    if (compositorRuns != false || size.isEmpty())
+        return std::nullopt;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(), size), kCornerRadius, kCornerRadius);
+    return QRegion(shape.toFillPolygon().toPolygon());
+}
+
 void WidgetSurface::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    WidgetBackground::paint(painter, QRectF(rect()), ViewEnvironment::of(this)->colorScheme(), kCornerRadius);
+    // Inside a window shape the fill goes square: the shape makes the corners, and no half-covered
+    // edge pixel is left to show dark.
+    const double radius = isWindow() && !mask().isEmpty() ? 0 : kCornerRadius;
+    WidgetBackground::paint(painter, QRectF(rect()), ViewEnvironment::of(this)->colorScheme(), radius);
 }
 
 void WidgetSurface::changeEvent(QEvent *event)

@@ -3,7 +3,10 @@
 #include "widget/CommuteWidgetView.h"
 #include "widget/views/WidgetFamily.h"
 
+#include <QRegion>
 #include <QWidget>
+
+#include <optional>
 
 namespace tolvane {
 
@@ -22,6 +25,12 @@ public:
     void setEntry(CommuteEntry entry);
 
     CommuteWidgetView *rootView() const { return m_rootView; }
+
+    // The window shape that cuts the rounded corners of a surface of `size`: only where a window's
+    // translucent corners would show black, on an X display with no compositing manager
+    // (`compositorRuns` false). None keeps the corners translucent: a compositor blends them, or the
+    // platform is not X11 (none: offscreen renders, Wayland).
+    static std::optional<QRegion> cornerMask(const QSize &size, std::optional<bool> compositorRuns);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

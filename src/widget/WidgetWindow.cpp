@@ -1,6 +1,7 @@
 #include "widget/WidgetWindow.h"
 
 #include "widget/CommuteWidget.h"
+#include "widget/CompositorWatch.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -57,6 +58,25 @@ WidgetWindow::WidgetWindow(WidgetFamily family, CommuteEntry entry, QWidget *par
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     keepOffTaskbar(this);
+    connect(&CompositorWatch::shared(), &CompositorWatch::compositingChanged, this,
+            &WidgetWindow::shapeCorners);
+    shapeCorners();
+}
+
+void WidgetWindow::shapeCorners()
+{
+    if (const std::optional<QRegion> shape = cornerMask(size(), CompositorWatch::shared().isCompositing()))
+        setMask(*shape);
+    else
+        clearMask();
+    update();
+}
+
+void WidgetWindow::resizeEvent(QResizeEvent *event)
+{
+    // A new size (another family) needs its own shape.
+    shapeCorners();
+    WidgetSurface::resizeEvent(event);
 }
 
 QString WidgetWindow::familyTitle(WidgetFamily family)

@@ -37,8 +37,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Cuts the corners with a window shape where no compositor blends them, or lifts the shape.
+    void shapeCorners();
+
     std::optional<QPoint> m_pressGlobal;
     QPoint m_pressOrigin;
     bool m_dragging = false;

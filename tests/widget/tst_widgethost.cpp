@@ -12,6 +12,7 @@
 #include "widget/CommuteWidget.h"
 #include "widget/CommuteWidgetPreviewData.h"
 #include "widget/CommuteWidgetView.h"
+#include "widget/CompositorWatch.h"
 #include "widget/WidgetBackground.h"
 #include "widget/WidgetCommandLine.h"
 #include "widget/WidgetHost.h"
@@ -302,6 +303,17 @@ private slots:
         wrong.start(TOLVANE_WIDGET_PROGRAM, {"--render-png", "huge", file});
         QVERIFY(wrong.waitForFinished(30000));
         QCOMPARE(wrong.exitCode(), 2);
+    }
+
+    // Off X11 (here the offscreen platform) there is no compositor to ask: the window keeps its
+    // translucent rounded corners and takes no shape.
+    void offX11TheCornersStayTranslucent()
+    {
+        QVERIFY(!CompositorWatch::shared().isCompositing().has_value());
+        WidgetWindow window(WidgetFamily::systemMedium, CommuteEntry{});
+        window.show();
+        QVERIFY(window.mask().isEmpty());
+        QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
     }
 
     void entriesSwitchAtTheirDatesWithoutReading()
