@@ -7,12 +7,15 @@
 #include "ui/kit/SymbolCatalogue.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/FormLabel.h"
+#include "ui/preferences/PreferenceSwitch.h"
 #include "ui/preferences/SettingsPane.h"
 #include "ui/preferences/SettingsPaneForm.h"
 #include "ui/preferences/SettingsPaneLabel.h"
 #include "ui/preferences/SettingsSection.h"
+#include "ui/preferences/SettingsStyle.h"
 #include "ui/preferences/SettingsValue.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QtTest>
@@ -154,6 +157,45 @@ private slots:
 
         first->setFooter(std::nullopt);
         QVERIFY(first->footerLabel()->isHidden());
+    }
+
+    // With a large desktop font a row's label and content no longer fit side by side in a narrow
+    // form: the content goes under the label and a switch wraps its title, so the form keeps its
+    // window's width and every part has the room it asks for.
+    void largeTextRowsStackInsteadOfWidening()
+    {
+        QFont large = QApplication::font();
+        large.setPointSizeF(large.pointSizeF() * 2);
+        SettingsPaneForm form;
+        form.setFont(large);
+        auto *section = new SettingsSection(QStringLiteral("Section"));
+        // Values keep their own size; labels and switches follow the desktop.
+        auto *value = new QLabel(QStringLiteral("40 min to work \u00b7 1h 15m to home"));
+        value->setFont(SettingsStyle::valueFont());
+        section->addRow(QStringLiteral("Currently"), value);
+        auto *toggle = new PreferenceSwitch(QStringLiteral("Include congestion data (Mapbox-style)"));
+        section->addRow(toggle);
+        form.addSection(section);
+        form.resize(320, 600);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCoreApplication::processEvents();
+
+        QVERIFY2(form.widget()->width() <= form.viewport()->width(),
+                 qPrintable(QString::number(form.widget()->width())));
+        for (QWidget *part : {static_cast<QWidget *>(value), static_cast<QWidget *>(toggle)}) {
+            const QRect placed(part->mapTo(section, QPoint(0, 0)), part->size());
+            QVERIFY(section->rect().contains(placed));
+            QVERIFY(part->height() >= (part->hasHeightForWidth() ? part->heightForWidth(part->width())
+                                                                 : part->sizeHint().height()));
+        }
+        QVERIFY(value->width() >= value->sizeHint().width());
+        // The value sits under its label, not beside it.
+        const SettingsRow *row = qobject_cast<SettingsRow *>(value->parentWidget());
+        QVERIFY(row);
+        QVERIFY(value->geometry().top() >= row->label()->geometry().bottom());
+        // The switch's title takes a second line.
+        QVERIFY(toggle->height() > toggle->sizeHint().height());
     }
 
     // Wrapped footers report their minimum height at their narrowest width; in a window shorter than

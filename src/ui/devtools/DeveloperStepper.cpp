@@ -39,14 +39,16 @@ QToolButton *arrowButton(Qt::ArrowType arrow, QWidget *parent)
 DeveloperStepper::DeveloperStepper(int minimum, int maximum, int width, QWidget *parent)
     : QWidget(parent), m_minimum(minimum), m_maximum(maximum)
 {
-    setFixedWidth(width);
+    // At least this wide; a larger desktop font widens it instead of cutting its title.
+    setMinimumWidth(width);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     setFocusPolicy(Qt::StrongFocus);
 
     auto *line = new QHBoxLayout(this);
     // Room for the focus ring.
     line->setContentsMargins(look::ringRoom, look::ringRoom, look::ringRoom, look::ringRoom);
     line->setSpacing(look::spacing);
-    // The title stands right beside its arrows, at the trailing edge of the fixed width.
+    // The title stands right beside its arrows, at the trailing edge of its width.
     m_title = new FormLabel(QString(), this);
     m_title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(m_title, 1, Qt::AlignVCenter);

@@ -9,7 +9,7 @@ namespace tolvane {
 class FormLabel;
 
 // A developer-pane stepper: its title on the leading side and a pair of arrow buttons on the
-// trailing side, in a fixed width. One tab stop; Up and Down (or + and -) step too. Stepping only
+// trailing side, in a width it keeps at least. One tab stop; Up and Down (or + and -) step too. Stepping only
 // emits `stepped` with the new value, kept within the range; the owner stores it and shows it with
 // setValue. A value shown outside the range (set elsewhere) stays as it is until stepped.
 class DeveloperStepper : public QWidget {

@@ -28,7 +28,10 @@ PreferenceSwitch::PreferenceSwitch(const QString &text, QWidget *parent)
     setAccessibleName(text);
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As high as its label needs at its width.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     followEnvironment();
 }
 
@@ -41,15 +44,34 @@ void PreferenceSwitch::setTint(const AdaptiveColor &tint)
 QSize PreferenceSwitch::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    const int height = std::max(metrics.height(), look::trackHeight + 2 * look::focusRingWidth);
-    return QSize(metrics.horizontalAdvance(text()) + look::labelSpacing + look::trackWidth +
-                     2 * look::focusRingWidth,
-                 height + 2 * look::verticalPadding);
+    const int width =
+        metrics.horizontalAdvance(text()) + look::labelSpacing + look::trackWidth + 2 * look::focusRingWidth;
+    return QSize(width, heightForWidth(width));
 }
 
 QSize PreferenceSwitch::minimumSizeHint() const
 {
-    return sizeHint();
+    // As narrow as the label's longest word allows.
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (const QString &word : text().split(u' ', Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    const int width = widest + look::labelSpacing + look::trackWidth + 2 * look::focusRingWidth;
+    return QSize(width, heightForWidth(width));
+}
+
+int PreferenceSwitch::heightForWidth(int width) const
+{
+    const QFontMetrics metrics(font());
+    const QRect label = labelRect(width, 0);
+    const int textHeight =
+        metrics.boundingRect(QRect(0, 0, std::max(1, label.width()), 0), Qt::TextWordWrap, text()).height();
+    return std::max(textHeight, look::trackHeight + 2 * look::focusRingWidth) + 2 * look::verticalPadding;
+}
+
+QRect PreferenceSwitch::labelRect(int width, int height) const
+{
+    return QRect(0, 0, width - look::focusRingWidth - look::trackWidth - look::labelSpacing, height);
 }
 
 QRect PreferenceSwitch::trackRect() const
@@ -67,9 +89,9 @@ void PreferenceSwitch::paintEvent(QPaintEvent *)
         painter.setOpacity(look::disabledOpacity);
 
     const QRect track = trackRect();
-    const QRect label(0, 0, track.left() - look::labelSpacing, height());
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    painter.drawText(labelRect(width(), height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                     text());
 
     const double radius = track.height() / 2.0;
     painter.setPen(Qt::NoPen);

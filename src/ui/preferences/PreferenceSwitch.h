@@ -17,8 +17,11 @@ public:
     void setTint(const AdaptiveColor &tint);
     AdaptiveColor tint() const { return m_tint; }
 
+    // The label on one line; a narrower switch wraps its label and grows in height.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
     // The track's rectangle inside the widget.
     QRect trackRect() const;
@@ -30,6 +33,8 @@ protected:
 
 private:
     void followEnvironment();
+    // The label's room beside the track at a width.
+    QRect labelRect(int width, int height) const;
 
     AdaptiveColor m_tint;
     QMetaObject::Connection m_environmentConnection;
