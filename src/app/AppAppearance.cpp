@@ -1,5 +1,6 @@
 #include "app/AppAppearance.h"
 
+#include "ui/kit/Animation.h"
 #include "ui/kit/FormPalette.h"
 
 #include <QApplication>
@@ -7,6 +8,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+
+#include <utility>
 
 namespace tolvane {
 
@@ -17,15 +20,23 @@ const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kAppearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kColorSchemeKey = QStringLiteral("color-scheme");
+const QString kReducedMotionKey = QStringLiteral("reduced-motion");
+const QString kGnomeInterfaceGroup = QStringLiteral("org.gnome.desktop.interface");
+const QString kEnableAnimationsKey = QStringLiteral("enable-animations");
 // The portal answers at once or not at all; a start-up must not hang on it.
 constexpr int kPortalTimeoutMs = 250;
 
 // The portal wraps the value in one or two variants depending on its version.
-uint unwrapped(QVariant value)
+QVariant unwrappedVariant(QVariant value)
 {
     while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
         value = value.value<QDBusVariant>().variant();
-    return value.toUInt();
+    return value;
+}
+
+uint unwrapped(const QVariant &value)
+{
+    return unwrappedVariant(value).toUInt();
 }
 
 } // namespace
@@ -65,29 +76,72 @@ void AppAppearance::applyScheme(std::optional<ColorScheme> scheme)
     QApplication::setPalette(scheme ? formPalette(*scheme) : *m_platformPalette);
 }
 
-std::optional<ColorScheme> AppAppearance::readDesktopScheme()
+bool AppAppearance::listenToPortal()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     // Only a portal that runs already: starting one could take seconds.
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kPortalService))
-        return std::nullopt;
+        return false;
     if (!m_listening) {
         m_listening =
             bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
                         SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
     }
+    return true;
+}
+
+std::optional<QVariant> AppAppearance::readPortal(const QString &group, const QString &key)
+{
+    if (!listenToPortal())
+        return std::nullopt;
     QDBusMessage read =
         QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("Read"));
-    read << kAppearanceGroup << kColorSchemeKey;
-    const QDBusMessage reply = bus.call(read, QDBus::Block, kPortalTimeoutMs);
+    read << group << key;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(read, QDBus::Block, kPortalTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
-    return schemeFromPortalValue(unwrapped(reply.arguments().constFirst()));
+    return unwrappedVariant(reply.arguments().constFirst());
+}
+
+std::optional<ColorScheme> AppAppearance::readDesktopScheme()
+{
+    const std::optional<QVariant> value = readPortal(kAppearanceGroup, kColorSchemeKey);
+    if (!value)
+        return std::nullopt;
+    return schemeFromPortalValue(value->toUInt());
+}
+
+std::optional<bool> AppAppearance::reducedMotionFromPortal(const QString &group, const QString &key,
+                                                           const QVariant &value)
+{
+    const QVariant plain = unwrappedVariant(value);
+    if (group == kAppearanceGroup && key == kReducedMotionKey)
+        return plain.toUInt() == 1;
+    if (group == kGnomeInterfaceGroup && key == kEnableAnimationsKey && plain.typeId() == QMetaType::Bool)
+        return !plain.toBool();
+    return std::nullopt;
+}
+
+void AppAppearance::followReducedMotion()
+{
+    for (const auto &[group, key] : {std::pair{kAppearanceGroup, kReducedMotionKey},
+                                     std::pair{kGnomeInterfaceGroup, kEnableAnimationsKey}}) {
+        if (const std::optional<QVariant> value = readPortal(group, key)) {
+            if (const std::optional<bool> reduced = reducedMotionFromPortal(group, key, *value)) {
+                Animation::setReducedMotion(*reduced);
+                return;
+            }
+        }
+    }
 }
 
 void AppAppearance::onPortalSettingChanged(const QString &group, const QString &key,
                                            const QDBusVariant &value)
 {
+    if (const std::optional<bool> reduced = reducedMotionFromPortal(group, key, value.variant())) {
+        Animation::setReducedMotion(*reduced);
+        return;
+    }
     if (group != kAppearanceGroup || key != kColorSchemeKey || m_theme != AppTheme::system)
         return;
     applyScheme(schemeFromPortalValue(unwrapped(value.variant())));

@@ -24,12 +24,22 @@ public:
     // The portal's answer: 1 prefers dark, 2 prefers light, anything else states nothing.
     static std::optional<ColorScheme> schemeFromPortalValue(uint value);
 
+    // Whether a portal setting asks for reduced motion: the portal's own "reduced-motion" (1 asks for
+    // it) or, on desktops whose portal has no such key, GNOME's "enable-animations" (false asks for
+    // it). Nothing for any other setting.
+    static std::optional<bool> reducedMotionFromPortal(const QString &group, const QString &key,
+                                                       const QVariant &value);
+    // Reads the desktop's reduced-motion request into the animations and follows its changes.
+    void followReducedMotion();
+
 private slots:
     void onPortalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
 
 private:
     void applyScheme(std::optional<ColorScheme> scheme);
     std::optional<ColorScheme> readDesktopScheme();
+    bool listenToPortal();
+    std::optional<QVariant> readPortal(const QString &group, const QString &key);
 
     std::optional<AppTheme> m_theme;
     std::optional<QPalette> m_platformPalette;

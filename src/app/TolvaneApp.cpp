@@ -230,6 +230,7 @@ void TolvaneApp::onLabelAppeared()
     removeLegacyHistoryFile();
     viewModel().startPolling();
     applyAppAppearance();
+    m_appearance->followReducedMotion();
     applyTaskbarPolicy();
 
     m_delegate->setOnReopen([this] {

@@ -247,7 +247,7 @@ void NotchIslandView::moveTo(const NotchIslandFrame &target, bool animate)
         stopAnimation(m_motion, this);
         m_from = m_frame;
         m_to = target;
-        m_curve = notchAnimation(m_model.state(), m_reduceMotion);
+        m_curve = notchAnimation(m_model.state(), m_reduceMotion || Animation::reducedMotion());
         m_extent = notchIslandExtent(m_from.size, m_to.size, m_curve);
         m_motion = animateValue(this, 0, 1, m_curve, [this](double progress) { showProgress(progress); });
         if (m_motion)

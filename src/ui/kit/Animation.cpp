@@ -58,6 +58,20 @@ void Animation::setEnabled(bool enabled)
     explicitlyEnabled() = enabled;
 }
 
+namespace {
+bool g_reducedMotion = false;
+} // namespace
+
+bool Animation::reducedMotion()
+{
+    return g_reducedMotion;
+}
+
+void Animation::setReducedMotion(bool reduced)
+{
+    g_reducedMotion = reduced;
+}
+
 // Position of a unit step response of a damped spring, `seconds` after the start.
 double Animation::springValue(double seconds) const
 {

@@ -41,6 +41,11 @@ public:
     static bool enabled();
     static void setEnabled(bool enabled);
 
+    // Whether the desktop asks for reduced motion (set by the application from the desktop's
+    // settings; false until then).
+    static bool reducedMotion();
+    static void setReducedMotion(bool reduced);
+
 private:
     Animation(Kind kind, double first, double second) : m_kind(kind), m_first(first), m_second(second) {}
     double springValue(double seconds) const;

@@ -1,0 +1,51 @@
+#include "app/AppAppearance.h"
+
+#include <QDBusVariant>
+#include <QtTest>
+
+using namespace tolvane;
+
+class AppAppearanceTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The desktop's request for reduced motion: the portal's own key where it has one, GNOME's
+    // animation switch otherwise; values may come wrapped in a variant.
+    void reducedMotionFromPortal_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("expected"); // -1 nothing, 0 full motion, 1 reduced
+
+        const QString appearance = QStringLiteral("org.freedesktop.appearance");
+        const QString gnome = QStringLiteral("org.gnome.desktop.interface");
+        const QString reduced = QStringLiteral("reduced-motion");
+        const QString animations = QStringLiteral("enable-animations");
+        QTest::newRow("portal asks for reduced motion") << appearance << reduced << QVariant(1u) << 1;
+        QTest::newRow("portal states no preference") << appearance << reduced << QVariant(0u) << 0;
+        QTest::newRow("portal value wrapped")
+            << appearance << reduced << QVariant::fromValue(QDBusVariant(QVariant(1u))) << 1;
+        QTest::newRow("GNOME animations off") << gnome << animations << QVariant(false) << 1;
+        QTest::newRow("GNOME animations on") << gnome << animations << QVariant(true) << 0;
+        QTest::newRow("GNOME value wrapped")
+            << gnome << animations << QVariant::fromValue(QDBusVariant(QVariant(false))) << 1;
+        QTest::newRow("GNOME value not a switch")
+            << gnome << animations << QVariant(QStringLiteral("no")) << -1;
+        QTest::newRow("the colour scheme")
+            << appearance << QStringLiteral("color-scheme") << QVariant(1u) << -1;
+        QTest::newRow("another group's key of that name") << gnome << reduced << QVariant(1u) << -1;
+    }
+
+    void reducedMotionFromPortal()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(int, expected);
+        const std::optional<bool> reduced = AppAppearance::reducedMotionFromPortal(group, key, value);
+        QCOMPARE(reduced.has_value() ? int(*reduced) : -1, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(AppAppearanceTest)
+#include "tst_appappearance.moc"
