@@ -27,16 +27,11 @@ const QString kEnableAnimationsKey = QStringLiteral("enable-animations");
 constexpr int kPortalTimeoutMs = 250;
 
 // The portal wraps the value in one or two variants depending on its version.
-QVariant unwrappedVariant(QVariant value)
+QVariant unwrapped(QVariant value)
 {
     while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
         value = value.value<QDBusVariant>().variant();
     return value;
-}
-
-uint unwrapped(const QVariant &value)
-{
-    return unwrappedVariant(value).toUInt();
 }
 
 } // namespace
@@ -100,7 +95,7 @@ std::optional<QVariant> AppAppearance::readPortal(const QString &group, const QS
     const QDBusMessage reply = QDBusConnection::sessionBus().call(read, QDBus::Block, kPortalTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
-    return unwrappedVariant(reply.arguments().constFirst());
+    return unwrapped(reply.arguments().constFirst());
 }
 
 std::optional<ColorScheme> AppAppearance::readDesktopScheme()
@@ -114,7 +109,7 @@ std::optional<ColorScheme> AppAppearance::readDesktopScheme()
 std::optional<bool> AppAppearance::reducedMotionFromPortal(const QString &group, const QString &key,
                                                            const QVariant &value)
 {
-    const QVariant plain = unwrappedVariant(value);
+    const QVariant plain = unwrapped(value);
     if (group == kAppearanceGroup && key == kReducedMotionKey)
         return plain.toUInt() == 1;
     if (group == kGnomeInterfaceGroup && key == kEnableAnimationsKey && plain.typeId() == QMetaType::Bool)
@@ -144,7 +139,7 @@ void AppAppearance::onPortalSettingChanged(const QString &group, const QString &
     }
     if (group != kAppearanceGroup || key != kColorSchemeKey || m_theme != AppTheme::system)
         return;
-    applyScheme(schemeFromPortalValue(unwrapped(value.variant())));
+    applyScheme(schemeFromPortalValue(unwrapped(value.variant()).toUInt()));
 }
 
 } // namespace tolvane

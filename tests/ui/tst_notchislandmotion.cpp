@@ -7,6 +7,7 @@
 #include "ui/island/NotchIslandView.h"
 #include "ui/island/NotchPanel.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <QVariantAnimation>
 
@@ -129,15 +130,21 @@ private slots:
     // every size on the way.
     void changeOfLook_data()
     {
-        QTest::addColumn<bool>("reduceMotion");
-        QTest::newRow("spring") << false;
-        QTest::newRow("reduced motion") << true;
+        QTest::addColumn<bool>("viewReduces");
+        QTest::addColumn<bool>("desktopReduces");
+        QTest::newRow("spring") << false << false;
+        QTest::newRow("reduced motion") << true << false;
+        QTest::newRow("the desktop asks for reduced motion") << false << true;
     }
     void changeOfLook()
     {
-        QFETCH(bool, reduceMotion);
+        QFETCH(bool, viewReduces);
+        QFETCH(bool, desktopReduces);
+        const bool reduceMotion = viewReduces || desktopReduces;
+        Animation::setReducedMotion(desktopReduces);
+        const auto restore = qScopeGuard([] { Animation::setReducedMotion(false); });
         MovingIsland island;
-        island.view->setReduceMotion(reduceMotion);
+        island.view->setReduceMotion(viewReduces);
         island.start(NotchState::peek);
         const QSizeF card = island.model.islandSize();
         const QSizeF pill(200, island.model.metrics().menuBarHeight);
