@@ -1,14 +1,24 @@
+#include "engine/CommuteViewModel.h"
 #include "model/TrafficMood.h"
 #include "platform/net/DirectionsService.h"
 #include "platform/net/HttpClient.h"
 #include "platform/storage/AppGroupContainer.h"
 #include "platform/storage/UserDefaults.h"
+#include "platform/system/Clock.h"
 #include "support/LocalHttpServer.h"
 #include "support/PolylineEncoder.h"
 #include "ui/devtools/PreviewData.h"
 #include "ui/devtools/ScreenshotExporter.h"
+#include "ui/kit/Animation.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/RenderWidget.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/maps/DetachedMapView.h"
+#include "ui/maps/MapCanvas.h"
+#include "ui/maps/MapSummaryCard.h"
 #include "ui/maps/MapViewport.h"
+#include "ui/popover/PopoverView.h"
+#include "ui/popover/StylizedRouteLineView.h"
 
 #include <QCoroTask>
 #include <QDirIterator>
@@ -17,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -88,10 +99,35 @@ QStringList shotNames()
     return names;
 }
 
+// How far apart two colours are: the largest difference of one channel.
+int colourDistance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+}
+
 } // namespace
 
 class TestScreenshotExporter : public QObject {
     Q_OBJECT
+
+    QTemporaryDir m_exportFolder;
+    std::optional<QStringList> m_exported;
+
+    // One shot of a run into a scratch folder, made once for the tests that look at its pictures;
+    // the routing server is not reachable (no client), so the maps draw the preview line.
+    QImage exportedShot(const QString &name)
+    {
+        if (!m_exported) {
+            Services services;
+            services.userDefaultsPath = m_exportFolder.filePath("no-defaults.plist");
+            m_exported = QCoro::waitFor(exportInto(m_exportFolder.path(), std::nullopt, services));
+        }
+        if (!m_exported->contains(name + ".png"))
+            return {};
+        return QImage(m_exportFolder.filePath(name + ".png"))
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
 
 private slots:
     void launchArguments_data()
@@ -357,6 +393,148 @@ private slots:
         QVERIFY(QFileInfo(folder.filePath("green-dark.png")).isDir());
         QCOMPARE(server.requestCount(), 1);
         QCOMPARE(server.requests().first().path, previewRoutePath());
+    }
+
+    // The export's popover shots draw their route lines exactly as the popover on screen does, with
+    // the line, its colours and the incident mark in place (a view the export never shows has no
+    // reveal to play: it draws the settled line). The live popover is rendered while its reveal is
+    // still running, so the two agree only because a render shows the settled look.
+    void popoverShotsDrawTheRouteLinesOfTheLivePopover_data()
+    {
+        QTest::addColumn<QString>("shot");
+        QTest::addColumn<RouteResult>("result");
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("clear, light") << "green-light" << PreviewData::clearResult() << ColorScheme::light;
+        QTest::newRow("heavy, dark") << "red-dark" << PreviewData::heavyResult() << ColorScheme::dark;
+        QTest::newRow("moderate, list, light")
+            << "medium-light-compact" << PreviewData::moderateResult() << ColorScheme::light;
+    }
+    void popoverShotsDrawTheRouteLinesOfTheLivePopover()
+    {
+        QFETCH(QString, shot);
+        QFETCH(RouteResult, result);
+        QFETCH(ColorScheme, scheme);
+        const QImage exported = exportedShot(shot);
+        QVERIFY(!exported.isNull());
+
+        PreviewContext context(m_exportFolder.filePath("no-defaults.plist"));
+        const std::unique_ptr<CommuteViewModel> viewModel = context.makeViewModel(result);
+        const bool animations = Animation::enabled();
+        Animation::setEnabled(true);
+        const auto restore = qScopeGuard([animations] { Animation::setEnabled(animations); });
+        QWidget window;
+        auto *environment = new ViewEnvironment(nullptr);
+        environment->setColorScheme(scheme);
+        ViewEnvironment::install(&window, environment);
+        auto *popover = new PopoverView(*viewModel, Clock::system(), PopoverView::Options{}, &window);
+        popover->flush();
+        const QSize hint = popover->sizeHint();
+        popover->resize(std::max(320, hint.width()), hint.height());
+        window.resize(popover->size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        popover->flush();
+        // Every line starts its reveal over: the render below catches them all on their way.
+        QList<StylizedRouteLineView *> lines;
+        for (StylizedRouteLineView *line : popover->findChildren<StylizedRouteLineView *>()) {
+            if (line->isVisible()) {
+                line->resetReveal();
+                QVERIFY(line->drawProgress() < 1);
+                lines.append(line);
+            }
+        }
+        QVERIFY(!lines.isEmpty());
+        const QImage live = renderWidget(popover, kScale);
+        QCOMPARE(live.size(), exported.size());
+
+        for (StylizedRouteLineView *line : std::as_const(lines)) {
+            const QRect area(line->mapTo(popover, QPoint(0, 0)) * kScale, line->size() * kScale);
+            int worst = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    worst = std::max(worst, colourDistance(live.pixel(x, y), exported.pixel(x, y)));
+            QVERIFY2(worst <= 2, qPrintable(QStringLiteral("the line at %1,%2 differs by %3")
+                                                .arg(area.x())
+                                                .arg(area.y())
+                                                .arg(worst)));
+
+            // The line is there: three quarters along it, its ink stands out from the ground above it.
+            const int bleed = StylizedRouteLineView::kBleed * int(kScale);
+            const QPoint onLine(area.left() + bleed + (area.width() - 2 * bleed) * 3 / 4, area.center().y());
+            const QPoint above(onLine.x(), area.top() + 1);
+            QVERIFY2(colourDistance(exported.pixel(onLine), exported.pixel(above)) > 40,
+                     qPrintable(QStringLiteral("no line at %1,%2").arg(onLine.x()).arg(onLine.y())));
+        }
+    }
+
+    // The traffic-map window's shot fits the route beside or below the summary card as the live
+    // window does: the whole line, both pins and every incident marker are on the map and clear of
+    // the card, and the shot shows each pin where the map put it.
+    void mapWindowShotKeepsTheRouteClearOfTheCard_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("light") << ColorScheme::light;
+        QTest::newRow("dark") << ColorScheme::dark;
+    }
+    void mapWindowShotKeepsTheRouteClearOfTheCard()
+    {
+        QFETCH(ColorScheme, scheme);
+        const QImage exported =
+            exportedShot(QStringLiteral("map-window-") + (scheme == ColorScheme::dark ? "dark" : "light"));
+        QVERIFY(!exported.isNull());
+
+        const RouteResult result = PreviewData::heavyResult();
+        PreviewContext context(m_exportFolder.filePath("no-defaults.plist"));
+        const std::unique_ptr<CommuteViewModel> viewModel = context.makeViewModel(result);
+        QWidget host;
+        auto *environment = new ViewEnvironment(nullptr);
+        environment->setColorScheme(scheme);
+        ViewEnvironment::install(&host, environment);
+        auto *window = new DetachedMapView(*viewModel, Clock::system(), &host);
+        window->resize(600, 450);
+        window->ensurePolished();
+        QCoreApplication::sendPostedEvents();
+        window->flush();
+        // Laid out as the export renders it.
+        QVERIFY(!renderWidget(window, 1).isNull());
+        const QList<QRectF> panels = mapWindowPanels(*window);
+        const QRectF card(window->card()->geometry());
+        QVERIFY2(card.width() > 200 && card.height() > 100,
+                 qPrintable(QStringLiteral("card %1 x %2").arg(card.width()).arg(card.height())));
+        QVERIFY(panels.contains(card));
+
+        // Without an answer from the routing server the export draws the preview line.
+        const QList<Coordinate> line = PreviewData::previewLine();
+        SnapshotFraming framing;
+        framing.panels = panels;
+        const std::unique_ptr<MapCanvas> map = snapshotMap(line, result, QSizeF(600, 450), scheme, framing);
+        QVERIFY(map);
+        const QRectF whole(0, 0, 600, 450);
+        const MapViewport viewport = map->viewport();
+        for (const Coordinate &point : line) {
+            const QPointF at = viewport.toView(point);
+            QVERIFY(whole.contains(at));
+            QVERIFY2(!card.contains(at), qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+        }
+        // Two pins and the two incidents, none giving way to another.
+        QCOMPARE(map->annotations().size(), 2 + result.incidents.size());
+        QCOMPARE(map->visibleAnnotations().size(), map->annotations().size());
+        for (int i = 0; i < map->annotations().size(); ++i) {
+            const QRectF marker = map->annotationRect(i);
+            QVERIFY2(whole.contains(marker) && !marker.intersects(card),
+                     qPrintable(QStringLiteral("marker %1 at %2,%3").arg(i).arg(marker.x()).arg(marker.y())));
+        }
+
+        // The shot shows the pins there: green at the start, red at the end.
+        for (const auto &[end, fill] :
+             {std::pair(line.first(), Palette::green()), std::pair(line.last(), Palette::red())}) {
+            const QPoint pixel = (viewport.toView(end) * kScale).toPoint();
+            const QRgb shown = exported.pixel(pixel);
+            QVERIFY2(
+                colourDistance(shown, fill.resolved(scheme).rgba()) <= 24,
+                qPrintable(
+                    QStringLiteral("%1 at %2,%3").arg(QColor(shown).name()).arg(pixel.x()).arg(pixel.y())));
+        }
     }
 
     // The program itself, as a user starts it: every file of the set at its size in the per-user

@@ -24,6 +24,8 @@
 #include "ui/maps/ExpandableMapView.h"
 #include "ui/maps/MapCanvas.h"
 #include "ui/maps/MapViewport.h"
+#include "ui/maps/RouteMapController.h"
+#include "ui/maps/RouteMapView.h"
 #include "ui/popover/PopoverView.h"
 
 #include <QApplication>
@@ -70,7 +72,6 @@ constexpr double kUnknownOpacity = 0.5;
 constexpr double kStripPadding = 2;
 constexpr double kPeekContentWidth = 380;
 constexpr QSizeF kMapWindowSize{600, 450};
-constexpr double kMapWindowBias = 0.2;
 
 // The expand button the map shot draws over the snapshot's corner.
 namespace expandButton {
@@ -248,10 +249,10 @@ QCoro::Task<void> awaitTiles(TileCache *cache)
     }
 }
 
-// The map picture for a place of `pointSize` points: the route line in its congestion colours with
-// a pin at each end, over the base map, drawn at twice the place's size.
+// The map picture for a place of `pointSize` points: the line of snapshotMap over the base map,
+// drawn at twice the place's size.
 QCoro::Task<std::optional<QImage>> mapSnapshot(Run *run, RouteResult result, QSizeF pointSize,
-                                               ColorScheme scheme, double horizontalBias)
+                                               ColorScheme scheme, SnapshotFraming framing)
 {
     if (!(pointSize.width() > 1 && pointSize.height() > 1) || result.routes.isEmpty() ||
         result.routes.first().polylineCoordinates.size() <= 1)
@@ -265,44 +266,17 @@ QCoro::Task<std::optional<QImage>> mapSnapshot(Run *run, RouteResult result, QSi
                                                 PreviewData::homePlace(), PreviewData::workPlace());
         line = run->sharedRoute.value_or(result.routes.first().polylineCoordinates);
     }
-    const std::optional<QRectF> bounds = WebMercator::bounds(line);
-    if (!bounds)
+    const std::unique_ptr<MapCanvas> map = snapshotMap(line, result, pointSize, scheme, framing);
+    if (!map)
         co_return std::nullopt;
+    map->setTileSource(run->services.tiles, run->services.tileCache);
 
-    MapCanvas map;
-    installScheme(&map, scheme);
-    map.setTileSource(run->services.tiles, run->services.tileCache);
-    map.resize(QSizeF(pointSize).toSize().expandedTo(QSize(2, 2)));
-    MapViewport viewport;
-    viewport.size = QSizeF(map.size());
-    viewport = viewport.fitted(snapshotRegion(*bounds, horizontalBias), {});
-    map.setViewport(viewport.center, viewport.zoom);
-
-    const std::optional<QList<CongestionSegment>> &congestion = result.routes.first().segmentCongestion;
-    QList<MapOverlay> overlays;
-    for (qsizetype i = 0; i + 1 < line.size(); ++i)
-        overlays.append({{line[i], line[i + 1]},
-                         AdaptiveColor::fixed(lineSegmentColor(congestion, i, line.size())),
-                         kLineWidth,
-                         {}});
-    map.setOverlays(overlays);
-    const auto pin = [](const Coordinate &place, const AdaptiveColor &fill) {
-        MapAnnotation annotation;
-        annotation.style = MapAnnotation::Style::circle;
-        annotation.coordinate = place;
-        annotation.fill = fill;
-        annotation.border = AdaptiveColor::fixed(Palette::white());
-        annotation.size = kPinSize;
-        return annotation;
-    };
-    map.setAnnotations({pin(line.first(), Palette::green()), pin(line.last(), Palette::red())});
-
-    if (map.tileSource()) {
+    if (map->tileSource()) {
         // The first drawing asks for the tiles in view.
-        renderWidget(&map, kSnapshotScale);
+        renderWidget(map.get(), kSnapshotScale);
         co_await awaitTiles(run->services.tileCache);
     }
-    QImage image = renderWidget(&map, kSnapshotScale);
+    QImage image = renderWidget(map.get(), kSnapshotScale);
     if (image.isNull())
         co_return std::nullopt;
     co_return image;
@@ -321,7 +295,7 @@ QCoro::Task<void> exportMapShot(Run *run, ScreenshotSpec spec)
     const QSizeF size(shot.view->size());
 
     const std::optional<QImage> snapshot =
-        co_await mapSnapshot(run, spec.result, area.size(), spec.colorScheme, 0);
+        co_await mapSnapshot(run, spec.result, area.size(), spec.colorScheme, SnapshotFraming{});
     if (!snapshot)
         co_return;
     QImage composed = canvas(size);
@@ -405,6 +379,7 @@ QCoro::Task<void> exportMapWindowShot(Run *run, ColorScheme scheme)
     const std::unique_ptr<CommuteViewModel> viewModel = run->context.makeViewModel(result);
     const OffscreenRender offscreen;
     QImage view;
+    SnapshotFraming framing;
     {
         Hosted shot(scheme);
         auto *window = new DetachedMapView(*viewModel, run->clock(), shot.host.get());
@@ -412,11 +387,11 @@ QCoro::Task<void> exportMapWindowShot(Run *run, ColorScheme scheme)
         settle(window);
         window->flush();
         view = render(window);
+        framing.panels = mapWindowPanels(*window);
     }
     if (view.isNull())
         co_return;
-    const std::optional<QImage> snapshot =
-        co_await mapSnapshot(run, result, kMapWindowSize, scheme, kMapWindowBias);
+    const std::optional<QImage> snapshot = co_await mapSnapshot(run, result, kMapWindowSize, scheme, framing);
     if (!snapshot)
         co_return;
     QImage shot = canvas(kMapWindowSize);
@@ -611,6 +586,75 @@ QRectF snapshotRegion(const QRectF &lineBounds, double horizontalBias)
     const double h = lineBounds.height();
     return {lineBounds.x() - 0.22 * w - 1.44 * w * horizontalBias, lineBounds.y() - 0.22 * h, 1.44 * w,
             1.44 * h};
+}
+
+std::unique_ptr<MapCanvas> snapshotMap(const QList<Coordinate> &line, const RouteResult &result,
+                                       const QSizeF &pointSize, ColorScheme scheme,
+                                       const SnapshotFraming &framing)
+{
+    if (line.isEmpty() || result.routes.isEmpty())
+        return nullptr;
+    QList<Coordinate> shown = line;
+    if (framing.panels) {
+        for (const TrafficIncident &incident : result.incidents)
+            shown.append(incident.location);
+    }
+    const std::optional<QRectF> bounds = WebMercator::bounds(shown);
+    if (!bounds)
+        return nullptr;
+
+    auto map = std::make_unique<MapCanvas>();
+    installScheme(map.get(), scheme);
+    map->resize(QSizeF(pointSize).toSize().expandedTo(QSize(2, 2)));
+    MapViewport viewport;
+    viewport.size = QSizeF(map->size());
+    if (framing.panels) {
+        // As the live window fits its route: its padding, also kept from each panel.
+        const double padding = RouteMapController::kInteractivePadding;
+        viewport =
+            viewport.fitted(*bounds, QMarginsF(padding, padding, padding, padding), *framing.panels, padding);
+    } else {
+        viewport = viewport.fitted(snapshotRegion(*bounds, framing.horizontalBias), {});
+    }
+    map->setViewport(viewport.center, viewport.zoom);
+
+    const std::optional<QList<CongestionSegment>> &congestion = result.routes.first().segmentCongestion;
+    QList<MapOverlay> overlays;
+    for (qsizetype i = 0; i + 1 < line.size(); ++i)
+        overlays.append({{line[i], line[i + 1]},
+                         AdaptiveColor::fixed(lineSegmentColor(congestion, i, line.size())),
+                         kLineWidth,
+                         {}});
+    map->setOverlays(overlays);
+    const auto pin = [](const Coordinate &place, const AdaptiveColor &fill) {
+        MapAnnotation annotation;
+        annotation.style = MapAnnotation::Style::circle;
+        annotation.coordinate = place;
+        annotation.fill = fill;
+        annotation.border = AdaptiveColor::fixed(Palette::white());
+        annotation.size = kPinSize;
+        annotation.displayPriority = MapAnnotation::kRequired;
+        return annotation;
+    };
+    QList<MapAnnotation> annotations;
+    if (framing.panels) {
+        // The window's markers, as its live map draws them.
+        for (const TrafficIncident &incident : result.incidents)
+            annotations.append(incidentMarker(IncidentAnnotation{incident}, false));
+    }
+    annotations << pin(line.first(), Palette::green()) << pin(line.last(), Palette::red());
+    map->setAnnotations(annotations);
+    return map;
+}
+
+QList<QRectF> mapWindowPanels(DetachedMapView &window)
+{
+    MapCanvas *canvas = window.routeMap()->canvas();
+    const QPointF offset(canvas->mapTo(&window, QPoint(0, 0)));
+    QList<QRectF> panels;
+    for (const QRectF &area : canvas->obscuredAreas())
+        panels.append(area.translated(offset));
+    return panels;
 }
 
 void copyPNGs(const QString &source, const QString &destination)

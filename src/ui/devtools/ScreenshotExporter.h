@@ -19,13 +19,16 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tolvane {
 
 class Clock;
 class CommuteViewModel;
+class DetachedMapView;
 class HttpClient;
+class MapCanvas;
 class TileCache;
 
 // Renders marketing pictures of the program offscreen from the preview data, at four pixels per
@@ -81,6 +84,24 @@ QColor lineSegmentColor(const std::optional<QList<CongestionSegment>> &congestio
 // are `lineBounds`: padded by 22 % on every side; a positive `horizontalBias` moves the view so that
 // the line lies further right.
 QRectF snapshotRegion(const QRectF &lineBounds, double horizontalBias);
+
+// How a map picture frames its line: padded around it and moved sideways by a share of its width
+// (the popover's map), or, with the window's floating panels (window points), fitted with the
+// incidents beside or below the panels as the live traffic-map window fits its route.
+struct SnapshotFraming {
+    double horizontalBias = 0;
+    std::optional<QList<QRectF>> panels;
+};
+
+// The map a map picture draws for a place of `pointSize` points: `line` in the congestion colours of
+// the result's first route with a green pin at its start and a red one at its end; framed with
+// panels, the result's incidents too. None without a line or a route. No base map yet.
+std::unique_ptr<MapCanvas> snapshotMap(const QList<Coordinate> &line, const RouteResult &result,
+                                       const QSizeF &pointSize, ColorScheme scheme,
+                                       const SnapshotFraming &framing);
+
+// The rectangles the floating panels of a laid-out traffic-map window cover, in window points.
+QList<QRectF> mapWindowPanels(DetachedMapView &window);
 
 // Copies every ".png", ".jpg" and ".webp" entry of `source` into `destination` (replacing entries
 // of the same name); other names, and a folder that cannot be listed, are passed over.

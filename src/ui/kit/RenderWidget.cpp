@@ -11,6 +11,9 @@ namespace tolvane {
 
 namespace {
 
+// Main thread only, like every widget; renders may nest (a view drawing a child into an image).
+int g_settledRenders = 0;
+
 void layOut(QWidget *widget)
 {
     widget->ensurePolished();
@@ -41,8 +44,15 @@ QImage renderWidget(QWidget *widget, double devicePixelRatio)
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
+    ++g_settledRenders;
     widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    --g_settledRenders;
     return image;
+}
+
+bool isRenderingSettled()
+{
+    return g_settledRenders > 0;
 }
 
 } // namespace tolvane

@@ -12,4 +12,9 @@ namespace tolvane {
 // widget takes its size hint.
 QImage renderWidget(QWidget *widget, double devicePixelRatio);
 
+// True while renderWidget draws. A render is a still picture of the view at rest: views that play an
+// entrance when shown (a line growing into place) draw their settled look then, also when the view is
+// on screen with its entrance still running.
+bool isRenderingSettled();
+
 } // namespace tolvane

@@ -3,6 +3,7 @@
 #include "ui/kit/Animation.h"
 #include "ui/kit/Design.h"
 #include "ui/kit/Painting.h"
+#include "ui/kit/RenderWidget.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -143,6 +144,11 @@ void StylizedRouteLineView::setDrawProgress(double progress)
     update();
 }
 
+double StylizedRouteLineView::shownProgress() const
+{
+    return isRenderingSettled() || !isVisible() ? 1.0 : m_drawProgress;
+}
+
 void StylizedRouteLineView::reveal()
 {
     if (m_hasAnimated) {
@@ -223,7 +229,8 @@ void StylizedRouteLineView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     // The device may be an offscreen render at its own pixel ratio.
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
-    paint(painter, m_model, QRectF(rect()).adjusted(kBleed, kBleed, -kBleed, -kBleed), m_drawProgress, ratio);
+    paint(painter, m_model, QRectF(rect()).adjusted(kBleed, kBleed, -kBleed, -kBleed), shownProgress(),
+          ratio);
 }
 
 } // namespace tolvane

@@ -34,6 +34,9 @@ public:
     double drawProgress() const { return m_drawProgress; }
     void setDrawProgress(double progress);
     bool hasAnimated() const { return m_hasAnimated; }
+    // The share drawn now: the settled, whole line in an offscreen render or while the view is not
+    // on screen (a picture of a view never shown has no reveal to play); else drawProgress.
+    double shownProgress() const;
     // Plays the reveal once; later calls show the whole line at once. Runs on every show.
     void reveal();
     // A new identity: the line starts hidden and plays its reveal again at the next show.
