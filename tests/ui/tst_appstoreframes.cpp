@@ -3,6 +3,7 @@
 
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,6 +41,53 @@ class TestAppStoreFrames : public QObject {
     Q_OBJECT
 
 private slots:
+    // The copy speaks of this desktop's furniture (the panel, the top of the screen), never of another
+    // platform's; each frame's highlight is a part of its headline. The file names stay: the export
+    // and the site rely on them.
+    void frameCopy_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("highlight");
+        QTest::newRow("panel") << "appstore-01-menubar"
+                               << "Know before\nyou\u2019re in it."
+                               << "Tolvane watches your commute from the panel and tells you when the road "
+                                  "turns on you. No app to launch, no tabs to juggle."
+                               << "before";
+        QTest::newRow("desktop") << "appstore-02-widgets"
+                                 << "Or keep it on\nyour desktop."
+                                 << "Watch the shape of your drive, not just this minute\u2019s number. "
+                                    "Between commutes, see what\u2019s next."
+                                 << "desktop";
+        QTest::newRow("island") << "appstore-03-notch"
+                                << "Or live at the\ntop of the screen."
+                                << "Glance for drive time.\nHover for details.\nClick for routes and map."
+                                << "top of the screen";
+        QTest::newRow("window") << "appstore-04-window"
+                                << "See the full picture, live."
+                                << "See where traffic backs up, what happened ahead, when you\u2019ll "
+                                   "arrive, and whether another route is faster."
+                                << "full picture";
+    }
+    void frameCopy()
+    {
+        QFETCH(QString, frame);
+        QFETCH(QString, headline);
+        QFETCH(QString, subtitle);
+        QFETCH(QString, highlight);
+        const Frame &shown = frameNamed(frame);
+        QCOMPARE(shown.headline, headline);
+        QCOMPARE(shown.subtitle, subtitle);
+        QCOMPARE(shown.highlight, highlight);
+        QVERIFY(shown.headline.contains(shown.highlight));
+        static const QRegularExpression foreign(QStringLiteral("\\b(menu ?bar|notch|mac|macos)\\b"),
+                                                QRegularExpression::CaseInsensitiveOption |
+                                                    QRegularExpression::UseUnicodePropertiesOption);
+        for (const QString &text : {shown.headline, shown.subtitle, shown.highlight})
+            QVERIFY2(!text.contains(foreign), qPrintable(frame + QStringLiteral(": ") + text));
+    }
+
     void layerGeometry_data()
     {
         QTest::addColumn<QString>("frame");

@@ -259,7 +259,7 @@ const QList<Frame> &frames()
         menubar.name = QStringLiteral("appstore-01-menubar");
         menubar.headline = QStringLiteral("Know before\nyou\u2019re in it.");
         menubar.subtitle =
-            QStringLiteral("Tolvane watches your commute from the menu bar and tells you when the road "
+            QStringLiteral("Tolvane watches your commute from the panel and tells you when the road "
                            "turns on you. No app to launch, no tabs to juggle.");
         menubar.highlight = QStringLiteral("before");
         menubar.accent = green;
@@ -282,10 +282,10 @@ const QList<Frame> &frames()
 
         Frame notch;
         notch.name = QStringLiteral("appstore-03-notch");
-        notch.headline = QStringLiteral("Or live in\nthe notch.");
+        notch.headline = QStringLiteral("Or live at the\ntop of the screen.");
         notch.subtitle =
             QStringLiteral("Glance for drive time.\nHover for details.\nClick for routes and map.");
-        notch.highlight = QStringLiteral("notch");
+        notch.highlight = QStringLiteral("top of the screen");
         notch.accent = green;
         notch.copyLayout = CopyLayout::belowFeature;
         notch.layers = {layer("notch-expanded", 0.27, 0.5, 0, true, 0.03)};
