@@ -1,7 +1,6 @@
 #include "app/Scenes.h"
 
 #include "app/SceneRegistry.h"
-#include "app/StandInView.h"
 #include "diagnostics/FeedbackDelivery.h"
 #include "engine/CommuteViewModel.h"
 #include "platform/system/Clock.h"
@@ -22,7 +21,7 @@ QWidget *makePopoverContent(const SceneServices &services, ViewEnvironment *)
 {
     PopoverView::Options options;
     options.captureActive = CaptureScene::isActive();
-    return new PopoverView(services.viewModel, Clock::system(), options);
+    return new PopoverView(services.viewModel, services.clock, options);
 }
 
 QWidget *makePreferencesContent(const SceneServices &services, ViewEnvironment *environment)
@@ -33,7 +32,7 @@ QWidget *makePreferencesContent(const SceneServices &services, ViewEnvironment *
 
 QWidget *makeTrafficMapContent(const SceneServices &services, ViewEnvironment *)
 {
-    return new DetachedMapView(services.viewModel, Clock::system());
+    return new DetachedMapView(services.viewModel, services.clock);
 }
 
 namespace {
@@ -42,23 +41,23 @@ namespace {
 // content goes is cancelled first (the delivery is a member, gone before the form, its child).
 class FeedbackContent : public QWidget {
 public:
-    explicit FeedbackContent(SettingsStore &settings)
+    FeedbackContent(SettingsStore &settings, Clock &clock) : m_delivery(clock)
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
-        layout->addWidget(new FeedbackForm(settings, m_delivery, Clock::system(), this));
+        layout->addWidget(new FeedbackForm(settings, m_delivery, clock, this));
     }
 
 private:
-    FeedbackDelivery m_delivery{Clock::system()};
+    FeedbackDelivery m_delivery;
 };
 
 } // namespace
 
 QWidget *makeFeedbackContent(const SceneServices &services, ViewEnvironment *)
 {
-    return new FeedbackContent(services.settings);
+    return new FeedbackContent(services.settings, services.clock);
 }
 
 void registerScenes(SceneRegistry &registry, const SceneServices &services,

@@ -9,6 +9,7 @@ class QWidget;
 
 namespace tolvane {
 
+class Clock;
 class CommuteViewModel;
 class DevDesignOverrides;
 class MockTrafficProvider;
@@ -29,10 +30,11 @@ struct SceneServices {
     SettingsStore &settings;
     MockTrafficProvider &mockProvider;
     DevDesignOverrides &designOverrides;
+    // The clock the windows tell the time by: the engine's, so that ages and arrivals agree with it.
+    Clock &clock;
 };
 
-// The content of each window and of the tray's popover. Each window's real view replaces its
-// stand-in here, in its one function.
+// The content of each window and of the tray's popover, each made in its one function.
 QWidget *makePopoverContent(const SceneServices &services, ViewEnvironment *environment);
 QWidget *makePreferencesContent(const SceneServices &services, ViewEnvironment *environment);
 QWidget *makeTrafficMapContent(const SceneServices &services, ViewEnvironment *environment);

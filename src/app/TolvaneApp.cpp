@@ -1,4 +1,5 @@
 #include "app/TolvaneApp.h"
+#include "platform/system/Clock.h"
 
 #include "app/AppAppearance.h"
 #include "app/AppDelegate.h"
@@ -135,7 +136,9 @@ DevDesignOverrides &TolvaneApp::designOverrides()
 const SceneServices &TolvaneApp::services()
 {
     if (!m_services)
-        m_services.reset(new SceneServices{viewModel(), m_settings, mockProvider(), designOverrides()});
+        m_services.reset(new SceneServices{
+            viewModel(), m_settings, mockProvider(), designOverrides(),
+            m_hooks.engineDependencies.clock ? *m_hooks.engineDependencies.clock : Clock::system()});
     return *m_services;
 }
 

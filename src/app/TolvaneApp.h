@@ -51,8 +51,8 @@ public:
         std::function<bool()> hasNotch;
         // Brings the program to the front. Default: raises and activates its open windows.
         std::function<void()> activate;
-        // The engine's position source and dependencies. Default: the desktop's positioning
-        // service and the standard dependencies.
+        // The engine's position source and dependencies (the engine's clock is the windows' too).
+        // Default: the desktop's positioning service and the standard dependencies.
         std::function<std::unique_ptr<PositionSource>()> makePositionSource;
         CommuteEngineDependencies engineDependencies;
     };

@@ -1,18 +1,8 @@
-#include "app/StandInView.h"
 #include "app/TrayIcon.h"
-#include "engine/CommuteViewModel.h"
-#include "platform/storage/UserDefaults.h"
-#include "providers/LocationManager.h"
-#include "providers/MockTrafficProvider.h"
-#include "settings/SettingsStore.h"
-#include "support/FakeClock.h"
-#include "support/FakePositionSource.h"
 #include "support/GallerySheet.h"
-#include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
 
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tolvane;
@@ -90,41 +80,6 @@ private slots:
             }
         }
         QVERIFY(!icons.write().isEmpty());
-
-        QTemporaryDir dir;
-        test::FakeClock clock;
-        UserDefaults defaults(dir.filePath("defaults.plist"));
-        SettingsStore settings(defaults, clock);
-        test::FakePositionSource positions;
-        LocationManager location(positions, clock);
-        CommuteEngineDependencies deps;
-        deps.clock = &clock;
-        deps.providerFactory = [&clock](const SettingsStore &) {
-            return std::make_shared<MockTrafficProvider>(clock);
-        };
-        CommuteViewModel engine(settings, location, nullptr, nullptr, deps);
-        GallerySheet windows(QStringLiteral("app-stand-in"), 2);
-        const auto addBothSchemes = [&windows, &engine](const QString &heading, const QString &caption) {
-            for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-                StandInView view(heading, engine);
-                view.setPalette(formPalette(scheme));
-                view.setAutoFillBackground(true);
-                view.resize(360, 130);
-                windows.add(caption + (scheme == ColorScheme::dark ? QStringLiteral(", dark")
-                                                                   : QStringLiteral(", light")),
-                            &view);
-            }
-        };
-        addBothSchemes(QStringLiteral("Settings"), QStringLiteral("No addresses yet"));
-
-        settings.setHomeCoordinate(Coordinate{42.0, -83.0});
-        settings.setWorkCoordinate(Coordinate{42.3, -83.2});
-        MockTrafficProvider mock(clock);
-        engine.setCurrentResult(mock.makeResult());
-        engine.setLastUpdated(clock.now());
-        engine.updateMood();
-        addBothSchemes(QStringLiteral("Traffic Map"), QStringLiteral("With a route"));
-        QVERIFY(!windows.write().isEmpty());
     }
 };
 

@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/SceneRegistry.h"
 #include "app/Scenes.h"
-#include "app/StandInView.h"
 #include "app/TolvaneApp.h"
 #include "app/TrayItem.h"
 #include "diagnostics/AnalyticsEvents.h"
@@ -425,7 +424,7 @@ private slots:
         QVERIFY(scenes.open(SceneIdentifier::preferences));
     }
 
-    void aLaterViewReplacesAStandIn()
+    void aLaterFactoryMakesTheWindowsView()
     {
         AppFixture fixture;
         fixture.setAddresses();
@@ -437,7 +436,6 @@ private slots:
         });
         QWidget *window = app.scenes()->open(SceneIdentifier::trafficMap);
         QVERIFY(window->findChild<QWidget *>("real map"));
-        QVERIFY(!window->findChild<StandInView *>());
     }
 
     void colourSchemeFollowsTheTheme()
@@ -485,7 +483,8 @@ private slots:
         fixture.setAddresses();
         TolvaneApp &app = fixture.show();
         CommuteViewModel &engine = app.viewModel();
-        SceneServices services{engine, app.settings(), app.mockProvider(), app.designOverrides()};
+        SceneServices services{engine, app.settings(), app.mockProvider(), app.designOverrides(),
+                               fixture.clock};
         const auto texts = [&] {
             QStringList out;
             for (const TrayMenuItem &item : trayMenuItems(services, app.popoverEnvironment()))

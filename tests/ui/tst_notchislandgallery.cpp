@@ -12,6 +12,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/popover/MoodBadge.h"
+#include "ui/popover/PopoverView.h"
 
 #include <QDesktopServices>
 #include <QPainter>
@@ -107,20 +108,29 @@ private slots:
             {QStringLiteral("card, not updating"), NotchState::peek, false, std::pair(42.0, 34.0), 3},
             {QStringLiteral("card around a housing, clear"), NotchState::peek, true, std::pair(28.0, 30.0),
              0},
-            {QStringLiteral("expanded (popover stand-in)"), NotchState::expanded, false,
+            {QStringLiteral("expanded, the popover in it"), NotchState::expanded, false,
              std::pair(31.0, 30.0), 0},
+            {QStringLiteral("expanded around a housing, heavy"), NotchState::expanded, true,
+             std::pair(65.0, 35.0), 0},
         };
         GallerySheet sheet(QStringLiteral("island"), 2);
         for (const Case &c : cases) {
             for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
                 test::IslandEngine engine;
-                if (c.minutes)
+                if (c.minutes) {
                     engine.showResult(c.minutes->first, c.minutes->second, c.failures);
+                    engine.vm->setLastUpdated(engine.clock.now());
+                }
                 NotchModel model(displayMetrics(c.housing));
                 model.setState(c.state);
                 Desktop desktop(scheme, model.metrics().menuBarHeight);
-                auto *view =
-                    new NotchIslandView(model, *engine.vm, makeIslandPopoverPlaceholder, engine.clock);
+                // The island's own popover, as the program embeds it.
+                const IslandPopoverFactory popover = [&engine](CommuteViewModel &vm, QWidget *parent) {
+                    PopoverView::Options options;
+                    options.embedInNotch = true;
+                    return static_cast<QWidget *>(new PopoverView(vm, engine.clock, options, parent));
+                };
+                auto *view = new NotchIslandView(model, *engine.vm, popover, engine.clock);
                 view->setShadowMargins(NotchPanel::shadowMarginsFor(true));
                 desktop.hold(view);
                 // The measures settle in one more pass.

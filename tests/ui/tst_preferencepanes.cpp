@@ -13,6 +13,7 @@
 #include "support/FakeClock.h"
 #include "support/FakePositionSource.h"
 #include "support/LocalHttpServer.h"
+#include "ui/kit/RenderWidget.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/FormLabel.h"
 #include "ui/preferences/GeneralPane.h"
@@ -447,6 +448,16 @@ private slots:
         view->findChild<QPushButton *>(QStringLiteral("copy"))->click();
         QCOMPARE(m_clipboard.size(), 1);
         QTRY_VERIFY(copied->isVisible());
+        // A picture of the pane shows the word too: its label's area holds the green text.
+        const QImage picture = renderWidget(view.get(), 2);
+        const QRect area(copied->mapTo(view.get(), QPoint(0, 0)) * 2, copied->size() * 2);
+        int green = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                green += pixel.green() > pixel.red() + 40 && pixel.green() > pixel.blue() + 20;
+            }
+        QVERIFY2(green > 20, qPrintable(QString::number(green)));
         m_clock.advance(std::chrono::milliseconds(2100));
         QTRY_VERIFY(!copied->isVisible());
     }

@@ -120,10 +120,21 @@ private slots:
                     [&] { return new RoutesPane(settings, viewModel.get(), &location); });
         }
 
+        // The work place pinned the way a user pins it ("Use Where I Am"), which also ends the failed
+        // look-up's warning.
         settings.setDevAddressOverrideEnabled(false);
-        settings.setWorkAddress(QStringLiteral("200 Perimeter Center, Dunwoody"));
-        settings.setWorkCoordinatePinned(true);
         positions.setStatus(LocationAuthorization::authorizedAlways);
+        server.setRoute(QStringLiteral("/reverse"),
+                        LocalHttpServer::Response::json(
+                            R"({"lat":"33.9266","lon":"-84.3414","display_name":"200 Perimeter Center",)"
+                            R"("address":{"house_number":"200","road":"Perimeter Center","city":"Dunwoody",)"
+                            R"("state":"Georgia"}})"));
+        viewModel->useCurrentLocation(SettingsStore::AddressKind::work);
+        QTRY_VERIFY(positions.locationRequests > 0);
+        positions.deliver(33.9266, -84.3414, clock.now());
+        clock.advance(std::chrono::milliseconds(250)); // the look for a fix waits in steps
+        QTRY_VERIFY(settings.workCoordinatePinned());
+        QVERIFY(!viewModel->workGeocodingError());
         addPane(QStringLiteral("Routes, pinned work, location allowed"),
                 [&] { return new RoutesPane(settings, viewModel.get(), &location); });
 

@@ -1,14 +1,19 @@
 // The settings window at its default size in both colour schemes: a first launch (Routes first)
-// and a configured one (General), and the developer row with developer mode on.
+// and a configured one (General), and the developer row with developer mode on; and the diagnostics
+// question the window asks once both places are known.
 #include "PreferencesFixture.h"
 
 #include "engine/CommuteViewModel.h"
 #include "providers/MockTrafficProvider.h"
 #include "support/GallerySheet.h"
+#include "support/ScaledDesktopFont.h"
+#include "ui/DiagnosticsConsentSheet.h"
 #include "ui/kit/DevDesignOverrides.h"
+#include "ui/kit/FormPalette.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/PreferencesView.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace tolvane;
@@ -46,6 +51,50 @@ private slots:
                               suffix,
                           view.get(), 1.0);
             }
+        }
+        QVERIFY(!sheet.write().isEmpty());
+    }
+
+    // The diagnostics question, as the settings window puts it up once both places are known and
+    // consent is not yet resolved: over the window, in the window's scheme.
+    void consentSheet()
+    {
+        GallerySheet sheet(QStringLiteral("preferences-consent"), 2);
+        const QPalette applicationPalette = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(applicationPalette); });
+        const QList<std::pair<ColorScheme, double>> looks{
+            {ColorScheme::light, 1.0}, {ColorScheme::dark, 1.0}, {ColorScheme::dark, 2.0}};
+        for (const auto &[scheme, fontScale] : looks) {
+            const ScaledDesktopFont font(fontScale);
+            // The program's theme sets the application's palette, which the sheet (a window of its
+            // own) takes.
+            QApplication::setPalette(formPalette(scheme));
+            PreferencesFixture f;
+            f.storeBothPlaces();
+            MockTrafficProvider mock(f.clock);
+            DevDesignOverrides overrides;
+            CommuteViewModel commute(*f.settings, *f.locationManager(),
+                                     std::make_shared<MockTrafficProvider>(f.clock));
+            auto *environment = new ViewEnvironment;
+            environment->setColorScheme(scheme);
+            std::unique_ptr<PreferencesView> view(
+                makePreferencesView(*f.settings, commute, mock, overrides, environment, f.services()));
+            view->resize(720, 560);
+            view->show();
+            QVERIFY(view->showingConsent());
+            auto *consent = view->findChild<DiagnosticsConsentSheet *>(QStringLiteral("consentSheet"));
+            QVERIFY(consent);
+            QVERIFY(QTest::qWaitForWindowExposed(consent));
+            // With the window's own background, as the desktop shows the dialog.
+            QImage picture(consent->size() * 2, QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(2);
+            picture.fill(Qt::transparent);
+            consent->render(&picture, QPoint(), QRegion(),
+                            QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            sheet.add(QStringLiteral("consent (%1%2)")
+                          .arg(scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                               fontScale > 1 ? QStringLiteral(", desktop font 2\u00d7") : QString()),
+                      picture);
         }
         QVERIFY(!sheet.write().isEmpty());
     }

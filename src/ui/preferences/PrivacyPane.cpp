@@ -116,10 +116,21 @@ void PrivacyPane::refresh()
         return;
     m_copiedShown = fresh;
     auto *effect = static_cast<QGraphicsOpacityEffect *>(m_copied->graphicsEffect());
+    // The effect only acts while a fade runs: shown in full, the label draws as plain text, which
+    // offscreen renders of the pane draw too (they leave out a widget's opacity effect).
+    effect->setEnabled(true);
     if (fresh) {
         effect->setOpacity(0);
         m_copied->setVisible(true);
-        animateProperty(effect, "opacity", 1.0, look::copiedFade);
+        QVariantAnimation *fadeIn = animateProperty(effect, "opacity", 1.0, look::copiedFade);
+        if (!fadeIn) {
+            effect->setEnabled(false);
+            return;
+        }
+        connect(fadeIn, &QVariantAnimation::finished, effect, [this, effect] {
+            if (m_copiedShown)
+                effect->setEnabled(false);
+        });
         return;
     }
     QVariantAnimation *fade = animateProperty(effect, "opacity", 0.0, look::copiedFade);
