@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "app/IslandHooks.h"
 #include "app/LaunchArguments.h"
 #include "app/SingleInstance.h"
@@ -27,6 +28,24 @@ int main(int argc, char **argv)
 {
     // Read before QApplication takes the options it knows out of the list.
     const LaunchArguments launch = LaunchArguments::fromArgv(argc, argv);
+    // Usage and version need no display and never reach a running Tolvane.
+    const CommandLine commandLine = CommandLine::parse(launch.arguments);
+    switch (commandLine.action) {
+    case CommandLine::Action::help:
+        std::fputs(qPrintable(CommandLine::usage()), stdout);
+        return 0;
+    case CommandLine::Action::version:
+        std::fputs(qPrintable(CommandLine::versionLine(
+                       BundleInfo::main().string(BundleInfo::kShortVersionKey).value_or(QString()))),
+                   stdout);
+        return 0;
+    case CommandLine::Action::error:
+        std::fprintf(stderr, "tolvane: %s\n\n%s", qPrintable(commandLine.error),
+                     qPrintable(CommandLine::usage()));
+        return CommandLine::kUsageErrorStatus;
+    case CommandLine::Action::run:
+        break;
+    }
 
     IslandHooks::choosePlatform();
     QApplication application(argc, argv);

@@ -16,6 +16,7 @@ struct WidgetCommand {
         add,       // --add FAMILY: place one more (in the running host, if there is one)
         renderPng, // --render-png FAMILY FILE: draw the entry of now offscreen into a PNG and end
         help,      // --help
+        version,   // --version
     };
     Action action = Action::host;
     WidgetFamily family = WidgetFamily::systemMedium;
@@ -25,7 +26,7 @@ struct WidgetCommand {
 };
 
 // The launch's arguments without the program name, from the raw argv. An error text for anything
-// it does not understand.
+// it does not understand. Qt's own options ("-platform xcb", "-display :1") pass.
 std::expected<WidgetCommand, QString> parseWidgetCommand(const QStringList &arguments);
 
 QString widgetUsage();

@@ -42,8 +42,14 @@ int main(int argc, char **argv)
                      qPrintable(widgetUsage()));
         return 2;
     }
+    // Both answer without a display and without reaching a running host.
     if (command->action == WidgetCommand::Action::help) {
         std::fputs(qPrintable(widgetUsage()), stdout);
+        return 0;
+    }
+    if (command->action == WidgetCommand::Action::version) {
+        const QString version = BundleInfo::main().string(BundleInfo::kShortVersionKey).value_or(QString());
+        std::printf("tolvane-widget %s\n", qPrintable(version));
         return 0;
     }
     if (command->action == WidgetCommand::Action::renderPng)
