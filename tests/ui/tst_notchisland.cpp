@@ -39,9 +39,9 @@ ScreenInfo housedScreen(QRectF frame, double inset, double left, double right)
     return screen;
 }
 
-NotchMetrics makeMetrics(bool hasNotch, double band, QRectF notch, QRectF frame)
+NotchMetrics makeMetrics(bool hasNotch, double band, QRectF notch, QRectF frame, double islandTop = 0)
 {
-    return {hasNotch, band, notch, frame};
+    return {hasNotch, band, notch, frame, islandTop};
 }
 
 const QRectF kLaptop(0, 0, 1512, 982);
@@ -62,7 +62,7 @@ private slots:
             << std::optional(makeMetrics(false, 24, QRectF(756, 0, 0, 24), kLaptop));
         QTest::newRow("no housing, a 27-point top panel sets the band")
             << QList{plainScreen(kLaptop, 27)} << qsizetype(0)
-            << std::optional(makeMetrics(false, 27, QRectF(756, 0, 0, 27), kLaptop));
+            << std::optional(makeMetrics(false, 27, QRectF(756, 0, 0, 27), kLaptop, 27));
         QTest::newRow("a housing 200 wide, 37 tall")
             << QList{housedScreen(kLaptop, 37, 656, 856)} << qsizetype(0)
             << std::optional(makeMetrics(true, 37, QRectF(656, 0, 200, 37), kLaptop));
@@ -70,7 +70,7 @@ private slots:
             ScreenInfo screen = plainScreen(kLaptop, 30);
             screen.safeAreaTopInset = 32;
             return QList{screen};
-        }() << qsizetype(0) << std::optional(makeMetrics(false, 30, QRectF(756, 0, 0, 30), kLaptop));
+        }() << qsizetype(0) << std::optional(makeMetrics(false, 30, QRectF(756, 0, 0, 30), kLaptop, 30));
         QTest::newRow("overlapping side areas give a housing 0 wide, never negative")
             << QList{housedScreen(kLaptop, 37, 800, 700)} << qsizetype(0)
             << std::optional(makeMetrics(true, 37, QRectF(800, 0, 0, 37), kLaptop));
@@ -83,10 +83,10 @@ private slots:
             << std::optional(makeMetrics(false, 24, QRectF(756, 0, 0, 24), kLaptop));
         QTest::newRow("two screens, ratios 1 and 2, main second: its band and middle, not the first's")
             << QList{plainScreen(kLaptop, 0, 1), plainScreen(secondary, 32, 2)} << qsizetype(1)
-            << std::optional(makeMetrics(false, 32, QRectF(2152, -200, 0, 32), secondary));
+            << std::optional(makeMetrics(false, 32, QRectF(2152, -200, 0, 32), secondary, -168));
         QTest::newRow("the housing on the secondary display wins over the main one")
             << QList{plainScreen(kLaptop), housedScreen(secondary, 37, 2052, 2252)} << qsizetype(0)
-            << std::optional(makeMetrics(true, 37, QRectF(2052, -200, 200, 37), secondary));
+            << std::optional(makeMetrics(true, 37, QRectF(2052, -200, 200, 37), secondary, -200));
         QTest::newRow("no screen at all")
             << QList<ScreenInfo>{} << qsizetype(-1) << std::optional<NotchMetrics>();
     }
@@ -99,6 +99,44 @@ private slots:
         QCOMPARE(index.has_value(), expected.has_value());
         if (index)
             QCOMPARE(NotchGeometry::metrics(screens.at(*index)), *expected);
+    }
+
+    // The slim pill on screen: below a panel that reserves the top edge, at the top edge without
+    // one; centred on the display, whatever panels take from its sides.
+    void placementBesidePanels_data()
+    {
+        QTest::addColumn<ScreenInfo>("screen");
+        QTest::addColumn<QRectF>("pill");
+        const QRectF full(0, 0, 1920, 1080);
+        const auto withArea = [](QRectF frame, QRectF area) {
+            ScreenInfo screen = plainScreen(frame);
+            screen.availableGeometry = area;
+            return screen;
+        };
+        QTest::newRow("no panel: the top edge") << plainScreen(full) << QRectF(860, 0, 200, 24);
+        QTest::newRow("a 27-pixel top panel: below it, as tall as it")
+            << plainScreen(full, 27) << QRectF(860, 27, 200, 27);
+        QTest::newRow("a bottom panel only: the top edge")
+            << withArea(full, QRectF(0, 0, 1920, 1040)) << QRectF(860, 0, 200, 24);
+        QTest::newRow("a dock on the left: the top edge, centred on the display")
+            << withArea(full, QRectF(64, 0, 1856, 1080)) << QRectF(860, 0, 200, 24);
+        QTest::newRow("top panel and left dock: below the panel")
+            << withArea(full, QRectF(64, 32, 1856, 1048)) << QRectF(860, 32, 200, 32);
+        QTest::newRow("a display above the main one, with a top panel")
+            << plainScreen(QRectF(1512, -200, 1280, 800), 32) << QRectF(2052, -168, 200, 32);
+        QTest::newRow("a housing: around it at the top edge, even with the band reserved")
+            << housedScreen(kLaptop, 37, 656, 856) << QRectF(580, 0, 352, 37);
+    }
+    void placementBesidePanels()
+    {
+        QFETCH(ScreenInfo, screen);
+        QFETCH(QRectF, pill);
+        if (screen.safeAreaTopInset > 0)
+            screen.availableGeometry = screen.frame.adjusted(0, screen.safeAreaTopInset, 0, 0);
+        NotchModel model(NotchGeometry::metrics(screen));
+        QCOMPARE(model.state(), NotchState::glance);
+        QCOMPARE(model.islandRectOnScreen(), pill);
+        QCOMPARE(model.panelFrame({}).top(), qRound(pill.top()));
     }
 
     void fallbackMetrics() { QCOMPARE(NotchMetrics::fallback(), makeMetrics(false, 24, QRectF(), QRectF())); }

@@ -30,6 +30,7 @@ NotchMetrics metrics(const ScreenInfo &screen)
         result.hasNotch = true;
         result.menuBarHeight = inset;
         result.notchRect = QRectF(left, frame.top(), width, inset);
+        result.islandTop = frame.top();
         return result;
     }
     // The top panel's thickness is what it keeps out of the available area.
@@ -38,6 +39,7 @@ NotchMetrics metrics(const ScreenInfo &screen)
     result.hasNotch = false;
     result.menuBarHeight = panel > 0 ? panel : kFallbackMenuBarHeight;
     result.notchRect = QRectF(frame.center().x(), frame.top(), 0, result.menuBarHeight);
+    result.islandTop = panel > 0 ? screen.availableGeometry.top() : frame.top();
     return result;
 }
 

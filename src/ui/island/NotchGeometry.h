@@ -33,6 +33,10 @@ struct NotchMetrics {
     // The housing; without one a zero-width rectangle at the middle of the top edge.
     QRectF notchRect;
     QRectF screenFrame;
+    // Where the island hangs from: the bottom edge of a panel that reserves the top of the display
+    // (the top of its available area), else the display's top edge. Hanging below the panel keeps
+    // the island clear of what the panel shows at its centre (a clock on GNOME).
+    double islandTop = 0;
 
     // No display at all: no housing, a 24-point band, empty rectangles.
     static NotchMetrics fallback() { return {}; }

@@ -79,7 +79,7 @@ QRectF NotchModel::islandRectInCanvas() const
 
 QPointF NotchModel::canvasOrigin() const
 {
-    return {m_metrics.notchRect.center().x() - canvasSize().width() / 2, m_metrics.screenFrame.top()};
+    return {m_metrics.notchRect.center().x() - canvasSize().width() / 2, m_metrics.islandTop};
 }
 
 QRectF NotchModel::islandRectOnScreen() const
