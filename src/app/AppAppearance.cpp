@@ -130,9 +130,23 @@ void AppAppearance::followReducedMotion()
     }
 }
 
+ColorScheme AppAppearance::desktopScheme()
+{
+    if (!m_portalScheme)
+        m_portalScheme = readDesktopScheme();
+    if (*m_portalScheme)
+        return **m_portalScheme;
+    const QPalette platform = m_platformPalette.value_or(QApplication::palette());
+    return platform.color(QPalette::Window).lightness() < 128 ? ColorScheme::dark : ColorScheme::light;
+}
+
 void AppAppearance::onPortalSettingChanged(const QString &group, const QString &key,
                                            const QDBusVariant &value)
 {
+    if (group == kAppearanceGroup && key == kColorSchemeKey) {
+        m_portalScheme = schemeFromPortalValue(unwrapped(value.variant()).toUInt());
+        emit desktopSchemeChanged();
+    }
     if (const std::optional<bool> reduced = reducedMotionFromPortal(group, key, value.variant())) {
         Animation::setReducedMotion(*reduced);
         return;

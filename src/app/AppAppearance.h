@@ -32,6 +32,13 @@ public:
     // Reads the desktop's reduced-motion request into the animations and follows its changes.
     void followReducedMotion();
 
+    // The desktop's own scheme, whatever the program's theme says: the portal's "color-scheme",
+    // else the scheme the platform's palette shows. Read once, then followed.
+    ColorScheme desktopScheme();
+
+signals:
+    void desktopSchemeChanged();
+
 private slots:
     void onPortalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
 
@@ -42,6 +49,8 @@ private:
     std::optional<QVariant> readPortal(const QString &group, const QString &key);
 
     std::optional<AppTheme> m_theme;
+    // The portal's last answer: none before the first read, an empty answer when it states none.
+    std::optional<std::optional<ColorScheme>> m_portalScheme;
     std::optional<QPalette> m_platformPalette;
     bool m_listening = false;
 };

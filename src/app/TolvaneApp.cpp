@@ -161,6 +161,8 @@ void TolvaneApp::showScenes()
         return makePopoverContent(services(), environment);
     });
     m_tray->setMenuItems([this] { return trayMenuItems(services(), m_popoverEnvironment); });
+    m_tray->setDesktopScheme([this] { return m_appearance->desktopScheme(); });
+    connect(m_appearance, &AppAppearance::desktopSchemeChanged, m_tray.get(), &TrayItem::desktopSchemeChanged);
 
     // The label's reactions: the theme and the taskbar setting act at once, the label follows the engine.
     connect(&m_settings, &SettingsStore::themeChanged, this, [this] {

@@ -1,14 +1,23 @@
 #include "app/TrayItem.h"
 
+#include "app/StatusNotifierItem.h"
+#include "app/TrayHostWatch.h"
 #include "app/TrayIcon.h"
 #include "diagnostics/DiagnosticsService.h"
+#include "ui/kit/PanelLabel.h"
+#include "ui/kit/PanelPalette.h"
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSaveFile>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tolvane {
@@ -71,9 +80,7 @@ void PopoverWindow::hideEvent(QHideEvent *event)
 
 TrayItem::TrayItem(ViewEnvironment *environment, ContentFactory content, QObject *parent)
     : QObject(parent), m_environment(environment), m_content(std::move(content))
-{
-    connect(m_environment, &ViewEnvironment::changed, this, &TrayItem::redrawIcon);
-}
+{}
 
 TrayItem::~TrayItem()
 {
@@ -89,22 +96,156 @@ void TrayItem::setLabel(const QString &label)
         redrawIcon();
 }
 
+QColor TrayItem::panelInk(const std::optional<QColor> &trayForeground, ColorScheme desktopScheme)
+{
+    if (trayForeground && trayForeground->isValid())
+        return *trayForeground;
+    return PanelPalette::ink().resolved(desktopScheme);
+}
+
+QColor TrayItem::panelInk() const
+{
+    // The panel is the desktop's: the program's own theme says nothing about it.
+    return panelInk(m_hosts ? m_hosts->trayForeground() : std::nullopt,
+                    m_desktopScheme ? m_desktopScheme() : ColorScheme::light);
+}
+
 void TrayItem::redrawIcon()
 {
-    if (!m_tray)
-        return;
-    m_tray->setIcon(makeTrayIcon(m_label, m_environment->colorScheme()));
-    m_tray->setToolTip(m_label);
+    const QColor ink = panelInk();
+    if (m_tray) {
+        m_tray->setIcon(makeTrayIcon(m_label, ink));
+        m_tray->setToolTip(m_label);
+    }
+    if (m_sni) {
+        // The host draws the label as text; the icon is the glyph alone, as pixmaps in the panel's
+        // ink and as a symbolic icon for hosts that recolour those themselves.
+        const QString glyph = panelGlyph(m_label);
+        QList<QImage> icons;
+        for (const int size : {16, 22, 24, 32, 48}) {
+            PanelLabelStyle style;
+            style.iconSize = size;
+            style.ink = ink;
+            icons.append(renderPanelLabel(glyph, style));
+        }
+        const QString folder = symbolicIconFolder();
+        const QString name = folder.isEmpty() ? QString() : symbolicIconName(glyph);
+        m_sni->setLabel(m_label, icons, name, folder);
+    }
+}
+
+QString TrayItem::symbolicIconName(const QString &glyph)
+{
+    const QString glyphs = QStringLiteral("\u25CF\u25B2\u203C\u25E6");
+    static const QStringList names = {QStringLiteral("clear"), QStringLiteral("moderate"),
+                                      QStringLiteral("heavy"), QStringLiteral("unknown")};
+    const qsizetype index = glyphs.indexOf(glyph);
+    return QStringLiteral("app.tolvane.Tolvane-%1-symbolic").arg(names.value(index, names.last()));
+}
+
+QString TrayItem::symbolicIconFolder()
+{
+    if (!m_iconFolder.isNull())
+        return m_iconFolder;
+    m_iconFolder = QString(""); // tried once
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return m_iconFolder;
+    const QString folder = QDir(runtime).filePath(QStringLiteral("app.tolvane.Tolvane/icons"));
+    // Hosts look for the name in the folder itself or in a theme laid out inside it.
+    const QString themed = QDir(folder).filePath(QStringLiteral("hicolor/scalable/status"));
+    if (!QDir().mkpath(themed))
+        return m_iconFolder;
+    for (const QString &glyph : {QStringLiteral("\u25CF"), QStringLiteral("\u25B2"), QStringLiteral("\u203C"),
+                                 QStringLiteral("\u25E6")}) {
+        const QByteArray svg = panelGlyphSymbolicSvg(glyph);
+        for (const QString &dir : {folder, themed}) {
+            QSaveFile file(QDir(dir).filePath(symbolicIconName(glyph) + QStringLiteral(".svg")));
+            if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size() || !file.commit())
+                return m_iconFolder;
+        }
+    }
+    m_iconFolder = folder;
+    return m_iconFolder;
 }
 
 bool TrayItem::show()
 {
-    m_usesTray = QSystemTrayIcon::isSystemTrayAvailable();
-    if (!m_usesTray) {
-        DiagnosticsService::shared().log(kNoTrayLine, LogLevel::notice, LogCategory::ui);
-        openFallbackWindow();
-        return false;
+    if (!m_hosts) {
+        m_hosts = new TrayHostWatch(this);
+        connect(m_hosts, &TrayHostWatch::trayForegroundChanged, this, &TrayItem::redrawIcon);
+        connect(m_hosts, &TrayHostWatch::xembedTrayChanged, this, &TrayItem::decide);
+        m_settleTimer = new QTimer(this);
+        m_settleTimer->setSingleShot(true);
+        m_settleTimer->setInterval(kSettleMs);
+        connect(m_settleTimer, &QTimer::timeout, this, &TrayItem::decide);
+        connect(m_hosts, &TrayHostWatch::statusNotifierHostChanged, m_settleTimer, qOverload<>(&QTimer::start));
+        m_graceTimer = new QTimer(this);
+        m_graceTimer->setSingleShot(true);
+        m_graceTimer->setInterval(kTrayGoneGraceMs);
+        connect(m_graceTimer, &QTimer::timeout, this, [this] {
+            leaveTrays();
+            openFallbackWindow();
+        });
     }
+    decide();
+    return usesTray();
+}
+
+void TrayItem::decide()
+{
+    const Place before = m_place;
+    if (m_hosts->hasStatusNotifierHost() && useStatusNotifier()) {
+        m_graceTimer->stop();
+    } else if (m_hosts->hasXEmbedTray()) {
+        m_graceTimer->stop();
+        useXEmbed();
+    } else if (usesTray()) {
+        // Gone, perhaps only while the panel restarts: the window stands in if none comes back.
+        if (!m_graceTimer->isActive())
+            m_graceTimer->start();
+        return;
+    } else if (m_place != Place::window) {
+        if (!m_saidNoTray) {
+            DiagnosticsService::shared().log(kNoTrayLine, LogLevel::notice, LogCategory::ui);
+            m_saidNoTray = true;
+        }
+        openFallbackWindow();
+    }
+    if (usesTray() && m_fallback) {
+        // The tray took over: its item opens the popover from now on.
+        m_fallback->close();
+        delete m_fallback.data();
+    }
+    if (m_place != before)
+        emit placeChanged();
+}
+
+bool TrayItem::useStatusNotifier()
+{
+    if (!m_sni) {
+        m_sni = std::make_unique<StatusNotifierItem>(QDBusConnection::sessionBus());
+        m_sni->setMenuItems([this] { return m_menuItems ? m_menuItems() : QList<TrayMenuItem>(); });
+        connect(m_sni.get(), &StatusNotifierItem::activateRequested, this,
+                [this](const QPoint &point) { togglePopover(point); });
+        redrawIcon();
+    }
+    // Again each time: a restarted watcher knows nothing of the item.
+    if (!m_sni->registerWithWatcher())
+        return false;
+    if (m_place != Place::statusNotifier) {
+        m_menu.reset();
+        m_tray.reset();
+        m_place = Place::statusNotifier;
+    }
+    return true;
+}
+
+void TrayItem::useXEmbed()
+{
+    if (m_place == Place::xembed && m_tray)
+        return;
+    m_sni.reset();
     m_tray = std::make_unique<QSystemTrayIcon>();
     m_menu = std::make_unique<QMenu>();
     m_menu->setAccessibleName(QStringLiteral("Tolvane"));
@@ -114,7 +255,18 @@ bool TrayItem::show()
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, &TrayItem::onActivated);
     redrawIcon();
     m_tray->show();
-    return true;
+    m_place = Place::xembed;
+}
+
+void TrayItem::leaveTrays()
+{
+    if (m_popover)
+        m_popover->close();
+    m_sni.reset();
+    m_menu.reset();
+    m_tray.reset();
+    m_place = Place::window;
+    emit placeChanged();
 }
 
 void TrayItem::onActivated(QSystemTrayIcon::ActivationReason reason)
@@ -137,9 +289,9 @@ bool TrayItem::isPopoverOpen() const
     return (m_popover && m_popover->isVisible()) || (m_fallback && m_fallback->isVisible());
 }
 
-void TrayItem::togglePopover()
+void TrayItem::togglePopover(const QPoint &at)
 {
-    if (!m_usesTray) {
+    if (!usesTray()) {
         openFallbackWindow();
         return;
     }
@@ -155,14 +307,17 @@ void TrayItem::togglePopover()
         connect(m_popover, &PopoverWindow::closed, this, [this] { m_sinceClosed.start(); });
     }
     QRect anchor = m_tray ? m_tray->geometry() : QRect();
-    // Where the tray does not tell (StatusNotifier items), the click was at the cursor.
     if (!anchor.isValid() || anchor.isEmpty())
+        anchor = QRect(at, QSize(1, 1));
+    // Where the tray tells neither (a host that sends no point), the click was at the cursor.
+    if (at.isNull() && !m_tray)
         anchor = QRect(QCursor::pos(), QSize(1, 1));
     m_popover->showBeside(anchor);
 }
 
 void TrayItem::openFallbackWindow()
 {
+    m_place = Place::window;
     if (!m_fallback) {
         auto *window = new QWidget();
         window->setObjectName(QStringLiteral("popover-fallback"));

@@ -1,85 +1,60 @@
-#include "app/TrayIcon.h"
 #include "support/GallerySheet.h"
-#include "ui/kit/Palette.h"
+#include "ui/kit/PanelLabel.h"
+#include "ui/kit/PanelPalette.h"
 
-#include <QPainter>
 #include <QtTest>
 
 using namespace tolvane;
 
 namespace {
 
-// The icon on a tray-like backdrop of the scheme, so its contrast shows.
-QImage onBackdrop(const QImage &icon, ColorScheme scheme)
-{
-    QImage backdrop(icon.size(), QImage::Format_ARGB32_Premultiplied);
-    backdrop.setDevicePixelRatio(icon.devicePixelRatio());
-    backdrop.fill(Palette::primaryLabel().resolved(scheme == ColorScheme::dark ? ColorScheme::light
-                                                                               : ColorScheme::dark));
-    QPainter painter(&backdrop);
-    painter.drawImage(QPoint(0, 0), icon);
-    return backdrop;
-}
+const QStringList kLabels = {QStringLiteral("42m \u25CF"), QStringLiteral("1h25m \u203C"),
+                             QStringLiteral("9m \u25B2"), QStringLiteral("\u25E6"), QStringLiteral("--")};
 
-// Opaque pixels of an icon image (the ink).
-int inkPixels(const QImage &image)
+QString schemeName(ColorScheme scheme)
 {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += qAlpha(image.pixel(x, y)) > 128;
-    return count;
+    return scheme == ColorScheme::dark ? QStringLiteral("dark panel") : QStringLiteral("light panel");
 }
 
 } // namespace
 
+// The tray icon at every size is checked by the kit's panel-label test (tst_kitpanellabel).
 class AppGalleryTest : public QObject {
     Q_OBJECT
 private slots:
-    void trayIconIsCrispAtEverySize_data()
+    // The tray sheet: each icon on a light and on a dark panel in that panel's ink (the program's
+    // own theme is no input of it), and the label as a host that draws labels shows it.
+    void gallery()
     {
-        QTest::addColumn<QString>("label");
-        QTest::newRow("drive time and glyph") << "42m \u25CF";
-        QTest::newRow("long drive time") << "1h25m \u203C";
-        QTest::newRow("glyph alone") << "\u25E6";
-        QTest::newRow("no route") << "--";
-    }
-    void trayIconIsCrispAtEverySize()
-    {
-        QFETCH(QString, label);
-        for (const int size : {16, 22, 24, 32, 48}) {
-            for (const double ratio : {1.0, 2.0}) {
-                const QImage image = renderTrayIcon(label, size, ratio, ColorScheme::dark);
-                QCOMPARE(image.size(), QSize(qRound(size * ratio), qRound(size * ratio)));
-                QCOMPARE(image.devicePixelRatio(), ratio);
-                // Something is drawn, and nothing touches the edges (nothing clipped).
-                QVERIFY2(inkPixels(image) > 0,
-                         qPrintable(QStringLiteral("%1 px at %2").arg(size).arg(ratio)));
-                for (int i = 0; i < image.width(); ++i) {
-                    QVERIFY(qAlpha(image.pixel(i, 0)) < 200);
-                    QVERIFY(qAlpha(image.pixel(0, i)) < 200);
-                    QVERIFY(qAlpha(image.pixel(i, image.height() - 1)) < 200);
-                    QVERIFY(qAlpha(image.pixel(image.width() - 1, i)) < 200);
+        GallerySheet icons(QStringLiteral("app-tray-icon"), 6);
+        for (const ColorScheme panel : {ColorScheme::dark, ColorScheme::light}) {
+            for (const QString &label : kLabels) {
+                for (const int size : {16, 22, 24}) {
+                    PanelLabelStyle style;
+                    style.iconSize = size;
+                    style.devicePixelRatio = 4;
+                    style.ink = PanelPalette::ink().resolved(panel);
+                    style.background = PanelPalette::background().resolved(panel);
+                    icons.add(QStringLiteral("%1 %2 px, %3").arg(label).arg(size).arg(schemeName(panel)),
+                              renderPanelLabel(label, style));
                 }
             }
         }
-    }
+        QVERIFY(!icons.write().isEmpty());
 
-    void gallery()
-    {
-        GallerySheet icons(QStringLiteral("app-tray-icon"), 5);
-        for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
-            const QString schemeName =
-                scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
-            for (const QString &label :
-                 {QStringLiteral("42m \u25CF"), QStringLiteral("1h25m \u203C"), QStringLiteral("9m \u25B2"),
-                  QStringLiteral("\u25E6"), QStringLiteral("--")}) {
-                for (const int size : {16, 24, 48})
-                    icons.add(QStringLiteral("%1 %2 px, %3").arg(label).arg(size).arg(schemeName),
-                              onBackdrop(renderTrayIcon(label, size, 2.0, scheme), scheme));
+        GallerySheet strips(QStringLiteral("app-tray-host-label"), 2);
+        for (const QString &label : kLabels) {
+            for (const ColorScheme panel : {ColorScheme::dark, ColorScheme::light}) {
+                PanelLabelStyle style;
+                style.form = PanelLabelForm::hostText;
+                style.iconSize = 22;
+                style.devicePixelRatio = 3;
+                style.ink = PanelPalette::ink().resolved(panel);
+                style.background = PanelPalette::background().resolved(panel);
+                strips.add(QStringLiteral("%1, %2").arg(label, schemeName(panel)), renderPanelLabel(label, style));
             }
         }
-        QVERIFY(!icons.write().isEmpty());
+        QVERIFY(!strips.write().isEmpty());
     }
 };
 

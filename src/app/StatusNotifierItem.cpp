@@ -1,0 +1,481 @@
+#include "app/StatusNotifierItem.h"
+
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QGuiApplication>
+#include <QtEndian>
+
+#include <atomic>
+
+namespace tolvane {
+
+namespace {
+
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
+constexpr int kWatcherTimeoutMs = 2000;
+
+QString menuText(const QString &text)
+{
+    // dbusmenu marks access keys with "_": a literal one is doubled.
+    QString escaped = text;
+    return escaped.replace(u'_', QStringLiteral("__"));
+}
+
+SniIconPixmap wirePixmap(const QImage &image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    SniIconPixmap icon{argb.width(), argb.height(), {}};
+    icon.bytes.resize(qsizetype(argb.width()) * argb.height() * 4);
+    auto *out = reinterpret_cast<quint32 *>(icon.bytes.data());
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *line = reinterpret_cast<const quint32 *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            *out++ = qToBigEndian(line[x]);
+    }
+    return icon;
+}
+
+} // namespace
+
+// MARK: wire forms
+
+QDBusArgument &operator<<(QDBusArgument &argument, const SniIconPixmap &icon)
+{
+    argument.beginStructure();
+    argument << icon.width << icon.height << icon.bytes;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, SniIconPixmap &icon)
+{
+    argument.beginStructure();
+    argument >> icon.width >> icon.height >> icon.bytes;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const SniToolTip &toolTip)
+{
+    argument.beginStructure();
+    argument << toolTip.iconName << toolTip.icons << toolTip.title << toolTip.description;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, SniToolTip &toolTip)
+{
+    argument.beginStructure();
+    argument >> toolTip.iconName >> toolTip.icons >> toolTip.title >> toolTip.description;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const DBusMenuLayoutItem &item)
+{
+    argument.beginStructure();
+    argument << item.id << item.properties;
+    argument.beginArray(qMetaTypeId<QDBusVariant>());
+    for (const DBusMenuLayoutItem &child : item.children)
+        argument << QDBusVariant(QVariant::fromValue(child));
+    argument.endArray();
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, DBusMenuLayoutItem &item)
+{
+    argument.beginStructure();
+    argument >> item.id >> item.properties;
+    item.children.clear();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant wrapped;
+        argument >> wrapped;
+        DBusMenuLayoutItem child;
+        const QVariant value = wrapped.variant();
+        if (value.canConvert<QDBusArgument>())
+            value.value<QDBusArgument>() >> child;
+        else
+            child = value.value<DBusMenuLayoutItem>();
+        item.children.push_back(std::move(child));
+    }
+    argument.endArray();
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const DBusMenuItemProperties &item)
+{
+    argument.beginStructure();
+    argument << item.id << item.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, DBusMenuItemProperties &item)
+{
+    argument.beginStructure();
+    argument >> item.id >> item.properties;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const DBusMenuItemKeys &item)
+{
+    argument.beginStructure();
+    argument << item.id << item.names;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, DBusMenuItemKeys &item)
+{
+    argument.beginStructure();
+    argument >> item.id >> item.names;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const DBusMenuEvent &event)
+{
+    argument.beginStructure();
+    argument << event.id << event.eventId << event.data << event.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, DBusMenuEvent &event)
+{
+    argument.beginStructure();
+    argument >> event.id >> event.eventId >> event.data >> event.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
+void registerStatusNotifierTypes()
+{
+    static std::atomic_bool done = false;
+    if (done.exchange(true))
+        return;
+    qDBusRegisterMetaType<SniIconPixmap>();
+    qDBusRegisterMetaType<SniIconPixmapList>();
+    qDBusRegisterMetaType<SniToolTip>();
+    qDBusRegisterMetaType<DBusMenuLayoutItem>();
+    qDBusRegisterMetaType<DBusMenuItemProperties>();
+    qDBusRegisterMetaType<DBusMenuItemPropertiesList>();
+    qDBusRegisterMetaType<DBusMenuItemKeys>();
+    qDBusRegisterMetaType<DBusMenuItemKeysList>();
+    qDBusRegisterMetaType<DBusMenuEvent>();
+    qDBusRegisterMetaType<DBusMenuEventList>();
+}
+
+// MARK: the item's interface
+
+class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(int WindowId READ windowId)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
+    Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(tolvane::SniIconPixmapList IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ empty)
+    Q_PROPERTY(tolvane::SniIconPixmapList OverlayIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ empty)
+    Q_PROPERTY(tolvane::SniIconPixmapList AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionMovieName READ empty)
+    Q_PROPERTY(tolvane::SniToolTip ToolTip READ toolTip)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
+    Q_PROPERTY(QString XAyatanaLabel READ label)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
+    Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex)
+
+public:
+    explicit StatusNotifierItemAdaptor(StatusNotifierItem *item) : QDBusAbstractAdaptor(item), m_item(item)
+    {
+        setAutoRelaySignals(false);
+        connect(item, &StatusNotifierItem::labelChanged, this, &StatusNotifierItemAdaptor::XAyatanaNewLabel);
+        connect(item, &StatusNotifierItem::iconChanged, this, &StatusNotifierItemAdaptor::NewIcon);
+        connect(item, &StatusNotifierItem::toolTipChanged, this, &StatusNotifierItemAdaptor::NewToolTip);
+    }
+
+    QString category() const { return QStringLiteral("ApplicationStatus"); }
+    QString id() const { return QStringLiteral("app.tolvane.Tolvane"); }
+    QString title() const { return StatusNotifierItem::kTitle; }
+    QString status() const { return QStringLiteral("Active"); }
+    int windowId() const { return 0; }
+    QString iconThemePath() const { return m_item->iconThemePath(); }
+    QString iconName() const { return m_item->iconName(); }
+    SniIconPixmapList iconPixmap() const { return m_item->iconPixmaps(); }
+    QString empty() const { return {}; }
+    SniIconPixmapList noPixmaps() const { return {}; }
+    SniToolTip toolTip() const { return m_item->toolTip(); }
+    bool itemIsMenu() const { return false; }
+    QDBusObjectPath menu() const { return QDBusObjectPath(StatusNotifierItem::kMenuPath); }
+    QString label() const { return m_item->label(); }
+    // The widest label a drive time gives, so hosts keep the item's width steady.
+    QString labelGuide() const { return QStringLiteral("10h59m \u203C"); }
+    uint orderingIndex() const { return 0; }
+
+public slots:
+    void Activate(int x, int y) { emit m_item->activateRequested(QPoint(x, y)); }
+    // A middle click does what a click does: there is one thing to open.
+    void SecondaryActivate(int x, int y) { emit m_item->activateRequested(QPoint(x, y)); }
+    // Hosts show the dbusmenu menu themselves; a host that asks the item instead gets nothing.
+    void ContextMenu(int, int) {}
+    void Scroll(int, const QString &) {}
+
+signals:
+    void NewTitle();
+    void NewIcon();
+    void NewAttentionIcon();
+    void NewOverlayIcon();
+    void NewToolTip();
+    void NewStatus(const QString &status);
+    void XAyatanaNewLabel(const QString &label, const QString &guide);
+
+private:
+    StatusNotifierItem *m_item;
+};
+
+// MARK: the menu's interface
+
+class DBusMenuAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
+    Q_PROPERTY(uint Version READ version)
+    Q_PROPERTY(QString TextDirection READ textDirection)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
+
+public:
+    DBusMenuAdaptor(QObject *menuObject, StatusNotifierItem *item)
+        : QDBusAbstractAdaptor(menuObject), m_item(item)
+    {
+        setAutoRelaySignals(false);
+        connect(item, &StatusNotifierItem::menuLayoutChanged, this, &DBusMenuAdaptor::LayoutUpdated);
+    }
+
+    uint version() const { return 3; }
+    QString textDirection() const
+    {
+        return QGuiApplication::isRightToLeft() ? QStringLiteral("rtl") : QStringLiteral("ltr");
+    }
+    QString status() const { return QStringLiteral("normal"); }
+    QStringList iconThemePath() const { return {}; }
+
+public slots:
+    uint GetLayout(int parentId, int recursionDepth, const QStringList &propertyNames,
+                   tolvane::DBusMenuLayoutItem &layout)
+    {
+        Q_UNUSED(recursionDepth);
+        Q_UNUSED(propertyNames);
+        DBusMenuLayoutItem root = m_item->menuLayout();
+        if (parentId == 0) {
+            layout = root;
+        } else {
+            for (const DBusMenuLayoutItem &child : root.children) {
+                if (child.id == parentId)
+                    layout = child;
+            }
+        }
+        return m_item->menuRevision();
+    }
+
+    tolvane::DBusMenuItemPropertiesList GetGroupProperties(const QList<int> &ids, const QStringList &names)
+    {
+        Q_UNUSED(names);
+        const DBusMenuLayoutItem root = m_item->menuLayout();
+        DBusMenuItemPropertiesList result;
+        if (ids.isEmpty() || ids.contains(0))
+            result.append({0, root.properties});
+        for (const DBusMenuLayoutItem &child : root.children) {
+            if (ids.isEmpty() || ids.contains(child.id))
+                result.append({child.id, child.properties});
+        }
+        return result;
+    }
+
+    QDBusVariant GetProperty(int id, const QString &name)
+    {
+        for (const DBusMenuItemProperties &item : GetGroupProperties({id}, {name}))
+            return QDBusVariant(item.properties.value(name));
+        return QDBusVariant(QVariant(QString()));
+    }
+
+    void Event(int id, const QString &eventId, const QDBusVariant &data, uint timestamp)
+    {
+        Q_UNUSED(data);
+        Q_UNUSED(timestamp);
+        m_item->menuEvent(id, eventId);
+    }
+
+    QList<int> EventGroup(const tolvane::DBusMenuEventList &events)
+    {
+        for (const DBusMenuEvent &event : events)
+            m_item->menuEvent(event.id, event.eventId);
+        return {};
+    }
+
+    bool AboutToShow(int id)
+    {
+        // The entries are asked for again before the menu opens: a change shows as a new layout.
+        const uint before = m_item->menuRevision();
+        if (id == 0)
+            m_item->menuLayout();
+        return m_item->menuRevision() != before;
+    }
+
+    QList<int> AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors)
+    {
+        Q_UNUSED(idErrors);
+        QList<int> updates;
+        for (const int id : ids) {
+            if (AboutToShow(id))
+                updates.append(id);
+        }
+        return updates;
+    }
+
+signals:
+    void ItemsPropertiesUpdated(const tolvane::DBusMenuItemPropertiesList &updated,
+                                const tolvane::DBusMenuItemKeysList &removed);
+    void LayoutUpdated(uint revision, int parent);
+    void ItemActivationRequested(int id, uint timestamp);
+
+private:
+    StatusNotifierItem *m_item;
+};
+
+// MARK: the item
+
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QObject *parent) : QObject(parent), m_bus(bus)
+{
+    registerStatusNotifierTypes();
+    static std::atomic_int instances = 0;
+    m_serviceName = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
+                        .arg(QCoreApplication::applicationPid())
+                        .arg(++instances);
+    new StatusNotifierItemAdaptor(this);
+    m_menuObject = new QObject(this);
+    new DBusMenuAdaptor(m_menuObject, this);
+}
+
+StatusNotifierItem::~StatusNotifierItem()
+{
+    if (!m_onBus)
+        return;
+    m_bus.unregisterObject(kItemPath);
+    m_bus.unregisterObject(kMenuPath);
+    m_bus.unregisterService(m_serviceName);
+}
+
+bool StatusNotifierItem::registerWithWatcher()
+{
+    if (!m_bus.isConnected() || !m_bus.interface() || !m_bus.interface()->isServiceRegistered(kWatcherService))
+        return false;
+    if (!m_onBus) {
+        m_onBus = m_bus.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors) &&
+                  m_bus.registerObject(kMenuPath, m_menuObject, QDBusConnection::ExportAdaptors) &&
+                  m_bus.registerService(m_serviceName);
+        if (!m_onBus) {
+            m_bus.unregisterObject(kItemPath);
+            m_bus.unregisterObject(kMenuPath);
+            return false;
+        }
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kWatcherInterface,
+                                                       QStringLiteral("RegisterStatusNotifierItem"));
+    call << m_serviceName;
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kWatcherTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+void StatusNotifierItem::setLabel(const QString &label, const QList<QImage> &glyphIcons, const QString &iconName,
+                                  const QString &iconThemePath)
+{
+    SniIconPixmapList pixmaps;
+    for (const QImage &image : glyphIcons)
+        pixmaps.append(wirePixmap(image));
+    const bool labelChanged = label != m_label;
+    const bool iconChanged = iconName != m_iconName || iconThemePath != m_iconThemePath ||
+                             pixmaps.size() != m_pixmaps.size() ||
+                             !std::equal(pixmaps.cbegin(), pixmaps.cend(), m_pixmaps.cbegin(),
+                                         [](const SniIconPixmap &a, const SniIconPixmap &b) {
+                                             return a.width == b.width && a.height == b.height &&
+                                                    a.bytes == b.bytes;
+                                         });
+    m_label = label;
+    m_iconName = iconName;
+    m_iconThemePath = iconThemePath;
+    m_pixmaps = pixmaps;
+    if (iconChanged)
+        emit this->iconChanged();
+    if (labelChanged) {
+        emit this->labelChanged(m_label, QStringLiteral("10h59m \u203C"));
+        emit toolTipChanged();
+    }
+}
+
+SniToolTip StatusNotifierItem::toolTip() const
+{
+    return {QString(), {}, m_label, QString()};
+}
+
+DBusMenuLayoutItem StatusNotifierItem::menuLayout()
+{
+    m_shownItems = m_menuItems ? m_menuItems() : QList<TrayMenuItem>();
+    QStringList texts;
+    DBusMenuLayoutItem root;
+    root.id = 0;
+    root.properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
+    int id = 0;
+    for (const TrayMenuItem &item : std::as_const(m_shownItems)) {
+        ++id;
+        if (item.separatorBefore && !root.children.empty()) {
+            // Separators take the ids after the entries, so an entry's id is its place in the list.
+            DBusMenuLayoutItem separator;
+            separator.id = 1000 + id;
+            separator.properties.insert(QStringLiteral("type"), QStringLiteral("separator"));
+            root.children.push_back(separator);
+            texts.append(QStringLiteral("-"));
+        }
+        DBusMenuLayoutItem entry;
+        entry.id = id;
+        entry.properties.insert(QStringLiteral("label"), menuText(item.text));
+        entry.properties.insert(QStringLiteral("enabled"), true);
+        entry.properties.insert(QStringLiteral("visible"), true);
+        root.children.push_back(entry);
+        texts.append(item.text);
+    }
+    if (texts != m_shownTexts) {
+        m_shownTexts = texts;
+        ++m_menuRevision;
+        emit menuLayoutChanged(m_menuRevision, 0);
+    }
+    return root;
+}
+
+void StatusNotifierItem::menuEvent(int id, const QString &eventId)
+{
+    if (eventId != QLatin1String("clicked") || id < 1 || id > m_shownItems.size())
+        return;
+    const std::function<void()> action = m_shownItems.at(id - 1).action;
+    // After the host's call has been answered: the action may open a window or change the menu.
+    if (action)
+        QMetaObject::invokeMethod(this, action, Qt::QueuedConnection);
+}
+
+} // namespace tolvane
+
+#include "StatusNotifierItem.moc"

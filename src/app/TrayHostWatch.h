@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QColor>
+#include <QObject>
+
+#include <cstdint>
+#include <optional>
+
+class QDBusServiceWatcher;
+
+namespace tolvane {
+
+// Which trays the desktop offers right now, followed as they come and go:
+// - a StatusNotifier watcher on the session bus ("org.kde.StatusNotifierWatcher") with a host
+//   registered at it (a panel that shows such items);
+// - an XEmbed tray on the X display (a client owns the screen's "_NET_SYSTEM_TRAY_S<n>"
+//   selection), and the foreground colour it publishes in "_NET_SYSTEM_TRAY_COLORS".
+// The tray manager announces itself with a "MANAGER" message to the root window, which the xcb
+// platform already listens to; the manager window's destruction and property changes are asked for
+// here. Main thread only.
+class TrayHostWatch : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    static inline const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+    explicit TrayHostWatch(QObject *parent = nullptr);
+    ~TrayHostWatch() override;
+
+    bool hasStatusNotifierHost() const;
+    bool hasXEmbedTray() const { return m_manager != 0; }
+    // The tray's text colour where its manager publishes one.
+    std::optional<QColor> trayForeground() const { return m_foreground; }
+
+    // "_NET_SYSTEM_TRAY_COLORS": twelve 16-bit channels, the first three the foreground.
+    static std::optional<QColor> foregroundFromTrayColors(const std::uint32_t *values, int count);
+
+signals:
+    // The watcher came, went, changed owner, or a host registered with it.
+    void statusNotifierHostChanged();
+    // A tray manager took or left the selection.
+    void xembedTrayChanged();
+    void trayForegroundChanged();
+
+protected:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    void recheckManager();
+    void readColors();
+
+    QDBusServiceWatcher *m_busWatch = nullptr;
+    void *m_connection = nullptr; // xcb_connection_t, kept out of this header
+    std::uint32_t m_selection = 0;
+    std::uint32_t m_managerAtom = 0;
+    std::uint32_t m_colorsAtom = 0;
+    std::uint32_t m_manager = 0;
+    std::optional<QColor> m_foreground;
+};
+
+} // namespace tolvane

@@ -1,0 +1,201 @@
+// Runs on a private Xvfb display with its own session bus: the tray item as a StatusNotifierItem
+// under a fake watcher and host, and following trays that come and go. Label "xvfb" in CTest.
+#include "app/SceneRegistry.h"
+#include "app/StatusNotifierItem.h"
+#include "app/TolvaneApp.h"
+#include "app/TrayItem.h"
+#include "platform/storage/UserDefaults.h"
+#include "providers/MockTrafficProvider.h"
+#include "settings/SettingsStore.h"
+#include "support/FakeClock.h"
+#include "support/FakePositionSource.h"
+#include "support/FakeStatusNotifierWatcher.h"
+#include "support/XvfbSession.h"
+#include "support/XvfbTestMain.h"
+#include "ui/popover/QuickSettingsPresenter.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tolvane;
+
+namespace {
+
+// The program with a route of `minutes` minutes, its tray item put up.
+struct Program {
+    test::FakeClock clock;
+    UserDefaults defaults;
+    SettingsStore settings;
+    std::unique_ptr<TolvaneApp> app;
+
+    explicit Program(const QString &folder)
+        : defaults(folder + QStringLiteral("/defaults.plist")), settings(defaults, clock)
+    {
+        settings.setHomeCoordinate(Coordinate{42.0, -83.0});
+        settings.setWorkCoordinate(Coordinate{42.3, -83.2});
+        TolvaneApp::Hooks hooks;
+        hooks.configureDiagnostics = [](bool) {};
+        hooks.makePositionSource = [] { return std::make_unique<test::FakePositionSource>(); };
+        hooks.engineDependencies.clock = &clock;
+        hooks.engineDependencies.providerFactory = [this](const SettingsStore &) {
+            return std::make_shared<MockTrafficProvider>(clock);
+        };
+        app = std::make_unique<TolvaneApp>(settings, LaunchArguments{}, hooks);
+        app->showScenes();
+        app->viewModel().stopPolling();
+        showMinutes(42);
+    }
+
+    void showMinutes(double minutes)
+    {
+        MockTrafficProvider &mock = app->mockProvider();
+        mock.setTravelTimeMinutes(minutes);
+        app->viewModel().setCurrentResult(mock.makeResult());
+        app->viewModel().updateMood();
+    }
+
+    TrayItem &tray() { return *app->trayItem(); }
+    QString label() { return app->viewModel().menuBarLabelText(); }
+};
+
+QStringList expectedMenu(const CommuteViewModel &engine)
+{
+    QStringList labels;
+    for (const QuickSettingsEntry &entry : presentQuickSettings(engine.direction(), engine.directionOverride())) {
+        if (entry.separatorBefore && !labels.isEmpty())
+            labels.append(QStringLiteral("-"));
+        labels.append(entry.label);
+    }
+    return labels;
+}
+
+} // namespace
+
+class XvfbStatusNotifierTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath("container"));
+        qputenv("TOLVANE_CONTAINER_DIR", QFile::encodeName(m_dir.filePath("container")));
+    }
+
+    // Started before the panel: the window stands in, then the item joins the watcher that comes
+    // up, with the label as text, the glyph as icon, the quick settings as menu.
+    void startedBeforeThePanel()
+    {
+        QTemporaryDir folder;
+        Program program(folder.path());
+        TrayItem &tray = program.tray();
+        QCOMPARE(tray.place(), TrayItem::Place::window);
+        QVERIFY(tray.fallbackWindow() && tray.fallbackWindow()->isVisible());
+
+        test::FakeStatusNotifierWatcher watcher;
+        QVERIFY(watcher.start());
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.items().size(), 1, 10000);
+        QTRY_COMPARE(tray.place(), TrayItem::Place::statusNotifier);
+        QVERIFY(!tray.fallbackWindow());
+        QVERIFY(!tray.trayIcon());
+
+        // The label as the host reads it, the tool tip, the glyph icon.
+        QCOMPARE(watcher.itemProperty("XAyatanaLabel").toString(), program.label());
+        QVERIFY(program.label().startsWith(QStringLiteral("42m ")));
+        QVERIFY(!watcher.itemProperty("XAyatanaLabelGuide").toString().isEmpty());
+        QCOMPARE(tray.statusNotifierItem()->toolTip().title, program.label());
+        QCOMPARE(watcher.itemProperty("Status").toString(), QStringLiteral("Active"));
+        const QString iconName = watcher.itemProperty("IconName").toString();
+        QVERIFY(iconName.endsWith(QStringLiteral("-symbolic")));
+        QVERIFY(QFileInfo::exists(watcher.itemProperty("IconThemePath").toString() + u'/' + iconName + ".svg"));
+        QVERIFY(!tray.statusNotifierItem()->iconPixmaps().isEmpty());
+
+        // A new label is announced with the label signal.
+        program.showMinutes(75);
+        QTRY_VERIFY(watcher.announcedLabels().contains(program.label()));
+        QVERIFY(program.label().startsWith(QStringLiteral("1h15m ")));
+        QCOMPARE(watcher.itemProperty("XAyatanaLabel").toString(), program.label());
+        // While the island shows the drive time, the item shows the glyph alone.
+        program.app->viewModel().setNotchActive(true);
+        QTRY_COMPARE(watcher.itemProperty("XAyatanaLabel").toString(), moodGlyph(program.app->viewModel().mood()));
+        program.app->viewModel().setNotchActive(false);
+        QTRY_COMPARE(watcher.itemProperty("XAyatanaLabel").toString(), program.label());
+
+        // A click opens the popover; another closes it.
+        QVERIFY(watcher.activate(300, 10));
+        QTRY_VERIFY(tray.popover() && tray.popover()->isVisible());
+        tray.popover()->close();
+        QTRY_VERIFY(!tray.popover()->isVisible());
+
+        // The menu holds the quick settings; its entries act.
+        QCOMPARE(watcher.menuLabels(), expectedMenu(program.app->viewModel()));
+        QString preferences;
+        for (const QuickSettingsEntry &entry : presentQuickSettings(program.app->viewModel().direction(),
+                                                                    program.app->viewModel().directionOverride())) {
+            if (entry.item == QuickSettingsItem::preferences)
+                preferences = entry.label;
+        }
+        QVERIFY(watcher.clickMenuEntry(preferences));
+        QTRY_VERIFY(program.app->scenes()->hasVisibleWindow());
+    }
+
+    // A panel that restarts gets the item again; when every tray is gone the window stands in.
+    void followsTheWatcher()
+    {
+        QTemporaryDir folder;
+        test::FakeStatusNotifierWatcher first;
+        QVERIFY(first.start());
+        Program program(folder.path());
+        TrayItem &tray = program.tray();
+        QCOMPARE(tray.place(), TrayItem::Place::statusNotifier);
+        QTRY_COMPARE(first.items().size(), 1);
+        QVERIFY(!tray.fallbackWindow());
+
+        first.stop();
+        test::FakeStatusNotifierWatcher second;
+        QVERIFY(second.start());
+        QTRY_COMPARE_WITH_TIMEOUT(second.items().size(), 1, 10000);
+        QCOMPARE(second.itemProperty("XAyatanaLabel").toString(), program.label());
+        QCOMPARE(tray.place(), TrayItem::Place::statusNotifier);
+        QVERIFY(!tray.fallbackWindow());
+
+        second.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(tray.fallbackWindow() && tray.fallbackWindow()->isVisible(),
+                                 TrayItem::kTrayGoneGraceMs + 5000);
+        QCOMPARE(tray.place(), TrayItem::Place::window);
+    }
+
+    // Without a watcher, an XEmbed tray that appears later takes the item, and the window closes.
+    void xembedTrayAppearsLater()
+    {
+        QTemporaryDir folder;
+        Program program(folder.path());
+        TrayItem &tray = program.tray();
+        QCOMPARE(tray.place(), TrayItem::Place::window);
+
+        QProcess trayer;
+        trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                                "--SetDockType", "true", "--transparent", "false"});
+        QVERIFY(trayer.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(tray.place(), TrayItem::Place::xembed, 15000);
+        QVERIFY(!tray.fallbackWindow());
+        QVERIFY(tray.trayIcon() && tray.trayIcon()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(test::settledTrayIconGeometry(*tray.trayIcon()).isValid(), 15000);
+
+        trayer.terminate();
+        QVERIFY(trayer.waitForFinished(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(tray.fallbackWindow() && tray.fallbackWindow()->isVisible(),
+                                 TrayItem::kTrayGoneGraceMs + 5000);
+        QCOMPARE(tray.place(), TrayItem::Place::window);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+int main(int argc, char **argv)
+{
+    return test::runOnXvfb<XvfbStatusNotifierTest>(argc, argv);
+}
+
+#include "tst_xvfbstatusnotifier.moc"

@@ -1,0 +1,176 @@
+// Runs on a private Xvfb display: the label drawn into the tray icon keeps its contrast on a light
+// and on a dark panel ("trayer --tint"), whatever the program's own theme, measured on the screen's
+// pixels. Label "xvfb" in CTest.
+#include "app/TolvaneApp.h"
+#include "app/TrayItem.h"
+#include "platform/storage/UserDefaults.h"
+#include "providers/MockTrafficProvider.h"
+#include "settings/SettingsStore.h"
+#include "support/FakeClock.h"
+#include "support/FakePositionSource.h"
+#include "support/GallerySheet.h"
+#include "support/XvfbSession.h"
+#include "support/XvfbTestMain.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(tolvane::AppTheme)
+
+using namespace tolvane;
+
+namespace {
+
+double luminance(const QColor &color)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Publishes the tray's colours on its manager window, as panels that have them do.
+bool publishTrayForeground(const QColor &foreground)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    const auto atom = [connection](const QByteArray &name) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.constData()), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        free(reply);
+        return value;
+    };
+    xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, atom("_NET_SYSTEM_TRAY_S0")), nullptr);
+    const xcb_window_t manager = owner ? owner->owner : XCB_WINDOW_NONE;
+    free(owner);
+    if (manager == XCB_WINDOW_NONE)
+        return false;
+    std::uint32_t values[12] = {};
+    for (int i = 0; i < 12; i += 3) {
+        values[i] = std::uint32_t(foreground.red()) * 257;
+        values[i + 1] = std::uint32_t(foreground.green()) * 257;
+        values[i + 2] = std::uint32_t(foreground.blue()) * 257;
+    }
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, manager, atom("_NET_SYSTEM_TRAY_COLORS"),
+                        XCB_ATOM_CARDINAL, 32, 12, values);
+    xcb_flush(connection);
+    return true;
+}
+
+} // namespace
+
+class XvfbTrayInkTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath("container"));
+        qputenv("TOLVANE_CONTAINER_DIR", QFile::encodeName(m_dir.filePath("container")));
+    }
+
+    void inkFollowsThePanel_data()
+    {
+        QTest::addColumn<QString>("tint");
+        QTest::addColumn<AppTheme>("theme");
+        QTest::addColumn<QColor>("published");
+        // No portal here: the desktop's scheme is the platform's light palette, and the light panel
+        // gets dark ink although the program is set to dark.
+        QTest::newRow("light panel, program dark") << "0xeeeeee" << AppTheme::dark << QColor();
+        // The dark panel publishes its light text colour, and the program set to light follows it.
+        QTest::newRow("dark panel with its colours, program light")
+            << "0x202020" << AppTheme::light << QColor(0xf0, 0xf0, 0xf0);
+    }
+    void inkFollowsThePanel()
+    {
+        QFETCH(QString, tint);
+        QFETCH(AppTheme, theme);
+        QFETCH(QColor, published);
+
+        QProcess trayer;
+        trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                                "--SetDockType", "true", "--transparent", "true", "--alpha", "0", "--tint", tint});
+        QVERIFY(trayer.waitForStarted());
+        QVERIFY(test::XvfbSession::waitForXdotool({"search", "--classname", "trayer"}, 15000));
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        if (published.isValid())
+            QVERIFY(publishTrayForeground(published));
+
+        test::FakeClock clock;
+        UserDefaults defaults(m_dir.filePath(QStringLiteral("defaults-%1.plist").arg(tint)));
+        SettingsStore settings(defaults, clock);
+        settings.setHomeCoordinate(Coordinate{42.0, -83.0});
+        settings.setWorkCoordinate(Coordinate{42.3, -83.2});
+        settings.setTheme(theme);
+        TolvaneApp::Hooks hooks;
+        hooks.configureDiagnostics = [](bool) {};
+        hooks.makePositionSource = [] { return std::make_unique<test::FakePositionSource>(); };
+        hooks.engineDependencies.clock = &clock;
+        hooks.engineDependencies.providerFactory = [&clock](const SettingsStore &) {
+            return std::make_shared<MockTrafficProvider>(clock);
+        };
+        {
+            TolvaneApp app(settings, LaunchArguments{}, hooks);
+            app.showScenes();
+            app.viewModel().stopPolling();
+            app.viewModel().setCurrentResult(app.mockProvider().makeResult());
+            app.viewModel().updateMood();
+            TrayItem *tray = app.trayItem();
+            QCOMPARE(tray->place(), TrayItem::Place::xembed);
+            if (published.isValid())
+                QTRY_COMPARE(tray->panelInk().rgb(), published.rgb());
+            const QRect iconRect = test::settledTrayIconGeometry(*tray->trayIcon());
+            QVERIFY(iconRect.isValid());
+            QTest::qWait(300);
+
+            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            // The panel behind the icon: its corner, where the label never reaches.
+            const QColor panel = shot.pixelColor(iconRect.topLeft());
+            QColor ink = panel;
+            for (int y = iconRect.top(); y <= iconRect.bottom(); ++y) {
+                for (int x = iconRect.left(); x <= iconRect.right(); ++x) {
+                    const QColor pixel = shot.pixelColor(x, y);
+                    if (contrast(pixel, panel) > contrast(ink, panel))
+                        ink = pixel;
+                }
+            }
+            const double ratio = contrast(ink, panel);
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                                  .arg(ink.name(), panel.name())
+                                                  .arg(ratio, 0, 'f', 2)));
+            GallerySheet sheet(QStringLiteral("app-tray-ink-xvfb-") + QString(QTest::currentDataTag()).section(u',', 0, 0).replace(u' ', u'-'), 1);
+            sheet.add(QStringLiteral("%1: %2:1").arg(QTest::currentDataTag()).arg(ratio, 0, 'f', 1),
+                      shot.copy(iconRect.adjusted(-40, -4, 40, 4).intersected(shot.rect())));
+            QVERIFY(!sheet.write().isEmpty());
+        }
+        trayer.terminate();
+        QVERIFY(trayer.waitForFinished(5000));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+int main(int argc, char **argv)
+{
+    return test::runOnXvfb<XvfbTrayInkTest>(argc, argv);
+}
+
+#include "tst_xvfbtrayink.moc"
