@@ -1,5 +1,7 @@
 #include "app/TrayHostWatch.h"
 
+#include "ui/kit/PanelPalette.h"
+
 #include <QAbstractEventDispatcher>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -88,10 +90,7 @@ bool TrayHostWatch::hasStatusNotifierHost() const
 
 std::optional<QColor> TrayHostWatch::foregroundFromTrayColors(const std::uint32_t *values, int count)
 {
-    if (!values || count < 3)
-        return std::nullopt;
-    const auto channel = [](std::uint32_t value) { return int(qMin<std::uint32_t>(value, 0xffff) >> 8); };
-    return QColor(channel(values[0]), channel(values[1]), channel(values[2]));
+    return PanelPalette::trayForeground(values, count);
 }
 
 void TrayHostWatch::recheckManager()

@@ -279,7 +279,8 @@ private slots:
         island.controller->displayConfigurationChanged();
         QCOMPARE(island.controller->model().metrics(), island.metrics);
         QCOMPARE(panel->geometry(), island.controller->model().panelFrame(panel->shadowMargins()));
-        QCOMPARE(panel->geometry().top(), 0);
+        // The new display has a 30-pixel top panel: the island hangs below it.
+        QCOMPARE(panel->geometry().top(), 30);
         QCOMPARE(panel->geometry().height(), 30 + int(panel->shadowMargins().bottom()));
         QCOMPARE(active.size(), 1);
     }
