@@ -11,6 +11,8 @@
 #include "ui/devtools/ScreenshotExporter.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PanelLabel.h"
+#include "ui/kit/PanelPalette.h"
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/maps/DetachedMapView.h"
@@ -265,6 +267,44 @@ private slots:
         QFETCH(TrafficMood, mood);
         QFETCH(QString, text);
         QCOMPARE(ScreenshotExporter::menuBarStripText(result, mood), text);
+    }
+
+    // The strips are the tray item's own panel label on a panel, so the pictures cannot drift from
+    // what a panel shows.
+    void menuBarStripsAreThePanelLabel_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("clear, light panel") << QStringLiteral("31m \u25CF") << ColorScheme::light;
+        QTest::newRow("heavy, dark panel") << QStringLiteral("1h35m \u203C") << ColorScheme::dark;
+        QTest::newRow("no route, dark panel") << QStringLiteral("--") << ColorScheme::dark;
+    }
+    void menuBarStripsAreThePanelLabel()
+    {
+        QFETCH(QString, text);
+        QFETCH(ColorScheme, scheme);
+        const QImage strip = ScreenshotExporter::menuBarStrip(text, scheme)
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        PanelLabelStyle style;
+        style.form = PanelLabelForm::hostText;
+        style.devicePixelRatio = strip.devicePixelRatio();
+        style.ink = PanelPalette::ink().resolved(scheme);
+        style.background = PanelPalette::background().resolved(scheme);
+        const QImage label = renderPanelLabel(text, style).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(!label.isNull());
+        const int inset = (strip.height() - label.height()) / 2;
+        QVERIFY(inset > 0);
+        QCOMPARE(strip.width(), label.width() + 2 * inset);
+        int differing = 0;
+        for (int y = 0; y < label.height(); ++y) {
+            for (int x = 0; x < label.width(); ++x) {
+                if (strip.pixel(x + inset, y + inset) != label.pixel(x, y))
+                    ++differing;
+            }
+        }
+        QCOMPARE(differing, 0);
+        // Around the label lies the panel.
+        QCOMPARE(strip.pixel(1, 1), PanelPalette::background().resolved(scheme).rgb());
     }
 
     // Each congestion stretch colours an equal share of the line's segments.

@@ -17,6 +17,8 @@
 #include "ui/island/NotchModel.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PanelLabel.h"
+#include "ui/kit/PanelPalette.h"
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/SymbolCatalogue.h"
 #include "ui/kit/ViewEnvironment.h"
@@ -69,7 +71,9 @@ constexpr double kLineWidth = 5;
 constexpr double kPinSize = 12;
 constexpr double kLineOpacity = 0.9;
 constexpr double kUnknownOpacity = 0.5;
-constexpr double kStripPadding = 2;
+constexpr double kStripPadding = 4;
+// The icon size of a usual panel.
+constexpr int kStripIconSize = 22;
 constexpr double kPeekContentWidth = 380;
 constexpr QSizeF kMapWindowSize{600, 450};
 
@@ -326,24 +330,6 @@ void exportPopoverShot(Run *run, const ScreenshotSpec &spec)
         run->write(image, spec.name);
 }
 
-QImage menuBarStrip(const QString &text, ColorScheme scheme)
-{
-    // The desktop's menu font at its usual size.
-    const QFont font = QApplication::font("QMenuBar");
-    const QFontMetricsF metrics(font);
-    const QSizeF size(std::ceil(metrics.horizontalAdvance(text)) + 2 * kStripPadding,
-                      std::ceil(metrics.height()) + 2 * kStripPadding);
-    QImage image = canvas(size);
-    if (image.isNull())
-        return image;
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(font);
-    painter.setPen(Palette::primaryLabel().resolved(scheme));
-    painter.drawText(QPointF(kStripPadding, kStripPadding + metrics.ascent()), text);
-    return image;
-}
-
 void exportMenuBarStrips(Run *run)
 {
     const struct {
@@ -529,6 +515,27 @@ std::expected<void, QString> prepareWorkingFolder(const QString &path)
             QFile::remove(entry.filePath());
     }
     return {};
+}
+
+QImage menuBarStrip(const QString &text, ColorScheme scheme)
+{
+    PanelLabelStyle style;
+    style.form = PanelLabelForm::hostText;
+    style.iconSize = kStripIconSize;
+    style.devicePixelRatio = kScale;
+    style.ink = PanelPalette::ink().resolved(scheme);
+    style.background = PanelPalette::background().resolved(scheme);
+    const QImage label = renderPanelLabel(text, style);
+    if (label.isNull())
+        return label;
+    const QSizeF labelSize = label.deviceIndependentSize();
+    QImage image = canvas(labelSize + QSizeF(2 * kStripPadding, 2 * kStripPadding));
+    if (image.isNull())
+        return image;
+    image.fill(PanelPalette::background().resolved(scheme));
+    QPainter painter(&image);
+    painter.drawImage(QRectF(QPointF(kStripPadding, kStripPadding), labelSize), label);
+    return image;
 }
 
 QString menuBarStripText(const std::optional<RouteResult> &result, TrafficMood mood)

@@ -74,6 +74,10 @@ std::expected<void, QString> prepareWorkingFolder(const QString &path);
 // The label of a menu-bar strip: the first route's drive time ("31m", "1h35m") and the mood's glyph,
 // or "--" without a route.
 QString menuBarStripText(const std::optional<RouteResult> &result, TrafficMood mood);
+// A menu-bar strip: the label on a usual panel of `scheme`, drawn by the tray item's own code as a
+// host that shows item labels draws it (the glyph as the item's icon, the text beside it in the
+// panel's ink), with a little of the panel around it.
+QImage menuBarStrip(const QString &text, ColorScheme scheme);
 
 // The colour of line segment `segmentIndex` (from 0) of a route line of `pointCount` points, from
 // the route's congestion stretches: each stretch colours an equal share of the line.
