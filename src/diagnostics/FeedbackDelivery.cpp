@@ -50,6 +50,12 @@ std::optional<QUrl> FeedbackDelivery::batchEndpoint(const QString &host)
     return url;
 }
 
+bool FeedbackDelivery::isAvailable()
+{
+    const std::optional<QString> host = ProductAnalytics::host();
+    return ProductAnalytics::projectToken() && host && batchEndpoint(*host);
+}
+
 QCoro::Task<FeedbackDelivery::Result> FeedbackDelivery::sendFeedback(QString message,
                                                                      std::optional<QString> email)
 {

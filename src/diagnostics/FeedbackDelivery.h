@@ -37,6 +37,9 @@ public:
     // The batch endpoint of an analytics host text: "<host>/batch", one separator whatever the host
     // text ends with. None when the text is not an http(s) address with a host.
     static std::optional<QUrl> batchEndpoint(const QString &host);
+    // Whether this build can deliver feedback at all: it carries an analytics key and a host with
+    // a usable endpoint. Without, every send fails at once.
+    static bool isAvailable();
 
 private:
     QCoro::Task<Result> postFeedback(QString token, QString host, QVariantMap properties);

@@ -24,6 +24,8 @@ public:
     // unexpanded build placeholder ("$(...").
     static std::optional<QString> projectToken();
     static std::optional<QString> host();
+    // The build carries both: diagnostics can be sent at all.
+    static bool isConfigured() { return projectToken() && host(); }
 
     // Sets the client up once; without both credentials nothing happens and nothing is logged.
     static void setup();

@@ -31,7 +31,7 @@ QCoro::Task<std::expected<Coordinate, TrafficProviderError>> GeocodingService::g
     const Geocoder::Result answer = co_await geocoder.geocodeAddressString(address);
     if (!answer) {
         emitFailure(geocodeErrorKind(answer.error()), answer.error());
-        co_return std::unexpected(TrafficProviderError::geocodingFailed());
+        co_return std::unexpected(TrafficProviderError::geocodingFailed(answer.error()));
     }
     if (answer->isEmpty() || !answer->first().hasLocation()) {
         emitFailure(QStringLiteral("no_results"), std::nullopt);
@@ -48,7 +48,7 @@ GeocodingService::reverseGeocode(Coordinate coordinate)
         co_await geocoder.reverseGeocodeLocation(coordinate.latitude, coordinate.longitude);
     if (!answer) {
         emitFailure(QStringLiteral("reverse_") + geocodeErrorKind(answer.error()), answer.error());
-        co_return std::unexpected(TrafficProviderError::geocodingFailed());
+        co_return std::unexpected(TrafficProviderError::geocodingFailed(answer.error()));
     }
     std::optional<QString> line;
     if (!answer->isEmpty()) {
@@ -93,7 +93,7 @@ std::optional<QString> GeocodingService::formatAddress(const std::optional<QStri
 
 QString GeocodingService::geocodeErrorKind(const Error &error)
 {
-    if (error.domain != QLatin1String(kLocationErrorDomain))
+    if (error.domain != QLatin1String(kGeocoderErrorDomain))
         return QStringLiteral("unknown");
     switch (error.code) {
     case GeocoderError::network:

@@ -248,6 +248,9 @@ QCoro::Task<std::optional<Coordinate>> LocationManager::fetchFixLoop(LocationMan
         const int status = self->m_authorizationStatus;
         if (status == LocationAuthorization::restricted || status == LocationAuthorization::denied)
             co_return std::nullopt;
+        // Without a location service no answer will come: waiting out the time-out helps nobody.
+        if (!self->isServiceAvailable())
+            co_return std::nullopt;
         if (self->isAuthorized() && !requested) {
             self->requestFreshLocation();
             requested = true;

@@ -31,6 +31,8 @@ public:
     int authorizationStatus() const { return m_authorizationStatus; }
     const std::optional<PositionFix> &currentLocation() const { return m_currentLocation; }
     bool isAuthorized() const { return m_authorizationStatus == LocationAuthorization::authorizedAlways; }
+    // Whether the desktop has a location service at all (told with authorizationStatusChanged).
+    bool isServiceAvailable() const { return m_source.isServiceAvailable(); }
 
     std::optional<CommuteDirection> detectDirection(const Coordinate &home, const Coordinate &work) const;
     bool isNear(const Coordinate &destination) const;

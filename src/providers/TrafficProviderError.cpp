@@ -67,9 +67,11 @@ TrafficProviderError TrafficProviderError::noRoute()
     return TrafficProviderError(Kind::noRoute);
 }
 
-TrafficProviderError TrafficProviderError::geocodingFailed()
+TrafficProviderError TrafficProviderError::geocodingFailed(std::optional<Error> underlying)
 {
-    return TrafficProviderError(Kind::geocodingFailed);
+    TrafficProviderError error(Kind::geocodingFailed);
+    error.m_underlying = std::move(underlying);
+    return error;
 }
 
 TrafficProviderError TrafficProviderError::invalidAPIKey()

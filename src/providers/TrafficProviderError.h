@@ -22,7 +22,7 @@ public:
         network,     // payload: underlying transport error
         decoding,    // payload: underlying reading error
         noRoute,
-        geocodingFailed,
+        geocodingFailed, // payload: underlying geocoder error, when the service failed
         invalidAPIKey,
     };
 
@@ -36,7 +36,8 @@ public:
     // A response that did not have the expected shape.
     static TrafficProviderError decoding(const DecodingError &underlying);
     static TrafficProviderError noRoute();
-    static TrafficProviderError geocodingFailed();
+    // `underlying`: the geocoder's error, when the service failed rather than found nothing.
+    static TrafficProviderError geocodingFailed(std::optional<Error> underlying = std::nullopt);
     static TrafficProviderError invalidAPIKey();
 
     Kind kind() const { return m_kind; }
@@ -45,7 +46,7 @@ public:
     std::optional<double> retryAfter() const { return m_retryAfter; }
     int statusCode() const { return m_statusCode; }
     QString apiCode() const { return m_apiCode; }
-    // The wrapped error of `network` and `decoding`, else none.
+    // The wrapped error of `network`, `decoding` and a failed service's `geocodingFailed`, else none.
     const std::optional<Error> &underlying() const { return m_underlying; }
 
     // A `network` error wrapping a cancelled URL request: the caller gave up, nothing failed.

@@ -359,9 +359,17 @@ void SettingsStore::flushPendingWrites(bool synchronously)
                                       [](const QString &account) { return KeychainHelper::get(account); });
 }
 
+void SettingsStore::logAddressChangeWithWrite(const QString &name)
+{
+    if (!m_isHydrating && !m_pendingAddressLogs.contains(name))
+        m_pendingAddressLogs.append(name);
+}
+
 void SettingsStore::flushPendingKeychainWrites(bool synchronously)
 {
     m_keychainWriteTimer.stop();
+    for (const QString &name : std::exchange(m_pendingAddressLogs, {}))
+        logSettingChange(name);
     if (m_persistence == Persistence::transient)
         m_pendingKeychain.clear();
     if (m_pendingKeychain.isEmpty())
@@ -423,7 +431,7 @@ void SettingsStore::setHomeAddress(const QString &value)
     const QString old = m_homeAddress;
     assign(m_homeAddress, value, &SettingsStore::homeAddressChanged);
     scheduleKeychainWrite(key::homeAddress, {PendingKeychainWrite::Kind::string, value, {}});
-    logSettingChange(key::homeAddress);
+    logAddressChangeWithWrite(key::homeAddress);
     unpinIfEdited(AddressKind::home, old);
 }
 
@@ -432,7 +440,7 @@ void SettingsStore::setWorkAddress(const QString &value)
     const QString old = m_workAddress;
     assign(m_workAddress, value, &SettingsStore::workAddressChanged);
     scheduleKeychainWrite(key::workAddress, {PendingKeychainWrite::Kind::string, value, {}});
-    logSettingChange(key::workAddress);
+    logAddressChangeWithWrite(key::workAddress);
     unpinIfEdited(AddressKind::work, old);
 }
 
@@ -440,14 +448,14 @@ void SettingsStore::setDevHomeAddress(const QString &value)
 {
     assign(m_devHomeAddress, value, &SettingsStore::devHomeAddressChanged);
     scheduleKeychainWrite(key::devHomeAddress, {PendingKeychainWrite::Kind::string, value, {}});
-    logSettingChange(key::devHomeAddress);
+    logAddressChangeWithWrite(key::devHomeAddress);
 }
 
 void SettingsStore::setDevWorkAddress(const QString &value)
 {
     assign(m_devWorkAddress, value, &SettingsStore::devWorkAddressChanged);
     scheduleKeychainWrite(key::devWorkAddress, {PendingKeychainWrite::Kind::string, value, {}});
-    logSettingChange(key::devWorkAddress);
+    logAddressChangeWithWrite(key::devWorkAddress);
 }
 
 #define TOLVANE_COORDINATE_SETTER(Name, name)                                                                \

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
@@ -317,6 +318,9 @@ private:
     void scheduleDefaultsWrite(const QString &key, const QVariant &value);
     void scheduleKeychainWrite(const QString &account, PendingKeychainWrite write);
     void flushPendingKeychainWrites(bool synchronously);
+    // Address texts change with every keystroke: their change is logged once, with the coalesced
+    // write that commits the value.
+    void logAddressChangeWithWrite(const QString &name);
     void logSettingChange(const QString &name, const std::optional<QString> &value = std::nullopt);
     void send(SettingsChange change);
     void unpinIfEdited(AddressKind kind, const QString &oldAddress);
@@ -331,6 +335,7 @@ private:
     QHash<QString, QVariant> m_pendingDefaults;
     QTimer m_writeTimer;
     QHash<QString, PendingKeychainWrite> m_pendingKeychain;
+    QStringList m_pendingAddressLogs;
     QTimer m_keychainWriteTimer;
     QMetaObject::Connection m_terminationObserver;
     bool m_isHydrating = true;

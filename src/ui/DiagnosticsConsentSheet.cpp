@@ -1,7 +1,12 @@
 #include "ui/DiagnosticsConsentSheet.h"
 
+#include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/SymbolCatalogue.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/preferences/FormLabel.h"
+#include "ui/preferences/SettingsPaneForm.h"
+#include "ui/preferences/SettingsStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,8 +24,9 @@ constexpr int padding = 20;
 constexpr int rowSpacing = 14;
 constexpr int titleRowSpacing = 8;
 constexpr double titlePoints = 15;
-constexpr double messagePoints = 12;
-constexpr int messageExtraLineSpacing = 2;
+constexpr double messagePoints = 13;
+// Room between a button's title and its bezel, each side, beyond what the style gives.
+constexpr int buttonPadding = 12;
 const QString symbolName = QStringLiteral("hand.wave.fill");
 
 QPixmap waveSymbol(double devicePixelRatio)
@@ -29,42 +35,19 @@ QPixmap waveSymbol(double devicePixelRatio)
                                                      QFont::DemiBold, devicePixelRatio));
 }
 
-QFont titleFont(const QFont &base)
+void padButton(QPushButton *button)
 {
-    QFont font = base;
-    font.setPointSizeF(titlePoints);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
-QFont messageFont(const QFont &base)
-{
-    QFont font = base;
-    font.setPointSizeF(messagePoints);
-    return font;
-}
-
-// Secondary text: the window text colour at reduced strength, as secondary labels are drawn.
-QColor secondaryColor(const QPalette &palette)
-{
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.6f);
-    return color;
-}
-
-QString messageHtml(const QString &text)
-{
-    return QStringLiteral("<p style=\"-qt-line-height-type: line-distance; line-height: %1px;\">%2</p>")
-        .arg(messageExtraLineSpacing)
-        .arg(text.toHtmlEscaped());
+    button->setMinimumWidth(button->sizeHint().width() + 2 * buttonPadding);
 }
 } // namespace look
 
 } // namespace
 
 DiagnosticsConsentSheet::DiagnosticsConsentSheet(std::function<void()> onAccept,
-                                                 std::function<void()> onDecline, QWidget *parent)
-    : QDialog(parent), m_onAccept(std::move(onAccept)), m_onDecline(std::move(onDecline))
+                                                 std::function<void()> onDecline, QWidget *parent,
+                                                 std::function<void()> onDismiss)
+    : QDialog(parent), m_onAccept(std::move(onAccept)), m_onDecline(std::move(onDecline)),
+      m_onDismiss(std::move(onDismiss))
 {
     setWindowTitle(kTitle);
     setModal(true);
@@ -81,22 +64,19 @@ DiagnosticsConsentSheet::DiagnosticsConsentSheet(std::function<void()> onAccept,
     symbol->setObjectName(QStringLiteral("symbol"));
     // Drawn at least at double density, so it stays crisp on a scaled or rendered surface.
     symbol->setPixmap(look::waveSymbol(std::max(devicePixelRatioF(), 2.0)));
-    auto *title = new QLabel(kTitle, this);
+    // The Settings window's type: the desktop's font at the sizes the panes and sheets use.
+    auto *title = new FormLabel(kTitle, this);
     title->setObjectName(QStringLiteral("title"));
-    title->setFont(look::titleFont(font()));
+    title->setFont(SettingsStyle::font(look::titlePoints, QFont::DemiBold));
     titleRow->addWidget(symbol, 0, Qt::AlignVCenter);
     titleRow->addWidget(title, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     column->addLayout(titleRow);
 
-    auto *message = new QLabel(look::messageHtml(kMessage), this);
+    auto *message = new FormLabel(kMessage, Palette::secondaryLabel(), this);
     message->setObjectName(QStringLiteral("message"));
-    message->setTextFormat(Qt::RichText);
     message->setWordWrap(true);
-    message->setFont(look::messageFont(font()));
-    QPalette messagePalette = message->palette();
-    messagePalette.setColor(QPalette::WindowText, look::secondaryColor(palette()));
-    message->setPalette(messagePalette);
+    message->setFont(SettingsStyle::font(look::messagePoints));
     // Never squeezed: the text takes all the lines it needs.
     message->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     column->addWidget(message);
@@ -109,6 +89,8 @@ DiagnosticsConsentSheet::DiagnosticsConsentSheet(std::function<void()> onAccept,
     auto *accept = new QPushButton(kAcceptTitle, this);
     accept->setObjectName(QStringLiteral("accept"));
     accept->setDefault(true);
+    look::padButton(decline);
+    look::padButton(accept);
     buttonRow->addWidget(decline);
     buttonRow->addWidget(accept);
     column->addLayout(buttonRow);
@@ -117,7 +99,10 @@ DiagnosticsConsentSheet::DiagnosticsConsentSheet(std::function<void()> onAccept,
     column->activate();
     setFixedHeight(std::max(column->totalHeightForWidth(look::width), column->totalMinimumSize().height()));
 
-    connect(decline, &QPushButton::clicked, this, [this] { reject(); });
+    connect(decline, &QPushButton::clicked, this, [this] {
+        if (m_onDecline)
+            m_onDecline();
+    });
     connect(accept, &QPushButton::clicked, this, [this] {
         if (m_onAccept)
             m_onAccept();
@@ -126,8 +111,30 @@ DiagnosticsConsentSheet::DiagnosticsConsentSheet(std::function<void()> onAccept,
 
 void DiagnosticsConsentSheet::reject()
 {
-    if (m_onDecline)
-        m_onDecline();
+    // Closing is no answer: the owner keeps the question open and asks again when it is next due.
+    if (m_onDismiss)
+        m_onDismiss();
+    else
+        QDialog::reject();
+}
+
+void DiagnosticsConsentSheet::showEvent(QShowEvent *event)
+{
+    // A window takes no palette from the window it is opened over: follow the scheme around it.
+    disconnect(m_environmentConnection);
+    m_environmentConnection =
+        connect(ViewEnvironment::of(this), &ViewEnvironment::changed, this, [this] { applyScheme(); });
+    applyScheme();
+    QDialog::showEvent(event);
+}
+
+void DiagnosticsConsentSheet::applyScheme()
+{
+    const ColorScheme scheme = ViewEnvironment::of(this)->colorScheme();
+    QPalette palette = formPalette(scheme);
+    palette.setColor(QPalette::Window, SettingsPaneForm::backgroundColor(scheme));
+    setPalette(palette);
+    setAutoFillBackground(true);
 }
 
 } // namespace tolvane

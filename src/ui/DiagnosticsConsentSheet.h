@@ -7,8 +7,9 @@
 namespace tolvane {
 
 // The one-time question whether diagnostics may leave the machine. The sheet only reports the
-// answer: its owner resolves consent and closes it. Return presses "Sure, Count Me In", Escape
-// presses "No Thanks".
+// answer: its owner resolves consent and closes it. Return presses "Sure, Count Me In". Escape and
+// the window's close button answer nothing: the sheet reports that it was dismissed, and the
+// question stays open. It looks like the Settings window it is opened over.
 class DiagnosticsConsentSheet : public QDialog {
     Q_OBJECT
 public:
@@ -20,15 +21,23 @@ public:
     static inline const QString kDeclineTitle = QStringLiteral("No Thanks");
     static inline const QString kAcceptTitle = QStringLiteral("Sure, Count Me In");
 
+    // `onDismiss`: the sheet was closed without an answer; none closes it quietly.
     DiagnosticsConsentSheet(std::function<void()> onAccept, std::function<void()> onDecline,
-                            QWidget *parent = nullptr);
+                            QWidget *parent = nullptr, std::function<void()> onDismiss = {});
 
-    // Escape and the window's close button decline, like "No Thanks".
+    // Escape and the window's close button: no answer.
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void applyScheme();
+
     std::function<void()> m_onAccept;
     std::function<void()> m_onDecline;
+    std::function<void()> m_onDismiss;
+    QMetaObject::Connection m_environmentConnection;
 };
 
 } // namespace tolvane

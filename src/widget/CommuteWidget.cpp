@@ -8,6 +8,7 @@ namespace {
 constexpr auto kDisplayName = "Commute";
 constexpr auto kDescription = "Your drive time, and how it moved through the commute.";
 constexpr auto kWidgetUrl = "tolvane://map?from=widget";
+constexpr auto kSetUpUrl = "tolvane://preferences?from=widget";
 } // namespace
 
 const WidgetConfiguration &CommuteWidget::configuration()
@@ -24,6 +25,13 @@ const WidgetConfiguration &CommuteWidget::configuration()
 QUrl CommuteWidget::widgetUrl()
 {
     return QUrl(QString::fromLatin1(kWidgetUrl));
+}
+
+QUrl CommuteWidget::widgetUrl(const CommuteWidgetState &state)
+{
+    if (state.as<CommuteWidgetState::NotConfigured>())
+        return QUrl(QString::fromLatin1(kSetUpUrl));
+    return widgetUrl();
 }
 
 WidgetFamily CommuteWidget::familyForDrawing(const QString &name)

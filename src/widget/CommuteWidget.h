@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widget/CommuteWidgetState.h"
 #include "widget/views/WidgetFamily.h"
 
 #include <QList>
@@ -23,8 +24,11 @@ namespace CommuteWidget {
 // "TolvaneCommuteWidget", "Commute", small, medium and large.
 const WidgetConfiguration &configuration();
 
-// Where a click anywhere on the widget leads, in every state: the main program's traffic map.
+// Where a click anywhere on the widget leads: the main program's traffic map.
 QUrl widgetUrl();
+// The same for a widget showing `state`: while the addresses are not set up, the main program's
+// Settings, where they are entered (a map would have nothing to show).
+QUrl widgetUrl(const CommuteWidgetState &state);
 
 // A family name of the placements record as drawn: a name this version does not know (a later
 // version's) draws the medium layout.

@@ -67,7 +67,7 @@ void CommuteWidgetView::setEnvironmentFamily(QWidget *host, WidgetFamily family)
 
 QUrl CommuteWidgetView::widgetUrl() const
 {
-    return CommuteWidget::widgetUrl();
+    return CommuteWidget::widgetUrl(m_entry.state);
 }
 
 void CommuteWidgetView::refresh()

@@ -47,8 +47,8 @@ CommuteWidgetContent presentCommuteWidget(const CommuteEntry &entry,
                                           WidgetFamily environmentFamily);
 
 // The view built for every timeline entry: the family layout, the off-window view or the message
-// view, as the entry's state asks. The whole of it is one link, `widgetUrl()`, in every state; the
-// host opens it on a click. It draws no background of its own: the host's container does.
+// view, as the entry's state asks. The whole of it is one link, `widgetUrl()` (the map, or Settings
+// while the addresses are missing); the host opens it on a click. It draws no background of its own: the host's container does.
 class CommuteWidgetView : public QWidget {
     Q_OBJECT
 public:

@@ -102,9 +102,10 @@ void WidgetHost::showWindow(qsizetype index)
         placement.position = freeSpot(primaryArea(), wanted.size(), takenRects());
     window->move(placement.position);
     m_windows[index] = window;
-    connect(window, &WidgetWindow::clicked, this, [this] {
+    // The link of what the window shows: Settings while the addresses are missing, else the map.
+    connect(window, &WidgetWindow::clicked, this, [this, window] {
         if (m_opener)
-            m_opener(CommuteWidget::widgetUrl());
+            m_opener(window->rootView()->widgetUrl());
     });
     connect(window, &WidgetWindow::moved, this,
             [this, window](const QPoint &position) { recordMove(window, position); });

@@ -197,13 +197,14 @@ private slots:
         QTest::addColumn<QString>("domain");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("kind");
-        const QString cl = QString::fromLatin1(kLocationErrorDomain);
+        const QString cl = QString::fromLatin1(kGeocoderErrorDomain);
         QTest::newRow("network") << cl << 2 << "network";
         QTest::newRow("no result") << cl << 8 << "no_results";
         QTest::newRow("partial") << cl << 9 << "partial_result";
         QTest::newRow("cancelled") << cl << 10 << "cancelled";
         QTest::newRow("other") << cl << 1 << "cl_1";
         QTest::newRow("foreign") << QString::fromLatin1(kUrlErrorDomain) << 2 << "unknown";
+        QTest::newRow("a position error") << QString::fromLatin1(kLocationErrorDomain) << 2 << "unknown";
     }
     void errorKinds()
     {

@@ -421,7 +421,45 @@ private slots:
         Fixture f;
         f.markLog();
         QVERIFY(f.store().setProperty(property.toLatin1().constData(), value));
+        // An address's line comes with the coalesced write of its value.
+        if (property.endsWith(QStringLiteral("Address"))) {
+            QCOMPARE(f.lines(), QStringList());
+            f.store().flushPendingWrites(true);
+        }
         QCOMPARE(f.lines(), QStringList{kChangedLine + u' ' + line});
+    }
+
+    // Typing an address letter by letter stores every text at once but logs one line, for the value
+    // the coalesced write commits; a later edit logs again.
+    void typedAddressLogsOneLine_data()
+    {
+        QTest::addColumn<QString>("property");
+        QTest::newRow("home") << "homeAddress";
+        QTest::newRow("work") << "workAddress";
+        QTest::newRow("developer home") << "devHomeAddress";
+        QTest::newRow("developer work") << "devWorkAddress";
+    }
+    void typedAddressLogsOneLine()
+    {
+        QFETCH(QString, property);
+        Fixture f;
+        settle();
+        f.markLog();
+        const QString typed = QStringLiteral("24 Lindower Strasse Nord");
+        for (qsizetype i = 1; i <= typed.size(); ++i)
+            QVERIFY(f.store().setProperty(property.toLatin1().constData(), typed.left(i)));
+        QCOMPARE(f.store().property(property.toLatin1().constData()).toString(), typed);
+        QCOMPARE(f.lines(), QStringList());
+        const QStringList one{kChangedLine + QStringLiteral(" name=") + property};
+        QTRY_COMPARE_WITH_TIMEOUT(f.lines(), one, 2000);
+        QTest::qWait(400); // nothing more follows
+        QCOMPARE(f.lines(), one);
+
+        QVERIFY(f.store().setProperty(property.toLatin1().constData(), typed + QStringLiteral(" 2")));
+        QTRY_COMPARE_WITH_TIMEOUT(f.lines().size(), 2, 2000);
+        // The typed text itself is never in the log.
+        for (const QString &line : f.everyLine())
+            QVERIFY(!line.contains(QStringLiteral("Lindower")));
     }
 
     void persistencePaths()
@@ -516,9 +554,11 @@ private slots:
         f.store().setHomeAddress(newAddress);
         QCOMPARE(f.store().homeCoordinatePinned(), pinnedAfter);
         QCOMPARE(f.store().workCoordinatePinned(), true);
-        QStringList expected{"setting changed name=homeAddress"};
+        f.store().flushPendingWrites(true);
+        QStringList expected;
         if (!pinnedAfter)
             expected << "setting changed name=homeCoordinatePinned value=false";
+        expected << "setting changed name=homeAddress";
         QCOMPARE(f.lines(), expected);
     }
 

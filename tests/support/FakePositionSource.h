@@ -11,6 +11,7 @@ public:
     using PositionSource::PositionSource;
 
     int authorizationStatus() const override { return m_status; }
+    bool isServiceAvailable() const override { return m_serviceAvailable; }
     void requestAuthorization() override
     {
         ++authorizationRequests;
@@ -23,6 +24,11 @@ public:
     void setStatus(int status)
     {
         m_status = status;
+        emit authorizationChanged();
+    }
+    void setServiceAvailable(bool available)
+    {
+        m_serviceAvailable = available;
         emit authorizationChanged();
     }
     void deliver(double latitude, double longitude, const QDateTime &timestamp)
@@ -40,6 +46,7 @@ public:
 
 private:
     int m_status = LocationAuthorization::notDetermined;
+    bool m_serviceAvailable = true;
 };
 
 } // namespace tolvane::test

@@ -3,7 +3,9 @@
 
 #include "platform/system/PositionSource.h"
 #include "ui/kit/Palette.h"
+#include "platform/net/Geocoder.h"
 #include "ui/preferences/GeneralPanePresenter.h"
+#include "ui/preferences/LookUpFailure.h"
 #include "ui/preferences/PrivacyPanePresenter.h"
 #include "ui/preferences/RoutesPanePresenter.h"
 
@@ -13,6 +15,7 @@ using namespace tolvane;
 
 Q_DECLARE_METATYPE(tolvane::AddressStatusKind)
 Q_DECLARE_METATYPE(tolvane::LocationAccessAction)
+Q_DECLARE_METATYPE(tolvane::TrafficProviderError)
 
 class PanePresentersTest : public QObject {
     Q_OBJECT
@@ -114,6 +117,89 @@ private slots:
             QCOMPARE(row.status.tint, Palette::orange());
         if (status == AddressStatusKind::pinned || status == AddressStatusKind::found)
             QCOMPARE(row.status.tint, AdaptiveColor::fixed(Palette::brandGreen()));
+        // A failure is written under the row; the field describes its status in words.
+        QCOMPARE(row.message, status == AddressStatusKind::failed ? std::optional(help) : std::nullopt);
+        QCOMPARE(row.fieldDescription, help);
+    }
+
+    // The geocoder's error, as the look-up service passes it on, read as what the user can act on.
+    void lookUpFailures_data()
+    {
+        QTest::addColumn<TrafficProviderError>("error");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("httpStatus");
+        QTest::addColumn<QString>("text");
+        using K = LookUpFailureKind;
+        const QString geocoder = QString::fromLatin1(kGeocoderErrorDomain);
+        const auto network = [&](Error cause) { return Error(geocoder, GeocoderError::network, {}, cause); };
+        const auto status = [&](int code) {
+            return network(Error(QString::fromLatin1(kUrlErrorDomain), UrlError::badServerResponse, {},
+                                 Error(QString::fromLatin1(kHttpStatusErrorDomain), code)));
+        };
+        using E = TrafficProviderError;
+        QTest::newRow("blank or no place") << E::geocodingFailed() << int(K::notFound) << 0
+                                           << "Couldn't find this address";
+        QTest::newRow("reverse: no place") << E::geocodingFailed(Error(geocoder, GeocoderError::noResult))
+                                           << int(K::notFound) << 0 << LookUpFailureText::notFound;
+        QTest::newRow("host not found") << E::geocodingFailed(network(Error::url(UrlError::cannotFindHost)))
+                                        << int(K::unreachable) << 0 << LookUpFailureText::unreachable;
+        QTest::newRow("offline") << E::geocodingFailed(network(Error::url(UrlError::notConnectedToInternet)))
+                                 << int(K::unreachable) << 0 << LookUpFailureText::unreachable;
+        QTest::newRow("connection refused")
+            << E::geocodingFailed(network(Error::url(UrlError::cannotConnectToHost))) << int(K::unreachable) << 0
+            << LookUpFailureText::unreachable;
+        QTest::newRow("TLS failed") << E::geocodingFailed(network(Error::url(UrlError::secureConnectionFailed)))
+                                    << int(K::unreachable) << 0 << LookUpFailureText::unreachable;
+        QTest::newRow("time-out") << E::geocodingFailed(network(Error::url(UrlError::timedOut)))
+                                  << int(K::timedOut) << 0 << LookUpFailureText::timedOut;
+        QTest::newRow("unreadable") << E::geocodingFailed(network(Error::url(UrlError::cannotParseResponse)))
+                                    << int(K::unreadable) << 0 << LookUpFailureText::unreadable;
+        QTest::newRow("500") << E::geocodingFailed(status(500)) << int(K::serverFailed) << 500
+                             << QStringLiteral("Can't reach the address service (server error 500). Tolvane "
+                                               "won't retry by itself \u2014 press Look Up to try again later.");
+        QTest::newRow("503") << E::geocodingFailed(status(503)) << int(K::serverFailed) << 503
+                             << LookUpFailureText::serverFailed.arg(503);
+        QTest::newRow("429") << E::geocodingFailed(status(429)) << int(K::rateLimited) << 429
+                             << LookUpFailureText::rateLimited;
+        QTest::newRow("403") << E::geocodingFailed(status(403)) << int(K::refused) << 403
+                             << QStringLiteral("The address service refused the request (error 403). Tolvane "
+                                               "won't retry by itself.");
+        QTest::newRow("400") << E::geocodingFailed(status(400)) << int(K::refused) << 400
+                             << LookUpFailureText::refused.arg(400);
+    }
+    void lookUpFailures()
+    {
+        QFETCH(TrafficProviderError, error);
+        QFETCH(int, kind);
+        QFETCH(int, httpStatus);
+        QFETCH(QString, text);
+        const LookUpFailure failure = lookUpFailureOf(error);
+        QCOMPARE(int(failure.kind), kind);
+        QCOMPARE(failure.httpStatus, httpStatus);
+        QCOMPARE(lookUpFailureText(failure), text);
+        // Every failure of the service says that nothing is retried.
+        if (failure.kind != LookUpFailureKind::notFound)
+            QVERIFY(text.contains(QStringLiteral("Tolvane won't retry by itself")));
+    }
+
+    void locationFailures_data()
+    {
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<bool>("authorized");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no location service") << false << false << LocationFailureText::unavailable;
+        QTest::newRow("no location service, once allowed") << false << true << LocationFailureText::unavailable;
+        QTest::newRow("access off") << true << false
+                                    << QStringLiteral("Location access is off. Turn it on in Settings "
+                                                      "\u203a Privacy \u203a Location Services.");
+        QTest::newRow("no fix") << true << true << "Couldn't get a location fix \u2014 try again";
+    }
+    void locationFailures()
+    {
+        QFETCH(bool, available);
+        QFETCH(bool, authorized);
+        QFETCH(QString, text);
+        QCOMPARE(locationFailureText(locationFailureOf(available, authorized)), text);
     }
 
     void captureRenderShowsTheSampleReadOnly()
@@ -159,6 +245,12 @@ private slots:
         QCOMPARE(model.dot, green ? AdaptiveColor::fixed(Palette::brandGreen()) : Palette::secondaryLabel());
         QCOMPARE(model.action, action);
         QCOMPARE(model.actionTitle, button);
+
+        // Without a location service there is nothing to ask and nothing to open, whatever the status.
+        const LocationAccessModel none = presentLocationAccess(status, false);
+        QCOMPARE(none.statusText, QStringLiteral("Not available on this desktop"));
+        QCOMPARE(none.action, LocationAccessAction::none);
+        QCOMPARE(none.dot, Palette::secondaryLabel());
     }
 
     void devOverrideWarning()

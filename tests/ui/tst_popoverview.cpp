@@ -35,6 +35,7 @@ Q_DECLARE_METATYPE(tolvane::TrafficMood)
 Q_DECLARE_METATYPE(tolvane::PopoverModel::RouteArea)
 Q_DECLARE_METATYPE(tolvane::PopoverHeaderStatus::Kind)
 Q_DECLARE_METATYPE(std::optional<tolvane::TrafficMood>)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 using namespace tolvane;
 
@@ -190,24 +191,37 @@ private slots:
         }
     }
 
+    // Without both addresses the header prompts for them; with both it never does: it shows the
+    // loading phrase before the first answer and the failure wording after failed refreshes.
     void headerStatus_data()
     {
+        QTest::addColumn<bool>("addresses");
         QTest::addColumn<bool>("hasResult");
         QTest::addColumn<bool>("loading");
         QTest::addColumn<int>("failures");
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("text");
-        QTest::newRow("loading, no result") << false << true << 0 << Kind::loading << "Scouting the roads";
-        QTest::newRow("loading with a kept result") << true << true << 0 << Kind::route << "";
-        QTest::newRow("2 failures, no result") << false << false << 2 << Kind::empty << "";
-        QTest::newRow("3 failures, no result") << false << false << 3 << Kind::error << "Lost signal";
+        QTest::newRow("loading, no result") << false << false << true << 0 << Kind::loading << "Scouting the roads";
+        QTest::newRow("loading with a kept result") << false << true << true << 0 << Kind::route << "";
+        QTest::newRow("2 failures, no result, no addresses") << false << false << false << 2 << Kind::empty << "";
+        QTest::newRow("3 failures, no result") << false << false << false << 3 << Kind::error << "Lost signal";
         QTest::newRow("loading and 3 failures, no result")
-            << false << true << 3 << Kind::loading << "Scouting the roads";
-        QTest::newRow("3 failures with a kept result") << true << false << 5 << Kind::route << "";
-        QTest::newRow("nothing yet") << false << false << 0 << Kind::empty << "";
+            << false << false << true << 3 << Kind::loading << "Scouting the roads";
+        QTest::newRow("3 failures with a kept result") << false << true << false << 5 << Kind::route << "";
+        QTest::newRow("nothing yet, no addresses") << false << false << false << 0 << Kind::empty << "";
+
+        QTest::newRow("addresses, nothing yet")
+            << true << false << false << 0 << Kind::loading << "Scouting the roads";
+        QTest::newRow("addresses, 1 failure") << true << false << false << 1 << Kind::error << "Offline";
+        QTest::newRow("addresses, 2 failures") << true << false << false << 2 << Kind::error << "Offline";
+        QTest::newRow("addresses, 3 failures") << true << false << false << 3 << Kind::error << "Lost signal";
+        QTest::newRow("addresses, loading after 2 failures")
+            << true << false << true << 2 << Kind::loading << "Scouting the roads";
+        QTest::newRow("addresses, a result") << true << true << false << 1 << Kind::route << "";
     }
     void headerStatus()
     {
+        QFETCH(bool, addresses);
         QFETCH(bool, hasResult);
         QFETCH(bool, loading);
         QFETCH(int, failures);
@@ -215,10 +229,46 @@ private slots:
         QFETCH(QString, text);
         const std::optional<RouteResult> result =
             hasResult ? std::optional<RouteResult>(resultOf({30})) : std::nullopt;
-        const PopoverHeaderStatus status =
-            tolvane::headerStatus(stateWith(result, loading, failures), kPhrases);
+        PopoverState state = stateWith(result, loading, failures);
+        state.addressesKnown = addresses;
+        state.lastErrorKind = failures ? std::optional(QStringLiteral("offline")) : std::nullopt;
+        const PopoverHeaderStatus status = tolvane::headerStatus(state, kPhrases);
         QCOMPARE(status.kind, kind);
         QCOMPARE(kind == Kind::loading ? status.phrase : status.title, text);
+    }
+
+    // The failure wording follows the engine's last error kind; an answer without any route says so;
+    // developer mode's forced empty state stays the set-up prompt.
+    void headerStatusWithAddresses_data()
+    {
+        QTest::addColumn<std::optional<QString>>("errorKind");
+        QTest::addColumn<bool>("emptyResult");
+        QTest::addColumn<bool>("devMode");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("text");
+        const std::optional<QString> none;
+        QTest::newRow("address not found") << std::optional<QString>("geocoding_failed") << false << false
+                                           << Kind::error << "Address not found";
+        QTest::newRow("rate limited") << std::optional<QString>("rate_limited") << false << false << Kind::error
+                                      << "Rate limited";
+        QTest::newRow("an answer without routes") << none << true << false << Kind::error << "No route";
+        QTest::newRow("developer mode, forced empty") << none << false << true << Kind::empty << "";
+    }
+    void headerStatusWithAddresses()
+    {
+        QFETCH(std::optional<QString>, errorKind);
+        QFETCH(bool, emptyResult);
+        QFETCH(bool, devMode);
+        QFETCH(Kind, kind);
+        QFETCH(QString, text);
+        PopoverState state = stateWith(emptyResult ? std::optional(resultOf({})) : std::nullopt, false,
+                                       errorKind ? 1 : 0);
+        state.addressesKnown = true;
+        state.isDevMode = devMode;
+        state.lastErrorKind = errorKind;
+        const PopoverHeaderStatus status = tolvane::headerStatus(state, kPhrases);
+        QCOMPARE(status.kind, kind);
+        QCOMPARE(status.title, text);
     }
 
     void arrivalCountsFromThePinnedClock()

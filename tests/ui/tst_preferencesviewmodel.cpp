@@ -102,10 +102,11 @@ private slots:
             << work << "2 Work Street" << false << true << 200 << found << 1 << true << none << 1;
         QTest::newRow("no result") << home << "Nowhere" << false << true << 200 << QByteArray("[]") << 1
                                    << false << notFound << 0;
-        QTest::newRow("server error")
-            << work << "Somewhere" << false << true << 503 << QByteArray("{}") << 1 << false << notFound << 0;
+        QTest::newRow("server error") << work << "Somewhere" << false << true << 503 << QByteArray("{}") << 1
+                                      << false << std::optional(LookUpFailureText::serverFailed.arg(503)) << 0;
         QTest::newRow("unreadable answer") << home << "Somewhere" << false << true << 200
-                                           << QByteArray("<html>") << 1 << false << notFound << 0;
+                                           << QByteArray("<html>") << 1 << false
+                                           << std::optional(LookUpFailureText::unreadable) << 0;
         QTest::newRow("blank: not looked up")
             << home << " \t " << false << true << 200 << found << 0 << false << none << 0;
         QTest::newRow("pinned: not looked up")
@@ -153,6 +154,55 @@ private slots:
         QCOMPARE(model.geocodingError(otherKind), std::nullopt);
         QCOMPARE(model.lastGeocoded(addressKind), stored ? std::optional(address) : std::nullopt);
         QCOMPARE(f.addressesConfigured, configured);
+    }
+
+    // Each way a look-up can fail against a real server reads differently: nothing found, the
+    // service unreachable (refused connection, no answer in time, 5xx) or refusing (429, 4xx). No
+    // failure is retried: exactly one request reaches the server.
+    void lookUpFailureKinds_data()
+    {
+        QTest::addColumn<QString>("server"); // "stopped", "stall" or "answer"
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("refused connection") << "stopped" << 0 << QByteArray() << LookUpFailureText::unreachable << 0;
+        QTest::newRow("time-out") << "stall" << 0 << QByteArray() << LookUpFailureText::timedOut << 1;
+        QTest::newRow("500") << "answer" << 500 << QByteArray("oops")
+                             << LookUpFailureText::serverFailed.arg(500) << 1;
+        QTest::newRow("429") << "answer" << 429 << QByteArray("slow down") << LookUpFailureText::rateLimited << 1;
+        QTest::newRow("403") << "answer" << 403 << QByteArray("no") << LookUpFailureText::refused.arg(403) << 1;
+        QTest::newRow("empty result") << "answer" << 200 << QByteArray("[]") << LookUpFailureText::notFound << 1;
+        QTest::newRow("unreadable") << "answer" << 200 << QByteArray("<html>") << LookUpFailureText::unreadable
+                                    << 1;
+    }
+    void lookUpFailureKinds()
+    {
+        QFETCH(QString, server);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        QFETCH(int, requests);
+        PreferencesFixture f;
+        f.http.setTimeout(200ms);
+        if (server == u"stopped") {
+            f.geocodingServer.stop();
+        } else if (server == u"stall") {
+            Response response;
+            response.stall = true;
+            f.geocodingServer.setRoute("/search", response);
+        } else {
+            f.geocodingServer.setRoute("/search", Response::text(body, status));
+        }
+        f.settings->setHomeAddress(QStringLiteral("1 Home Road"));
+        PreferencesViewModel &model = f.makeModel();
+
+        model.geocode(AddressKind::home);
+        QVERIFY(PreferencesFixture::settle([&] { return !model.isGeocodingHome(); }));
+        QCOMPARE(model.homeGeocodingError(), std::optional(expected));
+        QTest::qWait(50); // nothing else goes out
+        QCOMPARE(f.geocodingServer.requestCount(), requests);
+        QCOMPARE(f.settings->homeCoordinate(), std::nullopt);
     }
 
     // An address found in an earlier run is not looked up until its text changes; a failed look-up
@@ -240,6 +290,9 @@ private slots:
                                     << std::optional(PreferencesViewModel::kLocationAccessOffText) << none;
         QTest::newRow("no fix in time")
             << granted << false << 200 << std::optional(PreferencesViewModel::kNoLocationFixText) << none;
+        // No location service on the desktop: said at once, not after waiting out the time-out.
+        QTest::newRow("no location service")
+            << -1 << false << 200 << std::optional(LocationFailureText::unavailable) << none;
         QTest::newRow("fix with address")
             << granted << true << 200 << none << std::optional<QString>("18 Lindower Str., Berlin, BE");
         QTest::newRow("fix without address")
@@ -260,7 +313,10 @@ private slots:
                 reverseStatus));
         f.settings->applyGeocodedCoordinate(kWork, AddressKind::work);
         f.settings->setHomeAddress(QStringLiteral("typed text"));
-        f.positions.setStatus(authorization);
+        if (authorization < 0)
+            f.positions.setServiceAvailable(false);
+        else
+            f.positions.setStatus(authorization);
         DiagnosticsRecorder recorder;
         PreferencesViewModel &model = f.makeModel();
 
@@ -269,7 +325,7 @@ private slots:
         if (fix) {
             f.positions.deliver(kHome.latitude, kHome.longitude, f.clock.now());
             f.clock.advance(250ms);
-        } else {
+        } else if (authorization >= 0) {
             f.clock.advance(21s);
         }
         QVERIFY(PreferencesFixture::settle([&] { return !model.isGeocodingHome(); }));

@@ -189,7 +189,9 @@ private slots:
         CommuteWidgetView::setEnvironmentFamily(&host, environmentFamily);
         CommuteWidgetView view(entry, familyOverride, &host);
         QCOMPARE(view.content(), content);
-        QCOMPARE(view.widgetUrl(), CommuteWidget::widgetUrl());
+        QCOMPARE(view.widgetUrl(), CommuteWidget::widgetUrl(entry.state));
+        QCOMPARE(view.widgetUrl().host(),
+                 entry.state.as<CommuteWidgetState::NotConfigured>() ? "preferences" : "map");
     }
 
     void backgroundRunsTopToBottom_data()
@@ -407,7 +409,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(60, 60));
-        QCOMPARE(opener.urls, QList<QUrl>{QUrl("tolvane://map?from=widget")});
+        // "Set your addresses" leads to Settings, where they are entered; every other state to the map.
+        const QUrl expected(state.as<CommuteWidgetState::NotConfigured>() ? "tolvane://preferences?from=widget"
+                                                                          : "tolvane://map?from=widget");
+        QCOMPARE(opener.urls, QList<QUrl>{expected});
         // From the keyboard too.
         window->setFocus();
         QTest::keyClick(window, Qt::Key_Return);

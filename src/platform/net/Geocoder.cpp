@@ -22,7 +22,7 @@ constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
 
 Error geocoderError(int code, QString description, std::optional<Error> underlying = std::nullopt)
 {
-    return Error(QString::fromLatin1(kLocationErrorDomain), code, std::move(description),
+    return Error(QString::fromLatin1(kGeocoderErrorDomain), code, std::move(description),
                  std::move(underlying));
 }
 
@@ -36,6 +36,16 @@ Error badAnswer()
     return geocoderError(GeocoderError::network,
                          QStringLiteral("the geocoding server sent an answer it could not read"),
                          Error::url(UrlError::cannotParseResponse));
+}
+
+// The status stays underneath: a refusal (429, 4xx) and a failing server (5xx) read differently.
+Error serverFailed(int status)
+{
+    return geocoderError(GeocoderError::network, QStringLiteral("the geocoding server failed"),
+                         Error(QString::fromLatin1(kUrlErrorDomain), UrlError::badServerResponse,
+                               urlErrorDescription(UrlError::badServerResponse),
+                               Error(QString::fromLatin1(kHttpStatusErrorDomain), status,
+                                     QStringLiteral("HTTP status"))));
 }
 
 // Numbers come as text from current servers; accept plain numbers too.
@@ -180,9 +190,7 @@ QCoro::Task<Geocoder::Result> Geocoder::send(QUrl url, bool reverse, CancelToken
 Geocoder::Result Geocoder::decodeSearch(int status, const QByteArray &body)
 {
     if (status < 200 || status > 299)
-        return std::unexpected(geocoderError(GeocoderError::network,
-                                             QStringLiteral("the geocoding server failed"),
-                                             Error::url(UrlError::badServerResponse)));
+        return std::unexpected(serverFailed(status));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isArray())
@@ -199,9 +207,7 @@ Geocoder::Result Geocoder::decodeSearch(int status, const QByteArray &body)
 Geocoder::Result Geocoder::decodeReverse(int status, const QByteArray &body)
 {
     if (status < 200 || status > 299)
-        return std::unexpected(geocoderError(GeocoderError::network,
-                                             QStringLiteral("the geocoding server failed"),
-                                             Error::url(UrlError::badServerResponse)));
+        return std::unexpected(serverFailed(status));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())

@@ -18,7 +18,13 @@ namespace tolvane {
 class HttpClient;
 class UserDefaults;
 
-// Geocoder error codes of kLocationErrorDomain, numbered as the original platform numbers them.
+// The geocoder's error domain; an answer with a failing HTTP status carries the status underneath,
+// as an error of kHttpStatusErrorDomain whose code is the status.
+inline constexpr const char *kGeocoderErrorDomain = "app.tolvane.Tolvane.Geocoder";
+inline constexpr const char *kHttpStatusErrorDomain = "app.tolvane.Tolvane.HTTPStatus";
+
+// Geocoder error codes (kGeocoderErrorDomain), numbered as the location service of the original
+// platform numbers them, so that the failure kinds in logs and signals read the same.
 namespace GeocoderError {
 inline constexpr int network = 2;
 inline constexpr int noResult = 8;
@@ -60,7 +66,7 @@ private:
 };
 
 // Forward and reverse geocoding against a Nominatim-compatible server (jsonv2). Failures are
-// errors of kLocationErrorDomain with the GeocoderError codes; transport errors are wrapped as
+// errors of kGeocoderErrorDomain with the GeocoderError codes; transport errors are wrapped as
 // `network` (or `cancelled`), with the URL error underneath.
 class Geocoder {
 public:

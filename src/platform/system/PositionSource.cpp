@@ -1,5 +1,7 @@
 #include "platform/system/PositionSource.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QGeoPositionInfoSource>
 #include <QVariantMap>
 
@@ -7,7 +9,21 @@ namespace tolvane {
 
 namespace {
 constexpr auto kDesktopId = "app.tolvane.Tolvane";
+const QString kGeoClueSourceName = QStringLiteral("geoclue2");
+const QString kGeoClueService = QStringLiteral("org.freedesktop.GeoClue2");
+
+// GeoClue runs on the system bus, started on demand: installed means running or startable.
+bool geoClueInstalled()
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnectionInterface *busInterface = bus.isConnected() ? bus.interface() : nullptr;
+    if (!busInterface)
+        return false;
+    if (busInterface->isServiceRegistered(kGeoClueService).value())
+        return true;
+    return busInterface->activatableServiceNames().value().contains(kGeoClueService);
 }
+} // namespace
 
 QtPositionSource::QtPositionSource(QObject *parent) : PositionSource(parent)
 {
@@ -32,10 +48,22 @@ void QtPositionSource::attach(QGeoPositionInfoSource *source)
         m_status = LocationAuthorization::restricted;
         return;
     }
+    m_serviceAvailable = true;
+    updateServiceAvailable();
     m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
     connect(m_source, &QGeoPositionInfoSource::positionUpdated, this, &QtPositionSource::onPosition);
     connect(m_source, &QGeoPositionInfoSource::errorOccurred, this,
             [this](QGeoPositionInfoSource::Error error) { onError(int(error)); });
+}
+
+void QtPositionSource::updateServiceAvailable()
+{
+    // Other sources (a test's NMEA source, another plugin) are taken as they come.
+    const bool available = m_source && (m_source->sourceName() != kGeoClueSourceName || geoClueInstalled());
+    if (available == m_serviceAvailable)
+        return;
+    m_serviceAvailable = available;
+    emit authorizationChanged();
 }
 
 void QtPositionSource::setStatus(int status)
@@ -57,7 +85,7 @@ void QtPositionSource::requestLocation()
 {
     if (!m_source) {
         emit requestFailed(Error(QString::fromLatin1(kLocationErrorDomain), LocationError::locationUnknown,
-                                 QStringLiteral("no positioning service")));
+                                 QStringLiteral("no QtPositioning source")));
         return;
     }
     if (m_requestInFlight)
@@ -81,18 +109,26 @@ void QtPositionSource::onError(int error)
     m_requestInFlight = false;
     switch (QGeoPositionInfoSource::Error(error)) {
     case QGeoPositionInfoSource::AccessError:
+        updateServiceAvailable();
+        if (!m_serviceAvailable) {
+            emit requestFailed(Error(QString::fromLatin1(kLocationErrorDomain), LocationError::network,
+                                     QStringLiteral("QGeoPositionInfoSource::AccessError: no GeoClue service")));
+            break;
+        }
         setStatus(LocationAuthorization::denied);
         emit requestFailed(Error(QString::fromLatin1(kLocationErrorDomain), LocationError::denied,
-                                 QStringLiteral("location access denied")));
+                                 QStringLiteral("QGeoPositionInfoSource::AccessError")));
         break;
     case QGeoPositionInfoSource::UpdateTimeoutError:
         emit requestFailed(Error(QString::fromLatin1(kLocationErrorDomain), LocationError::locationUnknown,
-                                 QStringLiteral("location unknown")));
+                                 QStringLiteral("QGeoPositionInfoSource::UpdateTimeoutError")));
         break;
     case QGeoPositionInfoSource::ClosedError:
     case QGeoPositionInfoSource::UnknownSourceError:
         emit requestFailed(Error(QString::fromLatin1(kLocationErrorDomain), LocationError::network,
-                                 QStringLiteral("positioning service unavailable")));
+                                 error == QGeoPositionInfoSource::ClosedError
+                                     ? QStringLiteral("QGeoPositionInfoSource::ClosedError")
+                                     : QStringLiteral("QGeoPositionInfoSource::UnknownSourceError")));
         break;
     case QGeoPositionInfoSource::NoError:
         break;

@@ -23,14 +23,15 @@ inline constexpr int authorizedAlways = 3;
 inline constexpr int authorizedWhenInUse = 4;
 } // namespace LocationAuthorization
 
-// Location error codes (domain kLocationErrorDomain).
+// Location error codes (domain kLocationErrorDomain), numbered as the location service of the
+// original platform numbers them, so that logs and signals read the same.
 namespace LocationError {
 inline constexpr int locationUnknown = 0;
 inline constexpr int denied = 1;
 inline constexpr int network = 2;
 } // namespace LocationError
 
-inline constexpr const char *kLocationErrorDomain = "kCLErrorDomain";
+inline constexpr const char *kLocationErrorDomain = "app.tolvane.Tolvane.Location";
 
 // One position fix.
 struct PositionFix {
@@ -46,6 +47,9 @@ public:
     using QObject::QObject;
 
     virtual int authorizationStatus() const = 0;
+    // Whether the desktop has a location service at all; a change is told through
+    // authorizationChanged.
+    virtual bool isServiceAvailable() const { return true; }
     // Asks for access; the answer arrives through authorizationChanged.
     virtual void requestAuthorization() = 0;
     // Asks for one position; the answer arrives through locationsDelivered or requestFailed.
@@ -58,7 +62,9 @@ signals:
 };
 
 // Over QtPositioning (GeoClue2 on the desktop). Access counts as granted once a fix arrives and as
-// denied after an access error. With no positioning service at all the status is "restricted".
+// denied after an access error. With no positioning source at all the status is "restricted". Qt's
+// GeoClue source reports a missing GeoClue service as an access error too, so the service itself is
+// looked for on the system bus before an access error is taken for a refusal.
 class QtPositionSource : public PositionSource {
     Q_OBJECT
 public:
@@ -68,6 +74,7 @@ public:
     ~QtPositionSource() override;
 
     int authorizationStatus() const override { return m_status; }
+    bool isServiceAvailable() const override { return m_serviceAvailable; }
     void requestAuthorization() override;
     void requestLocation() override;
 
@@ -78,10 +85,12 @@ private:
     void setStatus(int status);
     void onPosition(const QGeoPositionInfo &info);
     void onError(int error);
+    void updateServiceAvailable();
 
     QGeoPositionInfoSource *m_source = nullptr;
     int m_status = LocationAuthorization::notDetermined;
     bool m_requestInFlight = false;
+    bool m_serviceAvailable = false;
 };
 
 } // namespace tolvane

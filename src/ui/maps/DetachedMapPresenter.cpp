@@ -63,7 +63,10 @@ DetachedMapModel presentDetachedMap(const DetachedMapInput &input, ColorScheme s
     const AdaptiveColor secondary = Palette::secondaryLabel();
     model.placeholderSymbol = QStringLiteral("map");
     model.placeholderSymbolColor = secondary.withOpacity(0.4).resolved(scheme);
-    model.placeholderText = DetachedMapText::waiting;
+    // Waiting is only true while a route can come: without both addresses the map says what is
+    // missing and where it is set.
+    model.offersSettings = model.mapArea == DetachedMapModel::MapArea::placeholder && !input.addressesKnown;
+    model.placeholderText = model.offersSettings ? DetachedMapText::addressesMissing : DetachedMapText::waiting;
     model.placeholderTextColor = secondary.resolved(scheme);
 
     if (!input.incidents.isEmpty()) {

@@ -21,6 +21,8 @@ struct DetachedMapInput {
     MapsApp preferredMapsApp = MapsApp::appleMaps;
     // The screenshot export draws a static map beneath the view: map area and background stay clear.
     bool isRenderingOffscreen = false;
+    // Both ends of the commute have a coordinate in effect: without, no route will ever come.
+    bool addressesKnown = true;
 };
 
 // The route the card, the selector and the directions button are about: the chosen one, else the
@@ -62,6 +64,8 @@ struct DetachedMapModel {
     QColor placeholderSymbolColor;
     QString placeholderText;
     QColor placeholderTextColor;
+    // The placeholder offers the Settings window (the addresses are missing).
+    bool offersSettings = false;
     std::optional<IncidentBadgeModel> badge;
     QColor dividerColor; // between the badge and the buttons
     MapCircleButtonModel recenter;
@@ -74,6 +78,8 @@ struct DetachedMapModel {
 
 namespace DetachedMapText {
 inline const QString waiting = QStringLiteral("Waiting for route data\u2026");
+inline const QString addressesMissing = QStringLiteral("Set your home and work addresses to see the route.");
+inline const QString openSettings = QStringLiteral("Open Settings\u2026");
 inline const QString recenterHelp = QStringLiteral("Recenter on the route");
 inline const QString directionsHelpPrefix = QStringLiteral("Get directions in ");
 inline const QString incidentsSuffix = QStringLiteral(" incidents on this route");

@@ -22,6 +22,7 @@
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPushButton>
 
 #include <cmath>
 #include <tuple>
@@ -246,6 +247,13 @@ DetachedMapView::DetachedMapView(CommuteViewModel &viewModel, Clock &clock, QWid
       m_recenterButton(new MapCircleButton), m_directionsButton(new MapCircleButton)
 {
     setAccessibleName(QStringLiteral("Traffic Map"));
+    m_settingsButton = new QPushButton(DetachedMapText::openSettings, this);
+    m_settingsButton->setObjectName(QStringLiteral("openSettings"));
+    m_settingsButton->setAccessibleName(DetachedMapText::openSettings);
+    m_settingsButton->setAutoDefault(false);
+    m_settingsButton->hide();
+    connect(m_settingsButton, &QPushButton::clicked, this,
+            [this] { ViewEnvironment::of(this)->openPreferencesWindow(); });
     auto *row = new QHBoxLayout(m_cluster);
     row->setContentsMargins(int(M::clusterPaddingX), int(M::clusterPaddingY), int(M::clusterPaddingX),
                             int(M::clusterPaddingY));
@@ -276,7 +284,10 @@ DetachedMapView::DetachedMapView(CommuteViewModel &viewModel, Clock &clock, QWid
     SettingsStore *settings = &m_viewModel.settings();
     for (auto signal : {&SettingsStore::preferredMapsAppChanged, &SettingsStore::moodYellowRatioChanged,
                         &SettingsStore::moodRedRatioChanged, &SettingsStore::moodMinimumDelayMinutesChanged,
-                        &SettingsStore::homeCoordinateChanged, &SettingsStore::workCoordinateChanged})
+                        &SettingsStore::homeCoordinateChanged, &SettingsStore::workCoordinateChanged,
+                        &SettingsStore::devHomeCoordinateChanged, &SettingsStore::devWorkCoordinateChanged,
+                        &SettingsStore::devAddressOverrideEnabledChanged,
+                        &SettingsStore::developerModeEnabledChanged})
         m_coalescer->watch(settings, signal);
     followEnvironment();
 
@@ -340,12 +351,14 @@ void DetachedMapView::refresh()
     input.preferredMapsApp = settings.preferredMapsApp();
     // The screenshot export builds the view while it renders offscreen over a static map.
     input.isRenderingOffscreen = CaptureScene::isRenderingOffscreen();
+    input.addressesKnown = settings.effectiveHomeCoordinate() && settings.effectiveWorkCoordinate();
     m_model = presentDetachedMap(input, scheme);
 
     arrangePanels();
     m_map->setVisible(m_model.mapArea == DetachedMapModel::MapArea::map);
     m_placeholder->setVisible(m_model.mapArea == DetachedMapModel::MapArea::placeholder);
     static_cast<MapPlaceholder *>(m_placeholder)->setModel(m_model);
+    m_settingsButton->setVisible(m_model.offersSettings);
 
     m_badge->setVisible(m_model.badge.has_value());
     m_badgeDivider->setVisible(m_model.badge.has_value());
@@ -370,6 +383,7 @@ void DetachedMapView::refresh()
     card.isMapboxProvider =
         dynamic_cast<const MapboxDirectionsProvider *>(m_viewModel.provider().get()) != nullptr;
     card.thresholds = MoodThresholds::from(settings);
+    card.addressesKnown = input.addressesKnown;
     m_card->setModel(presentMapSummaryCard(card, m_timelineDate, DevClock::now(m_clock.now()), scheme),
                      m_model.surface);
 
@@ -397,6 +411,13 @@ void DetachedMapView::arrangePanels()
     const QRect area = rect();
     m_map->setGeometry(area);
     m_placeholder->setGeometry(area);
+    // Under the placeholder's symbol and line, which sit in the middle of the window.
+    const QSize buttonSize = m_settingsButton->sizeHint();
+    const double placeholderHeight = SymbolCatalogue::boxSize(M::placeholderSymbolPoints) + M::placeholderSpacing +
+                                     QFontMetricsF(Typeface::font(M::placeholderTextPoints, QFont::Medium)).height();
+    m_settingsButton->setGeometry(area.center().x() - buttonSize.width() / 2,
+                                  int(area.center().y() + placeholderHeight / 2 + M::placeholderSpacing),
+                                  buttonSize.width(), buttonSize.height());
 
     const int insetX = int(M::panelInsetX);
     const int insetTop = int(M::panelInsetTop);
@@ -423,7 +444,7 @@ void DetachedMapView::arrangePanels()
 void DetachedMapView::updateTabOrder()
 {
     // Card first (its pills, then its links), then the buttons, then the map's own keys.
-    QList<QWidget *> chain;
+    QList<QWidget *> chain{m_settingsButton};
     for (RoutePill *pill : m_card->pills())
         chain.append(pill);
     chain << m_recenterButton << m_directionsButton << m_map->canvas();

@@ -11,6 +11,8 @@
 #include <QUuid>
 #include <QWidget>
 
+class QPushButton;
+
 namespace tolvane {
 
 class Clock;
@@ -101,6 +103,8 @@ public:
     // The parts, for tests and the gallery.
     RouteMapView *routeMap() const { return m_map; }
     QWidget *placeholder() const { return m_placeholder; }
+    // "Open Settings…" under the placeholder while the addresses are missing.
+    QPushButton *settingsButton() const { return m_settingsButton; }
     MapSummaryCard *card() const { return m_card; }
     QWidget *actionCluster() const { return m_cluster; }
     IncidentBadge *incidentBadge() const { return m_badge; }
@@ -136,6 +140,7 @@ private:
     PeriodicTimeline *m_timeline;
     RouteMapView *m_map;
     QWidget *m_placeholder;
+    QPushButton *m_settingsButton = nullptr;
     PanelShadow *m_cardShadow;
     PanelShadow *m_clusterShadow;
     MapSummaryCard *m_card;

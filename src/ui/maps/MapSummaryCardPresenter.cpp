@@ -126,7 +126,8 @@ MapSummaryCardModel presentMapSummaryCard(const MapSummaryCardInput &input, cons
     namespace M = MapSummaryCardMetrics;
     const QColor secondary = Palette::secondaryLabel().resolved(scheme);
     MapSummaryCardModel model;
-    model.waitingText = QStringLiteral("Waiting for route data\u2026");
+    model.waitingText = input.addressesKnown ? QStringLiteral("Waiting for route data\u2026")
+                                             : QStringLiteral("No addresses set up yet");
     model.waitingColor = secondary;
     model.dividerColor = Palette::separator().withOpacity(0.6).resolved(scheme);
     model.showsAttribution = input.isMapboxProvider;

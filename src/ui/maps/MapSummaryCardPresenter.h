@@ -30,6 +30,8 @@ struct MapSummaryCardInput {
     std::optional<QString> lastErrorKind;
     bool isMapboxProvider = false;
     MoodThresholds thresholds;
+    // Both ends of the commute have a coordinate in effect.
+    bool addressesKnown = true;
 };
 
 // The large drive time with the delay and the arrival beside it.

@@ -1,5 +1,7 @@
 #include "ui/popover/PopoverPresenter.h"
 
+#include "ui/popover/TrafficStatusFormat.h"
+
 #include "engine/CommuteViewModel.h"
 #include "model/DevClock.h"
 #include "model/DurationFormat.h"
@@ -71,6 +73,7 @@ PopoverState readPopoverState(const CommuteViewModel &viewModel, const QDateTime
     state.lastErrorKind = viewModel.lastErrorKind();
     state.isDevMode = viewModel.isDevMode();
     state.devAddressOverride = settings.developerModeEnabled() && settings.devAddressOverrideEnabled();
+    state.addressesKnown = settings.effectiveHomeCoordinate() && settings.effectiveWorkCoordinate();
     state.mood = viewModel.mood();
     state.moodPhrase = viewModel.moodPhrase();
     if (const std::optional<MoodExplanation> &explanation = viewModel.moodExplanation())
@@ -120,8 +123,18 @@ PopoverHeaderStatus headerStatus(const PopoverState &state, const PopoverLocal &
     if (state.consecutiveFailures >= PopoverMetrics::failingAfter && !state.currentResult)
         return PopoverHeaderStatus::error(local.errorPhrase);
     const std::optional<Route> fastest = state.fastestRoute();
-    if (!fastest)
-        return PopoverHeaderStatus::empty();
+    if (!fastest) {
+        // The set-up prompt only when an address is really missing (developer mode shows its forced
+        // empty state as it is). With both known, the first refresh is on its way, or the last ones
+        // failed: the engine tries again by itself.
+        if (!state.addressesKnown || state.isDevMode)
+            return PopoverHeaderStatus::empty();
+        if (state.consecutiveFailures == 0 && !state.currentResult)
+            return PopoverHeaderStatus::loading(local.loadingPhrase);
+        const std::optional<QString> kind =
+            state.currentResult ? std::optional(QStringLiteral("no_route_found")) : state.lastErrorKind;
+        return PopoverHeaderStatus::error(TrafficStatusFormat::errorLabel(kind));
+    }
     return PopoverHeaderStatus::route(DurationFormat::roundedMinutes(fastest->travelTime),
                                       state.now.addMSecs(qint64(std::llround(fastest->travelTime * 1000))));
 }

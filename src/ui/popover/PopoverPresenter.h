@@ -42,6 +42,8 @@ struct PopoverState {
     bool isDevMode = false;
     // Developer mode with its address override: the badge shows as in developer mode.
     bool devAddressOverride = false;
+    // Both ends of the commute have a coordinate in effect.
+    bool addressesKnown = false;
     TrafficMood mood = TrafficMood::unknown;
     QString moodPhrase;
     // The one-line explanation of the last mood decision.

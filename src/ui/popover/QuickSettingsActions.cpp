@@ -1,5 +1,6 @@
 #include "ui/popover/QuickSettingsActions.h"
 
+#include "diagnostics/FeedbackDelivery.h"
 #include "engine/CommuteViewModel.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,11 @@ void call(const std::function<void()> &action)
 }
 } // namespace
 
+CommuteDirection shownDirection(const CommuteViewModel &viewModel)
+{
+    return viewModel.pendingDirection().value_or(viewModel.direction());
+}
+
 void runQuickSettingsItem(QuickSettingsItem item, CommuteViewModel &viewModel,
                           const QuickSettingsHooks &hooks)
 {
@@ -21,11 +27,15 @@ void runQuickSettingsItem(QuickSettingsItem item, CommuteViewModel &viewModel,
     case QuickSettingsItem::direction: {
         // The direction other than the one the engine shows now, freshly stamped so that
         // choosing it again restarts its validity.
-        const CommuteDirection other = viewModel.direction() == CommuteDirection::toWork
+        const CommuteDirection other = shownDirection(viewModel) == CommuteDirection::toWork
                                            ? CommuteDirection::toHome
                                            : CommuteDirection::toWork;
         const Clock &clock = hooks.clock ? *hooks.clock : Clock::system();
         viewModel.setDirectionOverride(other, clock.now());
+        // With no drive time on show (no addresses yet, or no answer yet) there is nothing to keep
+        // until the new one arrives: the choice shows at once. Otherwise the refresh marks the switch.
+        if (!viewModel.currentResult())
+            viewModel.setDirection(other);
         viewModel.requestPoll(PollTrigger::directionChanged);
         return;
     }
@@ -55,7 +65,8 @@ QList<QuickSettingsCommand> quickSettingsCommands(CommuteViewModel &viewModel, Q
 {
     QList<QuickSettingsCommand> commands;
     for (const QuickSettingsEntry &entry :
-         presentQuickSettings(viewModel.direction(), viewModel.directionOverride())) {
+         presentQuickSettings(shownDirection(viewModel), viewModel.directionOverride(),
+                              FeedbackDelivery::isAvailable())) {
         const QuickSettingsItem item = entry.item;
         commands.append({entry, [&viewModel, hooks, item] { runQuickSettingsItem(item, viewModel, hooks); }});
     }

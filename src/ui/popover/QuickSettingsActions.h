@@ -19,6 +19,10 @@ struct QuickSettingsHooks {
     Clock *clock = nullptr; // the real clock when none
 };
 
+// The direction the menus name and switch from: the one being fetched while a switch is under way,
+// else the engine's.
+CommuteDirection shownDirection(const CommuteViewModel &viewModel);
+
 // Runs the command's actions in their order, up to but not including the menu's dismissal.
 void runQuickSettingsItem(QuickSettingsItem item, CommuteViewModel &viewModel,
                           const QuickSettingsHooks &hooks);

@@ -5,7 +5,8 @@
 namespace tolvane {
 
 QList<QuickSettingsEntry> presentQuickSettings(CommuteDirection direction,
-                                               std::optional<CommuteDirection> directionOverride)
+                                               std::optional<CommuteDirection> directionOverride,
+                                               bool feedbackAvailable)
 {
     const AdaptiveColor secondary = Palette::secondaryLabel();
     QList<QuickSettingsEntry> entries;
@@ -21,8 +22,11 @@ QList<QuickSettingsEntry> presentQuickSettings(CommuteDirection direction,
                     QStringLiteral("Refresh Now"), Palette::blue(), false, true, true});
     entries.append({QuickSettingsItem::preferences, QStringLiteral("gearshape.2"),
                     QStringLiteral("Settings\u2026"), secondary, false, true, true});
-    entries.append({QuickSettingsItem::feedback, QStringLiteral("exclamationmark.bubble"),
-                    QStringLiteral("Send Feedback\u2026"), secondary, false, false, true});
+    // No command that could only fail.
+    if (feedbackAvailable) {
+        entries.append({QuickSettingsItem::feedback, QStringLiteral("exclamationmark.bubble"),
+                        QStringLiteral("Send Feedback\u2026"), secondary, false, false, true});
+    }
     entries.append({QuickSettingsItem::quit, QStringLiteral("xmark.circle"), QStringLiteral("Quit Tolvane"),
                     secondary, true, true, false});
     return entries;

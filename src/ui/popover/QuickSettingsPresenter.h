@@ -31,9 +31,10 @@ struct QuickSettingsEntry {
 
 // The commands present for the engine's current direction and override, in order. The direction
 // command names the direction other than the shown one; "Auto-detect direction" is there only
-// while an override is set.
+// while an override is set; "Send Feedback…" only where the build can send feedback.
 QList<QuickSettingsEntry> presentQuickSettings(CommuteDirection direction,
-                                               std::optional<CommuteDirection> directionOverride);
+                                               std::optional<CommuteDirection> directionOverride,
+                                               bool feedbackAvailable = true);
 
 namespace QuickSettingsMetrics {
 inline const QString title = QStringLiteral("Quick Settings");

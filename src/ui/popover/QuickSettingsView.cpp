@@ -1,11 +1,13 @@
 #include "ui/popover/QuickSettingsView.h"
 
+#include "diagnostics/FeedbackDelivery.h"
 #include "engine/CommuteViewModel.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/popover/GlyphLabel.h"
+#include "ui/popover/QuickSettingsActions.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -133,6 +135,7 @@ QuickSettingsView::QuickSettingsView(CommuteViewModel &viewModel, QuickSettingsH
 
     connect(&m_viewModel, &CommuteViewModel::directionChanged, this, &QuickSettingsView::refresh);
     connect(&m_viewModel, &CommuteViewModel::directionOverrideChanged, this, &QuickSettingsView::refresh);
+    connect(&m_viewModel, &CommuteViewModel::pendingDirectionChanged, this, &QuickSettingsView::refresh);
     refresh();
 }
 
@@ -152,7 +155,8 @@ void QuickSettingsView::refresh()
     m_title->setStyle(title);
     m_title->setAccessibleName(M::title);
 
-    m_entries = presentQuickSettings(m_viewModel.direction(), m_viewModel.directionOverride());
+    m_entries = presentQuickSettings(shownDirection(m_viewModel), m_viewModel.directionOverride(),
+                                     FeedbackDelivery::isAvailable());
     for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
         auto *button = static_cast<ItemButton *>(it.value());
         const auto entry = std::find_if(m_entries.cbegin(), m_entries.cend(),

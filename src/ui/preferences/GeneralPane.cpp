@@ -1,5 +1,7 @@
 #include "ui/preferences/GeneralPane.h"
 
+#include "diagnostics/AppUpdater.h"
+#include "diagnostics/FeedbackDelivery.h"
 #include "platform/system/BundleInfo.h"
 #include "settings/SettingsStore.h"
 #include "ui/island/NotchGeometry.h"
@@ -55,6 +57,10 @@ GeneralPane::GeneralPane(SettingsStore &settings, PreferencesViewModel *viewMode
         m_services.displayHasNotch = desktopDisplayHasNotch;
     if (!m_services.placementProblem)
         m_services.placementProblem = &NotchGeometry::placementUnavailableReason;
+    if (!m_services.updatesConfigured)
+        m_services.updatesConfigured = [] { return AppUpdater::shared().controller().isConfigured(); };
+    if (!m_services.feedbackAvailable)
+        m_services.feedbackAvailable = &FeedbackDelivery::isAvailable;
 
     auto *appearance = new SettingsSection(appearanceTitle);
     m_theme = new SegmentedPicker(themeTitles());
@@ -81,7 +87,8 @@ GeneralPane::GeneralPane(SettingsStore &settings, PreferencesViewModel *viewMode
     m_betaRow = advanced->addRow(new BetaUpdatesToggle(settings));
     addSection(advanced);
 
-    auto *about = new SettingsSection(aboutTitle, aboutFooter);
+    const FeedbackRowModel feedback = presentFeedbackRow(m_services.feedbackAvailable());
+    auto *about = new SettingsSection(aboutTitle, feedback.footer);
     m_version = new SettingsValue(versionText(BundleInfo::main().value(BundleInfo::kShortVersionKey)));
     m_version->setObjectName(QStringLiteral("version"));
     about->addRow(version, m_version);
@@ -89,7 +96,16 @@ GeneralPane::GeneralPane(SettingsStore &settings, PreferencesViewModel *viewMode
     m_sendFeedback->setObjectName(QStringLiteral("sendFeedback"));
     m_sendFeedback->setAccessibleName(sendFeedback);
     m_sendFeedback->setAutoDefault(false);
-    about->addRow(bugOrIdea, m_sendFeedback);
+    if (feedback.buttonShown) {
+        about->addRow(bugOrIdea, m_sendFeedback);
+    } else {
+        // No button that could only fail: the row says why there is none.
+        m_sendFeedback->setParent(about);
+        m_sendFeedback->hide();
+        auto *unavailable = new SettingsValue(feedback.unavailableText);
+        unavailable->setObjectName(QStringLiteral("feedbackUnavailable"));
+        about->addRow(bugOrIdea, unavailable);
+    }
     addSection(about);
 
     connect(m_theme, &SegmentedPicker::activated, this, [this](int index) {
@@ -152,7 +168,8 @@ void GeneralPane::refresh()
     m_showInTaskbar->setChecked(m_settings->showDockIcon());
     m_startAtLogin->setChecked(m_settings->launchAtLogin());
     m_developerMode->setChecked(m_settings->developerModeEnabled());
-    m_betaRow->setVisible(m_settings->developerModeEnabled());
+    m_betaRow->setVisible(
+        showsBetaUpdatesToggle(m_settings->developerModeEnabled(), m_services.updatesConfigured()));
 }
 
 } // namespace tolvane

@@ -31,6 +31,10 @@ struct GeneralPaneServices {
     std::function<std::optional<QString>()> placementProblem;
     // The update controls; the shared updater's when null.
     UpdaterSection *updates = nullptr;
+    // Whether the build has an update feed; the shared updater's answer when empty.
+    std::function<bool()> updatesConfigured;
+    // Whether the build can send feedback; the feedback delivery's answer when empty.
+    std::function<bool()> feedbackAvailable;
 };
 
 // The General pane: theme, where the program shows itself (the notch island, the taskbar), start at login,

@@ -24,4 +24,16 @@ QString versionText(const QVariant &shortVersion)
     return shortVersion.toString();
 }
 
+FeedbackRowModel presentFeedbackRow(bool feedbackAvailable)
+{
+    if (feedbackAvailable)
+        return {true, {}, GeneralPaneText::aboutFooter};
+    return {false, GeneralPaneText::feedbackUnavailable, GeneralPaneText::aboutFooterWithoutFeedback};
+}
+
+bool showsBetaUpdatesToggle(bool developerModeEnabled, bool updatesConfigured)
+{
+    return developerModeEnabled && updatesConfigured;
+}
+
 } // namespace tolvane

@@ -34,6 +34,10 @@ inline const QString version = QStringLiteral("Version");
 inline const QString bugOrIdea = QStringLiteral("Bug or idea");
 inline const QString sendFeedback = QStringLiteral("Send Feedback\u2026");
 inline const QString unknownVersion = QStringLiteral("?");
+// A build without a feedback address: nothing could be sent.
+inline const QString feedbackUnavailable = QStringLiteral("Not available in this build");
+inline const QString aboutFooterWithoutFeedback =
+    QStringLiteral("This build has nowhere to send feedback to. Report bugs and ideas where you got Tolvane.");
 } // namespace GeneralPaneText
 
 struct ThemeOption {
@@ -48,6 +52,18 @@ QList<ThemeOption> themeOptions();
 // The footer of "Where Tolvane appears" for the display the island uses (none: no display found).
 // A reason the island cannot be placed in this session, when there is one, follows it.
 QString whereFooter(std::optional<bool> hasNotch, const std::optional<QString> &placementProblem = {});
+
+// The "About" section's feedback row: a button only where feedback can be sent at all.
+struct FeedbackRowModel {
+    bool buttonShown = true;
+    QString unavailableText; // shown instead of the button
+    QString footer;
+    friend bool operator==(const FeedbackRowModel &, const FeedbackRowModel &) = default;
+};
+FeedbackRowModel presentFeedbackRow(bool feedbackAvailable);
+
+// The beta switch shows in developer mode, and only where there are updates to receive.
+bool showsBetaUpdatesToggle(bool developerModeEnabled, bool updatesConfigured);
 
 // The shown version: the short version string when it is a text, else "?".
 QString versionText(const QVariant &shortVersion);

@@ -1,5 +1,6 @@
 #include "ui/preferences/PreferencesPresenter.h"
 
+#include "diagnostics/ProductAnalytics.h"
 #include "settings/SettingsStore.h"
 
 namespace tolvane::PreferencesPresenter {
@@ -7,7 +8,8 @@ namespace tolvane::PreferencesPresenter {
 PreferencesFacts facts(const SettingsStore &settings, bool developerToolsPresent)
 {
     return {settings.effectiveHomeCoordinate() && settings.effectiveWorkCoordinate(),
-            settings.diagnosticsConsentResolved(), settings.developerModeEnabled(), developerToolsPresent};
+            settings.diagnosticsConsentResolved(), settings.developerModeEnabled(), developerToolsPresent,
+            ProductAnalytics::isConfigured()};
 }
 
 bool developerPaneAvailable(const PreferencesFacts &facts)
@@ -40,7 +42,7 @@ QString detailTitle(std::optional<SettingsPane> selection)
 
 bool consentDue(const PreferencesFacts &facts)
 {
-    return facts.bothPlacesKnown && !facts.consentResolved;
+    return facts.analyticsConfigured && facts.bothPlacesKnown && !facts.consentResolved;
 }
 
 std::optional<SettingsPane> selectionAfterDeveloperChange(std::optional<SettingsPane> selection,

@@ -18,6 +18,8 @@ struct PreferencesFacts {
     bool developerModeEnabled = false;
     // The commute view model, the mock provider and the design overrides were all handed over.
     bool developerToolsPresent = false;
+    // The build can send diagnostics at all (it carries an analytics key and host).
+    bool analyticsConfigured = true;
 
     friend bool operator==(const PreferencesFacts &, const PreferencesFacts &) = default;
 };
@@ -43,7 +45,7 @@ SettingsPane initialSelection(const PreferencesFacts &facts);
 SettingsPane shownPane(std::optional<SettingsPane> selection);
 // The detail's title.
 QString detailTitle(std::optional<SettingsPane> selection);
-// Whether the diagnostics consent question is due now.
+// Whether the diagnostics consent question is due now: never in a build that sends nothing.
 bool consentDue(const PreferencesFacts &facts);
 // The selection after the developer pane's availability changed.
 std::optional<SettingsPane> selectionAfterDeveloperChange(std::optional<SettingsPane> selection,

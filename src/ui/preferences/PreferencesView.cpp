@@ -215,8 +215,10 @@ void PreferencesView::setShowingConsent(bool showing)
         m_consentSheet = nullptr;
         return;
     }
+    // Dismissed without an answer, the question stays open and comes again when next due.
     m_consentSheet = new DiagnosticsConsentSheet([this] { resolveConsent(true); },
-                                                 [this] { resolveConsent(false); }, this);
+                                                 [this] { resolveConsent(false); }, this,
+                                                 [this] { setShowingConsent(false); });
     m_consentSheet->setObjectName(QStringLiteral("consentSheet"));
     m_consentSheet->setWindowModality(Qt::WindowModal);
     m_consentSheet->open();

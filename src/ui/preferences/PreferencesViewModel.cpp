@@ -238,7 +238,8 @@ QCoro::Task<void> PreferencesViewModel::runGeocode(std::shared_ptr<PreferencesVi
     if (!self->isLatestAddressOperation(kind, generation))
         co_return;
     if (!coordinate) {
-        self->setGeocodingError(kind, kAddressNotFoundText);
+        // Nothing is retried: the text says why, and the user repeats the look-up.
+        self->setGeocodingError(kind, lookUpFailureText(lookUpFailureOf(coordinate.error())));
         self->setGeocoding(kind, false);
         co_return;
     }
@@ -266,7 +267,8 @@ QCoro::Task<void> PreferencesViewModel::runUseCurrentLocation(std::shared_ptr<Pr
     if (!self->isLatestAddressOperation(kind, generation))
         co_return;
     if (!fix) {
-        self->setGeocodingError(kind, locations.isAuthorized() ? kNoLocationFixText : kLocationAccessOffText);
+        self->setGeocodingError(
+            kind, locationFailureText(locationFailureOf(locations.isServiceAvailable(), locations.isAuthorized())));
         self->setGeocoding(kind, false);
         co_return;
     }

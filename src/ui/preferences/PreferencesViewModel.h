@@ -3,6 +3,7 @@
 #include "model/Coordinate.h"
 #include "providers/TrafficProviderError.h"
 #include "settings/SettingsStore.h"
+#include "ui/preferences/LookUpFailure.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -84,11 +85,10 @@ class PreferencesViewModel : public QObject, public std::enable_shared_from_this
 public:
     using AddressKind = SettingsStore::AddressKind;
 
-    static inline const QString kAddressNotFoundText = QStringLiteral("Couldn't find this address");
-    static inline const QString kNoLocationFixText =
-        QStringLiteral("Couldn't get a location fix \u2014 try again");
-    static inline const QString kLocationAccessOffText = QStringLiteral(
-        "Location access is off. Turn it on in Settings \u203a Privacy \u203a Location Services.");
+    // The look-up and location failure texts live with their rules in LookUpFailure.h.
+    static inline const QString kAddressNotFoundText = LookUpFailureText::notFound;
+    static inline const QString kNoLocationFixText = LocationFailureText::noFix;
+    static inline const QString kLocationAccessOffText = LocationFailureText::accessOff;
     static inline const QString kCurrentLocationAddress = QStringLiteral("Current Location");
     static inline const QString kBaselineKeyRejectedText =
         QStringLiteral("Mapbox rejected the key \u2014 check it under Traffic");

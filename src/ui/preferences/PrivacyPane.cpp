@@ -106,8 +106,11 @@ void PrivacyPane::refresh()
 {
     if (!m_settings)
         return;
-    m_share->setChecked(
-        diagnosticsSwitchOn(m_settings->diagnosticsEnabled(), m_settings->diagnosticsConsentResolved()));
+    const DiagnosticsSwitchModel share =
+        presentDiagnosticsSwitch(m_settings->diagnosticsEnabled(), m_settings->diagnosticsConsentResolved(),
+                                 ProductAnalytics::isConfigured());
+    m_share->setChecked(share.on);
+    m_share->setEnabled(share.enabled);
 
     // Judged when the confirmation changes, not on a timer: the view model clears it shortly after.
     const bool fresh =

@@ -9,6 +9,14 @@ bool diagnosticsSwitchOn(bool diagnosticsEnabled, bool consentResolved)
     return diagnosticsEnabled && consentResolved;
 }
 
+DiagnosticsSwitchModel presentDiagnosticsSwitch(bool diagnosticsEnabled, bool consentResolved,
+                                                bool analyticsConfigured)
+{
+    if (!analyticsConfigured)
+        return {false, false};
+    return {diagnosticsSwitchOn(diagnosticsEnabled, consentResolved), true};
+}
+
 bool copyConfirmationFresh(const std::optional<QDateTime> &copiedAt, const QDateTime &now)
 {
     return copiedAt && copiedAt->msecsTo(now) < kCopyConfirmationFreshMs;

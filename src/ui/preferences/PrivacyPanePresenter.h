@@ -31,6 +31,16 @@ inline const QString exportBundle = QStringLiteral("Export\u2026");
 // The switch is on only once the consent question was answered with yes.
 bool diagnosticsSwitchOn(bool diagnosticsEnabled, bool consentResolved);
 
+// In a build without an analytics service the switch is shown off and cannot be used: nothing could
+// be shared ("Where it goes" says so).
+struct DiagnosticsSwitchModel {
+    bool on = false;
+    bool enabled = true;
+    friend bool operator==(const DiagnosticsSwitchModel &, const DiagnosticsSwitchModel &) = default;
+};
+DiagnosticsSwitchModel presentDiagnosticsSwitch(bool diagnosticsEnabled, bool consentResolved,
+                                                bool analyticsConfigured);
+
 // "Copied" shows while the last copy is less than two seconds old.
 inline constexpr qint64 kCopyConfirmationFreshMs = 2000;
 bool copyConfirmationFresh(const std::optional<QDateTime> &copiedAt, const QDateTime &now);

@@ -217,6 +217,15 @@ QWidget *RoutesPane::makeAddressRow(AddressKind kind, const QString &label)
     controls->addWidget(address.locate);
     lines->addLayout(controls);
 
+    auto *message = new FormLabel(QString(), Palette::orange(), container);
+    message->setObjectName(name + QStringLiteral("Message"));
+    message->setFont(SettingsStyle::valueFont());
+    message->setWordWrap(true);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message->setVisible(false);
+    address.message = message;
+    lines->addWidget(message);
+
     connect(address.field, &QLineEdit::textEdited, this, [this, kind](const QString &text) {
         if (!m_settings || m_services.isRenderingOffscreen())
             return;
@@ -276,6 +285,9 @@ void RoutesPane::applyAddressRow(AddressKind kind, const AddressRowModel &model)
     }
     address.icon->setToolTip(model.status.help);
     address.icon->setAccessibleName(model.status.help);
+    address.field->setAccessibleDescription(model.fieldDescription);
+    address.message->setVisible(model.message.has_value());
+    address.message->setText(model.message.value_or(QString()));
 
     address.lookUp->setEnabled(model.lookUpEnabled);
     address.locate->setVisible(model.locationButtonShown);
@@ -324,7 +336,8 @@ void RoutesPane::refresh()
     }
 
     if (m_locationManager && m_accessButton) {
-        const LocationAccessModel access = presentLocationAccess(m_locationManager->authorizationStatus());
+        const LocationAccessModel access = presentLocationAccess(m_locationManager->authorizationStatus(),
+                                                                 m_locationManager->isServiceAvailable());
         m_accessText->setText(access.statusText);
         m_accessDot->setColor(access.dot);
         m_accessAction = access.action;

@@ -63,6 +63,7 @@ private:
         QLabel *icon = nullptr;
         QPushButton *lookUp = nullptr;
         QToolButton *locate = nullptr;
+        QLabel *message = nullptr;
         std::optional<AddressRowModel> applied;
     };
 

@@ -58,12 +58,20 @@ AddressRowModel presentAddressRow(const AddressRowInput &input, bool canUseLocat
     row.lookUpEnabled = !input.isGeocoding && hasAddressText(row.text);
     row.locationButtonShown = canUseLocation;
     row.locationButtonEnabled = canUseLocation && !input.isGeocoding;
+    // A failure is written out under the row: a symbol whose text shows only on hover reaches
+    // neither keyboard users nor anyone who does not think of hovering.
+    if (row.status.kind == AddressStatusKind::failed)
+        row.message = row.status.help;
+    row.fieldDescription = row.status.help;
     return row;
 }
 
-LocationAccessModel presentLocationAccess(int authorizationStatus)
+LocationAccessModel presentLocationAccess(int authorizationStatus, bool serviceAvailable)
 {
     const AdaptiveColor secondary = Palette::secondaryLabel();
+    // Nothing to ask and no settings page to open: asking would change nothing visible.
+    if (!serviceAvailable)
+        return {RoutesPaneText::unavailable, secondary, LocationAccessAction::none, {}};
     switch (authorizationStatus) {
     case LocationAuthorization::notDetermined:
         return {RoutesPaneText::notAskedYet, secondary, LocationAccessAction::askNow, RoutesPaneText::askNow};

@@ -37,6 +37,8 @@ inline const QString notAskedYet = QStringLiteral("Not asked yet");
 inline const QString off = QStringLiteral("Off");
 inline const QString allowed = QStringLiteral("Allowed");
 inline const QString unknown = QStringLiteral("Unknown");
+// The desktop has no location service to ask.
+inline const QString unavailable = QStringLiteral("Not available on this desktop");
 inline const QString askNow = QStringLiteral("Ask Now");
 // Opens the desktop's own location (privacy) settings.
 inline const QString openLocationSettings = QStringLiteral("Open Location Settings");
@@ -81,6 +83,10 @@ struct AddressRowModel {
     bool lookUpEnabled = false;
     bool locationButtonShown = false;
     bool locationButtonEnabled = false;
+    // The failure written under the row, if any.
+    std::optional<QString> message;
+    // The field's accessible description: the status in words.
+    QString fieldDescription;
     friend bool operator==(const AddressRowModel &, const AddressRowModel &) = default;
 };
 // `canUseLocation`: the view model has a location manager. `sampleText`: a capture render's fixed
@@ -100,7 +106,8 @@ struct LocationAccessModel {
     QString actionTitle;
     friend bool operator==(const LocationAccessModel &, const LocationAccessModel &) = default;
 };
-LocationAccessModel presentLocationAccess(int authorizationStatus);
+// `serviceAvailable` false: the desktop has no location service at all.
+LocationAccessModel presentLocationAccess(int authorizationStatus, bool serviceAvailable = true);
 
 bool showsDevOverrideWarning(bool developerModeEnabled, bool devAddressOverrideEnabled);
 

@@ -25,7 +25,8 @@ inline const QString footerWithKey =
     QStringLiteral("Estimated from your days, windows, and check frequency. "
                    "Mapbox includes 100,000 free Directions requests a month.");
 inline const QString footerWithoutKey =
-    QStringLiteral("Apple Maps has no request limit, so checking often costs nothing but battery.");
+    QStringLiteral("OpenStreetMap routing needs no key. Its public server is shared by everyone, so check "
+                   "only as often as you need.");
 inline const QString duringACommute = QStringLiteral("During a commute");
 inline const QString restOfTheDay = QStringLiteral("The rest of the day");
 inline const QString estimatedUse = QStringLiteral("Estimated Mapbox use");

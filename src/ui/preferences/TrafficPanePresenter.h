@@ -19,15 +19,19 @@ class SettingsStore;
 namespace TrafficText {
 inline const QString trafficDataTitle = QStringLiteral("Traffic data");
 inline const QString accountPageAddress = QStringLiteral("https://account.mapbox.com");
+// The provider without a key asks an open routing server (OpenStreetMap's public one unless another
+// is set); it is named for what it is.
+inline const QString appleMaps = QStringLiteral("OpenStreetMap routing");
+inline const QString appleMapsDetail = QStringLiteral("Open routing server, no setup");
 inline const QString footerWithKey =
     QStringLiteral("Mapbox adds live congestion colors, traffic incidents, and a truer free-flow time. "
-                   "Removing the key falls back to Apple Maps.");
+                   "Removing the key falls back to ") +
+    appleMaps + QStringLiteral(".");
 inline const QString footerWithoutKey =
-    QStringLiteral("Apple Maps works everywhere with no setup. A Mapbox key adds live congestion colors, "
-                   "traffic incidents, and a truer free-flow time \u2014 100,000 free requests a month at ") +
+    appleMaps + QStringLiteral(" works everywhere with no setup. A Mapbox key adds live congestion colors, "
+                               "traffic incidents, and a truer free-flow time \u2014 100,000 free requests a "
+                               "month at ") +
     accountPageAddress + QStringLiteral(".");
-inline const QString appleMaps = QStringLiteral("Apple Maps");
-inline const QString appleMapsDetail = QStringLiteral("Built in, no setup");
 inline const QString mapbox = QStringLiteral("Mapbox");
 inline const QString mapboxDetailWithoutKey =
     QStringLiteral("Live congestion, incidents, truer free-flow times");

@@ -24,14 +24,14 @@ UpdaterSection::UpdaterSection(UpdateChecker *updater, UrlOpener opener, QWidget
     using namespace UpdaterSectionText;
     m_automatic = new PreferenceSwitch(checkAutomatically, this);
     m_automatic->setObjectName(QStringLiteral("checkAutomatically"));
-    addRow(m_automatic);
+    m_automaticRow = addRow(m_automatic);
 
     m_checkNow = new QPushButton(checkNowButton, this);
     m_checkNow->setObjectName(QStringLiteral("checkNow"));
     m_checkNow->setAccessibleName(checkNowButton);
     m_checkNow->setAccessibleDescription(checkNowLabel);
     m_checkNow->setAutoDefault(false);
-    addRow(checkNowLabel, m_checkNow);
+    m_checkNowRow = addRow(checkNowLabel, m_checkNow);
 
     // The checker's line, with the release page's button beside it when there is one.
     auto *statusLine = new QWidget(this);
@@ -110,6 +110,8 @@ void UpdaterSection::refresh()
     m_automatic->setChecked(m_model.automaticChecked);
     m_automatic->setEnabled(m_model.automaticEnabled);
     m_checkNow->setEnabled(m_model.checkNowEnabled);
+    m_automaticRow->setVisible(m_model.controlsShown);
+    m_checkNowRow->setVisible(m_model.controlsShown);
     m_status->setText(m_model.status);
     m_status->setVisible(!m_model.status.isEmpty());
     m_statusRow->setVisible(!m_model.status.isEmpty() || m_model.releasePage.has_value());

@@ -51,6 +51,8 @@ private:
     PreferenceSwitch *m_automatic = nullptr;
     QPushButton *m_checkNow = nullptr;
     SettingsRow *m_statusRow = nullptr;
+    SettingsRow *m_automaticRow = nullptr;
+    SettingsRow *m_checkNowRow = nullptr;
     FormLabel *m_status = nullptr;
     QPushButton *m_openReleasePage = nullptr;
 };

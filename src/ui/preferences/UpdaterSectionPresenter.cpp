@@ -10,6 +10,8 @@ UpdaterSectionModel presentUpdaterSection(const UpdaterSectionState &state)
     if (!state.configured) {
         // Nothing would ever be checked, so the switch cannot claim otherwise.
         model.automaticChecked = false;
+        model.checkNowEnabled = false;
+        model.controlsShown = false;
         model.status = UpdaterSectionText::checksOff;
         return model;
     }

@@ -21,6 +21,8 @@ struct UpdaterSectionState {
 };
 
 struct UpdaterSectionModel {
+    // Without a feed there is nothing to switch or press: the section is its sentence alone.
+    bool controlsShown = true;
     bool automaticChecked = false;
     bool automaticEnabled = false;
     bool checkNowEnabled = false;
