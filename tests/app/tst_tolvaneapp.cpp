@@ -492,15 +492,15 @@ private slots:
             return out;
         };
         QCOMPARE(engine.direction(), CommuteDirection::toWork);
-        QCOMPARE(texts(), (QStringList{"Switch to Home", "Refresh Now", "Settings\u2026",
-                                       "Send Feedback\u2026", "Quit Tolvane"}));
+        // This build has nowhere to send feedback: the menu offers no command that could only fail.
+        QCOMPARE(texts(), (QStringList{"Switch to Home", "Refresh Now", "Settings\u2026", "Quit Tolvane"}));
         trayMenuItems(services, app.popoverEnvironment()).first().action();
         QCOMPARE(engine.directionOverride(), std::optional<CommuteDirection>(CommuteDirection::toHome));
         QVERIFY(engine.directionOverrideSetAt());
         // The mock answers at once, so the engine already shows the chosen direction.
         QTRY_COMPARE(engine.direction(), CommuteDirection::toHome);
         QCOMPARE(texts(), (QStringList{"Switch to Work", "Auto-detect direction", "Refresh Now",
-                                       "Settings\u2026", "Send Feedback\u2026", "Quit Tolvane"}));
+                                       "Settings\u2026", "Quit Tolvane"}));
         trayMenuItems(services, app.popoverEnvironment())[1].action();
         QVERIFY(!engine.directionOverride());
         QVERIFY(!engine.directionOverrideSetAt());

@@ -14,3 +14,25 @@ struct ProductAnalyticsTesting {
 };
 
 } // namespace tolvane
+
+namespace tolvane::test {
+
+// For as long as it lives, the program reads bundle values with an analytics key and host, as a
+// build configured to send diagnostics and feedback does (nothing is sent unless a test sends).
+class ConfiguredAnalytics {
+public:
+    explicit ConfiguredAnalytics(const QString &host = QStringLiteral("https://analytics.invalid"))
+        : m_bundle(QVariantMap{{BundleInfo::kAnalyticsAPIKeyKey, QStringLiteral("phc_test")},
+                               {BundleInfo::kAnalyticsHostKey, host}})
+    {
+        ProductAnalyticsTesting::setBundle(&m_bundle);
+    }
+    ~ConfiguredAnalytics() { ProductAnalyticsTesting::setBundle(nullptr); }
+    ConfiguredAnalytics(const ConfiguredAnalytics &) = delete;
+    ConfiguredAnalytics &operator=(const ConfiguredAnalytics &) = delete;
+
+private:
+    BundleInfo m_bundle;
+};
+
+} // namespace tolvane::test

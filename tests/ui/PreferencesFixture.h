@@ -16,6 +16,7 @@
 #include "support/FakeClock.h"
 #include "support/FakePositionSource.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProductAnalyticsTesting.h"
 #include "ui/preferences/PreferencesViewModel.h"
 
 #include <QJsonArray>
@@ -55,10 +56,13 @@ struct PreferencesFixture {
         QList<SavePanelRequest> saveRequests;
         std::function<void(std::optional<QString>)> pendingSave;
         QStringList revealed;
+        bool fileManager = true; // something can show a saved bundle
         QStringList clipboard;
         int alertSounds = 0;
     };
 
+    // A build that can send diagnostics: the consent question is asked only there.
+    ConfiguredAnalytics analytics;
     QTemporaryDir dir;
     FakeClock clock;
     std::unique_ptr<UserDefaults> defaults;
@@ -119,7 +123,11 @@ struct PreferencesFixture {
             desktop.saveRequests.append(request);
             desktop.pendingSave = std::move(done);
         };
-        s.desktop.revealInFileManager = [this](const QString &path) { desktop.revealed.append(path); };
+        s.desktop.revealInFileManager = [this](const QString &path, std::function<void()> notShown) {
+            desktop.revealed.append(path);
+            if (!desktop.fileManager)
+                notShown();
+        };
         s.desktop.copyToClipboard = [this](const QString &text) { desktop.clipboard.append(text); };
         s.desktop.alertSound = [this] { ++desktop.alertSounds; };
         return s;

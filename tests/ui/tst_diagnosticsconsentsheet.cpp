@@ -1,6 +1,9 @@
 #include "ui/DiagnosticsConsentSheet.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RenderWidget.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/preferences/SettingsPaneForm.h"
+#include "ui/preferences/SettingsStyle.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,11 +11,14 @@
 
 using namespace tolvane;
 
+Q_DECLARE_METATYPE(tolvane::ColorScheme)
+
 class DiagnosticsConsentSheetTest : public QObject {
     Q_OBJECT
 
     int m_accepted = 0;
     int m_declined = 0;
+    int m_dismissed = 0;
 
     DiagnosticsConsentSheet *m_sheet = nullptr;
 
@@ -27,6 +33,11 @@ class DiagnosticsConsentSheetTest : public QObject {
             [this] {
                 ++m_declined;
                 m_sheet->done(QDialog::Rejected);
+            },
+            nullptr,
+            [this] {
+                ++m_dismissed;
+                m_sheet->done(QDialog::Rejected);
             });
         m_sheet = sheet.get();
         return sheet;
@@ -37,6 +48,7 @@ private slots:
     {
         m_accepted = 0;
         m_declined = 0;
+        m_dismissed = 0;
     }
 
     void rendersOffscreen()
@@ -49,7 +61,9 @@ private slots:
         const auto *title = sheet.findChild<QLabel *>("title");
         QVERIFY(title);
         QCOMPARE(title->text(), QStringLiteral("Help make Tolvane better?"));
-        QCOMPARE(title->font().pointSizeF(), 15.0);
+        // The Settings window's type: the desktop's family at the sheets' sizes.
+        QCOMPARE(title->font().pointSizeF(), SettingsStyle::font(15, QFont::DemiBold).pointSizeF());
+        QCOMPARE(title->font().family(), QFont().family());
         QCOMPARE(title->font().weight(), QFont::DemiBold);
         const auto *message = sheet.findChild<QLabel *>("message");
         QVERIFY(message);
@@ -66,6 +80,11 @@ private slots:
         QVERIFY(decline && accept);
         QCOMPARE(decline->text(), QStringLiteral("No Thanks"));
         QCOMPARE(accept->text(), QStringLiteral("Sure, Count Me In"));
+        // Titles keep clear of their bezels: room beyond what the style gives, each side.
+        for (const QPushButton *button : {decline, accept}) {
+            const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
+            QVERIFY2(button->width() >= textWidth + 2 * 12 + 8, qPrintable(button->text()));
+        }
         // Buttons sit at the trailing edge, decline first.
         QVERIFY(decline->geometry().right() < accept->geometry().left());
         QCOMPARE(accept->geometry().right(), sheet.width() - 1 - 20);
@@ -93,20 +112,45 @@ private slots:
         QVERIFY2(green > 10, qPrintable(QString::number(green)));
     }
 
+    // The sheet sits on the Settings window's background in either scheme.
+    void followsTheSettingsWindowScheme_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("light") << ColorScheme::light;
+        QTest::newRow("dark") << ColorScheme::dark;
+    }
+    void followsTheSettingsWindowScheme()
+    {
+        QFETCH(ColorScheme, scheme);
+        QWidget window;
+        auto *environment = new ViewEnvironment(nullptr, &window);
+        environment->setColorScheme(scheme);
+        ViewEnvironment::install(&window, environment);
+        DiagnosticsConsentSheet sheet([] {}, [] {}, &window);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QCOMPARE(sheet.palette().color(QPalette::Window), SettingsPaneForm::backgroundColor(scheme));
+        QVERIFY(sheet.autoFillBackground());
+        const QImage image = renderWidget(&sheet, 1.0);
+        QCOMPARE(image.pixelColor(3, 3).rgb(), SettingsPaneForm::backgroundColor(scheme).rgb());
+    }
+
+    // The two buttons answer; Escape and the window's close button answer nothing.
     void actions_data()
     {
         QTest::addColumn<int>("how");
-        QTest::addColumn<bool>("accepts");
-        QTest::newRow("Sure, Count Me In") << 0 << true;
-        QTest::newRow("Return key") << 1 << true;
-        QTest::newRow("No Thanks") << 2 << false;
-        QTest::newRow("Escape key") << 3 << false;
+        QTest::addColumn<int>("answer"); // 1 accepted, 0 declined, -1 dismissed
+        QTest::newRow("Sure, Count Me In") << 0 << 1;
+        QTest::newRow("Return key") << 1 << 1;
+        QTest::newRow("No Thanks") << 2 << 0;
+        QTest::newRow("Escape key") << 3 << -1;
+        QTest::newRow("close button") << 4 << -1;
     }
 
     void actions()
     {
         QFETCH(int, how);
-        QFETCH(bool, accepts);
+        QFETCH(int, answer);
         std::unique_ptr<DiagnosticsConsentSheet> sheet = makeSheet();
         sheet->show();
         QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
@@ -120,14 +164,18 @@ private slots:
         case 2:
             QTest::mouseClick(sheet->findChild<QPushButton *>("decline"), Qt::LeftButton);
             break;
-        default:
+        case 3:
             QTest::keyClick(sheet.get(), Qt::Key_Escape);
             break;
+        default:
+            sheet->close();
+            break;
         }
-        QCOMPARE(m_accepted, accepts ? 1 : 0);
-        QCOMPARE(m_declined, accepts ? 0 : 1);
+        QCOMPARE(m_accepted, answer == 1 ? 1 : 0);
+        QCOMPARE(m_declined, answer == 0 ? 1 : 0);
+        QCOMPARE(m_dismissed, answer == -1 ? 1 : 0);
         QVERIFY(!sheet->isVisible());
-        QCOMPARE(sheet->result(), accepts ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        QCOMPARE(sheet->result(), answer == 1 ? int(QDialog::Accepted) : int(QDialog::Rejected));
     }
 };
 

@@ -13,15 +13,19 @@
 #include "support/FakeClock.h"
 #include "support/FakePositionSource.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProductAnalyticsTesting.h"
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/FormLabel.h"
 #include "ui/preferences/GeneralPane.h"
+#include "ui/preferences/GeneralPanePresenter.h"
 #include "ui/preferences/PreferencesViewModel.h"
 #include "ui/preferences/PreferenceSwitch.h"
 #include "ui/preferences/PrivacyPane.h"
 #include "ui/preferences/RoutesPane.h"
 #include "ui/preferences/SegmentedPicker.h"
+#include "ui/preferences/SettingsSection.h"
+#include "ui/preferences/SettingsValue.h"
 #include "ui/preferences/UpdaterSection.h"
 
 #include <QComboBox>
@@ -75,12 +79,18 @@ class PreferencePanesTest : public QObject {
     QStringList m_clipboard;
     int m_openedLocationSettings = 0;
     int m_openedFeedback = 0;
+    // What the build carries: an update feed, a place to send feedback to, an analytics service.
+    bool m_updatesConfigured = true;
+    bool m_feedbackAvailable = true;
+    std::optional<test::ConfiguredAnalytics> m_analytics;
 
     std::unique_ptr<QWidget> makePane(const QString &pane)
     {
         if (pane == QStringLiteral("general")) {
             GeneralPane::Services services;
             services.updates = new UpdaterSection(nullptr, {});
+            services.updatesConfigured = [this] { return m_updatesConfigured; };
+            services.feedbackAvailable = [this] { return m_feedbackAvailable; };
             return std::make_unique<GeneralPane>(*m_settings, m_viewModel.get(), services);
         }
         if (pane == QStringLiteral("routes")) {
@@ -101,6 +111,9 @@ class PreferencePanesTest : public QObject {
 private slots:
     void init()
     {
+        m_updatesConfigured = true;
+        m_feedbackAvailable = true;
+        m_analytics.emplace();
         QFile::remove(m_dir.filePath(QStringLiteral("defaults.plist")));
         m_defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults.plist")));
         m_settings = std::make_unique<SettingsStore>(*m_defaults, m_clock);
@@ -278,6 +291,44 @@ private slots:
         QTRY_VERIFY(!beta->isVisible());
     }
 
+    // Without an update feed the beta switch never shows, not even in developer mode.
+    void betaSwitchNeedsAFeed()
+    {
+        m_updatesConfigured = false;
+        m_settings->setDeveloperModeEnabled(true);
+        const auto view = makePane(QStringLiteral("general"));
+        show(view.get());
+        QVERIFY(!view->findChild<PreferenceSwitch *>(QStringLiteral("receiveBetaUpdates"))->isVisible());
+    }
+
+    // With somewhere to send feedback the row is the button; without, it says so and offers nothing
+    // that could only fail, and the footer claims nothing about sending.
+    void feedbackRowFollowsTheBuild_data()
+    {
+        QTest::addColumn<bool>("available");
+        QTest::newRow("endpoint") << true;
+        QTest::newRow("no endpoint") << false;
+    }
+    void feedbackRowFollowsTheBuild()
+    {
+        QFETCH(bool, available);
+        m_feedbackAvailable = available;
+        const auto view = makePane(QStringLiteral("general"));
+        show(view.get());
+        QCOMPARE(view->findChild<QPushButton *>(QStringLiteral("sendFeedback"))->isVisible(), available);
+        auto *unavailable = view->findChild<SettingsValue *>(QStringLiteral("feedbackUnavailable"));
+        QCOMPARE(unavailable != nullptr, !available);
+        if (unavailable) {
+            QVERIFY(unavailable->isVisible());
+            QCOMPARE(unavailable->text(), QStringLiteral("Not available in this build"));
+        }
+        QStringList footers;
+        for (const SettingsSection *section : view->findChildren<SettingsSection *>())
+            footers << section->footer().value_or(QString());
+        QCOMPARE(footers.contains(GeneralPaneText::aboutFooter), available);
+        QCOMPARE(footers.contains(GeneralPaneText::aboutFooterWithoutFeedback), !available);
+    }
+
     void sendFeedbackOpensTheWindowOnly()
     {
         const auto view = makePane(QStringLiteral("general"));
@@ -436,6 +487,21 @@ private slots:
         share->click();
         QVERIFY(!m_settings->diagnosticsEnabled());
         QVERIFY(m_settings->diagnosticsConsentResolved());
+        QVERIFY(!share->isChecked());
+    }
+
+    // A build without an analytics service shows the switch off and disabled, whatever is stored.
+    void consentSwitchWithoutAnalytics()
+    {
+        m_analytics.reset();
+        m_settings->resolveDiagnosticsConsent(true);
+        const auto view = makePane(QStringLiteral("privacy"));
+        show(view.get());
+        auto *share = view->findChild<PreferenceSwitch *>(QStringLiteral("shareDiagnostics"));
+        QVERIFY(!share->isChecked());
+        QVERIFY(!share->isEnabled());
+        share->click();
+        QVERIFY(m_settings->diagnosticsEnabled());
         QVERIFY(!share->isChecked());
     }
 

@@ -129,6 +129,9 @@ private slots:
         const PreferencesFacts facts{homeKnown && workKnown, consentResolved, false, false};
         QCOMPARE(PreferencesPresenter::initialSelection(facts), SettingsPane(initial));
         QCOMPARE(PreferencesPresenter::consentDue(facts), consentDue);
+        // Never due in a build that sends nothing.
+        const PreferencesFacts withoutAnalytics{homeKnown && workKnown, consentResolved, false, false, false};
+        QVERIFY(!PreferencesPresenter::consentDue(withoutAnalytics));
     }
 
     // A new window without both places starts on Routes; the sidebar lists the five panes and the
@@ -251,6 +254,51 @@ private slots:
         f.settings->setWorkCoordinate(std::nullopt);
         f.settings->setWorkCoordinate(kWork);
         QVERIFY(!view.showingConsent());
+    }
+
+    // Escape or the sheet's close button answers nothing: consent stays open, diagnostics stay as
+    // they were, and the question comes again when next due (the next appearance).
+    void consentSheetDismissed_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("close button") << false;
+    }
+    void consentSheetDismissed()
+    {
+        QFETCH(bool, escape);
+        PreferencesFixture f;
+        f.storeBothPlaces();
+        PreferencesView view(*f.settings, PreferencesViewModel::create(*f.settings, nullptr, f.services()));
+        view.show();
+        QVERIFY(view.showingConsent());
+        QVERIFY(QTest::qWaitForWindowExposed(view.consentSheet()));
+        if (escape)
+            QTest::keyClick(view.consentSheet(), Qt::Key_Escape);
+        else
+            view.consentSheet()->close();
+        QVERIFY(!view.showingConsent());
+        QVERIFY(!f.settings->diagnosticsConsentResolved());
+        QVERIFY(f.settings->diagnosticsEnabled()); // the default, untouched
+
+        view.hide();
+        view.show();
+        QVERIFY(view.showingConsent());
+    }
+
+    // A build that cannot send diagnostics never asks.
+    void noConsentQuestionWithoutAnalytics()
+    {
+        PreferencesFixture f;
+        f.storeBothPlaces();
+        ProductAnalyticsTesting::setBundle(nullptr);
+        PreferencesView view(*f.settings, PreferencesViewModel::create(*f.settings, nullptr, f.services()));
+        view.show();
+        QVERIFY(!view.showingConsent());
+        f.settings->setWorkCoordinate(std::nullopt);
+        f.settings->setWorkCoordinate(kWork);
+        QVERIFY(!view.showingConsent());
+        QVERIFY(!f.settings->diagnosticsConsentResolved());
     }
 
     // The question comes the moment the second place becomes known; a window closed under it

@@ -552,12 +552,33 @@ private slots:
         QCOMPARE(featuresUsed(recorder).count(AnalyticsFeature::diagnosticsCopy), copies);
     }
 
+    void savedToText_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("in Documents") << "/home/ann/Documents/tolvane-diagnostics-2025-03-09-0705" << "/home/ann"
+                                      << "Saved to ~/Documents/tolvane-diagnostics-2025-03-09-0705";
+        QTest::newRow("home with a slash") << "/home/ann/b" << "/home/ann/" << "Saved to ~/b";
+        QTest::newRow("a neighbour of home") << "/home/anna/b" << "/home/ann" << "Saved to /home/anna/b";
+        QTest::newRow("elsewhere") << "/tmp/x/../b" << "/home/ann" << "Saved to /tmp/b";
+        QTest::newRow("home is the root") << "/b" << "/" << "Saved to /b";
+    }
+    void savedToText()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, home);
+        QFETCH(QString, text);
+        QCOMPARE(PreferencesViewModel::savedToText(path, home), text);
+    }
+
     void exportDiagnosticsBundle_data()
     {
         QTest::addColumn<QString>("outcome");
         QTest::newRow("saved") << "saved";
         QTest::newRow("cancelled") << "cancelled";
         QTest::newRow("place taken") << "taken";
+        QTest::newRow("saved, no file manager") << "saved unshown";
     }
     void exportDiagnosticsBundle()
     {
@@ -568,10 +589,13 @@ private slots:
 
         model.exportDiagnosticsBundle();
         QCOMPARE(f.desktop.saveRequests.size(), 1);
+        // A short title, and the dialog opens where documents are kept.
         QCOMPARE(f.desktop.saveRequests.first(),
-                 (SavePanelRequest{
-                     QStringLiteral("tolvane-diagnostics-2025-03-09-0705"), QStringLiteral("Export"),
-                     QStringLiteral("Choose where to save your Tolvane diagnostics bundle."), true}));
+                 (SavePanelRequest{QStringLiteral("tolvane-diagnostics-2025-03-09-0705"), QStringLiteral("Export"),
+                                   QStringLiteral("Choose where to save your Tolvane diagnostics bundle."), true,
+                                   QStringLiteral("Export Diagnostics"), PreferencesViewModel::exportStartFolder()}));
+        QVERIFY(QFileInfo(f.desktop.saveRequests.first().startFolder).isDir());
+        QVERIFY(f.desktop.saveRequests.first().startFolder.startsWith(QDir::homePath()));
         QVERIFY(f.desktop.pendingSave);
 
         const QString target = f.dir.path() + QStringLiteral("/bundle");
@@ -580,9 +604,14 @@ private slots:
             QVERIFY(other.open(QIODevice::WriteOnly));
             other.write("not a bundle");
         }
+        f.desktop.fileManager = outcome != u"saved unshown";
         f.desktop.pendingSave(outcome == u"cancelled" ? std::nullopt : std::optional(target));
 
-        const bool saved = outcome == u"saved";
+        const bool saved = outcome.startsWith(u"saved");
+        // Shown by the file manager, or said in the pane when nothing could show it.
+        QCOMPARE(model.exportedBundleNote(), outcome == u"saved unshown"
+                                                 ? std::optional(PreferencesViewModel::savedToText(target, QDir::homePath()))
+                                                 : std::nullopt);
         QCOMPARE(QFileInfo(target + u'/' + DiagnosticsExporter::kSettingsFileName).exists(), saved);
         QCOMPARE(f.desktop.revealed, saved ? QStringList{target} : QStringList{});
         QCOMPARE(featuresUsed(recorder).count(AnalyticsFeature::diagnosticsExport), saved ? 1 : 0);

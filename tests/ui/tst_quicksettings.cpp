@@ -9,6 +9,7 @@
 #include "support/DiagnosticsRecorder.h"
 #include "support/FakeClock.h"
 #include "support/FakePositionSource.h"
+#include "support/ProductAnalyticsTesting.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/popover/PopoverFooter.h"
 #include "ui/popover/QuickSettingsActions.h"
@@ -142,7 +143,74 @@ struct Menu {
 
 class QuickSettingsTest : public QObject {
     Q_OBJECT
+    // A build with somewhere to send feedback, unless a test says otherwise.
+    std::optional<test::ConfiguredAnalytics> m_analytics;
+
 private slots:
+    void init() { m_analytics.emplace(); }
+
+    // Without somewhere to send feedback neither menu offers "Send Feedback…".
+    void noFeedbackCommandWithoutAnEndpoint()
+    {
+        m_analytics.reset();
+        Engine engine;
+        QStringList labels;
+        for (const QuickSettingsCommand &command : quickSettingsCommands(*engine.vm, {}))
+            labels << command.entry.label;
+        QVERIFY(!labels.contains(QStringLiteral("Send Feedback\u2026")));
+        QVERIFY(labels.contains(QStringLiteral("Settings\u2026")));
+        Menu menu(engine);
+        QVERIFY(!shownLabels(*menu.view).contains(QStringLiteral("Send Feedback\u2026")));
+        QVERIFY(!menu.view->button(QuickSettingsItem::feedback)->isVisibleTo(menu.view));
+    }
+
+    // A direction chosen from the menu shows at once in the engine and in both menus: with no drive
+    // time on show (no addresses yet) the engine takes it straight away; with one, the switch is
+    // under way and the menus name the direction being fetched.
+    void chosenDirectionShowsAtOnce_data()
+    {
+        QTest::addColumn<bool>("addresses");
+        QTest::addColumn<bool>("shownResult");
+        QTest::newRow("no addresses") << false << false;
+        QTest::newRow("addresses, nothing shown yet") << true << false;
+        QTest::newRow("addresses, a drive time on show") << true << true;
+    }
+    void chosenDirectionShowsAtOnce()
+    {
+        QFETCH(bool, addresses);
+        QFETCH(bool, shownResult);
+        Engine engine;
+        if (!addresses) {
+            engine.settings->setHomeCoordinate(std::nullopt);
+            engine.settings->setWorkCoordinate(std::nullopt);
+        }
+        engine.provider->delay = 10s;
+        if (shownResult) {
+            RouteResult result;
+            result.routes.append(Route::make(QStringLiteral("A"), 1500, 1200, 41000, {{0, 0}, {0.1, 0.1}}));
+            engine.vm->setCurrentResult(result);
+        }
+        QCOMPARE(engine.vm->direction(), CommuteDirection::toWork);
+        Menu menu(engine);
+        const auto trayLabel = [&] { return quickSettingsCommands(*engine.vm, {}).first().entry.label; };
+        QCOMPARE(trayLabel(), QStringLiteral("Switch to Home"));
+
+        menu.click(QuickSettingsItem::direction);
+        QCoreApplication::processEvents();
+        QCOMPARE(trayLabel(), QStringLiteral("Switch to Work"));
+        QCOMPARE(shownLabels(*menu.view).first(), QStringLiteral("Switch to Work"));
+        if (shownResult) {
+            // The old drive time stays until the new one arrives; the header shows "switching…".
+            QCOMPARE(engine.vm->pendingDirection(), std::optional(CommuteDirection::toHome));
+        } else {
+            QCOMPARE(engine.vm->direction(), CommuteDirection::toHome);
+        }
+        // Choosing again goes back.
+        menu.click(QuickSettingsItem::direction);
+        QCoreApplication::processEvents();
+        QCOMPARE(trayLabel(), QStringLiteral("Switch to Home"));
+    }
+
     void switchDirectionThenReopen()
     {
         Engine engine;

@@ -104,6 +104,9 @@ FeedbackForm::FeedbackForm(SettingsStore &settings, FeedbackDelivery &delivery, 
     };
     m_dismiss = [this] { window()->close(); };
     setWindowTitle(kWindowTitle);
+    // Opened in a build that cannot deliver (through a link), the form says so instead of failing
+    // on Send with a connection message.
+    m_state.deliveryAvailable = FeedbackDelivery::isAvailable();
     build();
     connect(&m_settings, &SettingsStore::diagnosticsEnabledChanged, this, &FeedbackForm::refresh);
     connect(&m_settings, &SettingsStore::diagnosticsConsentResolvedChanged, this, &FeedbackForm::refresh);
@@ -345,8 +348,9 @@ void FeedbackForm::refresh()
     m_includeLog->setEnabled(editable);
     m_reassurance->setText(
         m_state.reassuranceText(m_settings.diagnosticsEnabled(), m_settings.diagnosticsConsentResolved()));
-    m_errorRow->setVisible(m_state.submissionError.has_value());
-    m_errorText->setText(m_state.submissionError.value_or(QString()));
+    const std::optional<QString> error = m_state.shownError();
+    m_errorRow->setVisible(error.has_value());
+    m_errorText->setText(error.value_or(QString()));
     m_sendButton->setText(m_state.isSending ? QStringLiteral("Sending\u2026") : QStringLiteral("Send"));
     m_sendButton->setEnabled(m_state.canSend());
     m_sendButton->setToolTip(m_state.sendHelp());
@@ -357,6 +361,18 @@ void FeedbackForm::refresh()
         m_confirmation->raise();
     }
     m_refreshing = false;
+    fitHeight();
+}
+
+void FeedbackForm::fitHeight()
+{
+    // A size hint guesses the height of wrapped notices at some other width: windows that size
+    // themselves to it squeezed the buttons when a notice appeared. The form takes the height its
+    // rows need at its own width, so whatever holds it grows with it.
+    QLayout *rows = layout();
+    rows->activate();
+    const int needed = rows->hasHeightForWidth() ? rows->totalHeightForWidth(kFormWidth) : rows->sizeHint().height();
+    setFixedHeight(std::max(needed, rows->totalMinimumSize().height()));
     adjustSize();
 }
 

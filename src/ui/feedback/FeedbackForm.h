@@ -59,6 +59,7 @@ protected:
 private:
     void build();
     void refresh();
+    void fitHeight();
     void setKind(FeedbackKind kind);
     void finishSend(bool success, const QString &failure);
     void showConfirmation();

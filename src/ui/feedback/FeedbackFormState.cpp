@@ -36,12 +36,21 @@ NormalizedEmail NormalizedEmail::check(const QString &entry)
 
 bool FeedbackFormState::canSend() const
 {
-    return characterCount(message.trimmed()) >= kMinimumCharacters &&
+    return deliveryAvailable && characterCount(message.trimmed()) >= kMinimumCharacters &&
            !NormalizedEmail::check(email).isInvalid() && !isSending;
+}
+
+std::optional<QString> FeedbackFormState::shownError() const
+{
+    if (!deliveryAvailable)
+        return kUnavailableText;
+    return submissionError;
 }
 
 QString FeedbackFormState::sendHelp() const
 {
+    if (!deliveryAvailable)
+        return kUnavailableText;
     if (isSending)
         return QStringLiteral("Sending feedback\u2026");
     if (characterCount(message.trimmed()) < kMinimumCharacters)

@@ -32,11 +32,18 @@ struct FeedbackFormState {
     bool isSending = false;
     std::optional<QString> submissionError;
     bool sent = false;
+    // The build has somewhere to send feedback to.
+    bool deliveryAvailable = true;
 
     static constexpr int kMinimumCharacters = 5;
+    static inline const QString kUnavailableText =
+        QStringLiteral("Feedback is not available in this build: it has nowhere to send it.");
 
-    // At least five user-perceived characters after trimming, no invalid address, no send running.
+    // At least five user-perceived characters after trimming, no invalid address, no send running,
+    // and somewhere to send to.
     bool canSend() const;
+    // The failure line under the inputs: the build's missing delivery, else the last send's failure.
+    std::optional<QString> shownError() const;
     // The send button's tooltip.
     QString sendHelp() const;
     // What the send carries, said under the inputs.

@@ -17,7 +17,11 @@ namespace {
 
 void chooseSaveLocation(const SavePanelRequest &request, std::function<void(std::optional<QString>)> done)
 {
-    auto *dialog = new QFileDialog(nullptr, request.message);
+    // A short title; the dialog opens where people keep documents, not in the program's own folder.
+    auto *dialog = new QFileDialog(nullptr, request.title.isEmpty() ? request.message : request.title);
+    dialog->setAccessibleDescription(request.message);
+    if (!request.startFolder.isEmpty())
+        dialog->setDirectory(request.startFolder);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -34,7 +38,7 @@ void chooseSaveLocation(const SavePanelRequest &request, std::function<void(std:
     dialog->show();
 }
 
-void revealInFileManager(const QString &path)
+void revealInFileManager(const QString &path, std::function<void()> notShown)
 {
     const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -42,12 +46,16 @@ void revealInFileManager(const QString &path)
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{uri} << QString();
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), qApp);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, path] {
-        // Without a file manager on the bus, open the folder that holds the bundle.
-        if (watcher->isError())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-        watcher->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, path, notShown = std::move(notShown)] {
+                         // Without a file manager on the bus, open the folder that holds the bundle;
+                         // when nothing can, the caller says where it is.
+                         if (watcher->isError() &&
+                             !QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())) &&
+                             notShown)
+                             notShown();
+                         watcher->deleteLater();
+                     });
 }
 
 void copyToClipboard(const QString &text)

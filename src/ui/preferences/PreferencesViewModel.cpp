@@ -13,6 +13,9 @@
 #include "settings/LoginItem.h"
 #include "ui/preferences/PreferencesDesktop.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace tolvane {
@@ -114,6 +117,12 @@ void PreferencesViewModel::setDiagnosticsCopyConfirmation(const std::optional<QD
 {
     if (std::exchange(m_diagnosticsCopyConfirmation, value) != value)
         emit diagnosticsCopyConfirmationChanged();
+}
+
+void PreferencesViewModel::setExportedBundleNote(const std::optional<QString> &value)
+{
+    if (std::exchange(m_exportedBundleNote, value) != value)
+        emit exportedBundleNoteChanged();
 }
 
 bool PreferencesViewModel::bothPlacesKnown() const
@@ -322,8 +331,13 @@ QCoro::Task<void> PreferencesViewModel::clearCopyConfirmationLater(std::weak_ptr
 void PreferencesViewModel::exportDiagnosticsBundle()
 {
     const QDateTime now = m_services.clock->now().toLocalTime();
-    const SavePanelRequest request{kBundleNamePrefix + now.toString(kBundleNameDatePattern), kExportPrompt,
-                                   kExportMessage, true};
+    const SavePanelRequest request{kBundleNamePrefix + now.toString(kBundleNameDatePattern),
+                                   kExportPrompt,
+                                   kExportMessage,
+                                   true,
+                                   kExportTitle,
+                                   exportStartFolder()};
+    setExportedBundleNote(std::nullopt);
     // The dialog does not block; an answer given after the window closed is still carried out.
     std::shared_ptr<PreferencesViewModel> model = shared_from_this();
     m_services.desktop.chooseSaveLocation(request, [model](std::optional<QString> folder) {
@@ -343,7 +357,29 @@ void PreferencesViewModel::writeBundle(const QString &folder)
         return;
     }
     diagnostics.trackFeatureUsed(AnalyticsFeature::diagnosticsExport);
-    m_services.desktop.revealInFileManager(folder);
+    // Where nothing can show the bundle, the pane says where it went.
+    std::weak_ptr<PreferencesViewModel> model = weak_from_this();
+    m_services.desktop.revealInFileManager(folder, [model, folder] {
+        if (const auto self = model.lock())
+            self->setExportedBundleNote(savedToText(folder, QDir::homePath()));
+    });
+}
+
+QString PreferencesViewModel::exportStartFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+QString PreferencesViewModel::savedToText(const QString &path, const QString &home)
+{
+    const QString clean = QDir::cleanPath(path);
+    const QString cleanHome = QDir::cleanPath(home);
+    if (!cleanHome.isEmpty() && cleanHome != u'/' && clean.startsWith(cleanHome + u'/'))
+        return kSavedToText.arg(QStringLiteral("~") + clean.mid(cleanHome.size()));
+    return kSavedToText.arg(clean);
 }
 
 } // namespace tolvane

@@ -29,6 +29,9 @@ struct SavePanelRequest {
     QString prompt;
     QString message;
     bool canCreateDirectories = true;
+    // The window title, and the folder the dialog opens in.
+    QString title;
+    QString startFolder;
 
     friend bool operator==(const SavePanelRequest &, const SavePanelRequest &) = default;
 };
@@ -39,8 +42,8 @@ struct PreferencesDesktop {
     // Shows a save dialog without blocking; `done` gets the chosen path, or none when cancelled.
     std::function<void(const SavePanelRequest &request, std::function<void(std::optional<QString>)> done)>
         chooseSaveLocation;
-    // Shows `path` selected in the file manager.
-    std::function<void(const QString &path)> revealInFileManager;
+    // Shows `path` selected in the file manager; `notShown` runs when no file manager could.
+    std::function<void(const QString &path, std::function<void()> notShown)> revealInFileManager;
     // Replaces the clipboard's contents by `text`.
     std::function<void(const QString &text)> copyToClipboard;
     std::function<void()> alertSound;
@@ -82,6 +85,7 @@ class PreferencesViewModel : public QObject, public std::enable_shared_from_this
         std::optional<QString> baselineFetchError READ baselineFetchError NOTIFY baselineFetchErrorChanged)
     Q_PROPERTY(std::optional<QDateTime> diagnosticsCopyConfirmation READ diagnosticsCopyConfirmation NOTIFY
                    diagnosticsCopyConfirmationChanged)
+    Q_PROPERTY(std::optional<QString> exportedBundleNote READ exportedBundleNote NOTIFY exportedBundleNoteChanged)
 public:
     using AddressKind = SettingsStore::AddressKind;
 
@@ -101,6 +105,9 @@ public:
     static inline const QString kExportMessage =
         QStringLiteral("Choose where to save your Tolvane diagnostics bundle.");
     static inline const QString kExportFailedKind = QStringLiteral("export_failed");
+    static inline const QString kExportTitle = QStringLiteral("Export Diagnostics");
+    // %1: where the bundle was saved (the home folder written as "~").
+    static inline const QString kSavedToText = QStringLiteral("Saved to %1");
 
     // "Use where I am": a fix at most this old, waited for at most this long (seconds).
     static constexpr double kLocationFixMaxAge = 60;
@@ -130,6 +137,8 @@ public:
     bool isFetchingBaseline() const { return m_isFetchingBaseline; }
     std::optional<QString> baselineFetchError() const { return m_baselineFetchError; }
     std::optional<QDateTime> diagnosticsCopyConfirmation() const { return m_diagnosticsCopyConfirmation; }
+    // Where the last bundle was saved, said when no file manager could show it.
+    std::optional<QString> exportedBundleNote() const { return m_exportedBundleNote; }
 
     // Called after a successful look-up or location request whenever both places are known.
     void setOnAddressesConfigured(std::function<void()> callback)
@@ -159,6 +168,10 @@ public:
     // The provider a baseline measurement uses: the key when the Mapbox baseline is on and a key is
     // in effect, else none (the platform provider).
     static std::optional<QString> baselineProviderKey(const SettingsStore &settings);
+    // The folder the save dialog opens in: Documents when there is one, else the home folder.
+    static QString exportStartFolder();
+    // "Saved to ~/Documents/…" for a path (the home folder shortened to "~").
+    static QString savedToText(const QString &path, const QString &home);
     // The text shown for a failed baseline measurement.
     static QString baselineErrorText(const TrafficProviderError &error);
 
@@ -170,6 +183,7 @@ signals:
     void isFetchingBaselineChanged();
     void baselineFetchErrorChanged();
     void diagnosticsCopyConfirmationChanged();
+    void exportedBundleNoteChanged();
 
 private:
     PreferencesViewModel(SettingsStore &settings, LocationManager *locationManager, Services services);
@@ -180,6 +194,7 @@ private:
     void setFetchingBaseline(bool value);
     void setBaselineFetchError(const std::optional<QString> &value);
     void setDiagnosticsCopyConfirmation(const std::optional<QDateTime> &value);
+    void setExportedBundleNote(const std::optional<QString> &value);
     bool bothPlacesKnown() const;
     void notifyAddressesConfigured();
     void writeBundle(const QString &folder);
@@ -209,6 +224,7 @@ private:
     bool m_isFetchingBaseline = false;
     std::optional<QString> m_baselineFetchError;
     std::optional<QDateTime> m_diagnosticsCopyConfirmation;
+    std::optional<QString> m_exportedBundleNote;
     std::array<std::optional<QString>, 2> m_lastGeocoded;
 
     std::array<quint64, 2> m_addressGeneration{0, 0};

@@ -74,6 +74,12 @@ PrivacyPane::PrivacyPane(SettingsStore &settings, PreferencesViewModel *viewMode
     logRow->addWidget(m_copy, 0, Qt::AlignVCenter);
     logRow->addWidget(m_export, 0, Qt::AlignVCenter);
     troubleshooting->addRow(recentActivityLog, log);
+    m_savedTo = new FormLabel(QString(), Palette::secondaryLabel());
+    m_savedTo->setObjectName(QStringLiteral("savedTo"));
+    m_savedTo->setFont(SettingsStyle::valueFont());
+    m_savedTo->setWordWrap(true);
+    m_savedTo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_savedToRow = troubleshooting->addRow(m_savedTo);
     // The buttons name themselves; the row's label describes them.
     m_copy->setAccessibleDescription(recentActivityLog);
     m_export->setAccessibleDescription(recentActivityLog);
@@ -99,6 +105,8 @@ PrivacyPane::PrivacyPane(SettingsStore &settings, PreferencesViewModel *viewMode
     m_coalescer->watch(&settings, &SettingsStore::diagnosticsConsentResolvedChanged);
     if (viewModel)
         m_coalescer->watch(viewModel, &PreferencesViewModel::diagnosticsCopyConfirmationChanged);
+    if (viewModel)
+        m_coalescer->watch(viewModel, &PreferencesViewModel::exportedBundleNoteChanged);
     refresh();
 }
 
@@ -111,6 +119,9 @@ void PrivacyPane::refresh()
                                  ProductAnalytics::isConfigured());
     m_share->setChecked(share.on);
     m_share->setEnabled(share.enabled);
+    const std::optional<QString> savedTo = m_viewModel ? m_viewModel->exportedBundleNote() : std::nullopt;
+    m_savedTo->setText(savedTo.value_or(QString()));
+    m_savedToRow->setVisible(savedTo.has_value());
 
     // Judged when the confirmation changes, not on a timer: the view model clears it shortly after.
     const bool fresh =

@@ -10,6 +10,7 @@ namespace tolvane {
 
 class Clock;
 class FormLabel;
+class SettingsRow;
 class PreferenceSwitch;
 class PreferencesViewModel;
 class RedrawCoalescer;
@@ -26,6 +27,8 @@ public:
                 QWidget *parent = nullptr);
 
     FormLabel *copiedLabel() const { return m_copied; }
+    // Where the last bundle went, when no file manager could show it.
+    FormLabel *savedToLabel() const { return m_savedTo; }
 
 private:
     void refresh();
@@ -39,6 +42,8 @@ private:
     PreferenceSwitch *m_share = nullptr;
     SettingsValue *m_service = nullptr;
     FormLabel *m_copied = nullptr;
+    FormLabel *m_savedTo = nullptr;
+    SettingsRow *m_savedToRow = nullptr;
     QPushButton *m_copy = nullptr;
     QPushButton *m_export = nullptr;
 };
