@@ -365,9 +365,32 @@ private slots:
     {
         QtPositionSource source(nullptr, nullptr);
         QCOMPARE(source.authorizationStatus(), LocationAuthorization::restricted);
+        QVERIFY(!source.isServiceAvailable());
         QSignalSpy failed(&source, &PositionSource::requestFailed);
         source.requestLocation();
         QCOMPARE(failed.size(), 1);
+        // Named as this desktop names it: the program's own domain and QtPositioning's words.
+        const Error error = failed.first().first().value<Error>();
+        QCOMPARE(error.domain, QStringLiteral("app.tolvane.Tolvane.Location"));
+        QVERIFY(!error.description.contains(QStringLiteral("kCL")));
+    }
+
+    // Without a location service a request for a fix ends at once instead of waiting out its
+    // time-out; the failure is logged under this desktop's names.
+    void noLocationServiceEndsAFixRequestAtOnce()
+    {
+        Fixture f;
+        DiagnosticsRecorder recorder;
+        f.source.setServiceAvailable(false);
+        QVERIFY(!f.manager.isServiceAvailable());
+        // No sleep is ever started: with the clock standing still this returns only if it ends at once.
+        QCOMPARE(QCoro::waitFor(f.manager.fetchFix(60, 20)), std::nullopt);
+        QCOMPARE(f.clock.pendingSleepers(), 0);
+        f.source.fail(LocationError::network);
+        for (const auto &captured : recorder.errors)
+            QVERIFY(!captured.error.domain.contains(QStringLiteral("kCL")));
+        for (const QString &line : recorder.lines())
+            QVERIFY(!line.contains(QStringLiteral("kCL")));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "ui/maps/MapCanvas.h"
 #include "ui/maps/RouteMapView.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(tolvane::MapsApp)
@@ -324,6 +325,30 @@ private slots:
         QVERIFY(!window.view->placeholder()->isVisibleTo(window.view.get()));
         QVERIFY(window.view->incidentBadge()->isVisibleTo(window.view.get()));
         QCOMPARE(window.view->incidentBadge()->accessibleName(), QStringLiteral("3 incidents on this route"));
+    }
+
+    // Without addresses the window says what is missing and its button opens Settings; once both
+    // are known it waits for the route again.
+    void withoutAddressesOffersSettings()
+    {
+        Window window;
+        int openedSettings = 0;
+        ViewEnvironment::of(window.view.get())->setOpenPreferencesWindow([&] { ++openedSettings; });
+        window.engine.settings->setWorkCoordinate(std::nullopt);
+        window.view->flush();
+        QCOMPARE(window.view->placeholder()->accessibleName(),
+                 QStringLiteral("Set your home and work addresses to see the route."));
+        QPushButton *settings = window.view->settingsButton();
+        QVERIFY(settings->isVisibleTo(window.view.get()));
+        QCOMPARE(settings->text(), QStringLiteral("Open Settings\u2026"));
+        QVERIFY(window.view->rect().contains(settings->geometry()));
+        QTest::mouseClick(settings, Qt::LeftButton);
+        QCOMPARE(openedSettings, 1);
+
+        window.engine.settings->setWorkCoordinate(MockTrafficProvider::samplePolyline().last());
+        window.view->flush();
+        QVERIFY(!settings->isVisibleTo(window.view.get()));
+        QCOMPARE(window.view->placeholder()->accessibleName(), QStringLiteral("Waiting for route data\u2026"));
     }
 
     // The export builds the view while it renders offscreen and draws its own map beneath: nothing

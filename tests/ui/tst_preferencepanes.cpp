@@ -19,6 +19,7 @@
 #include "ui/preferences/FormLabel.h"
 #include "ui/preferences/GeneralPane.h"
 #include "ui/preferences/GeneralPanePresenter.h"
+#include "ui/preferences/LookUpFailure.h"
 #include "ui/preferences/PreferencesViewModel.h"
 #include "ui/preferences/PreferenceSwitch.h"
 #include "ui/preferences/PrivacyPane.h"
@@ -338,6 +339,41 @@ private slots:
         show(view.get());
         view->findChild<QPushButton *>(QStringLiteral("sendFeedback"))->click();
         QCOMPARE(m_openedFeedback, 1);
+    }
+
+    // Offline, an address typed and looked up with Return says under its row, without hovering, that
+    // the address service cannot be reached; the field's description says the same to assistive
+    // technology.
+    void failedLookUpIsWrittenUnderTheRow()
+    {
+        m_server->stop();
+        const auto view = makePane(QStringLiteral("routes"));
+        show(view.get());
+        auto *home = view->findChild<QLineEdit *>(QStringLiteral("homeAddress"));
+        auto *message = view->findChild<QLabel *>(QStringLiteral("homeMessage"));
+        QVERIFY(home && message);
+        QVERIFY(!message->isVisible());
+        home->setFocus();
+        QTest::keyClicks(home, QStringLiteral("1 Main St"));
+        QTest::keyClick(home, Qt::Key_Return);
+        QTRY_VERIFY(message->isVisible());
+        QCOMPARE(message->text(), LookUpFailureText::unreachable);
+        QVERIFY(message->text().contains(QStringLiteral("Tolvane won't retry by itself")));
+        QCOMPARE(home->accessibleDescription(), LookUpFailureText::unreachable);
+        QVERIFY(!view->findChild<QLabel *>(QStringLiteral("workMessage"))->isVisible());
+        // Below the field, inside the pane.
+        QVERIFY(message->mapTo(view.get(), QPoint()).y() > home->mapTo(view.get(), QPoint()).y());
+    }
+
+    // A desktop without a location service says so, and offers no button that would do nothing.
+    void locationRowWithoutALocationService()
+    {
+        m_positions->setServiceAvailable(false);
+        const auto view = makePane(QStringLiteral("routes"));
+        show(view.get());
+        QCOMPARE(view->findChild<QLabel *>(QStringLiteral("locationStatus"))->text(),
+                 QStringLiteral("Not available on this desktop"));
+        QVERIFY(!view->findChild<QPushButton *>(QStringLiteral("locationAction"))->isVisible());
     }
 
     // Return, "Look Up" and leaving a field start look-ups; entering a field from elsewhere does not.

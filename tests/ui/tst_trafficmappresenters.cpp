@@ -111,6 +111,44 @@ private slots:
                  QStringLiteral("Waiting for route data\u2026"));
     }
 
+    // Waiting is said only while a route can come; without both addresses the placeholder says
+    // what is missing and offers Settings (not while rendering offscreen, nor once routes are shown).
+    void placeholderWithoutAddresses_data()
+    {
+        QTest::addColumn<bool>("addresses");
+        QTest::addColumn<bool>("hasRoutes");
+        QTest::addColumn<bool>("offscreen");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("offersSettings");
+        const QString waiting = QStringLiteral("Waiting for route data\u2026");
+        const QString missing = QStringLiteral("Set your home and work addresses to see the route.");
+        QTest::newRow("addresses, nothing yet") << true << false << false << waiting << false;
+        QTest::newRow("no addresses") << false << false << false << missing << true;
+        QTest::newRow("no addresses, offscreen") << false << false << true << waiting << false;
+        QTest::newRow("no addresses, routes kept") << false << true << false << waiting << false;
+    }
+    void placeholderWithoutAddresses()
+    {
+        QFETCH(bool, addresses);
+        QFETCH(bool, hasRoutes);
+        QFETCH(bool, offscreen);
+        QFETCH(QString, text);
+        QFETCH(bool, offersSettings);
+        DetachedMapInput input;
+        input.addressesKnown = addresses;
+        input.isRenderingOffscreen = offscreen;
+        if (hasRoutes)
+            input.routes = {route(QStringLiteral("A"), 1500)};
+        const DetachedMapModel model = presentDetachedMap(input, ColorScheme::light);
+        QCOMPARE(model.placeholderText, text);
+        QCOMPARE(model.offersSettings, offersSettings);
+
+        MapSummaryCardInput card;
+        card.addressesKnown = addresses;
+        QCOMPARE(presentMapSummaryCard(card, QDateTime(), QDateTime(), ColorScheme::light).waitingText,
+                 addresses ? waiting : QStringLiteral("No addresses set up yet"));
+    }
+
     void incidentBadge_data()
     {
         QTest::addColumn<Severities>("severities");

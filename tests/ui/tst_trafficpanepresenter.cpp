@@ -5,6 +5,7 @@
 #include "platform/storage/UserDefaults.h"
 #include "settings/SettingsStore.h"
 #include "support/FakeClock.h"
+#include "ui/preferences/SchedulePresenter.h"
 #include "ui/preferences/TrafficPanePresenter.h"
 
 #include <QTemporaryDir>
@@ -37,6 +38,29 @@ class TrafficPanePresenterTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The provider without a key is an open routing server here: it is named for what it is, and
+    // nothing claims a request limit it does not have or the other platform's maps service.
+    void keylessProviderTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("row name") << TrafficText::appleMaps;
+        QTest::newRow("row detail") << TrafficText::appleMapsDetail;
+        QTest::newRow("footer with a key") << TrafficText::footerWithKey;
+        QTest::newRow("footer without a key") << TrafficText::footerWithoutKey;
+        QTest::newRow("schedule footer without a key") << ScheduleText::footerWithoutKey;
+    }
+    void keylessProviderTexts()
+    {
+        QFETCH(QString, text);
+        QVERIFY(!text.contains(QStringLiteral("Apple")));
+        QVERIFY(!text.contains(QStringLiteral("no request limit")));
+        QVERIFY(!text.contains(QStringLiteral("Built in")));
+        QCOMPARE(TrafficText::appleMaps, QStringLiteral("OpenStreetMap routing"));
+        QCOMPARE(TrafficText::footerWithKey,
+                 QStringLiteral("Mapbox adds live congestion colors, traffic incidents, and a truer free-flow "
+                                "time. Removing the key falls back to OpenStreetMap routing."));
+    }
+
     void maskedKey_data()
     {
         QTest::addColumn<QString>("key");
