@@ -15,7 +15,7 @@ using namespace tolvane;
 
 Q_DECLARE_METATYPE(tolvane::AddressStatusKind)
 Q_DECLARE_METATYPE(tolvane::LocationAccessAction)
-Q_DECLARE_METATYPE(tolvane::TrafficProviderError)
+Q_DECLARE_METATYPE(std::optional<tolvane::Error>)
 
 class PanePresentersTest : public QObject {
     Q_OBJECT
@@ -125,7 +125,8 @@ private slots:
     // The geocoder's error, as the look-up service passes it on, read as what the user can act on.
     void lookUpFailures_data()
     {
-        QTest::addColumn<TrafficProviderError>("error");
+        // The geocoder's error the look-up passes on; none: nothing found.
+        QTest::addColumn<std::optional<Error>>("error");
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("httpStatus");
         QTest::addColumn<QString>("text");
@@ -136,44 +137,43 @@ private slots:
             return network(Error(QString::fromLatin1(kUrlErrorDomain), UrlError::badServerResponse, {},
                                  Error(QString::fromLatin1(kHttpStatusErrorDomain), code)));
         };
-        using E = TrafficProviderError;
-        QTest::newRow("blank or no place") << E::geocodingFailed() << int(K::notFound) << 0
+        QTest::newRow("blank or no place") << std::optional<Error>() << int(K::notFound) << 0
                                            << "Couldn't find this address";
-        QTest::newRow("reverse: no place") << E::geocodingFailed(Error(geocoder, GeocoderError::noResult))
+        QTest::newRow("reverse: no place") << std::optional<Error>(Error(geocoder, GeocoderError::noResult))
                                            << int(K::notFound) << 0 << LookUpFailureText::notFound;
-        QTest::newRow("host not found") << E::geocodingFailed(network(Error::url(UrlError::cannotFindHost)))
+        QTest::newRow("host not found") << std::optional<Error>(network(Error::url(UrlError::cannotFindHost)))
                                         << int(K::unreachable) << 0 << LookUpFailureText::unreachable;
-        QTest::newRow("offline") << E::geocodingFailed(network(Error::url(UrlError::notConnectedToInternet)))
+        QTest::newRow("offline") << std::optional<Error>(network(Error::url(UrlError::notConnectedToInternet)))
                                  << int(K::unreachable) << 0 << LookUpFailureText::unreachable;
         QTest::newRow("connection refused")
-            << E::geocodingFailed(network(Error::url(UrlError::cannotConnectToHost))) << int(K::unreachable) << 0
+            << std::optional<Error>(network(Error::url(UrlError::cannotConnectToHost))) << int(K::unreachable) << 0
             << LookUpFailureText::unreachable;
-        QTest::newRow("TLS failed") << E::geocodingFailed(network(Error::url(UrlError::secureConnectionFailed)))
+        QTest::newRow("TLS failed") << std::optional<Error>(network(Error::url(UrlError::secureConnectionFailed)))
                                     << int(K::unreachable) << 0 << LookUpFailureText::unreachable;
-        QTest::newRow("time-out") << E::geocodingFailed(network(Error::url(UrlError::timedOut)))
+        QTest::newRow("time-out") << std::optional<Error>(network(Error::url(UrlError::timedOut)))
                                   << int(K::timedOut) << 0 << LookUpFailureText::timedOut;
-        QTest::newRow("unreadable") << E::geocodingFailed(network(Error::url(UrlError::cannotParseResponse)))
+        QTest::newRow("unreadable") << std::optional<Error>(network(Error::url(UrlError::cannotParseResponse)))
                                     << int(K::unreadable) << 0 << LookUpFailureText::unreadable;
-        QTest::newRow("500") << E::geocodingFailed(status(500)) << int(K::serverFailed) << 500
+        QTest::newRow("500") << std::optional<Error>(status(500)) << int(K::serverFailed) << 500
                              << QStringLiteral("Can't reach the address service (server error 500). Tolvane "
                                                "won't retry by itself \u2014 press Look Up to try again later.");
-        QTest::newRow("503") << E::geocodingFailed(status(503)) << int(K::serverFailed) << 503
+        QTest::newRow("503") << std::optional<Error>(status(503)) << int(K::serverFailed) << 503
                              << LookUpFailureText::serverFailed.arg(503);
-        QTest::newRow("429") << E::geocodingFailed(status(429)) << int(K::rateLimited) << 429
+        QTest::newRow("429") << std::optional<Error>(status(429)) << int(K::rateLimited) << 429
                              << LookUpFailureText::rateLimited;
-        QTest::newRow("403") << E::geocodingFailed(status(403)) << int(K::refused) << 403
+        QTest::newRow("403") << std::optional<Error>(status(403)) << int(K::refused) << 403
                              << QStringLiteral("The address service refused the request (error 403). Tolvane "
                                                "won't retry by itself.");
-        QTest::newRow("400") << E::geocodingFailed(status(400)) << int(K::refused) << 400
+        QTest::newRow("400") << std::optional<Error>(status(400)) << int(K::refused) << 400
                              << LookUpFailureText::refused.arg(400);
     }
     void lookUpFailures()
     {
-        QFETCH(TrafficProviderError, error);
+        QFETCH(std::optional<Error>, error);
         QFETCH(int, kind);
         QFETCH(int, httpStatus);
         QFETCH(QString, text);
-        const LookUpFailure failure = lookUpFailureOf(error);
+        const LookUpFailure failure = lookUpFailureOf(TrafficProviderError::geocodingFailed(error));
         QCOMPARE(int(failure.kind), kind);
         QCOMPARE(failure.httpStatus, httpStatus);
         QCOMPARE(lookUpFailureText(failure), text);

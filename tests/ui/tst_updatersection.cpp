@@ -131,6 +131,8 @@ private slots:
         QCOMPARE(model.automaticChecked, switchOn);
         QCOMPARE(model.status, status);
         QCOMPARE(model.releasePage.has_value(), releaseButton);
+        // Without a feed the section is its sentence alone.
+        QCOMPARE(model.controlsShown, configured);
     }
 
     void checkNowWaitsUntilACheckCanStart()
@@ -202,10 +204,12 @@ private slots:
         section->show();
         QVERIFY(QTest::qWaitForWindowExposed(section.get()));
         QCoreApplication::processEvents();
-        QVERIFY(!section->findChild<QPushButton *>(QStringLiteral("checkNow"))->isEnabled());
-        QVERIFY(!section->findChild<PreferenceSwitch *>(QStringLiteral("checkAutomatically"))->isEnabled());
-        QCOMPARE(section->findChild<QLabel *>(QStringLiteral("status"))->text(),
-                 UpdaterSectionText::checksOff);
+        // The sentence alone: no switch and no button that could never do anything.
+        QVERIFY(!section->findChild<QPushButton *>(QStringLiteral("checkNow"))->isVisible());
+        QVERIFY(!section->findChild<PreferenceSwitch *>(QStringLiteral("checkAutomatically"))->isVisible());
+        auto *status = section->findChild<QLabel *>(QStringLiteral("status"));
+        QCOMPARE(status->text(), UpdaterSectionText::checksOff);
+        QVERIFY(status->isVisible());
     }
 
     void betaSwitchIsBoundToTheSetting()

@@ -70,7 +70,7 @@ private slots:
         message->setFocus();
         QTest::keyClicks(message, QStringLiteral("The map stays grey after waking up."));
         if (failedSend) {
-            QTest::keyClick(message, Qt::Key_Return, Qt::ControlModifier);
+            QTest::mouseClick(buttonTitled(form, QStringLiteral("Send")), Qt::LeftButton);
             QTRY_VERIFY(form->findChild<QWidget *>(QStringLiteral("errorRow"))->isVisible());
         }
         email->setFocus();
