@@ -146,7 +146,8 @@ private slots:
         MapSummaryCardInput card;
         card.addressesKnown = addresses;
         QCOMPARE(presentMapSummaryCard(card, QDateTime(), QDateTime(), ColorScheme::light).waitingText,
-                 addresses ? waiting : QStringLiteral("No addresses set up yet"));
+                 addresses ? QStringLiteral("Waiting for route data\u2026")
+                           : QStringLiteral("No addresses set up yet"));
     }
 
     void incidentBadge_data()
