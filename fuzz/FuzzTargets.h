@@ -99,14 +99,14 @@ inline void osrmResponse(const uint8_t *data, size_t size)
 }
 
 // Geocoder answers come from the network: a search and a reverse answer either fail with a
-// location error or give places whose coordinates, when present, are valid.
+// geocoder error or give places whose coordinates, when present, are valid.
 inline void nominatimResponse(const uint8_t *data, size_t size)
 {
     const QByteArray body = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const int status = httpStatusFrom(data, size);
     for (const auto &result : {Geocoder::decodeSearch(status, body), Geocoder::decodeReverse(status, body)}) {
         if (!result) {
-            if (result.error().domain != QLatin1String(kLocationErrorDomain))
+            if (result.error().domain != QLatin1String(kGeocoderErrorDomain))
                 std::abort();
             continue;
         }

@@ -81,6 +81,10 @@ private slots:
         QPushButton *cancel = buttonTitled(form, QStringLiteral("Cancel"));
         QPushButton *send = buttonTitled(form, QStringLiteral("Send"));
         QVERIFY(cancel && send);
+        const auto shownWhole = [&](QPushButton *button) {
+            return window.rect().contains(QRect(button->mapTo(&window, QPoint(0, 0)), button->size()));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shownWhole(cancel) && shownWhole(send), 2000);
         const QRect inside = window.rect();
         for (QPushButton *button : {cancel, send}) {
             const QRect shown(button->mapTo(&window, QPoint(0, 0)), button->size());

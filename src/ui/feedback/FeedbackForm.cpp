@@ -374,6 +374,13 @@ void FeedbackForm::fitHeight()
     const int needed = rows->hasHeightForWidth() ? rows->totalHeightForWidth(kFormWidth) : rows->sizeHint().height();
     setFixedHeight(std::max(needed, rows->totalMinimumSize().height()));
     adjustSize();
+    // Holders sized to their content follow now, not a frame later with the buttons cut meanwhile.
+    for (QWidget *holder = parentWidget(); holder; holder = holder->parentWidget()) {
+        if (QLayout *layout = holder->layout())
+            layout->activate();
+        if (holder->isWindow())
+            break;
+    }
 }
 
 void FeedbackForm::setKind(FeedbackKind kind)
