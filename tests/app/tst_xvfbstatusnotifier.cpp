@@ -4,6 +4,7 @@
 #include "app/StatusNotifierItem.h"
 #include "app/TolvaneApp.h"
 #include "app/TrayItem.h"
+#include "diagnostics/FeedbackDelivery.h"
 #include "platform/storage/UserDefaults.h"
 #include "providers/MockTrafficProvider.h"
 #include "settings/SettingsStore.h"
@@ -12,6 +13,7 @@
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/XvfbSession.h"
 #include "support/XvfbTestMain.h"
+#include "ui/popover/QuickSettingsActions.h"
 #include "ui/popover/QuickSettingsPresenter.h"
 
 #include <QFileInfo>
@@ -63,7 +65,9 @@ struct Program {
 QStringList expectedMenu(const CommuteViewModel &engine)
 {
     QStringList labels;
-    for (const QuickSettingsEntry &entry : presentQuickSettings(engine.direction(), engine.directionOverride())) {
+    // As the tray builds it: the direction on show, and feedback only where the build can send it.
+    for (const QuickSettingsEntry &entry : presentQuickSettings(shownDirection(engine), engine.directionOverride(),
+                                                                FeedbackDelivery::isAvailable())) {
         if (entry.separatorBefore && !labels.isEmpty())
             labels.append(QStringLiteral("-"));
         labels.append(entry.label);
