@@ -8,6 +8,7 @@
 #include "support/FakeClock.h"
 #include "support/LocalHttpServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -44,6 +45,19 @@ bool settle(TileCache &cache, int timeoutMs = 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+QString tilePath(const QString &folder, const QUrl &url)
+{
+    return folder + u'/' +
+           QString::fromLatin1(QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha256).toHex()) +
+           QStringLiteral(".tile");
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -258,6 +272,64 @@ private slots:
         // Nor is it asked for again at once.
         cache.request(server.url(QStringLiteral("/private.png")));
         QCOMPARE(cache.waitingCount() + cache.runningCount(), 0);
+    }
+
+    // A link planted where a tile goes is replaced itself; the file it points at stays as it was.
+    void aTileThatIsALinkNeverWritesItsTarget()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setRoute(QStringLiteral("/2/1/1.png"), tile("tile-bytes", {{"Cache-Control", "max-age=3600"}}));
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("notes.txt"));
+        {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the user's own notes");
+        }
+        const QDateTime victimTime = QFileInfo(victim).lastModified();
+        const QUrl url = server.url(QStringLiteral("/2/1/1.png"));
+        const QString tiles = folder.filePath(QStringLiteral("tiles"));
+        QVERIFY(QDir().mkdir(tiles));
+        QVERIFY(QFile::link(victim, tilePath(tiles, url)));
+        FakeClock clock;
+        HttpClient http;
+        TileCache cache(http, tiles, clock);
+        QVERIFY(!cache.cached(url)); // read through no link
+        QSignalSpy arrived(&cache, &TileCache::tileArrived);
+        cache.request(url);
+        QVERIFY(arrived.wait());
+        QVERIFY(settle(cache));
+        QCOMPARE(contents(victim), QByteArray("the user's own notes"));
+        QCOMPARE(QFileInfo(victim).lastModified(), victimTime);
+        QVERIFY(!QFileInfo(tilePath(tiles, url)).isSymLink());
+        QCOMPARE(cache.cached(url)->data, QByteArray("tile-bytes"));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"notes.txt"});
+    }
+
+    // The cache folder itself must be a real folder: one that is a link holds no tiles.
+    void aCacheFolderThatIsALinkIsNotUsed()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setRoute(QStringLiteral("/3/1/1.png"), tile("tile-bytes", {{"Cache-Control", "max-age=3600"}}));
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        const QString tiles = folder.filePath(QStringLiteral("tiles"));
+        QVERIFY(QFile::link(elsewhere.path(), tiles));
+        FakeClock clock;
+        HttpClient http;
+        TileCache cache(http, tiles, clock);
+        QSignalSpy arrived(&cache, &TileCache::tileArrived);
+        const QUrl url = server.url(QStringLiteral("/3/1/1.png"));
+        cache.request(url);
+        QVERIFY(arrived.wait());
+        QCOMPARE(arrived.first().at(1).toByteArray(), QByteArray("tile-bytes"));
+        QVERIFY(settle(cache));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(!cache.cached(url));
     }
 
     void theFolderStaysWithinItsBound()

@@ -13,10 +13,101 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <utility>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tolvane {
 
 namespace {
+
+// An open descriptor, closed when it goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+    FileDescriptor(FileDescriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// The cache folder, made owner-only when missing, opened without following a link: only a real
+// folder of this user holds tiles. Everything in it is then reached relative to this descriptor.
+FileDescriptor openCacheFolder(const QString &directory)
+{
+    if (!ensurePrivateDirectory(directory))
+        return FileDescriptor();
+    FileDescriptor folder(
+        ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!folder || ::fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return FileDescriptor();
+    return folder;
+}
+
+// The regular file `name` in `folder`, at most `maxBytes` long; never through a link, never a
+// device or pipe (opening does not wait for a writer). Its modification time becomes now: it
+// records the last use, which eviction goes by.
+std::optional<QByteArray> readTileFile(int folder, const QByteArray &name, qint64 maxBytes)
+{
+    FileDescriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes)
+        return std::nullopt;
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(file.get(), bytes.data() + done, size_t(bytes.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::nullopt;
+        done += got;
+    }
+    ::futimens(file.get(), nullptr);
+    return bytes;
+}
+
+// Replaces `name` in `folder` with `bytes`: a new owner-only file renamed over the name, so a link
+// standing there is replaced itself and whatever it points at is never written.
+bool writeTileFile(int folder, const QByteArray &name, const QByteArray &bytes)
+{
+    // One fixed name per tile, so a copy left by a kill is cleared by the next store of that tile.
+    const QByteArray temporary = name + ".new";
+    ::unlinkat(folder, temporary.constData(), 0);
+    FileDescriptor file(::openat(folder, temporary.constData(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (!file)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(file.get(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            ::unlinkat(folder, temporary.constData(), 0);
+            return false;
+        }
+        done += put;
+    }
+    if (::renameat(folder, temporary.constData(), folder, name.constData()) != 0) {
+        ::unlinkat(folder, temporary.constData(), 0);
+        return false;
+    }
+    return true;
+}
 
 using std::chrono::seconds;
 
@@ -141,9 +232,14 @@ TileCache &TileCache::shared()
 
 QString TileCache::pathFor(const QUrl &url) const
 {
+    return m_directory + QLatin1Char('/') + QString::fromLatin1(fileNameFor(url));
+}
+
+QByteArray TileCache::fileNameFor(const QUrl &url)
+{
     // The address is hashed, so nothing a server or a setting says ever shapes a path.
     const QByteArray digest = QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha256).toHex();
-    return m_directory + QLatin1Char('/') + QString::fromLatin1(digest) + kFileSuffix;
+    return digest + kFileSuffix.toLatin1();
 }
 
 bool TileCache::isFresh(const Meta &meta) const
@@ -153,9 +249,11 @@ bool TileCache::isFresh(const Meta &meta) const
 
 std::optional<TileCache::Stored> TileCache::readStored(const QUrl &url)
 {
-    const QString path = pathFor(url);
+    const FileDescriptor folder = openCacheFolder(m_directory);
+    if (!folder)
+        return std::nullopt;
     const std::optional<QByteArray> bytes =
-        readWholeFile(path, m_limits.maxTileBytes + kFileMagic.size() + kMetaAllowance);
+        readTileFile(folder.get(), fileNameFor(url), m_limits.maxTileBytes + kFileMagic.size() + kMetaAllowance);
     if (!bytes || !bytes->startsWith(kFileMagic))
         return std::nullopt;
     const qsizetype metaEnd = bytes->indexOf('\n', kFileMagic.size());
@@ -174,10 +272,6 @@ std::optional<TileCache::Stored> TileCache::readStored(const QUrl &url)
     if (stored.data.isEmpty())
         return std::nullopt;
     m_metaIndex.insert(url, stored.meta);
-    // The modification time records the last use, which eviction goes by.
-    QFile file(path);
-    if (file.open(QIODevice::ReadWrite))
-        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
     return stored;
 }
 
@@ -195,11 +289,18 @@ void TileCache::store(const QUrl &url, const Stored &stored)
     bytes += '\n';
     bytes += stored.data;
 
-    const QString path = pathFor(url);
-    const qint64 before = diskBytes();
-    const qint64 replaced = QFileInfo(path).isFile() ? QFileInfo(path).size() : 0;
     // A cache that cannot be written only costs a fetch next time.
-    if (!writePrivateFileAtomically(path, bytes))
+    const FileDescriptor folder = openCacheFolder(m_directory);
+    if (!folder)
+        return;
+    const QByteArray name = fileNameFor(url);
+    const qint64 before = diskBytes();
+    struct stat old {};
+    const qint64 replaced =
+        ::fstatat(folder.get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)
+            ? qint64(old.st_size)
+            : 0;
+    if (!writeTileFile(folder.get(), name, bytes))
         return;
     m_diskBytes = before - replaced + bytes.size();
     evictIfNeeded();
@@ -210,7 +311,8 @@ qint64 TileCache::diskBytes()
     if (!m_diskBytes) {
         qint64 total = 0;
         const QFileInfoList files =
-            QDir(m_directory).entryInfoList({QLatin1Char('*') + kFileSuffix}, QDir::Files | QDir::Hidden);
+            QDir(m_directory).entryInfoList({QLatin1Char('*') + kFileSuffix},
+                                            QDir::Files | QDir::Hidden | QDir::NoSymLinks);
         for (const QFileInfo &file : files)
             total += file.size();
         m_diskBytes = total;
