@@ -73,7 +73,36 @@ private slots:
         // A tag hidden from a count of the nesting by a comment that some reader ends earlier.
         QTest::newRow("markup inside a comment") << QByteArray(
             "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><!-- <array> --></array></plist>");
+        QTest::newRow("CDATA section left open") << QByteArray(
+            "<?xml version=\"1.0\"?><plist version=\"1.0\"><string><![CDATA[<array></string></plist>");
+        QTest::newRow("nesting hidden behind a CDATA end in a comment")
+            << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><!-- ]]> <array> --></array></plist>");
     }
+    // CDATA sections are text (written so by some property-list tools and editors): a "<" inside one
+    // hides no tag, and their contents read as written.
+    void cdataSectionsRead_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QByteArray("<string><![CDATA[Main St]]></string>") << "Main St";
+        QTest::newRow("markup inside") << QByteArray("<string><![CDATA[<array><dict>&amp;]]></string>")
+                                       << "<array><dict>&amp;";
+        QTest::newRow("between text") << QByteArray("<string>a &lt; <![CDATA[<b>]]> c</string>") << "a < <b> c";
+        QTest::newRow("two sections") << QByteArray("<string><![CDATA[x]]><![CDATA[]]]]><![CDATA[>]]></string>")
+                                      << "x]]>";
+    }
+    void cdataSectionsRead()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(QString, text);
+        const QByteArray bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                 "\t<key>homeAddress</key>\n\t" +
+                                 element + "\n</dict>\n</plist>\n";
+        const std::optional<QVariant> decoded = PropertyList::decode(bytes);
+        QVERIFY(decoded.has_value());
+        QCOMPARE(decoded->toMap().value(QStringLiteral("homeAddress")).toString(), text);
+    }
+
     void refusedBeforeParsing()
     {
         QFETCH(QByteArray, bytes);

@@ -251,8 +251,9 @@ private:
 
 // An XML property list. Refused: a NUL anywhere (libplist keeps it inside a text and then asserts),
 // element nesting deeper than kMaxDepth plus the plist element and a leaf, and any markup that could
-// hide a tag from this count (a "<" inside a comment, processing instruction, declaration, CDATA
-// section or tag, a ">" inside a quoted attribute value, anything left open).
+// hide a tag from this count (a "<" inside a comment, processing instruction, declaration or tag, a
+// ">" inside a quoted attribute value, anything left open). A CDATA section is text whatever it
+// holds, up to its first "]]>".
 bool xmlLooksSound(const QByteArray &bytes)
 {
     const char *p = bytes.constData();
@@ -279,7 +280,10 @@ bool xmlLooksSound(const QByteArray &bytes)
         if (rest.startsWith("<!--")) {
             next = endOf(i + 4, "-->");
         } else if (rest.startsWith("<![CDATA[")) {
-            next = endOf(i + 9, "]]>");
+            // Its contents are text up to the first "]]>", "<" included, for libplist as for XML:
+            // nothing in it can open or close an element.
+            const qsizetype end = bytes.indexOf("]]>", i + 9);
+            next = end < 0 ? -1 : end + 3;
         } else if (rest.startsWith("<?")) {
             next = endOf(i + 2, "?>");
         } else if (rest.startsWith("<!")) {
