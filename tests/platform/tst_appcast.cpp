@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace tolvane;
@@ -221,6 +222,14 @@ private slots:
                                                << "2.4" << -1;
         QTest::newRow("empty is oldest") << ""
                                          << "0.1" << -1;
+        QTest::newRow("pre-release below a shorter release") << "1.0b"
+                                                             << "1" << -1;
+        QTest::newRow("pre-release below the release with more zeros") << "1b"
+                                                                       << "1.0.0" << -1;
+        QTest::newRow("pre-release of a longer version") << "1.0.0b2"
+                                                         << "1.0" << -1;
+        QTest::newRow("trailing zeros after a pre-release") << "1.0b.0"
+                                                            << "1.0b" << 0;
     }
 
     void compareVersions()
@@ -230,6 +239,37 @@ private slots:
         QFETCH(int, order);
         QCOMPARE(Appcast::compareVersions(a, b), order);
         QCOMPARE(Appcast::compareVersions(b, a), -order);
+    }
+
+    // Over random versions of the kinds feeds use, the order is antisymmetric and transitive: a
+    // user on "1" is never offered "1.0b", whichever versions the feed lists besides.
+    void versionOrderIsTotal()
+    {
+        QRandomGenerator random(20241216);
+        const QStringList pieces{"0", "1", "2", "10", "00", ".", ".", ".", "b", "rc", "a", "-", "beta"};
+        QStringList versions{"1", "1.0", "1.0b", "1.0.0", "1b", "1.0b1", "", "0", "1.", "0.0"};
+        for (int i = 0; i < 35; ++i) {
+            QString version;
+            const int length = random.bounded(1, 7);
+            for (int j = 0; j < length; ++j)
+                version += pieces.at(random.bounded(pieces.size()));
+            versions.append(version);
+        }
+        const auto sign = [](int order) { return order < 0 ? -1 : order > 0 ? 1 : 0; };
+        for (const QString &a : std::as_const(versions)) {
+            QCOMPARE(Appcast::compareVersions(a, a), 0);
+            for (const QString &b : std::as_const(versions)) {
+                const int ab = sign(Appcast::compareVersions(a, b));
+                if (ab != -sign(Appcast::compareVersions(b, a)))
+                    QFAIL(qPrintable(QStringLiteral("not antisymmetric: %1 %2").arg(a, b)));
+                for (const QString &c : std::as_const(versions)) {
+                    const int bc = sign(Appcast::compareVersions(b, c));
+                    const int ac = sign(Appcast::compareVersions(a, c));
+                    if ((ab <= 0 && bc <= 0 && ac > 0) || (ab == 0 && ac != bc))
+                        QFAIL(qPrintable(QStringLiteral("not transitive: %1 %2 %3").arg(a, b, c)));
+                }
+            }
+        }
     }
 };
 

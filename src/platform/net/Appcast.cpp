@@ -204,12 +204,29 @@ int compareNumbers(QStringView a, QStringView b)
     return a.compare(b);
 }
 
-bool onlyZeros(const QList<Part> &parts, qsizetype from)
+// The part at `index`: past its end, a version goes on with zeros (".0.0..." after a number or
+// text, "0.0..." after a dot or when empty), so that trailing zero parts make no difference.
+// Comparing such endless sequences part by part is a total order, whatever the lengths.
+Part partAt(const QList<Part> &parts, qsizetype index)
 {
-    return std::all_of(parts.begin() + from, parts.end(), [](const Part &part) {
-        return part.kind == PartKind::dot ||
-               (part.kind == PartKind::number && compareNumbers(part.text, u"0") == 0);
-    });
+    static constexpr QStringView zero = u"0";
+    static constexpr QStringView dot = u".";
+    if (index < parts.size())
+        return parts[index];
+    const bool zeroFirst = parts.isEmpty() || parts.last().kind == PartKind::dot;
+    const bool isZero = ((index - parts.size()) % 2 == 0) == zeroFirst;
+    return isZero ? Part{PartKind::number, zero} : Part{PartKind::dot, dot};
+}
+
+int compareParts(const Part &l, const Part &r)
+{
+    if (l.kind != r.kind)
+        return int(l.kind) < int(r.kind) ? -1 : 1;
+    if (l.kind == PartKind::number)
+        return compareNumbers(l.text, r.text);
+    if (l.kind == PartKind::text)
+        return l.text.compare(r.text);
+    return 0;
 }
 
 } // namespace
@@ -218,29 +235,14 @@ int compareVersions(QStringView a, QStringView b)
 {
     const QList<Part> left = split(a);
     const QList<Part> right = split(b);
-    const qsizetype common = std::min(left.size(), right.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const Part &l = left[i];
-        const Part &r = right[i];
-        if (l.kind != r.kind)
-            return int(l.kind) < int(r.kind) ? -1 : 1;
-        int order = 0;
-        if (l.kind == PartKind::number)
-            order = compareNumbers(l.text, r.text);
-        else if (l.kind == PartKind::text)
-            order = l.text.compare(r.text);
+    // Past both ends the two zero tails either match from there on or differ within two parts.
+    const qsizetype end = std::max(left.size(), right.size()) + 2;
+    for (qsizetype i = 0; i < end; ++i) {
+        const int order = compareParts(partAt(left, i), partAt(right, i));
         if (order != 0)
             return order < 0 ? -1 : 1;
     }
-    if (left.size() == right.size())
-        return 0;
-    // The longer one is newer unless what it adds is text (a pre-release mark) or only zeros.
-    const bool leftLonger = left.size() > right.size();
-    const QList<Part> &longer = leftLonger ? left : right;
-    if (onlyZeros(longer, common))
-        return 0;
-    const int longerIsNewer = longer[common].kind == PartKind::text ? -1 : 1;
-    return leftLonger ? longerIsNewer : -longerIsNewer;
+    return 0;
 }
 
 } // namespace tolvane::Appcast

@@ -52,7 +52,8 @@ std::expected<QList<AppcastItem>, ParseFailure> parse(QByteArrayView data, const
 // Orders two build versions: negative when `a` is older than `b`, 0 when equal, positive when newer.
 // Versions are split into runs of digits (compared by value), dots, and other text (compared by
 // code point); at a difference of kind, text sorts below a dot and a dot below a number, so
-// "1.0b1" < "1.0" < "1.0.1". Trailing ".0" parts make no difference.
+// "1.0b1" < "1.0" < "1.0.1". Trailing ".0" parts make no difference, so "1.0b" < "1" = "1.0": the
+// order is total (antisymmetric and transitive) over any texts.
 int compareVersions(QStringView a, QStringView b);
 
 } // namespace Appcast
