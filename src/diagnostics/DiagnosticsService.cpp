@@ -63,20 +63,40 @@ struct ScrubRule {
 
 // Applied in this order, each on the result of the previous one. Coordinates go first, so
 // "lat=40.71,-74.00" becomes "lat=[coords]" and the assignment rule no longer matches.
-const std::array<ScrubRule, 5> &scrubRules()
+constexpr size_t kScrubRuleCount = 9;
+const std::array<ScrubRule, kScrubRuleCount> &scrubRules()
 {
-    static const std::array<ScrubRule, 5> rules = [] {
+    static const std::array<ScrubRule, kScrubRuleCount> rules = [] {
         // \d, \s and \b follow Unicode (Arabic-Indic digits, no-break spaces) only with this option.
         const auto unicode = QRegularExpression::UseUnicodePropertiesOption;
         const auto caseless = unicode | QRegularExpression::CaseInsensitiveOption;
-        std::array<ScrubRule, 5> built{{
+        std::array<ScrubRule, kScrubRuleCount> built{{
             {QRegularExpression(QStringLiteral(R"(-?\d{1,3}\.\d+,\s*-?\d{1,3}\.\d+)"), unicode),
+             QStringLiteral("[coords]")},
+            // A pair written with a blank between its numbers ("42.2808 -83.743"), as map sites and
+            // position tools print it.
+            {QRegularExpression(QStringLiteral(R"((?<![\d.])-?\d{1,3}\.\d+\s+-?\d{1,3}\.\d+(?![\d.]))"), unicode),
              QStringLiteral("[coords]")},
             {QRegularExpression(QStringLiteral(R"((?:lat(?:itude)?|lon(?:gitude)?)\s*[:=]\s*-?\d{1,3}\.\d+)"),
                                 caseless),
              QStringLiteral("[coord]")},
+            // The same named without a sign: "lat 42.2808 lon -83.743", "lng -83.743".
+            {QRegularExpression(QStringLiteral(R"(\b(?:lat(?:itude)?|lon(?:gitude)?|lng)\s+-?\d{1,3}\.\d+)"),
+                                caseless),
+             QStringLiteral("[coord]")},
+            // Degrees with minutes and seconds or a hemisphere: 42°16′51″N, 83° 44' 35.2" W, 42.28° N.
+            {QRegularExpression(
+                 QStringLiteral(R"(\d{1,3}(?:[.,]\d+)?\s*°\s*)"
+                                R"((?:\d{1,2}(?:[.,]\d+)?\s*['′’]\s*(?:\d{1,2}(?:[.,]\d+)?\s*(?:["″”]|''|′′))?\s*)"
+                                R"((?:[NSEW]\b)?|[NSEW]\b))"),
+                 unicode),
+             QStringLiteral("[coord]")},
             // Mapbox public tokens: "pk.", then the Base64 of a JSON object's opening '{"'.
             {QRegularExpression(QStringLiteral(R"(pk\.eyJ[A-Za-z0-9_.\-]+)"), unicode),
+             QStringLiteral("[api_key]")},
+            // Every other token of the same form, whichever key it is and whether or not it is the
+            // one in effect: secret ("sk.") and temporary ("tk.") ones.
+            {QRegularExpression(QStringLiteral(R"((?:sk|tk)\.eyJ[A-Za-z0-9_.\-]+)"), unicode),
              QStringLiteral("[api_key]")},
             {QRegularExpression(QStringLiteral(R"(access_token=[^&\s"]+)"), caseless),
              QStringLiteral("access_token=[redacted]")},
@@ -113,6 +133,33 @@ constexpr qsizetype kScrubbedKeysKept = 8;
 
 std::mutex g_accessKeysMutex;
 QStringList g_accessKeys;
+// The user's stored addresses and the lines of them that could identify a place alone, longest
+// first so that a whole address goes before its parts.
+QStringList g_addressTexts;
+constexpr qsizetype kShortestScrubbedAddress = 5;
+constexpr qsizetype kShortestScrubbedAddressPart = 8;
+QStringList g_addresses;
+
+void rebuildAddressTexts()
+{
+    QStringList texts;
+    for (const QString &address : std::as_const(g_addresses)) {
+        texts.append(address);
+        // "Hauptstraße 12, 80331 München": a log line may hold one of its lines without the rest.
+        const QStringList parts = address.split(u',');
+        if (parts.size() < 2)
+            continue;
+        for (const QString &raw : parts) {
+            const QString part = raw.trimmed();
+            if (part.size() >= kShortestScrubbedAddressPart &&
+                std::ranges::any_of(part, [](QChar c) { return c.isDigit(); }))
+                texts.append(part);
+        }
+    }
+    std::ranges::stable_sort(texts, [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    texts.removeDuplicates();
+    g_addressTexts = texts;
+}
 
 struct DigitMarks {
     bool beforeDot = false;
@@ -153,15 +200,22 @@ QString scrubbed(const QString &text)
         std::lock_guard lock(g_accessKeysMutex);
         for (const QString &key : std::as_const(g_accessKeys))
             result.replace(key, QStringLiteral("[api_key]"));
+        // Written by hand, an address is typed in any case; it is found whatever the case.
+        for (const QString &address : std::as_const(g_addressTexts))
+            result.replace(address, QStringLiteral("[address]"), Qt::CaseInsensitive);
     }
     // Most lines hold nothing a rule could match; these cheap looks spare them the patterns. Each
     // is a condition a rule's match cannot do without: the coordinate rules need a digit before a
     // dot, the address rule a digit, blanks and a capital, the token rules their literal marks.
     const DigitMarks marks = digitMarks(result);
-    const std::array<bool, 5> mayMatch{
+    const std::array<bool, kScrubRuleCount> mayMatch{
         marks.beforeDot && result.contains(u','),
+        marks.beforeDot,
         marks.beforeDot && (result.contains(u'=') || result.contains(u':')),
+        marks.beforeDot,
+        result.contains(u'°'),
         result.contains(QLatin1StringView("pk.eyJ")),
+        result.contains(QLatin1StringView("k.eyJ")),
         result.contains(u'_') && result.contains(u'='),
         marks.beforeBlanksAndCapital,
     };
@@ -272,6 +326,19 @@ void DiagnosticsService::scrubAccessKey(const QString &key)
     g_accessKeys.prepend(key);
     while (g_accessKeys.size() > kScrubbedKeysKept)
         g_accessKeys.removeLast();
+}
+
+void DiagnosticsService::setStoredAddresses(const QStringList &addresses)
+{
+    QStringList kept;
+    for (const QString &address : addresses) {
+        const QString text = address.trimmed();
+        if (text.size() >= kShortestScrubbedAddress)
+            kept.append(text);
+    }
+    std::lock_guard lock(g_accessKeysMutex);
+    g_addresses = kept;
+    rebuildAddressTexts();
 }
 
 void DiagnosticsService::addBreadcrumb(const QString &message, LogLevel level, LogCategory category,

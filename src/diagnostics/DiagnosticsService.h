@@ -40,8 +40,9 @@ public:
     void breadcrumb(const QString &message, LogLevel level, LogCategory category,
                     const LogMetadata &metadata = {});
 
-    // Replaces coordinates, latitude/longitude assignments, Mapbox public tokens, access_token query
-    // values and street addresses by fixed markers. No text gives no text.
+    // Replaces coordinates (decimal pairs, latitude/longitude assignments, degrees and minutes),
+    // Mapbox-style tokens of any scope, access_token query values, the user's stored addresses and
+    // street addresses by fixed markers. No text gives no text.
     // Every access key made known here is replaced first, by its value, whatever its form (a
     // secret-scope token matches no pattern).
     static std::optional<QString> scrubSensitiveData(const std::optional<QString> &text);
@@ -49,6 +50,10 @@ public:
     // Makes `key`, an access key in effect, known to the scrub for the rest of the run. Keys
     // shorter than eight characters are ignored: replacing them would garble ordinary text.
     static void scrubAccessKey(const QString &key);
+    // The addresses the user stored, as they are now (replacing those given before): each, and each
+    // of its comma-separated lines holding a number, becomes "[address]" in any case. Addresses
+    // shorter than five characters are ignored: replacing them would garble ordinary text.
+    static void setStoredAddresses(const QStringList &addresses);
 
     // Whether diagnostics may leave the machine now.
     bool isEnabled() const { return m_isEnabled.load(std::memory_order_acquire); }

@@ -200,6 +200,7 @@ void SettingsStore::load()
         m_devWorkAddress = KeychainHelper::get(key::devWorkAddress).value_or(QString());
         m_devHomeCoordinate = KeychainHelper::getCoordinate(key::devHomeCoordinate);
         m_devWorkCoordinate = KeychainHelper::getCoordinate(key::devWorkCoordinate);
+        publishAddressesToScrub();
     }
 
     // User-defaults settings, each with its own reading rule; an ill-typed value gives the default.
@@ -424,12 +425,19 @@ void SettingsStore::unpinIfEdited(AddressKind kind, const QString &oldAddress)
         setWorkCoordinatePinned(false);
 }
 
+void SettingsStore::publishAddressesToScrub() const
+{
+    DiagnosticsService::setStoredAddresses({m_homeAddress, m_workAddress, m_devHomeAddress, m_devWorkAddress});
+}
+
 // ---- Setters ----
 
 void SettingsStore::setHomeAddress(const QString &value)
 {
     const QString old = m_homeAddress;
     assign(m_homeAddress, value, &SettingsStore::homeAddressChanged);
+    // Before anything logs it: the change line and a geocoding request may name it.
+    publishAddressesToScrub();
     scheduleKeychainWrite(key::homeAddress, {PendingKeychainWrite::Kind::string, value, {}});
     logAddressChangeWithWrite(key::homeAddress);
     unpinIfEdited(AddressKind::home, old);
@@ -439,6 +447,8 @@ void SettingsStore::setWorkAddress(const QString &value)
 {
     const QString old = m_workAddress;
     assign(m_workAddress, value, &SettingsStore::workAddressChanged);
+    // Before anything logs it: the change line and a geocoding request may name it.
+    publishAddressesToScrub();
     scheduleKeychainWrite(key::workAddress, {PendingKeychainWrite::Kind::string, value, {}});
     logAddressChangeWithWrite(key::workAddress);
     unpinIfEdited(AddressKind::work, old);
@@ -447,6 +457,8 @@ void SettingsStore::setWorkAddress(const QString &value)
 void SettingsStore::setDevHomeAddress(const QString &value)
 {
     assign(m_devHomeAddress, value, &SettingsStore::devHomeAddressChanged);
+    // Before anything logs it: the change line and a geocoding request may name it.
+    publishAddressesToScrub();
     scheduleKeychainWrite(key::devHomeAddress, {PendingKeychainWrite::Kind::string, value, {}});
     logAddressChangeWithWrite(key::devHomeAddress);
 }
@@ -454,6 +466,8 @@ void SettingsStore::setDevHomeAddress(const QString &value)
 void SettingsStore::setDevWorkAddress(const QString &value)
 {
     assign(m_devWorkAddress, value, &SettingsStore::devWorkAddressChanged);
+    // Before anything logs it: the change line and a geocoding request may name it.
+    publishAddressesToScrub();
     scheduleKeychainWrite(key::devWorkAddress, {PendingKeychainWrite::Kind::string, value, {}});
     logAddressChangeWithWrite(key::devWorkAddress);
 }

@@ -324,6 +324,8 @@ private:
     void logSettingChange(const QString &name, const std::optional<QString> &value = std::nullopt);
     void send(SettingsChange change);
     void unpinIfEdited(AddressKind kind, const QString &oldAddress);
+    // The addresses as they are now, for the diagnostic scrub.
+    void publishAddressesToScrub() const;
     void signalFirstConfiguration();
     bool bothEffectiveCoordinatesKnown() const;
     void installTerminationSignalFlush();

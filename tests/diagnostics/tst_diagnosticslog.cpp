@@ -71,6 +71,14 @@ private slots:
         row("coords in digits beyond the basic plane",
             s(u"at \U0001D7D2\U0001D7CE.\U0001D7D5,\U0001D7D5\U0001D7D2.\U0001D7CE"), s(u"at [coords]"));
         row("whole numbers are not coordinates", s(u"40, -74"), s(u"40, -74"));
+        row("pair with a blank", s(u"42.2808 -83.743"), s(u"[coords]"));
+        row("pair with blanks in a sentence", s(u"parked at 42.2808   -83.743 today"), s(u"parked at [coords] today"));
+        row("version numbers are no pair", s(u"upgrade 1.2.3 4.5.6"), s(u"upgrade 1.2.3 4.5.6"));
+        row("degrees, minutes, seconds", s(u"42°16′51″N 83°44′35″W"), s(u"[coord] [coord]"));
+        row("degrees with ASCII marks", s(u"at 42° 16' 51.3\" N, 83° 44' 35\" W"), s(u"at [coord], [coord]"));
+        row("degrees and minutes", s(u"42°16.85′N"), s(u"[coord]"));
+        row("decimal degrees with a hemisphere", s(u"42.2808° N 83.743° W"), s(u"[coord] [coord]"));
+        row("a temperature stays", s(u"outside 25°C"), s(u"outside 25°C"));
 
         // Latitude and longitude assignments.
         row("latitude colon", s(u"latitude: 40.7"), s(u"[coord]"));
@@ -79,12 +87,18 @@ private slots:
         row("lat without decimals stays", s(u"lat: 40"), s(u"lat: 40"));
         row("assignment followed by a pair", s(u"lat=40.71,-74.00"), s(u"lat=[coords]"));
         row("four integer digits stay", s(u"lat=1234.5"), s(u"lat=1234.5"));
+        row("named without a sign", s(u"lat 42.2808 lon -83.743"), s(u"[coord] [coord]"));
+        row("lng named", s(u"Lng -83.743"), s(u"[coord]"));
+        row("a word ending in lat stays", s(u"flat 12.5"), s(u"flat 12.5"));
 
         // Mapbox public tokens (case-sensitive) and access_token values (any case).
         row("public token", s(u"key pk.eyJ1IjoiYSJ9.abc-DEF_123 set"), s(u"key [api_key] set"));
         row("token without word boundary", s(u"xpk.eyJhbGci"), s(u"x[api_key]"));
         row("upper-case token shape stays", s(u"PK.EYJ1IJOIYSJ9"), s(u"PK.EYJ1IJOIYSJ9"));
-        row("secret token prefix stays", s(u"sk.eyJ1IjoiYSJ9.abc"), s(u"sk.eyJ1IjoiYSJ9.abc"));
+        row("secret token", s(u"old key sk.eyJ1IjoiYSJ9.abc-DEF_123 failed"), s(u"old key [api_key] failed"));
+        row("temporary token", s(u"tk.eyJ1IjoiYSJ9.x_y-z"), s(u"[api_key]"));
+        row("secret token without boundary", s(u"key=sk.eyJhbGci"), s(u"key=[api_key]"));
+        row("upper-case secret token shape stays", s(u"SK.EYJ1IJOIYSJ9"), s(u"SK.EYJ1IJOIYSJ9"));
         row("access_token lower case", s(u"?access_token=abc123&steps=true"),
             s(u"?access_token=[redacted]&steps=true"));
         row("ACCESS_TOKEN upper case", s(u"?ACCESS_TOKEN=Secret-Value&x=1"),
@@ -143,6 +157,44 @@ private slots:
             QVERIFY(!result->contains(QStringLiteral("33.74")));
             QVERIFY(!result->contains(QStringLiteral("84.38")));
         }
+    }
+
+    // The user's own addresses are known: they go by value, in any case and language, also in
+    // parts.
+    void storedAddressesAreScrubbed_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        const QStringList stored{QStringLiteral("Hauptstraße 12, 80331 München"),
+                                 QStringLiteral("12 rue de la Paix"), QStringLiteral("221 baker street"),
+                                 QStringLiteral("Elm")};
+        QTest::newRow("German address") << stored << QStringLiteral("geocoding Hauptstraße 12, 80331 München failed")
+                                        << QStringLiteral("geocoding [address] failed");
+        QTest::newRow("one line of it") << stored << QStringLiteral("near 80331 München")
+                                        << QStringLiteral("near [address]");
+        QTest::newRow("French address") << stored << QStringLiteral("from 12 rue de la Paix")
+                                        << QStringLiteral("from [address]");
+        QTest::newRow("lower case") << stored << QStringLiteral("to 221 baker street.")
+                                    << QStringLiteral("to [address].");
+        QTest::newRow("other case") << stored << QStringLiteral("to 221 Baker Street")
+                                    << QStringLiteral("to [address]");
+        QTest::newRow("too short to replace") << stored << QStringLiteral("Elm tree")
+                                              << QStringLiteral("Elm tree");
+        QTest::newRow("replaced by later ones") << QStringList{QStringLiteral("Other Road 5")}
+                                                << QStringLiteral("from 12 rue de la Paix")
+                                                << QStringLiteral("from 12 rue de la Paix");
+    }
+
+    void storedAddressesAreScrubbed()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        DiagnosticsService::setStoredAddresses(stored);
+        const std::optional<QString> result = DiagnosticsService::scrubSensitiveData(input);
+        DiagnosticsService::setStoredAddresses({});
+        QCOMPARE(result.value_or(QString()), expected);
     }
 
     void lineFormat_data()
