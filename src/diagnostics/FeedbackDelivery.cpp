@@ -3,6 +3,7 @@
 #include "diagnostics/DiagnosticsService.h"
 #include "diagnostics/ProductAnalytics.h"
 #include "model/IsoDate.h"
+#include "platform/net/ServerAddress.h"
 #include "platform/system/BundleInfo.h"
 #include "platform/system/Clock.h"
 
@@ -40,8 +41,8 @@ FeedbackDelivery::FeedbackDelivery(Clock &clock, std::chrono::milliseconds postT
 std::optional<QUrl> FeedbackDelivery::batchEndpoint(const QString &host)
 {
     QUrl url(host.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() ||
-        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+    // The message and the e-mail address never cross the network in clear.
+    if (!isPrivateTransportAddress(url))
         return std::nullopt;
     QString path = url.path();
     if (!path.endsWith(u'/'))

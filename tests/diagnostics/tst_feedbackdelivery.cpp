@@ -197,6 +197,27 @@ private slots:
                  "https://eu.example.com/ingest/batch");
         QVERIFY(!FeedbackDelivery::batchEndpoint("file:///etc/passwd"));
     }
+    // The message and the e-mail address never travel in clear: https, or http to this machine.
+    void feedbackHostNeedsPrivateTransport_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("https") << "https://eu.example.com" << true;
+        QTest::newRow("http loopback address") << "http://127.0.0.1:8080" << true;
+        QTest::newRow("http localhost") << "http://localhost:8000/" << true;
+        QTest::newRow("http loopback IPv6") << "http://[::1]:8000" << true;
+        QTest::newRow("http on another machine") << "http://analytics.example.com" << false;
+        QTest::newRow("http on the local network") << "http://192.168.1.20" << false;
+        QTest::newRow("credentials in the address") << "https://user:secret@eu.example.com" << false;
+        QTest::newRow("a local file") << "file:///etc/passwd" << false;
+    }
+
+    void feedbackHostNeedsPrivateTransport()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, accepted);
+        QCOMPARE(FeedbackDelivery::batchEndpoint(host).has_value(), accepted);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFeedbackDelivery)

@@ -84,6 +84,11 @@ private slots:
         QTest::newRow("no scheme") << QVariant("osrm.example.org") << fallback;
         QTest::newRow("not text") << QVariant(qint64(5)) << fallback;
         QTest::newRow("empty") << QVariant("") << fallback;
+        QTest::newRow("plain http on the own network")
+            << QVariant("http://192.168.1.20:5000") << "http://192.168.1.20:5000";
+        // Credentials would travel with every request and show wherever the address is logged.
+        QTest::newRow("user and password") << QVariant("https://me:secret@osrm.example.org") << fallback;
+        QTest::newRow("user only") << QVariant("http://me@192.168.1.20:5000") << fallback;
     }
     void baseUrlFromDefaults()
     {

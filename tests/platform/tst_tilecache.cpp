@@ -117,6 +117,7 @@ private slots:
         QTest::newRow("missing row") << QStringLiteral("https://tiles.example.org/{z}/{x}.png") << QString();
         QTest::newRow("a local file") << QStringLiteral("file:///tmp/{z}/{x}/{y}.png") << QString();
         QTest::newRow("no host") << QStringLiteral("https:///{z}/{x}/{y}.png") << QString();
+        QTest::newRow("credentials") << QStringLiteral("http://me:secret@192.168.1.20/{z}/{x}/{y}.png") << QString();
     }
 
     void sourceFromDefaults()

@@ -2,6 +2,7 @@
 
 #include "model/IsoDate.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/ServerAddress.h"
 #include "platform/system/Clock.h"
 #include "platform/system/CrashMarker.h"
 
@@ -43,9 +44,8 @@ QString signalName(int signal)
 
 bool isUsableHost(const QString &host)
 {
-    const QUrl url(host, QUrl::StrictMode);
-    return url.isValid() && !url.host().isEmpty() &&
-           (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+    // What is sent describes the user's use of the program: never in clear over the network.
+    return isPrivateTransportAddress(QUrl(host, QUrl::StrictMode));
 }
 
 } // namespace

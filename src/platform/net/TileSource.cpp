@@ -1,5 +1,6 @@
 #include "platform/net/TileSource.h"
 
+#include "platform/net/ServerAddress.h"
 #include "platform/storage/UserDefaults.h"
 
 namespace tolvane {
@@ -25,8 +26,7 @@ std::optional<TileSource> TileSource::make(const QString &urlTemplate, const QSt
     if (!trimmed.contains(kZoom) || !trimmed.contains(kColumn) || !trimmed.contains(kRow))
         return std::nullopt;
     const QUrl sample(filled(trimmed, 0, 0, 0), QUrl::StrictMode);
-    if (!sample.isValid() || sample.host().isEmpty() ||
-        (sample.scheme() != QLatin1String("https") && sample.scheme() != QLatin1String("http")))
+    if (!isUsableServerAddress(sample))
         return std::nullopt;
     return TileSource(trimmed, attribution.trimmed());
 }

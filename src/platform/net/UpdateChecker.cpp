@@ -1,11 +1,11 @@
 #include "platform/net/UpdateChecker.h"
 
 #include "platform/net/HttpClient.h"
+#include "platform/net/ServerAddress.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/BundleInfo.h"
 #include "platform/system/Clock.h"
 
-#include <QHostAddress>
 
 namespace tolvane {
 
@@ -27,14 +27,6 @@ QString describe(int code)
     }
 }
 
-bool isLoopback(const QUrl &url)
-{
-    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(url.host());
-    return !address.isNull() && address.isLoopback();
-}
-
 } // namespace
 
 QString rawValue(UpdateCheckKind kind)
@@ -50,10 +42,7 @@ Error updateCheckerError(int code, std::optional<Error> underlying)
 
 bool UpdateChecker::isAcceptableFeedURL(const QUrl &url)
 {
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    return url.scheme() == QLatin1String("https") ||
-           (url.scheme() == QLatin1String("http") && isLoopback(url));
+    return isPrivateTransportAddress(url);
 }
 
 UpdateChecker::Configuration UpdateChecker::bundleConfiguration()
