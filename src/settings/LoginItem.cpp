@@ -14,6 +14,9 @@ namespace {
 const QString kEntryFileName = QStringLiteral("app.tolvane.Tolvane.desktop");
 const QString kProgramName = QStringLiteral("Tolvane");
 
+// An autostart entry is a few lines; anything longer is not one of ours.
+constexpr qint64 kMaxEntryBytes = 64 * 1024;
+
 enum ErrorCode { cannotCreateFolder = 1, cannotWriteEntry = 2, cannotRemoveEntry = 3 };
 
 QString defaultAutostartFolder()
@@ -114,11 +117,13 @@ std::expected<void, Error> LoginItem::unregisterItem()
 
 LoginItem::Status LoginItem::status() const
 {
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read when the preferences open: only a regular file of a sensible size, never a device or pipe
+    // a link may point at.
+    const std::optional<QByteArray> entry = readWholeFile(m_filePath, kMaxEntryBytes);
+    if (!entry)
         return Status::notRegistered;
     bool inMainGroup = false;
-    for (const QByteArray &raw : file.readAll().split('\n')) {
+    for (const QByteArray &raw : entry->split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line.startsWith('[')) {
             inMainGroup = line == "[Desktop Entry]";

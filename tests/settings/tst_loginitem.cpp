@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace tolvane;
 
 class LoginItemTest : public QObject {
@@ -44,6 +46,35 @@ private slots:
         QVERIFY(file.open(QIODevice::Append));
         file.write("Hidden=true\n");
         file.close();
+        QCOMPARE(item.status(), LoginItem::Status::notRegistered);
+    }
+
+    // The entry is read whenever the preferences open: what stands in its place is never read
+    // without bound nor waited on.
+    void entryThatIsNoFileIsNotRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to an endless device") << "zero";
+        QTest::newRow("pipe without a writer") << "fifo";
+        QTest::newRow("oversized file") << "large";
+    }
+
+    void entryThatIsNoFileIsNotRead()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir config;
+        LoginItem item(config.path(), QStringLiteral("/usr/bin/tolvane"));
+        const QByteArray path = QFile::encodeName(item.filePath());
+        if (kind == "zero") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), item.filePath()));
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else {
+            QVERIFY(item.registerItem().has_value());
+            QFile file(item.filePath());
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(QByteArray(1024 * 1024, '#'));
+        }
         QCOMPARE(item.status(), LoginItem::Status::notRegistered);
     }
 

@@ -91,15 +91,35 @@ std::expected<void, int> writePrivateFileAtomically(const QString &path, const Q
 
 std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxBytes)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > maxBytes)
+    // Not blocking: opening a pipe would wait for a writer, and a device passes no size check.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    struct stat info {};
+    // What was opened is checked, not what the name pointed at a moment before.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes) {
+        ::close(fd);
         return std::nullopt;
-    QByteArray bytes = file.read(maxBytes + 1);
-    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    }
+    // One byte more than its size: a file that grew meanwhile is read on, up to the limit.
+    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0)
+            break;
+        if (got < 0 || done + got > maxBytes) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        done += got;
+        if (done == bytes.size())
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, qsizetype(maxBytes) + 1));
+    }
+    ::close(fd);
+    bytes.truncate(done);
     return bytes;
 }
 
