@@ -121,6 +121,9 @@ bool SettingsMigration::purgeLegacyKeysIfNeeded(const std::optional<QString> &co
         return false;
     const std::optional<QByteArray> bytes = readWholeFile(file, kMaxFileBytes);
     const std::optional<Snapshot> decoded = bytes ? decode(*bytes) : std::nullopt;
+    // A later version's export is read by that version; nothing here needs purging in it.
+    if (!decoded && bytes && isNewerSchema(*bytes))
+        return false;
     if (!decoded) {
         // The next export would replace it for good: whatever it holds is kept under another name.
         const std::expected<QString, int> moved = moveAside(file, kUnreadableSuffix);
@@ -205,6 +208,15 @@ std::optional<SettingsMigration::Snapshot> SettingsMigration::decode(const QByte
         result.keychain.insert(it.key(), it.value().toString());
     }
     return result;
+}
+
+bool SettingsMigration::isNewerSchema(const QByteArray &bytes)
+{
+    const std::optional<QVariant> root = PropertyList::decode(bytes);
+    if (!root || root->typeId() != QMetaType::QVariantMap)
+        return false;
+    const QVariant version = root->toMap().value(kSchemaVersionKey);
+    return version.typeId() == QMetaType::LongLong && version.toLongLong() > kSchemaVersion;
 }
 
 std::expected<void, int> SettingsMigration::write(const QByteArray &bytes, const QString &fileLocation)

@@ -61,6 +61,9 @@ public:
     static std::expected<QByteArray, int> encode(const Snapshot &snapshot);
     // The pair back from a file's bytes; none unless it is exactly the format written here.
     static std::optional<Snapshot> decode(const QByteArray &bytes);
+    // A well-formed export whose schema version is above the one this version writes: a later
+    // version's file, not a damaged one.
+    static bool isNewerSchema(const QByteArray &bytes);
     // Writes atomically, then owner read and write only; the error code of a failed write.
     static std::expected<void, int> write(const QByteArray &bytes, const QString &fileLocation);
 };

@@ -183,7 +183,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         const QVariantMap keychain = {{QStringLiteral("homeAddress"), QStringLiteral("a")}};
-        QTest::newRow("schema 2") << binaryPlist({{QStringLiteral("schemaVersion"), qint64(2)},
+        QTest::newRow("schema 0") << binaryPlist({{QStringLiteral("schemaVersion"), qint64(0)},
                                                   {QStringLiteral("defaults"), QVariantMap()},
                                                   {QStringLiteral("keychain"), keychain}});
         QTest::newRow("schema as text")
@@ -242,6 +242,32 @@ private slots:
         QVERIFY(SettingsMigration::exportSettings(dir.path(), defaults, leakyReader));
         QVERIFY(SettingsMigration::decode(readAll(file)).has_value());
         QCOMPARE(readAll(dir.filePath(aside.first())), content);
+    }
+
+    // A later version's export is not damaged: it stays where it is, as it is, and nothing is logged.
+    void purgeLeavesANewerSchemaInPlace_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QVariantMap keychain = {{QStringLiteral("homeAddress"), QStringLiteral("a")}};
+        QTest::newRow("schema 2") << binaryPlist({{QStringLiteral("schemaVersion"), qint64(2)},
+                                                  {QStringLiteral("defaults"), QVariantMap()},
+                                                  {QStringLiteral("keychain"), keychain}});
+        QTest::newRow("schema 7, other sections")
+            << binaryPlist({{QStringLiteral("schemaVersion"), qint64(7)},
+                            {QStringLiteral("settings"), QVariantList{1, 2}}});
+    }
+
+    void purgeLeavesANewerSchemaInPlace()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("settings-export.plist"));
+        writeRaw(file, content);
+        const qsizetype logStart = LogStore::shared().entries().size();
+        QVERIFY(!SettingsMigration::purgeLegacyKeysIfNeeded(dir.path()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("settings-export.plist")});
+        QCOMPARE(readAll(file), content);
+        QCOMPARE(linesSince(logStart), QStringList());
     }
 
     void purgeRemovesCopiesOfAnInterruptedSave()
