@@ -35,6 +35,14 @@ QByteArray encodeWidgetPlacements(const QList<WidgetPlacement> &placements)
         .toJson(QJsonDocument::Compact);
 }
 
+std::expected<QByteArray, QString> encodeWidgetPlacementsForStorage(const QList<WidgetPlacement> &placements)
+{
+    QByteArray bytes = encodeWidgetPlacements(placements);
+    if (bytes.size() > kWidgetPlacementsMaxBytes)
+        return std::unexpected(QStringLiteral("record of %1 bytes is over the limit").arg(bytes.size()));
+    return bytes;
+}
+
 std::expected<QList<WidgetPlacement>, QString> decodeWidgetPlacements(const QByteArray &bytes)
 {
     QJsonParseError parseError;

@@ -14,6 +14,9 @@ namespace tolvane {
 inline constexpr auto kWidgetPlacementsFileName = "widgets.json";
 // Far above any real desktop's widget count; a larger file is not ours.
 inline constexpr qint64 kWidgetPlacementsMaxBytes = 256 * 1024;
+// The most placements the host adds: a few dozen widgets already cover any desktop, and the record
+// stays far below what its readers take.
+inline constexpr qsizetype kWidgetPlacementsMaxCount = 48;
 
 struct WidgetPlacement {
     QString kind;    // the widget kind, e.g. "TolvaneCommuteWidget"
@@ -27,6 +30,9 @@ struct WidgetPlacement {
 // {"schema": 1, "placements": [{"kind": ..., "family": ..., "x": ..., "y": ..., "screen": ...}, ...]};
 // "screen" is left out when empty.
 QByteArray encodeWidgetPlacements(const QList<WidgetPlacement> &placements);
+// The record as it may be stored: an error text when its readers would refuse it (over
+// `kWidgetPlacementsMaxBytes`), so that nothing is written that the next start would have to drop.
+std::expected<QByteArray, QString> encodeWidgetPlacementsForStorage(const QList<WidgetPlacement> &placements);
 // The placements of a file of schema 1; an error text for anything else (damaged, another schema).
 std::expected<QList<WidgetPlacement>, QString> decodeWidgetPlacements(const QByteArray &bytes);
 

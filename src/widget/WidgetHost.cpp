@@ -49,7 +49,9 @@ WidgetHost::~WidgetHost()
 
 bool WidgetHost::start(WidgetFamily firstFamily)
 {
-    m_placements = m_registry ? m_registry->load() : QList<WidgetPlacement>();
+    WidgetRegistry::Restored restored = m_registry ? m_registry->restore() : WidgetRegistry::Restored();
+    m_placements = std::move(restored.placements);
+    m_keepRecord = restored.keepRecord;
     m_windows.clear();
     for (qsizetype i = 0; i < m_placements.size(); ++i)
         m_windows.append(nullptr);
@@ -76,11 +78,19 @@ bool WidgetHost::start(WidgetFamily firstFamily)
     }
 
     if (!hasWidget)
-        addWidget(firstFamily);
+        placeWidget(firstFamily);
     return hasWidget;
 }
 
-void WidgetHost::addWidget(WidgetFamily family)
+bool WidgetHost::addWidget(WidgetFamily family)
+{
+    if (m_placements.size() >= kWidgetPlacementsMaxCount)
+        return false;
+    placeWidget(family);
+    return true;
+}
+
+void WidgetHost::placeWidget(WidgetFamily family)
 {
     const QRect area = primaryArea();
     const QPoint position = freeSpot(area, widgetFamilySize(family).toSize(), takenRects());
@@ -170,7 +180,7 @@ void WidgetHost::recordMove(WidgetWindow *window, const QPoint &position)
 
 void WidgetHost::record()
 {
-    if (!m_registry)
+    if (!m_registry || m_keepRecord)
         return;
     // Without the container yet, the record is made once it appears; a read-only one is left alone.
     const WidgetRegistry::SaveResult result = m_registry->save(m_placements);

@@ -40,8 +40,9 @@ public:
     // the snapshot and starts watching for reloads. True when at least one widget was restored.
     bool start(WidgetFamily firstFamily = WidgetFamily::systemMedium);
 
-    // Places one more widget at a free spot of the primary screen and records it.
-    void addWidget(WidgetFamily family);
+    // Places one more widget at a free spot of the primary screen and records it; false (nothing
+    // placed) when `kWidgetPlacementsMaxCount` placements are there already.
+    bool addWidget(WidgetFamily family);
 
     QList<WidgetWindow *> windows() const;
     // Every placement as recorded (other kinds' included, untouched).
@@ -57,6 +58,7 @@ signals:
     void lastWidgetRemoved();
 
 private:
+    void placeWidget(WidgetFamily family);
     void showWindow(qsizetype index);
     qsizetype indexOf(const WidgetWindow *window) const;
     void setFamily(WidgetWindow *window, WidgetFamily family);
@@ -74,6 +76,8 @@ private:
     QList<WidgetPlacement> m_placements;
     QList<QPointer<WidgetWindow>> m_windows; // parallel to m_placements; null for other kinds
     bool m_unrecorded = false;
+    // An unreadable record that could not be moved aside: it is never written over.
+    bool m_keepRecord = false;
 };
 
 } // namespace tolvane

@@ -3,8 +3,10 @@
 #include "widget/views/WidgetFamily.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 
+#include <expected>
 #include <functional>
 
 namespace tolvane {
@@ -12,7 +14,7 @@ namespace tolvane {
 // One widget host per user session: the host owns a name on the session bus, and a later launch
 // asking to add a widget hands the request to it over the bus and ends. Only the session's own
 // user can reach the session bus.
-class WidgetHostBus : public QObject {
+class WidgetHostBus : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.tolvane.Tolvane.Widget")
 public:
@@ -21,10 +23,17 @@ public:
 
     enum class Role { host, secondary, unavailable };
 
-    using AddHandler = std::function<void(WidgetFamily)>;
+    // True when the widget was placed; false when the host holds as many as it takes.
+    using AddHandler = std::function<bool(WidgetFamily)>;
 
+    // The error a refused request answers with.
+    static inline const QString kTooManyWidgetsError =
+        QStringLiteral("app.tolvane.Tolvane.Widget.Error.TooManyWidgets");
+    static QString tooManyWidgetsMessage();
+
+    // `serviceName`: another name only where two hosts must not meet (tests).
     explicit WidgetHostBus(QDBusConnection connection = QDBusConnection::sessionBus(),
-                           QObject *parent = nullptr);
+                           QString serviceName = kServiceName, QObject *parent = nullptr);
     ~WidgetHostBus() override;
 
     // Takes the name (host), finds it taken (secondary), or finds no bus (unavailable: the program
@@ -33,16 +42,18 @@ public:
     // What the host does with a request from a later launch.
     void setAddHandler(AddHandler handler) { m_addHandler = std::move(handler); }
 
-    // From a later launch: asks the running host to place one more widget. False when it does not
-    // answer.
-    bool forwardAdd(WidgetFamily family) const;
+    // From a later launch: asks the running host to place one more widget. The host's error text
+    // when it refuses or does not answer.
+    std::expected<void, QString> forwardAdd(WidgetFamily family) const;
 
 public slots:
-    // On the bus: the family's name ("small", "medium", "large"); anything else is ignored.
+    // On the bus: the family's name ("small", "medium", "large"); anything else is ignored. A
+    // host that holds `kWidgetPlacementsMaxCount` placements answers with kTooManyWidgetsError.
     Q_SCRIPTABLE void Add(const QString &family);
 
 private:
     QDBusConnection m_connection;
+    QString m_serviceName;
     AddHandler m_addHandler;
     bool m_registered = false;
 };

@@ -1,6 +1,7 @@
 #include "widget/WidgetRegistry.h"
 
 #include "platform/storage/PrivateFiles.h"
+#include "platform/system/PlatformLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,13 @@
 #include <unistd.h>
 
 namespace tolvane {
+
+namespace {
+const QString kLogCategory = QStringLiteral("widget");
+const QString kUnreadableSuffix = QStringLiteral("unreadable");
+const QString kUnreadableMessage = QStringLiteral("widget placements record unreadable");
+const QString kStrayCopiesMessage = QStringLiteral("widget placements removed copies of an interrupted save");
+} // namespace
 
 WidgetRegistry::WidgetRegistry(QString containerDir) : m_containerDir(std::move(containerDir))
 {}
@@ -26,6 +34,38 @@ QList<WidgetPlacement> WidgetRegistry::load() const
     if (!bytes)
         return {};
     return decodeWidgetPlacements(*bytes).value_or(QList<WidgetPlacement>());
+}
+
+WidgetRegistry::Restored WidgetRegistry::restore() const
+{
+    const QString file = path();
+    if (const int removed = removeStraySaveCopies(file); removed > 0)
+        platformLog({PlatformLogLine::Level::notice,
+                     kLogCategory,
+                     kStrayCopiesMessage,
+                     {{QStringLiteral("count"), QString::number(removed)}}});
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    QString reason;
+    if (const std::optional<QByteArray> bytes = readWholeFile(file, kWidgetPlacementsMaxBytes); !bytes) {
+        reason = info.isFile() && info.size() > kWidgetPlacementsMaxBytes ? QStringLiteral("size")
+                                                                         : QStringLiteral("read");
+    } else if (std::expected<QList<WidgetPlacement>, QString> placements = decodeWidgetPlacements(*bytes);
+               !placements) {
+        reason = QStringLiteral("format");
+    } else {
+        return {std::move(*placements), false};
+    }
+    // The next save would replace the user's layout for good: keep it under another name.
+    QList<std::pair<QString, QString>> metadata{{QStringLiteral("reason"), reason}};
+    const std::expected<QString, int> moved = moveAside(file, kUnreadableSuffix);
+    if (moved)
+        metadata.append({QStringLiteral("movedTo"), *moved});
+    else
+        metadata.append({QStringLiteral("moveError"), QString::number(moved.error())});
+    platformLog({PlatformLogLine::Level::error, kLogCategory, kUnreadableMessage, metadata});
+    return {{}, !moved.has_value()};
 }
 
 bool WidgetRegistry::isContainerReadOnly() const
@@ -46,8 +86,10 @@ WidgetRegistry::SaveResult WidgetRegistry::save(const QList<WidgetPlacement> &pl
         return SaveResult::noContainer;
     if (isContainerReadOnly())
         return SaveResult::readOnly;
-    return writePrivateFileAtomically(path(), encodeWidgetPlacements(placements)) ? SaveResult::written
-                                                                                  : SaveResult::failed;
+    const std::expected<QByteArray, QString> bytes = encodeWidgetPlacementsForStorage(placements);
+    if (!bytes)
+        return SaveResult::tooLarge;
+    return writePrivateFileAtomically(path(), *bytes) ? SaveResult::written : SaveResult::failed;
 }
 
 } // namespace tolvane

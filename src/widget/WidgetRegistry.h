@@ -20,8 +20,21 @@ public:
     // What the record holds; none when it is missing, unreadable, damaged or of another schema.
     QList<WidgetPlacement> load() const;
 
-    enum class SaveResult { written, noContainer, readOnly, failed };
+    struct Restored {
+        QList<WidgetPlacement> placements;
+        // The record could not be read and still sits where the next save would replace it (it
+        // could not be moved aside): nothing may be written over it.
+        bool keepRecord = false;
+    };
+    // For the host at its start: what the record holds. A record that is there but cannot be read
+    // (damaged, another schema, too large, not a file) is the user's layout all the same: it is
+    // renamed to "widgets.json.unreadable-<UTC time>" before anything replaces it. Copies left by a
+    // save that was cut short are removed.
+    Restored restore() const;
+
+    enum class SaveResult { written, noContainer, readOnly, tooLarge, failed };
     // Replaces the record atomically (owner-only), unless the container is missing or read-only.
+    // A record its readers would refuse is not written (tooLarge).
     SaveResult save(const QList<WidgetPlacement> &placements) const;
 
     // No write permission for its owner, none for this process, or on a read-only mount. The

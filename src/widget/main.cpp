@@ -76,15 +76,15 @@ int main(int argc, char **argv)
         // A host runs already: it places the widget asked for; a plain second start does nothing.
         if (command->action != WidgetCommand::Action::add)
             return 0;
-        if (!bus.forwardAdd(command->family)) {
-            std::fputs("tolvane-widget: the running widget host does not answer.\n", stderr);
+        if (const std::expected<void, QString> added = bus.forwardAdd(command->family); !added) {
+            std::fprintf(stderr, "tolvane-widget: %s\n", qPrintable(added.error()));
             return 1;
         }
         return 0;
     }
 
     WidgetHost host(CommuteTimelineProvider::sharedContainer(), Clock::system(), openInMainProgram);
-    bus.setAddHandler([&host](WidgetFamily family) { host.addWidget(family); });
+    bus.setAddHandler([&host](WidgetFamily family) { return host.addWidget(family); });
     QObject::connect(&host, &WidgetHost::lastWidgetRemoved, &application, &QCoreApplication::quit);
     if (command->action == WidgetCommand::Action::add) {
         // With no widget placed yet, the one asked for is the first; else it comes in addition.

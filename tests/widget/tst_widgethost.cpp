@@ -16,7 +16,13 @@
 #include "widget/WidgetBackground.h"
 #include "widget/WidgetCommandLine.h"
 #include "widget/WidgetHost.h"
+#include "widget/WidgetHostBus.h"
+#include "widget/WidgetRegistry.h"
 #include "widget/WidgetWindow.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 #include <QAction>
 #include <QMenu>
@@ -528,6 +534,111 @@ private slots:
         QCOMPARE(now.size(), 1 + keptOthers);
         QCOMPARE(now.last().family, "medium");
         QCOMPARE(now.last().kind, "TolvaneCommuteWidget");
+    }
+
+    void unreadableRecordIsKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        const QByteArray whole =
+            R"({"schema":1,"placements":[{"kind":"TolvaneCommuteWidget","family":"small","x":5,"y":5}]})";
+        QTest::newRow("damaged") << QByteArray("{\"schema\":1,\"placements\":[{\"kind\":");
+        QTest::newRow("truncated") << whole.left(whole.size() - 3);
+        QTest::newRow("another schema") << QByteArray(R"({"schema":2,"placements":[]})");
+        QTest::newRow("number out of range")
+            << QByteArray(R"({"schema":1,"placements":[{"kind":"TolvaneCommuteWidget","family":"small",)"
+                          R"("x":5e12,"y":5}]})");
+        QByteArray large = whole;
+        large.insert(large.size() - 1, QByteArray(",\"pad\":\"") + QByteArray(300 * 1024, 'a') + '"');
+        QTest::newRow("over the size limit") << large;
+    }
+
+    // A record the host cannot read is still the user's layout: it is renamed, never replaced.
+    void unreadableRecordIsKeptAside()
+    {
+        QFETCH(QByteArray, record);
+        QTemporaryDir container;
+        replaceAtomically(registryPath(container.path()), record);
+        test::FakeClock clock(kMorningNow);
+        RecordingOpener opener;
+        WidgetHost host(container.path(), clock, opener.opener());
+        QVERIFY(!host.start());
+        QCOMPARE(host.windows().size(), 1);
+        QCOMPARE(recorded(container.path()).size(), 1);
+        const QStringList aside = QDir(container.path()).entryList({QStringLiteral("widgets.json.unreadable-*")});
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(QRegularExpression(QStringLiteral("^widgets\\.json\\.unreadable-\\d{8}T\\d{6}Z$"))
+                    .match(aside.first())
+                    .hasMatch());
+        QFile kept(QDir(container.path()).filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), record);
+    }
+
+    // Requests from other processes cannot grow the record past what its readers take.
+    void placementsAreBounded()
+    {
+        QTemporaryDir container;
+        test::FakeClock clock(kMorningNow);
+        RecordingOpener opener;
+        {
+            WidgetHost host(container.path(), clock, opener.opener());
+            host.start();
+            int refused = 0;
+            for (int i = 0; i < kWidgetPlacementsMaxCount + 10; ++i)
+                refused += host.addWidget(WidgetFamily::systemSmall) ? 0 : 1;
+            QCOMPARE(host.placements().size(), kWidgetPlacementsMaxCount);
+            QCOMPARE(refused, 11);
+            QCOMPARE(recorded(container.path()), host.placements());
+        }
+        WidgetHost again(container.path(), clock, opener.opener());
+        QVERIFY(again.start());
+        QCOMPARE(again.windows().size(), kWidgetPlacementsMaxCount);
+    }
+
+    // The record is never written larger than its readers take; the last good one stays.
+    void oversizedRecordIsNotWritten()
+    {
+        QTemporaryDir container;
+        const WidgetRegistry registry(container.path());
+        const QList<WidgetPlacement> few{{QStringLiteral("TolvaneCommuteWidget"), QStringLiteral("small"), {5, 5}, {}}};
+        QCOMPARE(registry.save(few), WidgetRegistry::SaveResult::written);
+        QList<WidgetPlacement> many;
+        for (int i = 0; i < 4301; ++i)
+            many.append({QStringLiteral("TolvaneCommuteWidget"), QStringLiteral("medium"), {i, i},
+                         QStringLiteral("HDMI-1")});
+        QCOMPARE(registry.save(many), WidgetRegistry::SaveResult::tooLarge);
+        QCOMPARE(recorded(container.path()), few);
+        QCOMPARE(registry.load(), few);
+    }
+
+    // A later launch asking a full host for one more widget is told why it was refused.
+    void fullHostRefusesAddOverTheBus()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            QSKIP("no session bus");
+        const QString name = QStringLiteral("app.tolvane.Tolvane.WidgetTest%1").arg(QCoreApplication::applicationPid());
+        WidgetHostBus host(bus, name);
+        QCOMPARE(host.start(), WidgetHostBus::Role::host);
+        int placed = 0;
+        host.setAddHandler([&placed](WidgetFamily) { return ++placed <= 1; });
+        QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("caller"));
+        const auto call = [&] {
+            QDBusMessage message = QDBusMessage::createMethodCall(name, WidgetHostBus::kObjectPath,
+                                                                  WidgetHostBus::kServiceName, QStringLiteral("Add"));
+            message << QStringLiteral("small");
+            QDBusPendingCallWatcher watcher(caller.asyncCall(message));
+            // The host answers on this thread: wait while its events run.
+            (void)QTest::qWaitFor([&] { return watcher.isFinished(); }, 5000);
+            return watcher.reply();
+        };
+        QCOMPARE(call().type(), QDBusMessage::ReplyMessage);
+        const QDBusMessage refused = call();
+        QCOMPARE(refused.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(refused.errorName(), WidgetHostBus::kTooManyWidgetsError);
+        QCOMPARE(refused.errorMessage(), WidgetHostBus::tooManyWidgetsMessage());
+        QVERIFY(refused.errorMessage().contains(QString::number(kWidgetPlacementsMaxCount)));
+        QDBusConnection::disconnectFromBus(QStringLiteral("caller"));
     }
 
     void removingTheLastWidgetEndsTheHost()
