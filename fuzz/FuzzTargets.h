@@ -4,6 +4,8 @@
 // (fuzz/regressions/<harness>/) in every ordinary build. A broken promise aborts.
 
 #include "model/CommuteHistoryCodec.h"
+#include "model/WidgetPlacements.h"
+#include "platform/net/Appcast.h"
 #include "platform/net/DirectionsService.h"
 #include "platform/net/Geocoder.h"
 #include "platform/system/PositionSource.h"
@@ -13,8 +15,10 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -133,6 +137,113 @@ inline void snapshotCodec(const uint8_t *data, size_t size)
         std::abort();
     const auto again = CommuteHistoryCodec::decode(*encoded);
     if (!again || !(*again == *decoded))
+        std::abort();
+}
+
+// The widget record is read at every start of the widget host and counted by the main program: any
+// bytes either are refused or give placements that are stored (when not too large) and read back
+// unchanged, the stored form staying the same when written again.
+inline void widgetRecordRoundTrip(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const auto decoded = decodeWidgetPlacements(bytes);
+    if (!decoded)
+        return;
+    const auto stored = encodeWidgetPlacementsForStorage(*decoded);
+    if (!stored) {
+        if (encodeWidgetPlacements(*decoded).size() <= kWidgetPlacementsMaxBytes)
+            std::abort();
+        return;
+    }
+    const auto again = decodeWidgetPlacements(*stored);
+    if (!again || *again != *decoded || encodeWidgetPlacements(*again) != *stored)
+        std::abort();
+}
+
+// Placements built from the input (names of any length and content, any positions): the record is
+// either written within the size its readers take and reads back unchanged, or refused because it
+// would be larger.
+inline void widgetRecordSize(const uint8_t *data, size_t size)
+{
+    size_t at = 0;
+    const auto byte = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
+    const auto text = [&]() {
+        // A length, a repeat count (long names without long inputs) and that many raw UTF-16 units.
+        const int length = byte() % 24;
+        const int repeat = 1 + byte() * 64;
+        QString unit;
+        for (int i = 0; i < length; ++i) {
+            const char16_t high = byte();
+            unit.append(QChar(char16_t((high << 8) | byte())));
+        }
+        return unit.repeated(unit.isEmpty() ? 0 : repeat);
+    };
+    const auto number = [&]() {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i)
+            value = (value << 8) | byte();
+        return int(int32_t(value));
+    };
+    QList<WidgetPlacement> placements;
+    const int count = byte() % (kWidgetPlacementsMaxCount + 8);
+    for (int i = 0; i < count && at < size; ++i) {
+        WidgetPlacement placement;
+        placement.kind = text();
+        placement.family = text();
+        placement.position = QPoint(number(), number());
+        placement.screen = text();
+        placements.append(placement);
+    }
+    const auto stored = encodeWidgetPlacementsForStorage(placements);
+    if (!stored) {
+        if (encodeWidgetPlacements(placements).size() <= kWidgetPlacementsMaxBytes)
+            std::abort();
+        return;
+    }
+    if (stored->size() > kWidgetPlacementsMaxBytes)
+        std::abort();
+    const auto again = decodeWidgetPlacements(*stored);
+    if (!again || again->size() != placements.size())
+        std::abort();
+    // Text that is not valid UTF-16 (a lone surrogate) cannot survive UTF-8; it is compared as
+    // written back.
+    for (qsizetype i = 0; i < placements.size(); ++i) {
+        const WidgetPlacement &a = placements[i];
+        const WidgetPlacement &b = (*again)[i];
+        const auto same = [](const QString &x, const QString &y) { return x.toUtf8() == y.toUtf8(); };
+        if (a.position != b.position || !same(a.kind, b.kind) || !same(a.family, b.family) ||
+            !same(a.screen, b.screen))
+            std::abort();
+    }
+}
+
+inline int orderSign(int order)
+{
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+// Versions come from the update feed: over any three texts the order is antisymmetric, reflexive
+// and transitive, so the newest item of a feed does not depend on the order of its items.
+inline void versionOrder(const uint8_t *data, size_t size)
+{
+    const QString input = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    QStringList versions = input.split(u'\n');
+    while (versions.size() < 3)
+        versions.append(QString());
+    const QString &a = versions[0];
+    const QString &b = versions[1];
+    const QString &c = versions[2];
+    const int ab = orderSign(Appcast::compareVersions(a, b));
+    const int ba = orderSign(Appcast::compareVersions(b, a));
+    const int bc = orderSign(Appcast::compareVersions(b, c));
+    const int ac = orderSign(Appcast::compareVersions(a, c));
+    if (Appcast::compareVersions(a, a) != 0 || ab != -ba)
+        std::abort();
+    if (ab <= 0 && bc <= 0 && ac > 0)
+        std::abort();
+    if (ab >= 0 && bc >= 0 && ac < 0)
+        std::abort();
+    if (ab == 0 && ac != bc)
         std::abort();
 }
 

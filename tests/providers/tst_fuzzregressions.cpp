@@ -21,6 +21,9 @@ const QMap<QString, Harness> &harnessTable()
         {QStringLiteral("osrm_response"), &tolvane::fuzz::osrmResponse},
         {QStringLiteral("nominatim_response"), &tolvane::fuzz::nominatimResponse},
         {QStringLiteral("snapshot_codec"), &tolvane::fuzz::snapshotCodec},
+        {QStringLiteral("widget_record_round_trip"), &tolvane::fuzz::widgetRecordRoundTrip},
+        {QStringLiteral("widget_record_size"), &tolvane::fuzz::widgetRecordSize},
+        {QStringLiteral("version_order"), &tolvane::fuzz::versionOrder},
     };
     return table;
 }
