@@ -577,6 +577,39 @@ private slots:
         }
     }
 
+    // The working folder swapped for a link while the run goes on (here: when the routing server is
+    // asked, after the first shots): every later shot still goes into the folder the run opened,
+    // and nothing lands in, or truncates a file of, the link's target.
+    void folderSwappedForALinkReceivesNothing()
+    {
+        QTemporaryDir scratch;
+        const QString working = scratch.filePath("working");
+        const QString moved = scratch.filePath("moved");
+        const QString target = scratch.filePath("target");
+        QVERIFY(QDir().mkdir(working));
+        QVERIFY(QDir().mkdir(target));
+        QVERIFY(writeFile(QDir(target).filePath("map-window-light.png"), "the user's own file"));
+        test::LocalHttpServer server;
+        QVERIFY(server.start());
+        bool swapped = false;
+        server.setFallback([&](const test::LocalHttpServer::Request &) {
+            if (!swapped)
+                swapped = QDir().rename(working, moved) && QFile::link(target, working);
+            return test::LocalHttpServer::Response::json(R"({"code":"NoRoute","routes":[]})");
+        });
+        HttpClient http;
+        Services services;
+        services.http = &http;
+        services.directionsBaseUrl = server.url();
+        services.userDefaultsPath = scratch.filePath("no-defaults.plist");
+        const QStringList written = QCoro::waitFor(exportInto(working, std::nullopt, services));
+        QVERIFY(swapped);
+        QCOMPARE(written, shotNames());
+        QCOMPARE(QDir(target).entryList(QDir::Files), QStringList{"map-window-light.png"});
+        QCOMPARE(readFile(QDir(target).filePath("map-window-light.png")), QByteArray("the user's own file"));
+        QCOMPARE(sorted(QDir(moved).entryList(QDir::Files)), sorted(written));
+    }
+
     // The program itself, as a user starts it: every file of the set at its size in the per-user
     // working folder, with the widget images and the store frames; the routing server unreachable
     // (it answers with an error), so the maps draw the preview line. The user's settings and the

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <utility>
 
 #include <cerrno>
 #include <cstdio>
@@ -162,6 +163,102 @@ std::expected<QString, int> moveAside(const QString &path, const QString &why, c
             ::chmod(to.constData(), S_ISDIR(moved.st_mode) ? kOwnerOnlyFolderMode : kOwnerOnlyFileMode);
         return name;
     }
+}
+
+namespace {
+
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+} // namespace
+
+std::expected<OpenFolder, int> OpenFolder::open(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(errno == ELOOP ? ENOTDIR : errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
+        const int error = info.st_uid != ::geteuid() ? EPERM : errno;
+        ::close(fd);
+        return std::unexpected(error);
+    }
+    return OpenFolder(fd, path);
+}
+
+OpenFolder::OpenFolder(OpenFolder &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path))
+{}
+
+OpenFolder &OpenFolder::operator=(OpenFolder &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+OpenFolder::~OpenFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool OpenFolder::writeFile(const QString &name, const QByteArray &bytes) const
+{
+    if (m_fd < 0 || !isPlainName(name))
+        return false;
+    const QByteArray native = QFile::encodeName(name);
+    // Whatever stands there goes first (a folder stays and makes the create fail); the new file
+    // is then created, so nothing planted under the name is ever opened.
+    if (::unlinkat(m_fd, native.constData(), 0) != 0 && errno != ENOENT)
+        return false;
+    const int fd = ::openat(m_fd, native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                            kOwnerOnlyFileMode);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            break;
+        done += put;
+    }
+    return ::close(fd) == 0 && done == bytes.size();
+}
+
+std::optional<QByteArray> OpenFolder::readFile(const QString &name, qint64 maxBytes) const
+{
+    if (m_fd < 0 || !isPlainName(name))
+        return std::nullopt;
+    const int fd = ::openat(m_fd, QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    ::close(fd);
+    bytes.truncate(done);
+    return bytes;
 }
 
 } // namespace tolvane

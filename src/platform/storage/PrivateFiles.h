@@ -35,4 +35,34 @@ int removeStraySaveCopies(const QString &path);
 std::expected<QString, int> moveAside(const QString &path, const QString &why,
                                       const QDateTime &when = QDateTime::currentDateTimeUtc());
 
+// A folder of this user, opened once: every file is then read and written relative to it by name,
+// never through a link, wherever its path may point later (a folder swapped for a link while a
+// long job writes into it keeps receiving nothing).
+class OpenFolder {
+public:
+    // The real folder at `path` (not a link) owned by this user; the errno otherwise (ENOTDIR for
+    // something else standing there, EPERM for a folder of another user).
+    static std::expected<OpenFolder, int> open(const QString &path);
+
+    OpenFolder(OpenFolder &&other) noexcept;
+    OpenFolder &operator=(OpenFolder &&other) noexcept;
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+    ~OpenFolder();
+
+    // Replaces the entry `name` (a plain name, no slash) with a new owner-only file holding
+    // `bytes`; a link standing there is removed, never followed. A folder of that name stays, and
+    // the write fails.
+    bool writeFile(const QString &name, const QByteArray &bytes) const;
+    // The regular file `name` when at most `maxBytes` long; never through a link.
+    std::optional<QByteArray> readFile(const QString &name, qint64 maxBytes) const;
+    // The path it was opened at (where it was then).
+    const QString &path() const { return m_path; }
+
+private:
+    OpenFolder(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
+    int m_fd = -1;
+    QString m_path;
+};
+
 } // namespace tolvane

@@ -1,14 +1,15 @@
 #include "ui/devtools/AppStoreFrames.h"
 
+#include "platform/storage/PrivateFiles.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/Typeface.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -394,19 +395,27 @@ std::optional<QImage> compose(const Frame &frame, const QString &folder)
     return canvas;
 }
 
-QStringList composeAll(const QString &folder)
+QStringList composeAll(const OpenFolder &folder)
 {
     QStringList written;
     for (const Frame &frame : frames()) {
-        const std::optional<QImage> image = compose(frame, folder);
+        const std::optional<QImage> image = compose(frame, folder.path());
         if (!image)
             continue;
-        QSaveFile file(QDir(folder).filePath(frame.name + QStringLiteral(".png")));
-        if (!file.open(QIODevice::WriteOnly) || !image->save(&file, "PNG") || !file.commit())
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !image->save(&buffer, "PNG") ||
+            !folder.writeFile(frame.name + QStringLiteral(".png"), png))
             continue;
         written.append(frame.name);
     }
     return written;
+}
+
+QStringList composeAll(const QString &folder)
+{
+    const std::expected<OpenFolder, int> opened = OpenFolder::open(folder);
+    return opened ? composeAll(*opened) : QStringList();
 }
 
 } // namespace tolvane::AppStoreFrames

@@ -17,6 +17,10 @@
 // a flat fill for a backdrop, a layer left out, a frame with nothing to show skipped.
 //
 // Geometry is given in canvas pixels with the origin at the top-left corner.
+namespace tolvane {
+class OpenFolder;
+}
+
 namespace tolvane::AppStoreFrames {
 
 inline constexpr double kCanvasWidth = 2880;
@@ -84,8 +88,10 @@ CopyBoxes copyBoxes(const Frame &frame);
 // One frame drawn from the images in `folder`, or none when the frame has nothing to show.
 std::optional<QImage> compose(const Frame &frame, const QString &folder);
 
-// Composes every frame and writes "<name>.png" into `folder` (replacing it); the names written, in
-// order.
+// Composes every frame and writes "<name>.png" into `folder` (replacing it, never through a link);
+// the names written, in order.
+QStringList composeAll(const OpenFolder &folder);
+// The same into the folder at `folder`, opened once (nothing when it is no folder of this user).
 QStringList composeAll(const QString &folder);
 
 } // namespace tolvane::AppStoreFrames

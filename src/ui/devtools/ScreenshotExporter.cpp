@@ -6,6 +6,7 @@
 #include "platform/net/DirectionsService.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/TileCache.h"
+#include "platform/storage/PrivateFiles.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Clock.h"
 #include "providers/Polyline6.h"
@@ -31,6 +32,7 @@
 #include "ui/popover/PopoverView.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -119,14 +121,15 @@ ViewEnvironment *installScheme(QWidget *widget, std::optional<ColorScheme> schem
 
 // Everything one run shares between its shots.
 struct Run {
-    QString folder;
+    // Opened once: a folder swapped for a link while the run goes on receives nothing.
+    OpenFolder folder;
     Services services;
     PreviewContext context;
     // The on-road line between the preview places, once a routing answer gave one.
     std::optional<QList<Coordinate>> sharedRoute;
     QStringList written;
 
-    Run(QString workingFolder, Services given)
+    Run(OpenFolder workingFolder, Services given)
         : folder(std::move(workingFolder)), services(std::move(given)), context(services.userDefaultsPath)
     {}
 
@@ -135,7 +138,7 @@ struct Run {
     void write(const QImage &image, const QString &name)
     {
         const QString file = name + kPngSuffix;
-        if (writeShot(image, QDir(folder).filePath(file)))
+        if (writeShot(image, folder, file))
             written.append(file);
     }
 };
@@ -664,35 +667,48 @@ QList<QRectF> mapWindowPanels(DetachedMapView &window)
     return panels;
 }
 
-void copyPNGs(const QString &source, const QString &destination)
+void copyPNGs(const QString &source, const OpenFolder &destination)
 {
     const QDir from(source);
     if (!from.exists())
         return;
     const QStringList names =
         from.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
-    const QDir to(destination);
     for (const QString &name : names) {
         if (!name.endsWith(QStringLiteral(".png")) && !name.endsWith(QStringLiteral(".jpg")) &&
             !name.endsWith(QStringLiteral(".webp")))
             continue;
-        QFile::remove(to.filePath(name));
-        QFile::copy(from.filePath(name), to.filePath(name));
+        QFile file(from.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        destination.writeFile(name, file.readAll());
     }
 }
 
-bool writeShot(const QImage &image, const QString &path)
+void copyPNGs(const QString &source, const QString &destination)
 {
-    QFile file(path);
-    if (image.isNull() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (const std::expected<OpenFolder, int> folder = OpenFolder::open(destination))
+        copyPNGs(source, *folder);
+}
+
+bool writeShot(const QImage &image, const OpenFolder &folder, const QString &name)
+{
+    if (image.isNull())
         return false;
-    return image.save(&file, "PNG") && file.flush();
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return false;
+    return folder.writeFile(name, png);
 }
 
 QCoro::Task<QStringList> exportInto(QString workingFolder, std::optional<QString> widgetShotsFolder,
                                     Services services)
 {
-    Run run(std::move(workingFolder), std::move(services));
+    std::expected<OpenFolder, int> opened = OpenFolder::open(workingFolder);
+    if (!opened)
+        co_return QStringList();
+    Run run(std::move(*opened), std::move(services));
 
     for (const ScreenshotSpec &spec : specs()) {
         if (spec.includeMap)

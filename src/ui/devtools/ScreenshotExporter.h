@@ -29,6 +29,7 @@ class CommuteViewModel;
 class DetachedMapView;
 class HttpClient;
 class MapCanvas;
+class OpenFolder;
 class TileCache;
 
 // Renders marketing pictures of the program offscreen from the preview data, at four pixels per
@@ -109,11 +110,13 @@ QList<QRectF> mapWindowPanels(DetachedMapView &window);
 
 // Copies every ".png", ".jpg" and ".webp" entry of `source` into `destination` (replacing entries
 // of the same name); other names, and a folder that cannot be listed, are passed over.
+void copyPNGs(const QString &source, const OpenFolder &destination);
+// The same into the folder at `destination`, opened once (nothing when it is no folder of this user).
 void copyPNGs(const QString &source, const QString &destination);
 
-// Encodes the image as PNG and writes it (not atomically, replacing a file of that name); false
-// when either fails.
-bool writeShot(const QImage &image, const QString &path);
+// Encodes the image as PNG and writes it as `name` into `folder` (not atomically, replacing a file
+// of that name, never writing through a link); false when either fails.
+bool writeShot(const QImage &image, const OpenFolder &folder, const QString &name);
 
 // What a run draws with and where it asks for the on-road line.
 struct Services {
@@ -129,8 +132,10 @@ struct Services {
     Clock *clock = nullptr;
 };
 
-// One run into `workingFolder`, which must be ready (prepareWorkingFolder). With a widget folder,
-// its images are copied in and the store frames composed. The file names written, in order.
+// One run into `workingFolder`, which must be ready (prepareWorkingFolder). The folder is opened
+// once at the start and every file is written relative to it: replacing its path with a link
+// meanwhile diverts nothing. With a widget folder, its images are copied in and the store frames
+// composed. The file names written, in order.
 QCoro::Task<QStringList> exportInto(QString workingFolder, std::optional<QString> widgetShotsFolder,
                                     Services services);
 
