@@ -4,9 +4,13 @@
 #include "model/BoundedText.h"
 #include "model/CommuteHistoryCodec.h"
 #include "model/CommuteWidgetKind.h"
+#include "model/WidgetReloadWatcher.h"
 #include "platform/storage/FileWriteQueue.h"
 #include "platform/storage/PrivateFiles.h"
 #include "platform/storage/WidgetCenter.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -17,6 +21,7 @@ constexpr auto kMissingContainerMessage = "app group container unavailable \u201
 constexpr auto kWriteFailedMessage = "commute snapshot write failed";
 constexpr auto kSampleSkippedMessage = "commute sample skipped: value not finite";
 constexpr auto kIntervalKeptMessage = "commute polling interval not finite, previous one kept";
+constexpr auto kStrayCopiesMessage = "commute snapshot removed copies of an interrupted save";
 constexpr auto kFieldKey = "field";
 constexpr qsizetype kMaxAlternates = 4;
 constexpr qsizetype kMaxIncidents = 4;
@@ -49,7 +54,18 @@ CommuteHistoryRecorder::CommuteHistoryRecorder(std::optional<CommuteHistoryStore
 CommuteHistoryRecorder::CommuteHistoryRecorder(std::optional<CommuteHistoryStore> store,
                                                WidgetCenter &widgetCenter)
     : m_store(std::move(store)), m_widgetCenter(widgetCenter)
-{}
+{
+    if (!m_store)
+        return;
+    // A kill during a save leaves the temporary copy beside the snapshot or the reload stamp; this
+    // run has written neither yet, so every such copy is a leftover.
+    const QString snapshot = m_store->snapshotURL().toLocalFile();
+    const QString stamp = QFileInfo(snapshot).absoluteDir().filePath(
+        widgetReloadStampFileName(QLatin1String(kCommuteWidgetKind)));
+    if (const int removed = removeStraySaveCopies(snapshot) + removeStraySaveCopies(stamp); removed > 0)
+        logLine(kStrayCopiesMessage, LogLevel::notice,
+                {{QStringLiteral("count"), LoggableValue::publicValue(QString::number(removed))}});
+}
 
 CommuteHistoryRecorder &CommuteHistoryRecorder::shared()
 {

@@ -346,6 +346,33 @@ private slots:
         QCOMPARE(*f.recorder.snapshot(), stored);
     }
 
+    // Copies a kill left beside the snapshot and the reload stamp during a save are swept at the
+    // start; other files, and names that only look alike, stay.
+    void strayCopiesOfASaveAreRemoved()
+    {
+        QTemporaryDir container;
+        const QDir dir(container.path());
+        const QString stamp = widgetReloadStampFileName(QLatin1String(kCommuteWidgetKind));
+        const QStringList stray{QStringLiteral("current.json.Ab12Cd"), stamp + QStringLiteral(".x9Y8z7")};
+        const QStringList kept{QStringLiteral("current.json"), QStringLiteral("current.json.unreadable-20250101T000000Z"),
+                               QStringLiteral("current.json.abc"), QStringLiteral("notes.json.Ab12Cd")};
+        for (const QString &name : stray + kept) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        DiagnosticsRecorder log;
+        test::FakeWidgetCenter widgets;
+        CommuteHistoryRecorder recorder(CommuteHistoryStore(container.path()), widgets);
+        QStringList left = dir.entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QStringList expected = kept;
+        expected.sort();
+        QCOMPARE(left, expected);
+        QCOMPARE(described(log), QStringList{"notice polling commute snapshot removed copies of an interrupted save"});
+        QCOMPARE(log.breadcrumbs.first().data.value("count").toString(), "2");
+    }
+
     void missingStoreLogsOnce()
     {
         DiagnosticsRecorder log;
