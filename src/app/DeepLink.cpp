@@ -1,5 +1,7 @@
 #include "app/DeepLink.h"
 
+#include "model/BoundedText.h"
+
 #include <QByteArray>
 #include <QUrl>
 
@@ -43,7 +45,7 @@ std::optional<DeepLink> DeepLink::parse(QStringView raw)
             if (const qsizetype portColon = authority.indexOf(u':'); portColon >= 0)
                 authority = authority.left(portColon);
         }
-        link.host = percentDecoded(authority);
+        link.host = boundedText(percentDecoded(authority), kMaxPartCharacters);
         position = end;
     }
 
@@ -60,10 +62,16 @@ std::optional<DeepLink> DeepLink::parse(QStringView raw)
             continue;
         // Only the first item named "from" counts, also when it has no value.
         if (equals >= 0)
-            link.from = percentDecoded(item.mid(equals + 1));
+            link.from = boundedText(percentDecoded(item.mid(equals + 1)), kMaxPartCharacters);
         break;
     }
     return link;
+}
+
+QString DeepLink::reportedSource() const
+{
+    const QString value = source();
+    return value == kDefaultSource || value == kWidgetSource ? value : kOtherSource;
 }
 
 } // namespace tolvane

@@ -17,6 +17,11 @@ struct DeepLink {
     // Who sent a link without a "from" value.
     static inline const QString kDefaultSource = QStringLiteral("app");
     static inline const QString kWidgetSource = QStringLiteral("widget");
+    // What diagnostics report for a source the program does not send itself.
+    static inline const QString kOtherSource = QStringLiteral("other");
+    // A web page chooses the link's text: its host and "from" value are kept to this many
+    // characters (grapheme clusters), the rest replaced by "…".
+    static constexpr qsizetype kMaxPartCharacters = 64;
 
     // The host, percent-decoded; empty when the link has none.
     QString host;
@@ -26,6 +31,9 @@ struct DeepLink {
 
     // Who sent the link: `from`, or "app" when absent.
     QString source() const { return from.value_or(kDefaultSource); }
+    // The source as diagnostics may report it: "app" or "widget", else "other" (a web page's own
+    // text never reaches analytics).
+    QString reportedSource() const;
 
     // None unless the scheme is exactly "tolvane" (case-sensitive).
     static std::optional<DeepLink> parse(QStringView raw);

@@ -303,7 +303,7 @@ void TolvaneApp::handleDeepLink(const QString &url)
     DiagnosticsService &diagnostics = DiagnosticsService::shared();
     diagnostics.breadcrumb(kDeepLinkReceivedLine, LogLevel::info, LogCategory::ui,
                            {{key::host, LoggableValue::publicValue(link->host)},
-                            {key::from, LoggableValue::publicValue(link->source())}});
+                            {key::from, LoggableValue::publicValue(link->reportedSource())}});
     if (link->from == DeepLink::kWidgetSource)
         diagnostics.trackFeatureUsed(AnalyticsFeature::widgetOpened);
     m_hooks.activate();

@@ -47,6 +47,11 @@ private slots:
         QTest::newRow("other scheme") << "https://map?from=widget" << false << "" << none;
         QTest::newRow("no scheme") << "map?from=widget" << false << "" << none;
         QTest::newRow("empty") << "" << false << "" << none;
+        // A page chooses up to 2 KB of text: kept to 64 characters with an ellipsis.
+        QTest::newRow("long from value") << QStringLiteral("tolvane://map?from=") + QString(2000, u'x') << true
+                                         << "map" << OptionalText(QString(63, u'x') + QChar(0x2026));
+        QTest::newRow("long host") << QStringLiteral("tolvane://") + QString(300, u'h') << true
+                                   << QString(63, u'h') + QChar(0x2026) << none;
     }
     void parse()
     {

@@ -275,12 +275,15 @@ private slots:
                                     << "widget" << true << SceneIdentifier::trafficMap;
         QTest::newRow("island preferences") << "tolvane://preferences" << true << "preferences"
                                             << "app" << false << SceneIdentifier::preferences;
+        // Any other source is a page's own text: reported as "other", never as written.
         QTest::newRow("empty from") << "tolvane://map?from=" << true << "map"
-                                    << "" << false << SceneIdentifier::trafficMap;
+                                    << "other" << false << SceneIdentifier::trafficMap;
+        QTest::newRow("a page's long text") << QStringLiteral("tolvane://map?from=") + QString(2000, u'x') << true
+                                            << "map" << "other" << false << SceneIdentifier::trafficMap;
         QTest::newRow("from without equals") << "tolvane://map?from" << true << "map"
                                              << "app" << false << SceneIdentifier::trafficMap;
         QTest::newRow("capital Widget") << "tolvane://map?from=Widget" << true << "map"
-                                        << "Widget" << false << SceneIdentifier::trafficMap;
+                                        << "other" << false << SceneIdentifier::trafficMap;
         QTest::newRow("other host") << "tolvane://settings" << true << "settings"
                                     << "app" << false << QString();
         QTest::newRow("no host") << "tolvane:" << true << ""
