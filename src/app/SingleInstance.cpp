@@ -181,6 +181,13 @@ void SingleInstance::onNewConnection()
             socket->abort();
             continue;
         }
+        if (m_openConnections >= kMaxOpenConnections) {
+            DiagnosticsService::shared().log(kRefusedLine, LogLevel::error, LogCategory::lifecycle);
+            socket->abort();
+            continue;
+        }
+        ++m_openConnections;
+        connect(socket, &QObject::destroyed, this, [this] { --m_openConnections; });
         // A peer that sends nothing, or never ends, is not kept waiting on.
         QTimer::singleShot(kConnectionTimeoutMs, socket, [socket] { socket->abort(); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });

@@ -29,6 +29,9 @@ public:
     static constexpr int kMaxMessagesPerConnection = 16;
     // How long a connection may stay idle before it is dropped.
     static constexpr int kConnectionTimeoutMs = 2000;
+    // Connections served at once; more are closed at once. A launch sends its lines and ends, so a
+    // few cover any real burst of launches, and idle ones cannot pile up descriptors.
+    static constexpr int kMaxOpenConnections = 16;
 
     enum class Role { primary, secondary, unavailable };
 
@@ -71,6 +74,7 @@ private:
     QString m_unavailableReason;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
+    int m_openConnections = 0;
 };
 
 } // namespace tolvane

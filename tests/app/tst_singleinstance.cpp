@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <sys/stat.h>
 
 using namespace tolvane;
@@ -95,6 +99,37 @@ private slots:
         for (const QList<QVariant> &signal : received)
             got.append(signal[0].toString());
         QCOMPARE(got, accepted);
+    }
+
+    // Idle connections cannot pile up: those beyond the cap are closed at once, and a launch is
+    // served again as soon as the held ones are gone.
+    void connectionsInFlightAreCapped()
+    {
+        RuntimeFolder folder;
+        SingleInstance first(folder.path());
+        QCOMPARE(first.start(), SingleInstance::Role::primary);
+        QSignalSpy received(&first, &SingleInstance::messageReceived);
+        std::vector<std::unique_ptr<QLocalSocket>> held;
+        for (int i = 0; i < SingleInstance::kMaxOpenConnections + 20; ++i) {
+            held.push_back(std::make_unique<QLocalSocket>());
+            held.back()->connectToServer(first.socketPath());
+            QVERIFY(held.back()->waitForConnected(1000));
+        }
+        // Well before the idle time-out: every connection beyond the cap is closed, the others
+        // stay open.
+        const auto closedCount = [&] {
+            return std::count_if(held.begin(), held.end(), [](const std::unique_ptr<QLocalSocket> &socket) {
+                return socket->state() == QLocalSocket::UnconnectedState;
+            });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(closedCount(), 20, SingleInstance::kConnectionTimeoutMs / 2);
+        QCOMPARE(closedCount(), 20);
+        held.clear();
+        // The server sees the held ones go.
+        QTest::qWait(300);
+        QVERIFY(received.isEmpty());
+        sendRaw(first.socketPath(), "reopen\n");
+        QTRY_COMPARE(received.size(), 1);
     }
 
     void runtimeFolderMustBePrivate()
