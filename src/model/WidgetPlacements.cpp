@@ -17,18 +17,28 @@ const QLatin1String kFamilyKey("family");
 const QLatin1String kXKey("x");
 const QLatin1String kYKey("y");
 const QLatin1String kScreenKey("screen");
+
+// Qt's JSON reader drops a U+FEFF that opens a text, so one written there would not read back:
+// such marks are left out on both sides, and what is written reads back as written.
+QString storedText(const QString &text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == QChar(0xFEFF))
+        ++start;
+    return start == 0 ? text : text.mid(start);
+}
 } // namespace
 
 QByteArray encodeWidgetPlacements(const QList<WidgetPlacement> &placements)
 {
     QJsonArray list;
     for (const WidgetPlacement &placement : placements) {
-        QJsonObject object{{kKindKey, placement.kind},
-                           {kFamilyKey, placement.family},
+        QJsonObject object{{kKindKey, storedText(placement.kind)},
+                           {kFamilyKey, storedText(placement.family)},
                            {kXKey, placement.position.x()},
                            {kYKey, placement.position.y()}};
-        if (!placement.screen.isEmpty())
-            object.insert(kScreenKey, placement.screen);
+        if (const QString screen = storedText(placement.screen); !screen.isEmpty())
+            object.insert(kScreenKey, screen);
         list.append(object);
     }
     return QJsonDocument(QJsonObject{{kSchemaKey, kSchema}, {kPlacementsKey, list}})
@@ -83,9 +93,9 @@ std::expected<QList<WidgetPlacement>, QString> decodeWidgetPlacements(const QByt
             const Decoded<QString> named = json::readString(object, kScreenKey);
             if (!named)
                 return std::unexpected(named.error().message());
-            screen = *named;
+            screen = storedText(*named);
         }
-        placements.append({*kind, *family, QPoint(*x, *y), screen});
+        placements.append({storedText(*kind), storedText(*family), QPoint(*x, *y), screen});
     }
     return placements;
 }
