@@ -338,13 +338,12 @@ private slots:
         QVERIFY(m_client->steps.last().message.startsWith(QStringLiteral("error: ")));
     }
 
-    // A key in effect leaves in no log line, trail step or property, whatever its form: a
-    // secret-scope token matches no pattern and a key of any other shape neither.
+    // A key in effect leaves in no log line, trail step or property, whatever its form: keys of
+    // shapes no pattern knows are scrubbed by their value.
     void accessKeyInEffectIsScrubbedByValue_data()
     {
         QTest::addColumn<QString>("key");
-        QTest::newRow("secret-scope token")
-            << QStringLiteral("sk.eyJ1IjoibWUiLCJhIjoic2VjcmV0In0.c2lnbmF0dXJl");
+        QTest::newRow("opaque key") << QStringLiteral("0pAqUeKeyWithoutDots4711");
         QTest::newRow("key of no known shape") << QStringLiteral("Zq81-not-a-token-shape-7731");
     }
 
