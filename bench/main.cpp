@@ -45,6 +45,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace tolvane;
 using namespace tolvane::bench;
@@ -53,15 +54,27 @@ namespace {
 
 volatile double g_sink = 0; // keeps the measured work from being optimised away
 
-// Discards log lines: they would flood the terminal; their formatting still runs.
-void quietMessages(QtMsgType, const QMessageLogContext &, const QString &)
-{}
+// Discards log lines: they would flood the terminal; their formatting still runs. A fatal message
+// says why the run stops, so it is printed.
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "tolvane-bench: %s\n", qPrintable(message));
+}
+
+[[noreturn]] void cannotRun(const QString &reason)
+{
+    std::fprintf(stderr, "tolvane-bench: %s\n", qPrintable(reason));
+    std::exit(2);
+}
 
 QByteArray readAnswer(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read the answer %s", qPrintable(path));
+        cannotRun(QStringLiteral(
+                      "cannot read the directions answer %1 (%2); give another with --fixture <answer.json>")
+                      .arg(path, file.errorString()));
     return file.readAll();
 }
 
@@ -381,7 +394,7 @@ int main(int argc, char **argv)
     qInstallMessageHandler(quietMessages);
     QCoreApplication app(argc, argv);
 
-    QString fixture = QStringLiteral(TOLVANE_FIXTURES_DIR "/mapbox-directions/incidents.steps-removed.json");
+    QString fixture = QStringLiteral(TOLVANE_FIXTURES_DIR "/mapbox-directions/long-drive.json");
     QString child;
     QString only;
     const QStringList args = app.arguments();
@@ -394,6 +407,9 @@ int main(int argc, char **argv)
             only = args.at(++i);
     }
     const QByteArray body = readAnswer(fixture);
+    if (const auto decoded = MapboxDirectionsProvider::routeResult(body, 3, QDateTime()); !decoded)
+        cannotRun(QStringLiteral("%1 is not a directions answer with a route: %2")
+                      .arg(fixture, decoded.error().errorDescription()));
 
     if (child == QLatin1String("memory-bare"))
         return childMemoryBare(body);

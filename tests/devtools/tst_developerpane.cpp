@@ -15,6 +15,7 @@
 #include "support/DiagnosticsRecorder.h"
 #include "support/FakeClock.h"
 #include "support/FakePositionSource.h"
+#include "support/Fixtures.h"
 #include "support/LocalHttpServer.h"
 #include "ui/devtools/DeveloperPane.h"
 #include "ui/devtools/DeveloperSettingsView.h"
@@ -53,8 +54,7 @@ const QDateTime kStart(QDate(2025, 1, 6), QTime(7, 0), Qt::UTC); // a Monday mor
 
 QByteArray directionsFixture()
 {
-    QFile file(QStringLiteral(TOLVANE_FIXTURES_DIR "/mapbox-directions/directions_v5_multiple_routes.json"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return test::fixture(QStringLiteral("mapbox-directions/commute-alternatives.json"));
 }
 
 // The program's developer objects over a real engine whose live provider is the Mapbox provider
@@ -77,10 +77,8 @@ struct Scene {
     Scene()
     {
         server.start();
-        server.setFallback([this](const LocalHttpServer::Request &) {
-            return answer.isEmpty() ? LocalHttpServer::Response::json(R"({"message":"down"})", 503)
-                                    : LocalHttpServer::Response::json(answer);
-        });
+        server.setFallback(
+            [this](const LocalHttpServer::Request &) { return LocalHttpServer::Response::json(answer); });
         settings.setHomeCoordinate(Coordinate{42.0, -83.0});
         settings.setWorkCoordinate(Coordinate{42.3, -83.2});
         settings.setMapboxKey(QStringLiteral("pk.test"), QStringLiteral("user"));
@@ -429,14 +427,12 @@ private slots:
         QTest::qWait(100); // the key's debounced change passes before polling starts
         s.engine->startPolling();
         QVERIFY(s.server.waitForRequests(1));
-        if (!s.answer.isEmpty())
-            QTRY_VERIFY(s.engine->currentResult().has_value());
+        QTRY_VERIFY(s.engine->currentResult().has_value());
         s.switchOn();
         QVERIFY(!s.engine->isPolling());
         s.server.clearRequests();
         s.form().flush();
-        QCOMPARE(s.form().mockDataSection()->footer(),
-                 s.answer.isEmpty() ? DeveloperText::sampleRouteStatus : DeveloperText::realGeometryStatus);
+        QCOMPARE(s.form().mockDataSection()->footer(), DeveloperText::realGeometryStatus);
 
         s.form().travelSlider()->slider()->setValue(475);
         QCOMPARE(s.shownTravelTime(), std::optional(48.0 * 60));

@@ -9,6 +9,7 @@
 #include "settings/SettingsStore.h"
 #include "support/FakeClock.h"
 #include "support/FakePositionSource.h"
+#include "support/Fixtures.h"
 #include "support/LocalHttpServer.h"
 
 #include <QFile>
@@ -20,16 +21,6 @@
 using namespace tolvane;
 using test::LocalHttpServer;
 
-namespace {
-
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(TOLVANE_FIXTURES_DIR "/mapbox-directions/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
-
 // The whole engine headless: real settings on temporary files, the real Mapbox provider against a
 // local server, the real history recorder on a temporary container, virtual time for the poll loop.
 class EngineEndToEndTest : public QObject {
@@ -37,9 +28,7 @@ class EngineEndToEndTest : public QObject {
 private slots:
     void refreshesRecordsFailsAndRebuildsOnKeyChange()
     {
-        const QByteArray routes = fixture("directions_v5_multiple_routes.json");
-        if (routes.isEmpty())
-            QSKIP("the shared fixtures folder is not beside the project");
+        const QByteArray routes = test::fixture("mapbox-directions/commute-alternatives.json");
 
         QTemporaryDir dir;
         const QString container = dir.filePath("container");

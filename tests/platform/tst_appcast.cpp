@@ -1,9 +1,11 @@
-// Reading update feeds: real feeds of other programs read in place, feeds that must be refused, and
+// Reading update feeds: the project's own feeds in every layout the format allows, real feeds of
+// other programs when the third-party corpus is beside the project, feeds that must be refused, and
 // the ordering of build versions.
 
 #include "platform/net/Appcast.h"
+#include "support/Fixtures.h"
 
-#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -12,14 +14,9 @@ using namespace tolvane;
 
 namespace {
 
-const QString kFixtures = QStringLiteral(TOLVANE_FIXTURES_DIR "/appcast");
-
-QByteArray readFixture(const QString &relativePath)
+QByteArray readCorpusFeed(const QString &relativePath)
 {
-    QFile file(kFixtures + u'/' + relativePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return test::corpusFile(QStringLiteral("appcast/") + relativePath);
 }
 
 // "version/display/channel" per item, channel "-" for the default one.
@@ -29,6 +26,15 @@ QStringList summary(const QList<AppcastItem> &items)
     for (const AppcastItem &item : items)
         out.append(item.version + u'/' + item.displayVersion + u'/' +
                    item.channel.value_or(QStringLiteral("-")));
+    return out;
+}
+
+// Each item's release page, "-" for none.
+QStringList pages(const QList<AppcastItem> &items)
+{
+    QStringList out;
+    for (const AppcastItem &item : items)
+        out.append(item.releasePage ? item.releasePage->toString() : QStringLiteral("-"));
     return out;
 }
 
@@ -46,65 +52,91 @@ class AppcastTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void fixtures_data()
+    void feeds_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("items");
-        QTest::addColumn<QString>("firstPage");
+        QTest::addColumn<QStringList>("pages");
 
-        QTest::newRow("documented sample: build 241 shown as 1.4")
-            << "sparkle-tests/SampleAppcast.xml" << QStringList{"2.0/2.0/-", "1.5/1.5/-", "241/1.4/-"}
-            << "https://sparkle-project.org";
-        QTest::newRow("version as element or enclosure attribute; system filters ignored")
-            << "sparkle-tests/testappcast.xml"
-            << QStringList{"2.0/2.0/-", "3.0/3.0/-", "4.0/4.0/-", "5.0/5.0/-"} << "";
-        QTest::newRow("channels: empty name, other system and delta-only items left out")
-            << "sparkle-tests/testappcast_channels.xml"
-            << QStringList{"2.0/2.0/-", "4.0/4.0/beta", "5.0/5.0/nightly"} << "";
-        QTest::newRow("namespace under another prefix")
-            << "sparkle-tests/testnamespaces.xml" << QStringList{"3.0/3.0/-", "2.0/2.0/-"}
-            << "https://sparkle-project.org/#works";
-        QTest::newRow("relative pages resolved against the feed")
-            << "sparkle-tests/test-relative-urls.xml"
-            << QStringList{"3.0/3.0/-", "2.0/2.0/-", "1.0/1.0/-", "0.9/0.9/-"}
-            << "https://updates.example.org/app/notes/relnote-3.0.txt";
-        QTest::newRow("comments before and after the root")
-            << "sparkle-tests/site-sparkletestcast-signed.xml" << QStringList{"3.0/3.0/-", "2.0/2.0/-"}
-            << "https://sparkle-project.org";
-        QTest::newRow("unfilled template values")
-            << "sparkle-tests/sparkletestcast.xml"
-            << QStringList{"2.2/2.2/automatic", "2.1/2.1/delta", "2.0/2.0/-"}
-            << "https://sparkle-project.org";
-        QTest::newRow("informational items, one without an enclosure")
-            << "sparkle-tests/testappcast_info_updates.xml"
-            << QStringList{"2.0/2.0/-", "3.0/3.0/-", "4.0/4.0/-", "5.0/5.0/-"} << "";
-        QTest::newRow("production feed: prerelease channel, display version unrelated to the build")
-            << "real-world/assembled-macvim-latest.xml"
-            << QStringList{"183.1/9.2.699/prerelease", "183/9.2.321/-", "183/9.2.321/-"}
-            << "https://github.com/macvim-dev/macvim/releases";
+        QTest::newRow("this program's layout: deltas beside the archive, a beta channel")
+            << "releases.xml" << QStringList{"130/1.3.0/-", "128/1.2.8/-", "139/1.4b2/beta"}
+            << QStringList{"https://tolvane.app/releases/", "https://tolvane.app/releases/1.2.8.html",
+                           "https://tolvane.app/beta/"};
+        QTest::newRow("versions on the enclosure; the element wins; relative pages")
+            << "enclosure-attributes.xml" << QStringList{"2100/2.1/-", "2010/2.0.1/-", "2000/2000/-"}
+            << QStringList{"https://updates.example.org/app/notes/2.1.html", "-",
+                           "https://updates.example.org/app/notes/2.0.html"};
+        QTest::newRow("other systems, empty channel and delta alone left out; no file or program pages")
+            << "platforms-and-channels.xml"
+            << QStringList{"420/4.2/-", "431-2bd9e0c/4.3 (2bd9e0c)/nightly", "410/410/-"}
+            << QStringList{"https://example.org/releases/4.2", "-", "https://example.org/releases/4.1"};
+        QTest::newRow("namespace under another prefix, a look-alike prefix ignored")
+            << "other-prefix.xml" << QStringList{"31/3.1/-", "29/2.9/-"}
+            << QStringList{"https://example.org/3.1", "-"};
     }
 
-    void fixtures()
+    void feeds()
     {
         QFETCH(QString, file);
         QFETCH(QStringList, items);
-        QFETCH(QString, firstPage);
-        if (!QDir(kFixtures).exists())
-            QSKIP("The shared appcast fixtures are not beside the project (a clone outside CI).");
-        const QByteArray data = readFixture(file);
-        QVERIFY2(!data.isEmpty(), qPrintable(file));
-
-        const auto parsed = Appcast::parse(data, kFeed);
+        QFETCH(QStringList, pages);
+        const auto parsed = Appcast::parse(test::fixture(QStringLiteral("appcast/") + file), kFeed);
         QVERIFY(parsed.has_value());
         QCOMPARE(summary(*parsed), items);
-        QCOMPARE(parsed->first().releasePage.value_or(QUrl()).toString(), firstPage);
+        QCOMPARE(::pages(*parsed), pages);
     }
 
-    void everyFixtureParses()
+    // Real feeds of other programs, when the third-party corpus is beside the project.
+    void corpusFeeds()
     {
-        if (!QDir(kFixtures).exists())
-            QSKIP("The shared appcast fixtures are not beside the project (a clone outside CI).");
-        QDirIterator files(kFixtures, {QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);
+        TOLVANE_SKIP_WITHOUT_CORPUS();
+        struct Expected {
+            const char *file;
+            QStringList items;
+            const char *firstPage;
+        };
+        const QList<Expected> feeds{
+            // The documented sample: build 241 shown as 1.4.
+            {"sparkle-tests/SampleAppcast.xml",
+             {"2.0/2.0/-", "1.5/1.5/-", "241/1.4/-"},
+             "https://sparkle-project.org"},
+            // Version as element or enclosure attribute; system filters ignored.
+            {"sparkle-tests/testappcast.xml", {"2.0/2.0/-", "3.0/3.0/-", "4.0/4.0/-", "5.0/5.0/-"}, ""},
+            // Channels: empty name, other system and delta-only items left out.
+            {"sparkle-tests/testappcast_channels.xml", {"2.0/2.0/-", "4.0/4.0/beta", "5.0/5.0/nightly"}, ""},
+            {"sparkle-tests/testnamespaces.xml",
+             {"3.0/3.0/-", "2.0/2.0/-"},
+             "https://sparkle-project.org/#works"},
+            {"sparkle-tests/test-relative-urls.xml",
+             {"3.0/3.0/-", "2.0/2.0/-", "1.0/1.0/-", "0.9/0.9/-"},
+             "https://updates.example.org/app/notes/relnote-3.0.txt"},
+            // Comments before and after the root.
+            {"sparkle-tests/site-sparkletestcast-signed.xml",
+             {"3.0/3.0/-", "2.0/2.0/-"},
+             "https://sparkle-project.org"},
+            // Unfilled template values.
+            {"sparkle-tests/sparkletestcast.xml",
+             {"2.2/2.2/automatic", "2.1/2.1/delta", "2.0/2.0/-"},
+             "https://sparkle-project.org"},
+            // Informational items, one without an enclosure.
+            {"sparkle-tests/testappcast_info_updates.xml",
+             {"2.0/2.0/-", "3.0/3.0/-", "4.0/4.0/-", "5.0/5.0/-"},
+             ""},
+            // A production feed: prerelease channel, display version unrelated to the build.
+            {"real-world/assembled-macvim-latest.xml",
+             {"183.1/9.2.699/prerelease", "183/9.2.321/-", "183/9.2.321/-"},
+             "https://github.com/macvim-dev/macvim/releases"},
+        };
+        for (const Expected &feed : feeds) {
+            const auto parsed = Appcast::parse(readCorpusFeed(QString::fromLatin1(feed.file)), kFeed);
+            QVERIFY2(parsed.has_value(), feed.file);
+            QCOMPARE(summary(*parsed), feed.items);
+            QCOMPARE(parsed->first().releasePage.value_or(QUrl()).toString(),
+                     QString::fromLatin1(feed.firstPage));
+        }
+
+        QDirIterator files(test::corpusPath(QStringLiteral("appcast")), {QStringLiteral("*.xml")},
+                           QDir::Files, QDirIterator::Subdirectories);
         int count = 0;
         while (files.hasNext()) {
             QFile file(files.next());

@@ -1,10 +1,10 @@
 #include "platform/net/DirectionsService.h"
 #include "platform/net/HttpClient.h"
 #include "platform/storage/UserDefaults.h"
+#include "support/Fixtures.h"
 #include "support/LocalHttpServer.h"
 
 #include <QCoroTask>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,24 +15,6 @@ using namespace tolvane;
 using tolvane::test::LocalHttpServer;
 
 namespace {
-
-QString fixturePath(const QString &relative)
-{
-    return QStringLiteral(TOLVANE_FIXTURES_DIR) + u'/' + relative;
-}
-
-std::optional<QByteArray> readFixture(const QString &relative)
-{
-    QFile file(fixturePath(relative));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
-
-#define FIXTURE_OR_SKIP(var, relative)                                                                       \
-    const auto var = readFixture(relative);                                                                  \
-    if (!var)                                                                                                \
-        QSKIP(qPrintable(QStringLiteral("fixture folder not available: ") + fixturePath(relative)));
 
 const Coordinate kFrom{33.749, -84.388};
 const Coordinate kTo{34.0232, -84.3616};
@@ -101,32 +83,83 @@ private slots:
         QCOMPARE(DirectionsService::baseUrlFrom(defaults).toString(), expected);
     }
 
-    void decodesRealAnswer()
-    {
-        // A real answer without geometry (no overview asked for): the route still reads.
-        FIXTURE_OR_SKIP(body, "osrm/portugal_to_korea.steps-emptied.json");
-        const auto routes = DirectionsService::decodeResponse(200, *body);
-        QVERIFY(routes.has_value());
-        QCOMPARE(routes->size(), 1);
-        QCOMPARE(routes->first().name, QStringLiteral("京新高速, «Урал»"));
-        QCOMPARE(routes->first().expectedTravelTime, 563351.6);
-        QCOMPARE(routes->first().distance, 13444776.2);
-        QVERIFY(routes->first().polyline.isEmpty());
-        QVERIFY(routes->first().advisoryNotices.isEmpty());
-    }
-
     void decodesAlternatives()
     {
-        // The same route format, two routes with polyline6 geometry, as the server sends them with
-        // alternatives.
-        FIXTURE_OR_SKIP(body, "mapbox-directions/directions_v5_multiple_routes.json");
-        const auto routes = DirectionsService::decodeResponse(200, *body);
+        const auto routes =
+            DirectionsService::decodeResponse(200, test::fixture("osrm/route-alternatives.json"));
         QVERIFY(routes.has_value());
         QCOMPARE(routes->size(), 2);
-        QCOMPARE(routes->at(0).name, QStringLiteral("West Taylor Street, The Alameda"));
-        QCOMPARE(routes->at(0).expectedTravelTime, 420.136);
-        QCOMPARE(routes->at(1).distance, 3910.117);
-        QVERIFY(routes->at(1).polyline.startsWith(QStringLiteral("eokffA~dcogF")));
+        QCOMPARE(routes->at(0).name, QStringLiteral("Harbor Road, Ridge Drive"));
+        QCOMPARE(routes->at(0).expectedTravelTime, 1873.1);
+        QCOMPARE(routes->at(0).distance, 39270.9);
+        QVERIFY(routes->at(0).polyline.startsWith(QStringLiteral("_gnboA~j|h}Cawb@lvG")));
+        QVERIFY(routes->at(0).polyline.contains(QStringLiteral("lq\\gkoA"))); // the escaped backslash
+        QCOMPARE(routes->at(1).name, QStringLiteral("Lake Avenue, Mill Street"));
+        QVERIFY(routes->at(1).polyline.endsWith(u'\\'));
+        QVERIFY(routes->at(1).advisoryNotices.isEmpty());
+    }
+
+    void decodesAnswerWithoutGeometry()
+    {
+        // No overview asked for: no geometry at all; each leg with a summary adds its roads.
+        const auto routes =
+            DirectionsService::decodeResponse(200, test::fixture("osrm/route-without-geometry.json"));
+        QVERIFY(routes.has_value());
+        QCOMPARE(routes->size(), 1);
+        QCOMPARE(routes->first().name, QString::fromUtf8("Østre Ringvei, E6, Strada Statale 36 «del Lago»"));
+        QCOMPARE(routes->first().expectedTravelTime, 3605.0);
+        QCOMPARE(routes->first().distance, 84120.0);
+        QVERIFY(routes->first().polyline.isEmpty());
+    }
+
+    // Real answers of the third-party corpus, when it is beside the project.
+    void corpusAnswers()
+    {
+        TOLVANE_SKIP_WITHOUT_CORPUS();
+        const auto korea = DirectionsService::decodeResponse(
+            200, test::corpusFile("osrm/portugal_to_korea.steps-emptied.json"));
+        QVERIFY(korea.has_value());
+        QCOMPARE(korea->size(), 1);
+        QCOMPARE(korea->first().name, QStringLiteral("京新高速, «Урал»"));
+        QCOMPARE(korea->first().expectedTravelTime, 563351.6);
+        QCOMPARE(korea->first().distance, 13444776.2);
+        QVERIFY(korea->first().polyline.isEmpty());
+
+        // The same route format from the traffic service, two routes with polyline6 geometry.
+        const auto alternatives = DirectionsService::decodeResponse(
+            200, test::corpusFile("mapbox-directions/directions_v5_multiple_routes.json"));
+        QVERIFY(alternatives.has_value());
+        QCOMPARE(alternatives->size(), 2);
+        QCOMPARE(alternatives->at(0).name, QStringLiteral("West Taylor Street, The Alameda"));
+        QCOMPARE(alternatives->at(0).expectedTravelTime, 420.136);
+        QCOMPARE(alternatives->at(1).distance, 3910.117);
+        QVERIFY(alternatives->at(1).polyline.startsWith(QStringLiteral("eokffA~dcogF")));
+
+        // Every error the server's source can send, from the corpus's list.
+        const QJsonArray entries =
+            QJsonDocument::fromJson(test::corpusFile("osrm/assembled-error-bodies.json"))
+                .object()
+                .value("entries")
+                .toArray();
+        QVERIFY(entries.size() >= 10);
+        for (const QJsonValue &value : entries) {
+            const QJsonObject entry = value.toObject();
+            const int status = entry.value("status").toInt();
+            const QString serverCode = entry.value("code").toString();
+            QByteArray body = entry.value("body_verbatim").toString().toUtf8();
+            if (body.isEmpty())
+                body = QJsonDocument(
+                           QJsonObject{{"code", serverCode}, {"message", entry.value("message_template")}})
+                           .toJson(QJsonDocument::Compact);
+            int code = DirectionsError::serverFailure;
+            if (serverCode == "NoRoute" || serverCode == "NoSegment")
+                code = DirectionsError::directionsNotFound;
+            else if (status == 429)
+                code = DirectionsError::loadingThrottled;
+            const auto routes = DirectionsService::decodeResponse(status, body);
+            QVERIFY2(!routes.has_value(), body.constData());
+            QCOMPARE(routes.error().code, code);
+        }
     }
 
     // Route lines and names read exactly as written, however their backslashes are escaped, also
@@ -158,50 +191,57 @@ private slots:
 
     void serverErrors_data()
     {
+        QTest::addColumn<QString>("answer"); // in osrm/exchanges.json; empty: `body` below
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("code");
-        FIXTURE_OR_SKIP(assembled, "osrm/assembled-error-bodies.json");
-        // Every error the routing server can send, as listed in the fixture.
-        const QJsonArray entries = QJsonDocument::fromJson(*assembled).object().value("entries").toArray();
-        QVERIFY(entries.size() >= 10);
-        for (const QJsonValue &value : entries) {
-            const QJsonObject entry = value.toObject();
-            const int status = entry.value("status").toInt();
-            const QString serverCode = entry.value("code").toString();
-            QByteArray body = entry.value("body_verbatim").toString().toUtf8();
-            if (body.isEmpty())
-                body = QJsonDocument(
-                           QJsonObject{{"code", serverCode}, {"message", entry.value("message_template")}})
-                           .toJson(QJsonDocument::Compact);
-            int code = DirectionsError::serverFailure;
-            if (serverCode == "NoRoute" || serverCode == "NoSegment")
-                code = DirectionsError::directionsNotFound;
-            else if (status == 429)
-                code = DirectionsError::loadingThrottled;
-            QTest::addRow("%d %s %s", status, qPrintable(serverCode),
-                          qPrintable(entry.value("message_template").toString().left(20)))
-                << status << body << code;
-        }
-        QTest::newRow("html from a proxy")
-            << 502 << QByteArray("<html>Bad gateway</html>") << DirectionsError::serverFailure;
-        QTest::newRow("200 not json") << 200 << QByteArray("<html>") << DirectionsError::decodingFailed;
-        QTest::newRow("200 not ok") << 200 << QByteArray(R"({"code":"TooBig"})")
-                                    << DirectionsError::serverFailure;
+        QStringList covered;
+        const auto row = [&covered](const char *answer, int code) {
+            QTest::newRow(answer) << QString::fromLatin1(answer) << 0 << QByteArray() << code;
+            covered.append(QString::fromLatin1(answer));
+        };
+        // The server sends every failure with status 400; what it says decides.
+        row("impossible route", DirectionsError::directionsNotFound);
+        row("no route found", DirectionsError::directionsNotFound);
+        row("no segment", DirectionsError::directionsNotFound);
+        row("no route with status 200", DirectionsError::directionsNotFound);
+        for (const char *answer :
+             {"malformed address", "malformed query", "invalid coordinate", "invalid options",
+              "too many alternatives", "unknown service", "bad gateway"})
+            row(answer, DirectionsError::serverFailure);
+        row("rate limited by the front end", DirectionsError::loadingThrottled);
+        row("html page with status 200", DirectionsError::decodingFailed);
+        QTest::newRow("200 not ok") << QString() << 200 << QByteArray(R"({"code":"TooBig"})")
+                                    << int(DirectionsError::serverFailure);
         QTest::newRow("200 route without duration")
-            << 200 << QByteArray(R"({"code":"Ok","routes":[{"distance":5}]})")
-            << DirectionsError::decodingFailed;
+            << QString() << 200 << QByteArray(R"({"code":"Ok","routes":[{"distance":5}]})")
+            << int(DirectionsError::decodingFailed);
         QTest::newRow("200 geometry of another format")
-            << 200
+            << QString() << 200
             << QByteArray(
                    R"({"code":"Ok","routes":[{"distance":5,"duration":4,"geometry":{"type":"LineString"}}]})")
-            << DirectionsError::decodingFailed;
+            << int(DirectionsError::decodingFailed);
+
+        // Every failure answer of the fixture has its row.
+        QStringList listed;
+        for (const test::Exchange &exchange : test::exchanges("osrm/exchanges.json"))
+            listed.append(exchange.name);
+        listed.sort();
+        covered.sort();
+        QCOMPARE(covered, listed);
     }
+
     void serverErrors()
     {
+        QFETCH(QString, answer);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(int, code);
+        if (!answer.isEmpty()) {
+            const test::Exchange exchange = test::exchange("osrm/exchanges.json", answer);
+            status = exchange.status;
+            body = exchange.body;
+        }
         const auto routes = DirectionsService::decodeResponse(status, body);
         QVERIFY(!routes.has_value());
         QCOMPARE(routes.error().domain, QString::fromLatin1(kDirectionsErrorDomain));

@@ -46,6 +46,20 @@ private slots:
                         << harness << dir.filePath(name);
             }
         }
+        // The project's payloads of each format are seeds too.
+        const QList<std::pair<QString, QString>> fixtureSeeds{
+            {QStringLiteral("mapbox_response"), QStringLiteral("mapbox-directions")},
+            {QStringLiteral("osrm_response"), QStringLiteral("osrm")},
+            {QStringLiteral("nominatim_response"), QStringLiteral("nominatim")},
+        };
+        for (const auto &[harness, folder] : fixtureSeeds) {
+            const QDir dir(QStringLiteral(TOLVANE_FIXTURES_DIR "/") + folder);
+            const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+            QVERIFY2(!names.isEmpty(), qPrintable(dir.path()));
+            for (const QString &name : names)
+                QTest::addRow("fixtures/%s/%s", qPrintable(folder), qPrintable(name))
+                    << harness << dir.filePath(name);
+        }
     }
 
     void replays()

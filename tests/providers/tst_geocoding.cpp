@@ -4,6 +4,7 @@
 #include "providers/GeocodingService.h"
 #include "support/DiagnosticsRecorder.h"
 #include "support/FakeClock.h"
+#include "support/Fixtures.h"
 #include "support/LocalHttpServer.h"
 
 #include <QFile>
@@ -15,12 +16,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray fixture(const QString &name)
+QByteArray place(const QString &name)
 {
-    QFile file(QStringLiteral(TOLVANE_FIXTURES_DIR "/nominatim/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return test::fixture(QStringLiteral("nominatim/") + name);
+}
+
+test::Exchange answer(const QString &name)
+{
+    return test::exchange(QStringLiteral("nominatim/exchanges.json"), name);
 }
 
 struct Fixture {
@@ -51,22 +54,15 @@ template <typename T> T wait(QCoro::Task<T> task)
 class GeocodingTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        if (fixture("search-jsonv2-addressdetails.docs.json").isEmpty())
-            QSKIP("the shared fixtures folder is not beside the project");
-    }
-
     void forwardSendsTheAddressAsTyped()
     {
         Fixture f;
-        f.server.setRoute("/search",
-                          LocalHttpServer::Response::json(fixture("search-jsonv2-addressdetails.docs.json")));
+        f.server.setRoute("/search", LocalHttpServer::Response::json(place("search-jsonv2.json")));
         DiagnosticsRecorder recorder;
         const auto result = wait(f.service->geocode(QStringLiteral("  Lindower Str. 18 & more = +1  ")));
         QVERIFY(result.has_value());
-        QCOMPARE(result->latitude, 52.54274275);
-        QCOMPARE(result->longitude, 13.36690305710228);
+        QCOMPARE(result->latitude, 59.9138204);
+        QCOMPARE(result->longitude, 10.7522454);
         QCOMPARE(f.server.requestCount(), 1);
         QCOMPARE(f.decodedQuery(0, "q"), QStringLiteral("  Lindower Str. 18 & more = +1  "));
         QCOMPARE(f.decodedQuery(0, "format"), QStringLiteral("jsonv2"));
@@ -89,21 +85,31 @@ private slots:
         QTest::newRow("blank address")
             << false << "   \n\t" << 200 << QByteArray("[]") << false << "empty_input"
             << "" << 0;
+        const test::Exchange nothing = answer("search: nothing found");
         QTest::newRow("empty answer")
-            << false << "Nowhere" << 200 << fixture("assembled-search-empty.json") << false << "no_results"
+            << false << "Nowhere" << nothing.status << nothing.body << false << "no_results"
             << "" << 1;
         QTest::newRow("place without location")
             << false << "Nowhere" << 200 << QByteArray(R"([{"lat":"x"}])") << false << "no_results"
             << "" << 1;
-        QTest::newRow("server error")
-            << false << "Somewhere" << 503 << fixture("assembled-api-error.json") << false << "network"
-            << "geocode_network" << 1;
+        // Every refusal of the server is a network failure, whatever its status and body.
+        for (const char *name : {"missing parameter", "blocked", "rate limited", "maintenance"}) {
+            const test::Exchange refusal = answer(QString::fromLatin1(name));
+            QTest::addRow("server: %s", name)
+                << false << "Somewhere" << refusal.status << refusal.body << false << "network"
+                << "geocode_network" << 1;
+        }
+        const test::Exchange maintenance = answer("maintenance");
+        QTest::newRow("reverse: maintenance")
+            << true << "" << maintenance.status << maintenance.body << false << "reverse_network"
+            << "geocode_reverse_network" << 1;
         QTest::newRow("garbage") << false << "Somewhere" << 200 << QByteArray("<html>") << false << "network"
                                  << "geocode_network" << 1;
         QTest::newRow("refused") << false << "Somewhere" << 200 << QByteArray() << true << "network"
                                  << "geocode_network" << 0;
+        const test::Exchange unknownPlace = answer("reverse: nothing found");
         QTest::newRow("reverse nothing found")
-            << true << "" << 200 << fixture("reverse-no-result.json") << false << "reverse_no_results"
+            << true << "" << unknownPlace.status << unknownPlace.body << false << "reverse_no_results"
             << "geocode_reverse_no_results" << 1;
         QTest::newRow("reverse refused") << true << "" << 200 << QByteArray() << true << "reverse_network"
                                          << "geocode_reverse_network" << 0;
@@ -159,16 +165,82 @@ private slots:
         }
     }
 
+    void reverseFormatsTheFirstPlace_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("house, road, village, state")
+            << "reverse-jsonv2.json" << QString::fromUtf8("7 Am Mühlbach, Unterwössen, Bayern");
+        QTest::newRow("pedestrian street and town, a county but no state")
+            << "reverse-town-without-state.json"
+            << "Strandgata, Hamar";
+    }
     void reverseFormatsTheFirstPlace()
     {
+        QFETCH(QString, file);
+        QFETCH(QString, line);
         Fixture f;
-        f.server.setRoute("/reverse", LocalHttpServer::Response::json(fixture("reverse-jsonv2.docs.json")));
+        f.server.setRoute("/reverse", LocalHttpServer::Response::json(place(file)));
         const auto result = wait(f.service->reverseGeocode(Coordinate{-34.44076, -58.70521}));
         QVERIFY(result.has_value());
-        QCOMPARE(*result, QString::fromUtf8("Autopista Pedro Eugenio Aramburu, El Triángulo, Buenos Aires"));
+        QCOMPARE(*result, line);
         QCOMPARE(f.decodedQuery(0, "lat"), QStringLiteral("-34.44076"));
         QCOMPARE(f.decodedQuery(0, "lon"), QStringLiteral("-58.70521"));
         QCOMPARE(f.decodedQuery(0, "addressdetails"), QStringLiteral("1"));
+    }
+
+    // Both output formats: numbers as text, ids as numbers or as text.
+    void forwardReadsThePlace_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<Coordinate>("expected");
+        QTest::newRow("jsonv2") << "search-jsonv2.json" << Coordinate{59.9138204, 10.7522454};
+        QTest::newRow("older json output")
+            << "search-json-older.json" << Coordinate{-33.8700784, 151.2070052};
+    }
+    void forwardReadsThePlace()
+    {
+        QFETCH(QString, file);
+        QFETCH(Coordinate, expected);
+        Fixture f;
+        f.server.setRoute("/search", LocalHttpServer::Response::json(place(file)));
+        const auto result = wait(f.service->geocode(QStringLiteral("somewhere")));
+        QVERIFY(result.has_value());
+        QCOMPARE(*result, expected);
+    }
+
+    // The service's documentation examples and literal answers, when the corpus is beside the project.
+    void corpusAnswers()
+    {
+        TOLVANE_SKIP_WITHOUT_CORPUS();
+        const auto corpus = [](const char *name) {
+            return test::corpusFile(QStringLiteral("nominatim/") + name);
+        };
+        Fixture f;
+        f.server.setRoute("/search",
+                          LocalHttpServer::Response::json(corpus("search-jsonv2-addressdetails.docs.json")));
+        const auto found = wait(f.service->geocode(QStringLiteral("Lindower Str. 18")));
+        QVERIFY(found.has_value());
+        QCOMPARE(found->latitude, 52.54274275);
+        QCOMPARE(found->longitude, 13.36690305710228);
+
+        f.server.setRoute("/reverse", LocalHttpServer::Response::json(corpus("reverse-jsonv2.docs.json")));
+        f.clock.advance(1s);
+        const auto line = wait(f.service->reverseGeocode(Coordinate{-34.44076, -58.70521}));
+        QVERIFY(line.has_value());
+        QCOMPARE(*line, QString::fromUtf8("Autopista Pedro Eugenio Aramburu, El Triángulo, Buenos Aires"));
+
+        f.server.setRoute("/search", LocalHttpServer::Response::json(corpus("assembled-search-empty.json")));
+        f.clock.advance(1s);
+        QVERIFY(!wait(f.service->geocode(QStringLiteral("Nowhere"))).has_value());
+        f.server.setRoute("/reverse", LocalHttpServer::Response::json(corpus("reverse-no-result.json")));
+        f.clock.advance(1s);
+        QVERIFY(!wait(f.service->reverseGeocode(Coordinate{0, 0})).has_value());
+        f.server.setRoute("/search",
+                          LocalHttpServer::Response::json(corpus("assembled-api-error.json"), 400));
+        f.clock.advance(1s);
+        QVERIFY(!wait(f.service->geocode(QStringLiteral("Somewhere"))).has_value());
+        QCOMPARE(f.server.requestCount(), 5);
     }
 
     void formatAddress_data()
@@ -217,8 +289,7 @@ private slots:
     void requestsAreSpacedByASecond()
     {
         Fixture f;
-        f.server.setRoute("/search",
-                          LocalHttpServer::Response::json(fixture("search-jsonv2-addressdetails.docs.json")));
+        f.server.setRoute("/search", LocalHttpServer::Response::json(place("search-jsonv2.json")));
         auto first = f.service->geocode(QStringLiteral("one"));
         auto second = f.service->geocode(QStringLiteral("two"));
         QVERIFY(f.server.waitForRequests(1));

@@ -2,6 +2,7 @@
 #include "providers/MapboxDirectionsProvider.h"
 #include "support/ClosedPort.h"
 #include "support/FakeClock.h"
+#include "support/Fixtures.h"
 #include "support/LocalHttpServer.h"
 
 #include <QtTest>
@@ -245,6 +246,83 @@ private slots:
         const auto freeFlow = QCoro::waitFor(m_provider->fetchFreeFlowTime(kAtlanta, kTiny, CancelToken()));
         QVERIFY(!freeFlow);
         QCOMPARE(int(freeFlow.error().kind()), kind);
+    }
+
+    // The service's other answers as sent, status and headers included. Its failures "no route"
+    // and "no segment" come with status 200; a rate limit is told in X-Rate-Limit-* headers
+    // without a Retry-After, so no waiting time is known.
+    void serviceAnswers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("status"); // for an HTTP status failure
+        QTest::addColumn<std::optional<double>>("retryAfter");
+        const std::optional<double> none;
+        QStringList covered;
+        const auto row = [&covered](const char *answer, Kind kind, int status = 0,
+                                    std::optional<double> retryAfter = std::nullopt) {
+            QTest::newRow(answer) << QString::fromLatin1(answer) << int(kind) << status << retryAfter;
+            covered.append(QString::fromLatin1(answer));
+        };
+        row("no route", Kind::noRoute);
+        row("no segment", Kind::noRoute);
+        row("empty route list", Kind::noRoute);
+        row("no match", Kind::apiError);
+        row("invalid token", Kind::invalidAPIKey);
+        row("token without access", Kind::invalidAPIKey);
+        row("profile not found", Kind::httpStatus, 404);
+        row("coordinates out of range", Kind::httpStatus, 422);
+        row("too many coordinates", Kind::httpStatus, 422);
+        row("request too large", Kind::httpStatus, 413);
+        row("rate limited", Kind::rateLimited);
+        row("rate limited with a retry time", Kind::rateLimited, 0, 45.0);
+        row("server error", Kind::httpStatus, 500);
+        row("gateway timeout", Kind::httpStatus, 504);
+        row("html page with status 200", Kind::decoding);
+        row("answer without code", Kind::decoding);
+
+        QStringList listed;
+        for (const test::Exchange &exchange :
+             test::exchanges(QStringLiteral("mapbox-directions/exchanges.json")))
+            listed.append(exchange.name);
+        listed.sort();
+        covered.sort();
+        QCOMPARE(covered, listed);
+    }
+
+    void serviceAnswers()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        QFETCH(std::optional<double>, retryAfter);
+        answer(test::exchange(QStringLiteral("mapbox-directions/exchanges.json"), name).response());
+        const auto result = routes();
+        QVERIFY(!result);
+        QCOMPARE(int(result.error().kind()), kind);
+        if (kind == int(Kind::httpStatus))
+            QCOMPARE(result.error().statusCode(), status);
+        QCOMPARE(result.error().retryAfter(), retryAfter);
+        verifyNoSecret(result.error());
+        const auto freeFlow = QCoro::waitFor(m_provider->fetchFreeFlowTime(kAtlanta, kTiny, CancelToken()));
+        QVERIFY(!freeFlow);
+        QCOMPARE(int(freeFlow.error().kind()), kind);
+    }
+
+    // A traffic answer and a free-flow answer as the service sends them.
+    void serviceRoutes()
+    {
+        answer(LocalHttpServer::Response::json(
+            test::fixture(QStringLiteral("mapbox-directions/commute-alternatives.json"))));
+        const auto result = routes();
+        QVERIFY(result);
+        QCOMPARE(result->routes.size(), 3);
+        QCOMPARE(result->routes[0].travelTime, 438.2);
+        answer(LocalHttpServer::Response::json(
+            test::fixture(QStringLiteral("mapbox-directions/free-flow.json"))));
+        const auto seconds = QCoro::waitFor(m_provider->fetchFreeFlowTime(kAtlanta, kTiny, CancelToken()));
+        QVERIFY(seconds);
+        QCOMPARE(*seconds, 1187.3);
     }
 
     void unreadableBody()

@@ -1,10 +1,9 @@
 #include "providers/MapboxDirectionsProvider.h"
 #include "providers/MapboxDirectionsResponse.h"
 #include "providers/Polyline6.h"
+#include "support/Fixtures.h"
 #include "support/PolylineEncoder.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QtTest>
@@ -15,17 +14,20 @@ using Kind = TrafficProviderError::Kind;
 
 namespace {
 
-QString fixturesDir()
-{
-    // The variable lets a checkout elsewhere point at the fixtures.
-    return qEnvironmentVariable("TOLVANE_FIXTURES_DIR", QStringLiteral(TOLVANE_FIXTURES_DIR)) +
-           QStringLiteral("/mapbox-directions/");
-}
-
 QByteArray fixture(const QString &name)
 {
-    QFile file(fixturesDir() + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return test::fixture(QStringLiteral("mapbox-directions/") + name);
+}
+
+QByteArray corpusFixture(const QString &name)
+{
+    return test::corpusFile(QStringLiteral("mapbox-directions/") + name);
+}
+
+qsizetype unmeasured(const QList<CongestionSegment> &segments)
+{
+    return std::count_if(segments.begin(), segments.end(),
+                         [](const CongestionSegment &s) { return !s.numeric; });
 }
 
 // A route answer around the given route objects.
@@ -444,13 +446,179 @@ private slots:
         }
     }
 
-    void realAnswers()
+    // Three routes, the service's recommended one first although another is faster.
+    void alternativesAnswer()
     {
-        if (!QDir(fixturesDir()).exists())
-            QSKIP("directions fixtures not found beside the project");
+        const RouteResult result = convert(fixture("commute-alternatives.json"));
+        QCOMPARE(result.routes.size(), 3);
+        const Route &fastest = result.routes[0];
+        QCOMPARE(fastest.name, QStringLiteral("via Harbor Road, Elm Street"));
+        QCOMPARE(fastest.id, QStringLiteral("via Harbor Road, Elm Street-39270-10"));
+        QCOMPARE(fastest.travelTime, 438.2);
+        QCOMPARE(fastest.normalTravelTime, 425.0);
+        QCOMPARE(fastest.distance, 39270.9);
+        QCOMPARE(fastest.polylineCoordinates.first(), (Coordinate{42.0, -83.0}));
+        QCOMPARE(fastest.polylineCoordinates.last(), (Coordinate{42.3, -83.2}));
+        QCOMPARE(fastest.segmentCongestion->size(), 9);
+        QCOMPARE(fastest.segmentCongestion->at(4), (CongestionSegment{CongestionLevel::severe, 92}));
+        QCOMPARE(unmeasured(*fastest.segmentCongestion), 1);
+        QCOMPARE(fastest.advisoryNotices, QStringList{"Crash on Harbor Road, right lane blocked"});
+
+        // The recommended route's line ends in an escaped backslash.
+        const Route &recommended = result.routes[1];
+        QCOMPARE(recommended.name, QStringLiteral("via Lake Avenue, Mill Street"));
+        QCOMPARE(recommended.polylineCoordinates.size(), 12);
+        QCOMPARE(recommended.polylineCoordinates.last(), (Coordinate{42.3, -83.2}));
+        QCOMPARE(recommended.segmentCongestion->size(), 11);
+        QCOMPARE(unmeasured(*recommended.segmentCongestion), 3);
+        QCOMPARE(recommended.advisoryNotices, QStringList{"Mill Street: shoulder work"});
+
+        // No typical time and an empty summary.
+        const Route &slowest = result.routes[2];
+        QCOMPARE(slowest.name, QStringLiteral("Alternate 2"));
+        QCOMPARE(slowest.normalTravelTime, slowest.travelTime);
+        QCOMPARE(slowest.segmentCongestion->size(), 7);
+        QVERIFY(slowest.advisoryNotices.isEmpty());
+
+        // Incidents come from the fastest route only, placed by their start index.
+        QCOMPARE(result.incidents.size(), 1);
+        const TrafficIncident &crash = result.incidents[0];
+        QCOMPARE(crash.type, IncidentType::accident);
+        QCOMPARE(crash.severity, IncidentSeverity::major);
+        QCOMPARE(crash.location, fastest.polylineCoordinates[4]);
+        QCOMPARE(crash.lanesBlocked, QStringList{"RIGHT"});
+        QCOMPARE(crash.affectedRoads, QStringList{"Harbor Road"});
+        QVERIFY(!crash.isClosed);
+
+        const RouteResult one = convert(fixture("commute-alternatives.json"), 1);
+        QCOMPARE(one.routes.size(), 1);
+        QCOMPARE(one.routes[0].travelTime, 438.2);
+        QCOMPARE(*MapboxDirectionsProvider::freeFlowTime(fixture("commute-alternatives.json")), 452.9);
+    }
+
+    // Numbers without words, whole numbers, a typical time above the current one, and incidents
+    // of kinds and impacts outside the known lists.
+    void unusualAnswer()
+    {
+        const RouteResult result = convert(fixture("numbers-without-words.json"));
+        QCOMPARE(result.routes.size(), 1);
+        const Route &route = result.routes[0];
+        QCOMPARE(route.name, QStringLiteral("via Quarry Lane, County Road 12"));
+        QCOMPARE(route.travelTime, 897.0);
+        QCOMPARE(route.normalTravelTime, 1012.4);
+        QCOMPARE(route.distance, 4667.0);
+        QVERIFY(!route.segmentCongestion);
+        const QList<Coordinate> &line = route.polylineCoordinates;
+        QCOMPARE(line.size(), 8);
+
+        // The incident without a short text is neither an incident nor a notice.
+        QCOMPARE(route.advisoryNotices,
+                 (QStringList{"Event traffic around the fairground", "Signals out at Quarry Lane",
+                              "Debris reported past the end of the line"}));
+        QCOMPARE(result.incidents.size(), 3);
+        QCOMPARE(result.incidents[0].type, IncidentType::other); // miscellaneous
+        QCOMPARE(result.incidents[0].severity, IncidentSeverity::minor);
+        QVERIFY(!result.incidents[0].isClosed);
+        QCOMPARE(result.incidents[0].location, line[2]);
+        QCOMPARE(result.incidents[0].affectedRoads, QStringList{"County Road 12"});
+        QCOMPARE(result.incidents[1].type, IncidentType::other);         // other_news
+        QCOMPARE(result.incidents[1].severity, IncidentSeverity::minor); // impact "unknown"
+        QCOMPARE(result.incidents[1].location, line[5]);
+        QCOMPARE(result.incidents[2].type, IncidentType::roadHazard);
+        QCOMPARE(result.incidents[2].severity, IncidentSeverity::severe);
+        QCOMPARE(result.incidents[2].location, line[0]); // its index is past the line's end
+        QCOMPARE(*MapboxDirectionsProvider::freeFlowTime(fixture("numbers-without-words.json")), 897.0);
+    }
+
+    // A stop on the way: congestion joined in leg order, the name from the first leg that has a
+    // summary, a closure on the second leg.
+    void twoLegAnswer()
+    {
+        const RouteResult result = convert(fixture("two-legs-closure.json"));
+        const Route &route = result.routes[0];
+        QCOMPARE(route.name, QStringLiteral("via Seestrasse, Bahnhofquai"));
+        QCOMPARE(route.id, QStringLiteral("via Seestrasse, Bahnhofquai-6123-8"));
+        QCOMPARE(route.normalTravelTime, 1190.2);
+        using L = CongestionLevel;
+        QCOMPARE(*route.segmentCongestion, (QList<CongestionSegment>{{L::low, 11},
+                                                                     {L::moderate, 38},
+                                                                     {L::heavy, 66},
+                                                                     {L::moderate, 41},
+                                                                     {L::severe, 95},
+                                                                     {L::unknown, std::nullopt},
+                                                                     {L::low, 7}}));
+        QCOMPARE(result.incidents.size(), 1);
+        const TrafficIncident &closure = result.incidents[0];
+        QCOMPARE(closure.type, IncidentType::roadClosure);
+        QCOMPARE(closure.severity, IncidentSeverity::severe);
+        QVERIFY(closure.isClosed);
+        QVERIFY(closure.lanesBlocked.isEmpty());
+        QCOMPARE(closure.location, route.polylineCoordinates[5]);
+        QCOMPARE(route.polylineCoordinates[5], (Coordinate{47.39108, 8.56122}));
+    }
+
+    void longAnswer()
+    {
+        const RouteResult result = convert(fixture("long-drive.json"));
+        const Route &route = result.routes[0];
+        QCOMPARE(route.name, QStringLiteral("via Fjordveien, Rv 23"));
+        QCOMPARE(route.polylineCoordinates.size(), 2800);
+        QCOMPARE(route.segmentCongestion->size(), 2799);
+        QCOMPARE(result.incidents.size(), 3);
+        QCOMPARE(result.incidents[0].location, route.polylineCoordinates[418]);
+        QCOMPARE(result.incidents[1].location, route.polylineCoordinates[1290]);
+        QCOMPARE(result.incidents[2].location, route.polylineCoordinates[2411]);
+        QCOMPARE(result.incidents[2].type, IncidentType::roadClosure);
+        QVERIFY(result.incidents[2].isClosed);
+    }
+
+    void freeFlowAnswer()
+    {
+        QCOMPARE(*MapboxDirectionsProvider::freeFlowTime(fixture("free-flow.json")), 1187.3);
+        // Asked without an overview, it has no line: not a traffic answer.
+        QCOMPARE(MapboxDirectionsProvider::routeResult(fixture("free-flow.json"), 3, {}).error().kind(),
+                 Kind::decoding);
+    }
+
+    // The bodies of the service's other answers, read as they come (their statuses are the
+    // provider's part).
+    void otherAnswers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("apiCode");
+        QTest::newRow("no route") << "no route" << int(Kind::noRoute) << "";
+        QTest::newRow("no segment") << "no segment" << int(Kind::noRoute) << "";
+        QTest::newRow("empty route list") << "empty route list" << int(Kind::noRoute) << "";
+        QTest::newRow("no match") << "no match" << int(Kind::apiError) << "NoMatch";
+        QTest::newRow("no code") << "invalid token" << int(Kind::decoding) << "";
+        QTest::newRow("content network page") << "request too large" << int(Kind::decoding) << "";
+        QTest::newRow("portal page") << "html page with status 200" << int(Kind::decoding) << "";
+        QTest::newRow("routes without code") << "answer without code" << int(Kind::decoding) << "";
+    }
+    void otherAnswers()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        QFETCH(QString, apiCode);
+        const QByteArray body = test::exchange(QStringLiteral("mapbox-directions/exchanges.json"), name).body;
+        const auto result = MapboxDirectionsProvider::routeResult(body, 3, {});
+        QVERIFY(!result);
+        QCOMPARE(int(result.error().kind()), kind);
+        if (!apiCode.isEmpty())
+            QCOMPARE(result.error().apiCode(), apiCode);
+        const auto freeFlow = MapboxDirectionsProvider::freeFlowTime(body);
+        QVERIFY(!freeFlow);
+        QCOMPARE(int(freeFlow.error().kind()), kind);
+    }
+
+    // Real answers from the third-party corpus, when it is beside the project.
+    void corpusAnswers()
+    {
+        TOLVANE_SKIP_WITHOUT_CORPUS();
 
         // One route with 153 congestion words and numbers, 28 of them null.
-        const RouteResult annotation = convert(fixture("annotation.json"));
+        const RouteResult annotation = convert(corpusFixture("annotation.json"));
         QCOMPARE(annotation.routes.size(), 1);
         const Route &annotated = annotation.routes[0];
         QCOMPARE(annotated.travelTime, 897.0);
@@ -463,7 +631,7 @@ private slots:
                  28);
 
         // Numbers without words give no segments; a type and impact outside the known words.
-        const RouteResult amenities = convert(fixture("amenities.json"));
+        const RouteResult amenities = convert(corpusFixture("amenities.json"));
         QCOMPARE(amenities.routes[0].normalTravelTime, 46.529);
         QVERIFY(!amenities.routes[0].segmentCongestion);
         QCOMPARE(amenities.incidents.size(), 1);
@@ -473,13 +641,13 @@ private slots:
         QCOMPARE(amenities.incidents[0].location, amenities.routes[0].polylineCoordinates.first());
 
         // Two legs: congestion joined in leg order, the first leg's summary names the route.
-        const RouteResult twoLegs = convert(fixture("routeRefreshRoute.json"));
+        const RouteResult twoLegs = convert(corpusFixture("routeRefreshRoute.json"));
         QCOMPARE(twoLegs.routes[0].name, QStringLiteral("via Infinite Loop, North De Anza Boulevard"));
         QCOMPARE(twoLegs.routes[0].segmentCongestion->size(), 101);
         QCOMPARE(twoLegs.routes[0].id, QStringLiteral("via Infinite Loop, North De Anza Boulevard-2657-102"));
 
         // Three incidents placed on the line by their start index.
-        const RouteResult incidents = convert(fixture("incidents.steps-removed.json"));
+        const RouteResult incidents = convert(corpusFixture("incidents.steps-removed.json"));
         const QList<Coordinate> &line = incidents.routes[0].polylineCoordinates;
         QCOMPARE(line.size(), 2816);
         QCOMPARE(incidents.routes[0].name, QStringLiteral("via A96, A99"));
@@ -496,23 +664,23 @@ private slots:
         QCOMPARE(incidents.incidents[2].location, line[810]);
 
         // Alternatives in the service's order when it is already fastest first.
-        const RouteResult alternatives = convert(fixture("directions_v5_multiple_routes.json"));
+        const RouteResult alternatives = convert(corpusFixture("directions_v5_multiple_routes.json"));
         QCOMPARE(alternatives.routes.size(), 2);
         QCOMPARE(alternatives.routes[0].name, QStringLiteral("via West Taylor Street, The Alameda"));
         QCOMPARE(alternatives.routes[0].id, QStringLiteral("via West Taylor Street, The Alameda-3772-144"));
         QCOMPARE(alternatives.routes[1].name, QStringLiteral("via West Taylor Street, Stockton Avenue"));
         QCOMPARE(alternatives.routes[1].polylineCoordinates.size(), 137);
-        QCOMPARE(convert(fixture("directions_v5_multiple_routes.json"), 1).routes.size(), 1);
+        QCOMPARE(convert(corpusFixture("directions_v5_multiple_routes.json"), 1).routes.size(), 1);
 
         // A whole number of metres and non-ASCII road names.
-        const RouteResult silent = convert(fixture("directions_v5_silent_waypoints.json"));
+        const RouteResult silent = convert(corpusFixture("directions_v5_silent_waypoints.json"));
         QCOMPARE(silent.routes[0].distance, 1194.0);
         QCOMPARE(silent.routes[0].name,
                  QStringLiteral("via Prezydenta Lecha Kaczyńskiego, Obrońców Wybrzeża"));
         QCOMPARE(silent.routes[0].segmentCongestion->size(), 102);
 
         // A bare route object: no code, so not an answer; wrapped, a closure with an unknown impact.
-        const QByteArray closure = fixture("directions_v5-with-closure_precision_6.json");
+        const QByteArray closure = corpusFixture("directions_v5-with-closure_precision_6.json");
         QCOMPARE(MapboxDirectionsProvider::routeResult(closure, 3, {}).error().kind(), Kind::decoding);
         const RouteResult wrapped = convert(okBody({closure}));
         QCOMPARE(wrapped.routes[0].polylineCoordinates.size(), 22);
@@ -528,28 +696,28 @@ private slots:
         for (const char *name :
              {"RouteResponseWithForeignMembers.json", "apiDestinationName.json",
               "geocoding_v6_error_message.json", "cloudfront-413-from-DirectionsTests.html"}) {
-            const auto failed = MapboxDirectionsProvider::routeResult(fixture(name), 3, {});
+            const auto failed = MapboxDirectionsProvider::routeResult(corpusFixture(name), 3, {});
             QVERIFY2(!failed && failed.error().kind() == Kind::decoding, name);
         }
-        QCOMPARE(MapboxDirectionsProvider::routeResult(fixture("directions_v5_no_route.json"), 3, {})
+        QCOMPARE(MapboxDirectionsProvider::routeResult(corpusFixture("directions_v5_no_route.json"), 3, {})
                      .error()
                      .kind(),
                  Kind::noRoute);
-        QCOMPARE(
-            MapboxDirectionsProvider::routeResult(fixture("mapmatching_nosegment_v5_polyline.json"), 3, {})
-                .error()
-                .kind(),
-            Kind::noRoute);
+        QCOMPARE(MapboxDirectionsProvider::routeResult(
+                     corpusFixture("mapmatching_nosegment_v5_polyline.json"), 3, {})
+                     .error()
+                     .kind(),
+                 Kind::noRoute);
         const auto invalid =
-            MapboxDirectionsProvider::routeResult(fixture("incorrectRouteRefreshResponse.json"), 3, {});
+            MapboxDirectionsProvider::routeResult(corpusFixture("incorrectRouteRefreshResponse.json"), 3, {});
         QCOMPARE(invalid.error().kind(), Kind::apiError);
         QCOMPARE(invalid.error().apiCode(), QStringLiteral("InvalidInput"));
 
         // Free-flow answers: only the first duration is read.
-        QCOMPARE(*MapboxDirectionsProvider::freeFlowTime(fixture("apiDestinationName.json")), 82.0);
-        QCOMPARE(*MapboxDirectionsProvider::freeFlowTime(fixture("v5_driving_oldenburg_polyline.json")),
+        QCOMPARE(*MapboxDirectionsProvider::freeFlowTime(corpusFixture("apiDestinationName.json")), 82.0);
+        QCOMPARE(*MapboxDirectionsProvider::freeFlowTime(corpusFixture("v5_driving_oldenburg_polyline.json")),
                  122.1);
-        QCOMPARE(*MapboxDirectionsProvider::freeFlowTime(fixture("directions_v5_multiple_routes.json")),
+        QCOMPARE(*MapboxDirectionsProvider::freeFlowTime(corpusFixture("directions_v5_multiple_routes.json")),
                  420.136);
     }
 };

@@ -1,7 +1,7 @@
 #include "providers/Polyline6.h"
+#include "support/Fixtures.h"
 #include "support/PolylineEncoder.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -107,34 +107,69 @@ private slots:
         }
     }
 
-    // Published vectors at precisions 0, 5 and 6, read at six places: coordinates scale by the
-    // difference in precision and points that leave the valid range disappear.
-    void publishedVectors()
+    // Lines at precisions 0, 5 and 6 with their points, read at six places: coordinates scale by
+    // the difference in precision and points that leave the valid range disappear.
+    void vectors_data()
     {
-        // The variable lets a checkout elsewhere point at the fixtures.
-        QFile file(qEnvironmentVariable("TOLVANE_FIXTURES_DIR", QStringLiteral(TOLVANE_FIXTURES_DIR)) +
-                   QStringLiteral("/polyline/vectors.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            QSKIP("polyline fixtures not found beside the project");
+        QTest::addColumn<QString>("encoded");
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<QJsonArray>("points");
         const QJsonArray vectors =
-            QJsonDocument::fromJson(file.readAll()).object().value("vectors").toArray();
+            QJsonDocument::fromJson(tolvane::test::fixture(QStringLiteral("polyline/vectors.json")))
+                .object()
+                .value("vectors")
+                .toArray();
+        QVERIFY(vectors.size() >= 15);
+        for (const QJsonValue &value : vectors) {
+            const QJsonObject vector = value.toObject();
+            QTest::newRow(qPrintable(vector.value("name").toString()))
+                << vector.value("encoded").toString() << vector.value("precision").toInt()
+                << vector.value("points").toArray();
+        }
+    }
+    void vectors()
+    {
+        QFETCH(QString, encoded);
+        QFETCH(int, precision);
+        QFETCH(QJsonArray, points);
+        QVERIFY(!points.isEmpty());
+        compareWithVector(encoded, precision, points);
+    }
+
+    // The published vectors of the third-party corpus, when it is beside the project.
+    void corpusVectors()
+    {
+        TOLVANE_SKIP_WITHOUT_CORPUS();
+        const QJsonArray vectors =
+            QJsonDocument::fromJson(tolvane::test::corpusFile(QStringLiteral("polyline/vectors.json")))
+                .object()
+                .value("vectors")
+                .toArray();
         QVERIFY(vectors.size() >= 20);
         for (const QJsonValue &value : vectors) {
             const QJsonObject vector = value.toObject();
-            const QString encoded = vector.value("encoded").toString();
-            const double scale = std::pow(10.0, vector.value("precision").toInt() - 6);
-            QList<Coordinate> expected;
-            for (const QJsonValue &pair : vector.value("coordinates").toArray()) {
-                const Coordinate point{pair[0].toDouble() * scale, pair[1].toDouble() * scale};
-                if (std::abs(point.latitude) <= 90 && std::abs(point.longitude) <= 180)
-                    expected.append(point);
-            }
-            const QList<Coordinate> decoded = decode(encoded);
-            QCOMPARE(decoded.size(), expected.size());
-            for (qsizetype i = 0; i < decoded.size(); ++i) {
-                QVERIFY2(std::abs(decoded[i].latitude - expected[i].latitude) < 1e-6, qPrintable(encoded));
-                QVERIFY2(std::abs(decoded[i].longitude - expected[i].longitude) < 1e-6, qPrintable(encoded));
-            }
+            compareWithVector(vector.value("encoded").toString(), vector.value("precision").toInt(),
+                              vector.value("coordinates").toArray());
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+private:
+    static void compareWithVector(const QString &encoded, int precision, const QJsonArray &points)
+    {
+        const double scale = std::pow(10.0, precision - 6);
+        QList<Coordinate> expected;
+        for (const QJsonValue &pair : points) {
+            const Coordinate point{pair[0].toDouble() * scale, pair[1].toDouble() * scale};
+            if (std::abs(point.latitude) <= 90 && std::abs(point.longitude) <= 180)
+                expected.append(point);
+        }
+        const QList<Coordinate> decoded = decode(encoded);
+        QCOMPARE(decoded.size(), expected.size());
+        for (qsizetype i = 0; i < decoded.size(); ++i) {
+            QVERIFY2(std::abs(decoded[i].latitude - expected[i].latitude) < 1e-6, qPrintable(encoded));
+            QVERIFY2(std::abs(decoded[i].longitude - expected[i].longitude) < 1e-6, qPrintable(encoded));
         }
     }
 };

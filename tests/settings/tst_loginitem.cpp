@@ -1,4 +1,5 @@
 #include "settings/LoginItem.h"
+#include "support/Fixtures.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -76,6 +77,35 @@ private slots:
             file.write(QByteArray(1024 * 1024, '#'));
         }
         QCOMPARE(item.status(), LoginItem::Status::notRegistered);
+    }
+
+    // Entries as desktops leave them behind: only "Hidden" set to true in the main group counts.
+    void statusOfEntriesLeftByDesktops_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<LoginItem::Status>("status");
+        QTest::newRow("switched off among comments and localized keys")
+            << "switched-off-by-desktop.desktop" << LoginItem::Status::notRegistered;
+        QTest::newRow("switched on again") << "switched-on.desktop" << LoginItem::Status::enabled;
+        QTest::newRow("blanks around the equals sign")
+            << "spaced-keys.desktop" << LoginItem::Status::notRegistered;
+        QTest::newRow("hidden only in an action group")
+            << "hidden-in-another-group.desktop" << LoginItem::Status::enabled;
+        QTest::newRow("keys and values that only look like it")
+            << "hidden-with-a-suffix.desktop" << LoginItem::Status::enabled;
+        QTest::newRow("Windows line ends") << "windows-line-ends.desktop" << LoginItem::Status::notRegistered;
+    }
+    void statusOfEntriesLeftByDesktops()
+    {
+        QFETCH(QString, file);
+        QFETCH(LoginItem::Status, status);
+        QTemporaryDir config;
+        LoginItem item(config.path(), QStringLiteral("/usr/bin/tolvane"));
+        QFile entry(item.filePath());
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write(test::fixture(QStringLiteral("desktop-entry/autostart/") + file));
+        entry.close();
+        QCOMPARE(item.status(), status);
     }
 
     void registerFailsWhereNoFolderCanBeMade()

@@ -3,6 +3,7 @@
 // virtual time.
 
 #include "PreferencesFixture.h"
+#include "support/Fixtures.h"
 
 #include "engine/CommuteViewModel.h"
 #include "providers/MockTrafficProvider.h"
@@ -11,7 +12,6 @@
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/PreferencesView.h"
 
-#include <QFile>
 #include <QtTest>
 
 using namespace tolvane;
@@ -25,11 +25,7 @@ private slots:
     // consent question comes up and the baselines are measured once.
     void secondAddressStartsPollConsentAndMeasurement()
     {
-        QFile routesFile(
-            QStringLiteral(TOLVANE_FIXTURES_DIR "/mapbox-directions/directions_v5_multiple_routes.json"));
-        if (!routesFile.open(QIODevice::ReadOnly))
-            QSKIP("the shared fixtures folder is not beside the project");
-        const QByteArray routes = routesFile.readAll();
+        const QByteArray routes = fixture("mapbox-directions/commute-alternatives.json");
 
         PreferencesFixture f;
         f.settings->setMapboxKey(QStringLiteral("pk.end-to-end-key"), QStringLiteral("user"));
