@@ -2,6 +2,7 @@
 // decoder) through the same checks, so an ordinary build catches a regression.
 #include "../../fuzz/FuzzTargets.h"
 #include "../../fuzz/StorageFuzzTargets.h"
+#include "support/Fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +54,7 @@ private slots:
             {QStringLiteral("nominatim_response"), QStringLiteral("nominatim")},
         };
         for (const auto &[harness, folder] : fixtureSeeds) {
-            const QDir dir(QStringLiteral(TOLVANE_FIXTURES_DIR "/") + folder);
+            const QDir dir(tolvane::test::fixturePath(folder));
             const QStringList names = dir.entryList(QDir::Files, QDir::Name);
             QVERIFY2(!names.isEmpty(), qPrintable(dir.path()));
             for (const QString &name : names)
