@@ -11,6 +11,7 @@
 #include "ui/devtools/DeveloperStepper.h"
 #include "ui/devtools/QuickPresetsSection.h"
 #include "ui/kit/DevDesignOverrides.h"
+#include "ui/kit/FocusedWheel.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RedrawCoalescer.h"
 #include "ui/kit/ThresholdPalette.h"
@@ -307,6 +308,7 @@ void DeveloperSettingsView::buildAppState()
     m_timeEdit = new QTimeEdit;
     m_timeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
     m_timeEdit->setObjectName(QStringLiteral("simulatedTime"));
+    takeWheelOnlyWhenFocused(m_timeEdit);
     connect(m_timeEdit, &QTimeEdit::timeChanged, this, [this](QTime time) {
         // Hour and minute only: the day and the seconds stay those of the simulated time.
         const QDateTime shown = toZone(m_simulatedTime, m_zone);

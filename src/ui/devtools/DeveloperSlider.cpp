@@ -1,10 +1,13 @@
 #include "ui/devtools/DeveloperSlider.h"
 
+#include "ui/kit/FocusedWheel.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/FormLabel.h"
 #include "ui/preferences/SettingsStyle.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
@@ -14,11 +17,58 @@
 
 namespace tolvane {
 
+// The slider reports its read-out ("25 min", "1.0×") as its value text to screen readers; its
+// position stays the numeric value.
+class DeveloperSliderTrack : public QSlider {
+    Q_OBJECT
+public:
+    using QSlider::QSlider;
+    QString readout;
+};
+
+class DeveloperSliderTrackAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit DeveloperSliderTrackAccessible(DeveloperSliderTrack *slider)
+        : QAccessibleWidget(slider, QAccessible::Slider)
+    {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return slider()->readout.isEmpty() ? QString::number(slider()->value()) : slider()->readout;
+        return QAccessibleWidget::text(kind);
+    }
+
+    QVariant currentValue() const override { return slider()->value(); }
+    void setCurrentValue(const QVariant &value) override { slider()->setValue(value.toInt()); }
+    QVariant maximumValue() const override { return slider()->maximum(); }
+    QVariant minimumValue() const override { return slider()->minimum(); }
+    QVariant minimumStepSize() const override { return slider()->singleStep(); }
+
+private:
+    DeveloperSliderTrack *slider() const { return static_cast<DeveloperSliderTrack *>(widget()); }
+};
+
 namespace {
 namespace look {
 constexpr int sliderWidth = 160;
 constexpr int spacing = 8;
+constexpr int ringRoom = 3;
 } // namespace look
+
+QAccessibleInterface *readoutSliderAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(DeveloperSliderTrack::staticMetaObject.className()))
+        return nullptr;
+    return new DeveloperSliderTrackAccessible(static_cast<DeveloperSliderTrack *>(object));
+}
 
 // Positions per step: fine enough that a drag lands between steps, as on a continuous slider.
 constexpr int kPositionsPerStep = 10;
@@ -30,12 +80,19 @@ DeveloperSlider::DeveloperSlider(const QString &accessibleName, double minimum, 
     : QWidget(parent), m_step(step)
 {
     auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus ring around the slider.
+    line->setContentsMargins(look::ringRoom, look::ringRoom, 0, look::ringRoom);
     line->setSpacing(look::spacing);
 
-    m_slider = new QSlider(Qt::Horizontal, this);
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(readoutSliderAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
+    m_slider = new DeveloperSliderTrack(Qt::Horizontal, this);
     m_slider->setAccessibleName(accessibleName);
-    m_slider->setFocusPolicy(Qt::StrongFocus);
+    takeWheelOnlyWhenFocused(m_slider);
+    FocusRing::addOverlay(m_slider);
     m_slider->setFixedWidth(look::sliderWidth);
     m_slider->setRange(position(minimum), position(maximum));
     m_slider->setSingleStep(kPositionsPerStep);
@@ -61,6 +118,11 @@ void DeveloperSlider::setValue(double value, const QString &readout)
     m_slider->setValue(position(value));
     m_readout->setText(readout);
     m_slider->setAccessibleDescription(readout);
+    static_cast<DeveloperSliderTrack *>(m_slider)->readout = readout;
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(m_slider, m_slider->value());
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 double DeveloperSlider::value() const
@@ -105,3 +167,5 @@ void DeveloperSlider::applyTint()
 }
 
 } // namespace tolvane
+
+#include "DeveloperSlider.moc"

@@ -1,20 +1,65 @@
 #include "ui/devtools/DeveloperStepper.h"
 
+#include "ui/kit/FocusedWheel.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/FormLabel.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
 namespace tolvane {
 
 namespace {
+
+// Screen readers hear the stepper as a spin box with its value (the title it shows) and its
+// bounds, and can set it; a plain widget would be reported as a nameless filler.
+class StepperAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit StepperAccessible(DeveloperStepper *stepper) : QAccessibleWidget(stepper, QAccessible::SpinBox)
+    {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return stepper()->title();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QVariant currentValue() const override { return stepper()->value(); }
+    void setCurrentValue(const QVariant &value) override
+    {
+        stepper()->stepBy(value.toInt() - stepper()->value());
+    }
+    QVariant maximumValue() const override { return stepper()->maximum(); }
+    QVariant minimumValue() const override { return stepper()->minimum(); }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    DeveloperStepper *stepper() const { return static_cast<DeveloperStepper *>(widget()); }
+};
+
+QAccessibleInterface *stepperAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(DeveloperStepper::staticMetaObject.className()) && object->isWidgetType())
+        return new StepperAccessible(static_cast<DeveloperStepper *>(object));
+    return nullptr;
+}
+
 namespace look {
 constexpr int spacing = 6;
 constexpr int arrowWidth = 18;
@@ -39,10 +84,15 @@ QToolButton *arrowButton(Qt::ArrowType arrow, QWidget *parent)
 DeveloperStepper::DeveloperStepper(int minimum, int maximum, int width, QWidget *parent)
     : QWidget(parent), m_minimum(minimum), m_maximum(maximum)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(stepperAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     // At least this wide; a larger desktop font widens it instead of cutting its title.
     setMinimumWidth(width);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    setFocusPolicy(Qt::StrongFocus);
+    takeWheelOnlyWhenFocused(this);
 
     auto *line = new QHBoxLayout(this);
     // Room for the focus ring.
@@ -74,6 +124,10 @@ void DeveloperStepper::setValue(int value, const QString &title)
     m_title->setText(title);
     setAccessibleDescription(title);
     showBounds();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, value);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 QString DeveloperStepper::title() const
@@ -87,6 +141,18 @@ void DeveloperStepper::stepBy(int steps)
     if (next == m_value)
         return;
     emit stepped(next);
+}
+
+// Reached only while the stepper has focus (otherwise the wheel scrolls the form). One notch, or a
+// touchpad's travel adding up to one, is one step.
+void DeveloperStepper::wheelEvent(QWheelEvent *event)
+{
+    m_wheelTravel += event->angleDelta().y();
+    const int steps = m_wheelTravel / QWheelEvent::DefaultDeltasPerStep;
+    m_wheelTravel -= steps * QWheelEvent::DefaultDeltasPerStep;
+    if (steps != 0)
+        stepBy(steps);
+    event->accept();
 }
 
 void DeveloperStepper::keyPressEvent(QKeyEvent *event)
@@ -113,7 +179,7 @@ void DeveloperStepper::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ring = Palette::accent().resolved(ViewEnvironment::of(this)->colorScheme());
+    const QColor ring = palette().color(QPalette::Highlight);
     painter.setPen(QPen(ring, look::focusRingWidth));
     const double inset = look::focusRingWidth / 2;
     painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), look::focusRingRadius,

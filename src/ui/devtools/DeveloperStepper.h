@@ -19,6 +19,8 @@ public:
 
     void setValue(int value, const QString &title);
     int value() const { return m_value; }
+    int minimum() const { return m_minimum; }
+    int maximum() const { return m_maximum; }
     QString title() const;
 
     FormLabel *titleLabel() const { return m_title; }
@@ -33,6 +35,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void showBounds();
@@ -40,6 +43,7 @@ private:
     int m_minimum;
     int m_maximum;
     int m_value = 0;
+    int m_wheelTravel = 0;
     FormLabel *m_title = nullptr;
     QToolButton *m_up = nullptr;
     QToolButton *m_down = nullptr;

@@ -2,6 +2,8 @@
 
 #include "engine/CommuteViewModel.h"
 #include "settings/SettingsStore.h"
+#include "ui/kit/FocusedWheel.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RedrawCoalescer.h"
@@ -211,7 +213,9 @@ MoodThresholdSheet::SliderRow MoodThresholdSheet::addSliderRow(QVBoxLayout *colu
     row.slider->setSingleStep(1);
     row.slider->setPageStep(1);
     row.slider->setAccessibleName(label);
-    row.slider->setFocusPolicy(Qt::StrongFocus);
+    takeWheelOnlyWhenFocused(row.slider);
+    // The style marks a focused slider too faintly; the sheet's sliders ring theirs.
+    FocusRing::addOverlay(row.slider);
     QPalette tinted = row.slider->palette();
     tinted.setColor(QPalette::Highlight, color);
     row.slider->setPalette(tinted);
@@ -409,7 +413,7 @@ void MoodThresholdSheet::refresh()
 void MoodThresholdSheet::applyScheme()
 {
     const ColorScheme scheme = ViewEnvironment::of(this)->colorScheme();
-    setPalette(formPalette(scheme));
+    setPalette(settingsPalette(scheme));
     for (QLabel *label : std::as_const(m_secondaryLabels))
         setLabelColor(label, Palette::secondaryLabel(), scheme);
     for (QLabel *label : std::as_const(m_tertiaryLabels))

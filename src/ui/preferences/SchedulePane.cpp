@@ -1,6 +1,7 @@
 #include "ui/preferences/SchedulePane.h"
 
 #include "settings/SettingsStore.h"
+#include "ui/kit/FocusedWheel.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RedrawCoalescer.h"
@@ -134,6 +135,7 @@ QComboBox *SchedulePane::timePicker(const QString &accessibleName, TimeSetter se
 {
     auto *picker = new QComboBox;
     picker->setAccessibleName(accessibleName);
+    takeWheelOnlyWhenFocused(picker);
     picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     picker->setMaxVisibleItems(12);
     for (const TimeSlot &slot : SchedulePresenter::timeSlots())
@@ -153,6 +155,7 @@ QComboBox *SchedulePane::intervalPicker(const QList<IntervalOption> &options,
                                         void (SettingsStore::*set)(double))
 {
     auto *picker = new QComboBox;
+    takeWheelOnlyWhenFocused(picker);
     for (const IntervalOption &option : options)
         picker->addItem(option.label, option.seconds);
     connect(picker, &QComboBox::activated, this,
