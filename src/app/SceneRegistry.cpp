@@ -2,10 +2,39 @@
 
 #include "ui/kit/ViewEnvironment.h"
 
+#include <QKeyEvent>
 #include <QLayout>
 #include <QVBoxLayout>
 
 namespace tolvane {
+
+namespace {
+
+// Escape and the desktop's close-window keys (Ctrl+W) close a scene's window when nothing inside
+// it took the key first (an open list, a sheet or the map's own Escape keep theirs).
+class CloseKeys : public QObject {
+public:
+    using QObject::QObject;
+
+    static bool closes(const QKeyEvent &key)
+    {
+        const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+        return (key.key() == Qt::Key_Escape && modifiers == Qt::NoModifier) ||
+               key.matches(QKeySequence::Close) ||
+               (key.key() == Qt::Key_W && modifiers == Qt::ControlModifier);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !closes(*static_cast<QKeyEvent *>(event)))
+            return false;
+        static_cast<QWidget *>(watched)->close();
+        return true;
+    }
+};
+
+} // namespace
 
 SceneRegistry::SceneRegistry(ViewEnvironment *rootEnvironment, QObject *parent)
     : QObject(parent), m_rootEnvironment(rootEnvironment)
@@ -61,6 +90,7 @@ QWidget *SceneRegistry::open(const QString &identifier)
         window->setObjectName(identifier);
         window->setWindowTitle(definition->title);
         window->setAccessibleName(definition->title);
+        window->installEventFilter(new CloseKeys(window));
         auto *environment = new ViewEnvironment(m_rootEnvironment, window);
         ViewEnvironment::install(window, environment);
         if (definition->configureEnvironment)

@@ -4,9 +4,12 @@
 #include "app/TrayHostWatch.h"
 #include "app/TrayIcon.h"
 #include "diagnostics/DiagnosticsService.h"
+#include "ui/island/NotchPanel.h"
+#include "ui/kit/Painting.h"
 #include "ui/kit/PanelLabel.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/popover/PopoverView.h"
 
 #include <QCursor>
 #include <QDBusConnection>
@@ -14,6 +17,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
@@ -30,18 +34,43 @@ constexpr qint64 kReopenGuardMs = 300;
 
 } // namespace
 
-PopoverWindow::PopoverWindow() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
+PopoverWindow::PopoverWindow(bool compositing)
+    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+      m_frame(compositing ? PanelLook::Frame::rounded : PanelLook::Frame::plainBorder)
 {
     setObjectName(QStringLiteral("popover"));
     setAccessibleName(QStringLiteral("Tolvane"));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // A rounded panel floats in a clear window with room for its shadow; without a compositor the
+    // window is the panel, square, with a plain border.
+    if (m_frame == PanelLook::Frame::rounded) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        layout->setContentsMargins(PanelLook::shadowMargins());
+    } else {
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void PopoverWindow::setContent(QWidget *content)
 {
+    m_content = content;
+    if (auto *popover = qobject_cast<PopoverView *>(content))
+        popover->setPanelFrame(m_frame);
     layout()->addWidget(content);
+}
+
+void PopoverWindow::paintEvent(QPaintEvent *)
+{
+    if (m_frame != PanelLook::Frame::rounded || !m_content)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath panel =
+        Painting::continuousRoundedRect(QRectF(m_content->geometry()), PanelLook::cornerRadius);
+    Painting::drawShadow(painter, panel,
+                         PanelLook::shadow().resolved(ViewEnvironment::of(this)->colorScheme()),
+                         PanelLook::shadowRadius, QPointF(0, PanelLook::shadowOffsetY));
 }
 
 void PopoverWindow::showBeside(const QRect &anchor)
@@ -302,7 +331,7 @@ void TrayItem::togglePopover(const QPoint &at)
     if (m_sinceClosed.isValid() && m_sinceClosed.elapsed() < kReopenGuardMs)
         return;
     if (!m_popover) {
-        m_popover = new PopoverWindow();
+        m_popover = new PopoverWindow(NotchPanel::compositingActive());
         m_popover->setContent(buildContent(m_popover));
         connect(m_popover, &PopoverWindow::closed, this, [this] { m_sinceClosed.start(); });
     }

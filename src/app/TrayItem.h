@@ -2,6 +2,7 @@
 
 #include "app/TrayMenuItem.h"
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/PanelLook.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -30,8 +31,10 @@ class ViewEnvironment;
 class PopoverWindow : public QWidget {
     Q_OBJECT
 public:
-    PopoverWindow();
+    // `compositing`: whether the window manager composites (the panel is rounded, with a shadow).
+    explicit PopoverWindow(bool compositing);
     void setContent(QWidget *content);
+    PanelLook::Frame frame() const { return m_frame; }
 
     // Places the panel beside `anchor` (the tray icon's rectangle, or a point-sized rectangle at the
     // cursor), inside the screen's free area.
@@ -43,6 +46,11 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    PanelLook::Frame m_frame;
+    QPointer<QWidget> m_content;
 };
 
 // The program's tray item. Where a StatusNotifier host runs it is a StatusNotifierItem (the label as

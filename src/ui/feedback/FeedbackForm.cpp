@@ -281,7 +281,7 @@ void FeedbackForm::applyEnvironment()
     const ColorScheme scheme = schemeOf(this);
     const QPalette colors = formPalette(scheme);
     const QColor secondary = Palette::secondaryLabel().resolved(scheme);
-    const QColor red = Palette::red().resolved(scheme);
+    const QColor red = Palette::redText().resolved(scheme);
     const QColor accent = Palette::brandGreen();
     setPalette(colors);
     m_confirmation->setPalette(colors);
@@ -432,6 +432,10 @@ void FeedbackForm::finishSend(bool success, const QString &failure)
     } else {
         m_state.submissionError = failure;
         refresh();
+        // The controls were disabled while sending and the focus went to Cancel; the next step
+        // is sending again, so Return must not close the form.
+        if (m_sendButton->isEnabled())
+            m_sendButton->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/system/Clock.h"
 #include "ui/devtools/FlowLayout.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PeriodicTimeline.h"
@@ -55,7 +56,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (hasFocus())
+        if (FocusRing::shown(this))
             Painting::strokeInsideCapsule(painter, QRectF(rect()), m_focusColor, 1.5);
         const double box = SymbolCatalogue::boxSize(m_points);
         const QRectF square(QRectF(rect()).center() - QPointF(box / 2, box / 2), QSizeF(box, box));

@@ -61,6 +61,10 @@ PopoverView::PopoverView(CommuteViewModel &viewModel, Clock &clock, Options opti
       m_map(new ExpandableMapView), m_footer(new PopoverFooter(clock))
 {
     setObjectName(QStringLiteral("popover-view"));
+    // The view itself holds the focus when the popover opens, so the keyboard works at once but no
+    // control looks pressed; Tab then moves into the controls and their rings show.
+    setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(QStringLiteral("Tolvane"));
     setFixedWidth(int(options.embedInNotch ? M::notchWidth : M::width));
     QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -199,6 +203,8 @@ void PopoverView::showEvent(QShowEvent *event)
         return;
     const TrafficMood mood =
         displayedMood(m_viewModel.mood(), PopoverOverrides::from(environment()->devDesignOverrides()));
+    window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    setFocus(Qt::PopupFocusReason);
     m_local.loadingPhrase = randomPhrase(mood);
     m_local.errorPhrase = EmptyState::randomErrorPhrase();
     ++m_fitPass;
@@ -237,6 +243,14 @@ void PopoverView::resizeEvent(QResizeEvent *event)
     measure();
 }
 
+void PopoverView::setPanelFrame(PanelLook::Frame frame)
+{
+    if (frame == m_panelFrame)
+        return;
+    m_panelFrame = frame;
+    update();
+}
+
 void PopoverView::paintEvent(QPaintEvent *)
 {
     if (m_options.embedInNotch)
@@ -245,7 +259,27 @@ void PopoverView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath all;
-    all.addRect(QRectF(rect()));
+    if (m_panelFrame == PanelLook::Frame::rounded) {
+        all = Painting::continuousRoundedRect(QRectF(rect()), PanelLook::cornerRadius);
+        painter.setClipPath(all);
+    } else {
+        all.addRect(QRectF(rect()));
+    }
+    paintGround(painter, all, scheme);
+    painter.setClipping(false);
+    if (m_panelFrame == PanelLook::Frame::rounded) {
+        Painting::strokeInsideRoundedRect(painter, QRectF(rect()), PanelLook::cornerRadius,
+                                          PanelLook::hairline().resolved(scheme), 1);
+    } else if (m_panelFrame == PanelLook::Frame::plainBorder) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(PanelLook::plainBorder().resolved(scheme), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void PopoverView::paintGround(QPainter &painter, const QPainterPath &all, ColorScheme scheme)
+{
     Painting::fillVerticalGradient(painter, all, Palette::backgroundTop().resolved(scheme),
                                    Palette::backgroundBottom().resolved(scheme));
 

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "ui/kit/Animation.h"
+#include "ui/kit/PanelLook.h"
 #include "ui/popover/EnvironmentWidget.h"
 #include "ui/popover/PopoverPresenter.h"
 
 #include <QColor>
 #include <QPointer>
 
+class QPainter;
+class QPainterPath;
 class QTimer;
 class QVariantAnimation;
 
@@ -56,6 +59,10 @@ public:
     // The content's height at the popover's width.
     double contentHeight() const { return m_contentHeight; }
 
+    // How the view's edge is drawn: by its host window (a panel of its own) or not at all.
+    void setPanelFrame(PanelLook::Frame frame);
+    PanelLook::Frame panelFrame() const { return m_panelFrame; }
+
     // A click on a route (the single card or a row of the list): opens, moves or closes the map.
     void toggleMap(const Route &tapped);
     // Runs a pending redraw now (before an offscreen render).
@@ -81,9 +88,11 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void paintGround(QPainter &painter, const QPainterPath &all, ColorScheme scheme);
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    PanelLook::Frame m_panelFrame = PanelLook::Frame::none;
     void refresh();
     void setShowMap(bool shown, const Animation &animation);
     void measure();

@@ -35,7 +35,9 @@ void PopoverWindowFitter::fit(double height)
         return;
     const QRect frame = window->frameGeometry();
     const double chrome = frame.height() - window->geometry().height();
-    const double target = height + chrome;
+    // Room the window keeps around the content (a panel's shadow).
+    const int around = window->height() - m_content->height();
+    const double target = height + around + chrome;
     if (std::abs(frame.height() - target) <= 1)
         return;
     // The top edge stays where it was.

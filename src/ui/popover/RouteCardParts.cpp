@@ -1,11 +1,13 @@
 #include "ui/popover/RouteCardParts.h"
 
 #include "model/DurationFormat.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/SymbolCatalogue.h"
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/popover/PopoverColors.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -25,15 +27,13 @@ Chrome chrome(ColorScheme scheme)
         dark ? Palette::white(0.02) : Palette::black(0.02),
         dark ? Palette::white(0.06) : Palette::black(0.05),
         AdaptiveColor::withAlpha(separator, dark ? 0.06 : 0.08),
-        dark ? Palette::white(0.2) : Palette::black(0.2),
+        Palette::faintText(0.2, 0.2).resolved(scheme),
     };
 }
 
 Directions directions(MapsApp app, ColorScheme scheme)
 {
-    const QColor tint = scheme == ColorScheme::dark
-                            ? Palette::white(0.3)
-                            : AdaptiveColor::withAlpha(Palette::secondaryLabel().light, 0.6);
+    const QColor tint = PopoverColors::faint(0.3, 0.6).resolved(scheme);
     return Directions{tint, QStringLiteral("Open in ") + (app == MapsApp::googleMaps
                                                               ? QStringLiteral("Google Maps")
                                                               : QStringLiteral("Apple Maps"))};
@@ -132,7 +132,7 @@ void PlainButton::keyPressEvent(QKeyEvent *event)
 
 void PlainButton::paintFocusRing(QPainter &painter, const QRectF &rect, double radius) const
 {
-    if (!hasFocus()) {
+    if (!FocusRing::shown(this)) {
         return;
     }
     Painting::strokeInsideRoundedRect(painter, rect, radius, Palette::accent().resolved(colorScheme()), 1.5);

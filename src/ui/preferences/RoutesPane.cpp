@@ -2,6 +2,7 @@
 
 #include "providers/LocationManager.h"
 #include "ui/devtools/CaptureScene.h"
+#include "ui/kit/FocusedWheel.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RedrawCoalescer.h"
 #include "ui/kit/SymbolCatalogue.h"
@@ -92,6 +93,7 @@ RoutesPane::RoutesPane(SettingsStore &settings, PreferencesViewModel *viewModel,
     auto *directions = new SettingsSection(directionsTitle, directionsFooter);
     m_mapsApp = new QComboBox;
     m_mapsApp->setObjectName(QStringLiteral("openRoutesIn"));
+    takeWheelOnlyWhenFocused(m_mapsApp);
     for (const MapsAppOption &option : mapsAppOptions())
         m_mapsApp->addItem(option.title);
     directions->addRow(openRoutesIn, m_mapsApp);
@@ -239,7 +241,10 @@ QWidget *RoutesPane::makeAddressRow(AddressKind kind, const QString &label)
             m_viewModel->geocode(kind);
     };
     connect(address.field, &QLineEdit::returnPressed, this, lookUpAddress);
-    connect(address.lookUp, &QPushButton::clicked, this, lookUpAddress);
+    connect(address.lookUp, &QPushButton::clicked, this, [this, kind, lookUpAddress] {
+        if (!row(kind).lookUpHeld)
+            lookUpAddress();
+    });
     connect(address.locate, &QToolButton::clicked, this, [this, kind] {
         if (m_viewModel)
             m_viewModel->useCurrentLocation(kind);
@@ -266,8 +271,13 @@ void RoutesPane::applyAddressRow(AddressKind kind, const AddressRowModel &model)
 {
     AddressRow &address = row(kind);
     // The field keeps its cursor while the user types: only a change from elsewhere is written in.
-    if (address.field->text() != model.text)
+    if (address.field->text() != model.text) {
         address.field->setText(model.text);
+        // A field filled from elsewhere shows the start of its address (a long one would otherwise
+        // show its end, with the cursor).
+        if (!address.field->hasFocus())
+            address.field->setCursorPosition(0);
+    }
     if (address.applied == model)
         return;
     address.applied = model;
@@ -289,7 +299,11 @@ void RoutesPane::applyAddressRow(AddressKind kind, const AddressRowModel &model)
     address.message->setVisible(model.message.has_value());
     address.message->setText(model.message.value_or(QString()));
 
-    address.lookUp->setEnabled(model.lookUpEnabled);
+    // Leaving the field with Tab puts the focus on "Look Up" and starts the look-up that disables it;
+    // a disabled button would hand the focus on past the row. While it has the focus it stays
+    // enabled, and a press during the look-up does nothing.
+    address.lookUpHeld = !model.lookUpEnabled && spinning && address.lookUp->hasFocus();
+    address.lookUp->setEnabled(model.lookUpEnabled || address.lookUpHeld);
     address.locate->setVisible(model.locationButtonShown);
     address.locate->setEnabled(model.locationButtonEnabled);
     address.locate->setIcon(SymbolCatalogue::icon(look::locateSymbol, look::locateSymbolPoints,
@@ -299,7 +313,11 @@ void RoutesPane::applyAddressRow(AddressKind kind, const AddressRowModel &model)
 void RoutesPane::onFocusChanged(QWidget *previous, QWidget *current)
 {
     // Leaving an address field looks both addresses up; entering one from elsewhere does nothing.
-    if (previous == current || !m_viewModel || (previous != m_home.field && previous != m_work.field))
+    if (previous == current || (previous != m_home.field && previous != m_work.field))
+        return;
+    // A field left behind shows the start of its address again.
+    static_cast<QLineEdit *>(previous)->setCursorPosition(0);
+    if (!m_viewModel)
         return;
     m_viewModel->geocode(AddressKind::home);
     m_viewModel->geocode(AddressKind::work);

@@ -65,6 +65,8 @@ private:
         QToolButton *locate = nullptr;
         QLabel *message = nullptr;
         std::optional<AddressRowModel> applied;
+        // "Look Up" kept enabled during a look-up because it has the focus.
+        bool lookUpHeld = false;
     };
 
     QWidget *makeAddressRow(AddressKind kind, const QString &label);

@@ -2,9 +2,14 @@
 
 #include "ui/kit/Design.h"
 #include "ui/kit/FormPalette.h"
+#include "ui/kit/ReadingOrder.h"
+#include "ui/kit/ScrollBarLook.h"
 #include "ui/kit/ViewEnvironment.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tolvane {
@@ -13,6 +18,8 @@ namespace {
 namespace look {
 constexpr int margin = 20;
 constexpr int sectionSpacing = 22;
+// Room kept above and below a control scrolled into view for its focus ring.
+constexpr int focusMargin = 8;
 } // namespace look
 
 // The scrolled content. Wrapped footers report their minimum height at their narrowest width, far
@@ -44,6 +51,18 @@ SettingsPaneForm::SettingsPaneForm(QWidget *parent) : QScrollArea(parent)
     m_sections->setSpacing(look::sectionSpacing);
     m_sections->addStretch(1);
     setWidget(m_content);
+    // The form scrolls, but it is no Tab stop of its own: Tab goes from control to control, in
+    // reading order, and the control that takes the focus is scrolled into view.
+    setFocusPolicy(Qt::NoFocus);
+    m_content->installEventFilter(this);
+    m_tabOrder = new QTimer(this);
+    m_tabOrder->setSingleShot(true);
+    m_tabOrder->setInterval(0);
+    connect(m_tabOrder, &QTimer::timeout, this, [this] { ReadingOrder::apply(m_content); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_content->isAncestorOf(now))
+            ensureWidgetVisible(now, 0, look::focusMargin);
+    });
     viewport()->setAutoFillBackground(true);
     m_content->setAutoFillBackground(true);
     setAutoFillBackground(true);
@@ -60,6 +79,14 @@ QColor SettingsPaneForm::backgroundColor(ColorScheme scheme)
     return scheme == ColorScheme::dark ? Design::darkBgTop() : Design::lightBgTop();
 }
 
+bool SettingsPaneForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Rows shown, hidden or rearranged: the reading order may have changed.
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        m_tabOrder->start();
+    return QScrollArea::eventFilter(watched, event);
+}
+
 void SettingsPaneForm::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ParentChange)
@@ -72,6 +99,7 @@ void SettingsPaneForm::showEvent(QShowEvent *event)
 {
     followEnvironment();
     QScrollArea::showEvent(event);
+    m_tabOrder->start();
 }
 
 void SettingsPaneForm::followEnvironment()
@@ -86,9 +114,10 @@ void SettingsPaneForm::followEnvironment()
 void SettingsPaneForm::applyScheme()
 {
     m_scheme = ViewEnvironment::of(this)->colorScheme();
-    QPalette palette = formPalette(m_scheme);
+    QPalette palette = settingsPalette(m_scheme);
     palette.setColor(QPalette::Window, backgroundColor(m_scheme));
     setPalette(palette);
+    ScrollBarLook::apply(verticalScrollBar(), m_scheme);
     colorSchemeChanged();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QScrollArea>
 
+class QTimer;
 class QVBoxLayout;
 
 namespace tolvane {
@@ -24,6 +25,7 @@ public:
     ColorScheme colorScheme() const { return m_scheme; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     // After the scheme in effect was (re)applied; panes with colours of their own recolour here.
@@ -35,6 +37,7 @@ private:
 
     QWidget *m_content = nullptr;
     QVBoxLayout *m_sections = nullptr;
+    QTimer *m_tabOrder = nullptr;
     ColorScheme m_scheme = ColorScheme::light;
     QMetaObject::Connection m_environmentConnection;
 };

@@ -127,7 +127,13 @@ void TrafficPane::buildTrafficSection()
     m_removeKey = namedButton(removeKey, QStringLiteral("removeKey"));
     connect(m_replaceKey, &QPushButton::clicked, this, &TrafficPane::openKeyEditor);
     // No confirmation: the key can be added again at any time.
-    connect(m_removeKey, &QPushButton::clicked, this, [this] { m_settings.clearMapboxKey(); });
+    connect(m_removeKey, &QPushButton::clicked, this, [this] {
+        m_settings.clearMapboxKey();
+        // "Remove" is gone with the key; the next step is adding one.
+        flush();
+        if (m_addKey->isVisibleTo(this))
+            m_addKey->setFocus(Qt::OtherFocusReason);
+    });
     m_keyActionsRow = m_trafficSection->addRow(buttonLine({m_replaceKey, m_removeKey}));
 
     m_attributionRow = m_trafficSection->addRow(
@@ -162,7 +168,7 @@ void TrafficPane::buildBaselineSection()
     summaryLine->setSpacing(look::summarySpacing);
     m_summary = new SettingsValue;
     m_summary->setObjectName(QStringLiteral("baselineSummary"));
-    m_summaryError = new FormLabel(QString(), Palette::orange());
+    m_summaryError = new FormLabel(QString(), Palette::orangeText());
     m_summaryError->setObjectName(QStringLiteral("baselineError"));
     m_summaryError->setFont(SettingsStyle::valueFont());
     m_measure = namedButton(measureAgain, QStringLiteral("measureAgain"));
