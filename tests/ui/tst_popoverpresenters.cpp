@@ -303,10 +303,9 @@ private slots:
             QCOMPARE(model.arriveByText, arriveBy);
             const bool placeholder = status.kind != PopoverHeaderStatus::Kind::route;
             const bool dark = scheme == ColorScheme::dark;
-            const QColor secondary = Palette::secondaryLabel().light;
+            // A missing time reads as text: the secondary tone.
             if (placeholder)
-                QCOMPARE(model.arriveByColor,
-                         dark ? Palette::white(0.25) : AdaptiveColor::withAlpha(secondary, 0.5));
+                QCOMPARE(model.arriveByColor, Palette::secondaryLabel().resolved(scheme));
             else
                 QCOMPARE(model.arriveByColor, dark ? Palette::white(0.8) : Palette::primaryLabel().light);
         }
@@ -325,7 +324,8 @@ private slots:
         // The direction symbol wears the mood's dark accent in both schemes.
         QCOMPARE(dark.directionSymbolColor, Palette::moodAccent(TrafficMood::heavy));
         QCOMPARE(light.directionSymbolColor, Palette::moodAccent(TrafficMood::heavy));
-        QCOMPARE(dark.directionTextColor, Palette::white(0.45));
+        // Quiet texts are never fainter than the kit's faintest text tone.
+        QCOMPARE(dark.directionTextColor, Palette::white(Palette::kFaintestDarkText));
         QCOMPARE(light.directionTextColor, Palette::secondaryLabel().light);
         // The error symbol is orange in both schemes; the loading one is muted.
         const auto error = PopoverHeaderStatus::error(QStringLiteral("Lost signal"));
@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(presentPopoverHeader(CommuteDirection::toWork, false, loading, TrafficMood::clear,
                                       ColorScheme::dark, 1)
                      .statusRow->symbolColor,
-                 Palette::white(0.4));
+                 Palette::white(Palette::kFaintestDarkText));
     }
 
     void headerDirection_data()
@@ -451,11 +451,13 @@ private slots:
             QCOMPARE(presentPopoverFooter(input, kNow, ColorScheme::dark, scale).textPoints, 11 * scale);
         const auto dark = presentPopoverFooter(input, kNow, ColorScheme::dark, 1);
         const auto light = presentPopoverFooter(input, kNow, ColorScheme::light, 1);
-        QCOMPARE(dark.updatedColor, Palette::white(0.3));
-        QCOMPARE(light.updatedColor, AdaptiveColor::withAlpha(Palette::secondaryLabel().light, 0.7));
-        QCOMPARE(dark.errorColor, AdaptiveColor::withAlpha(Palette::orange().dark, 0.8));
+        // The faint texts of the footer are raised to the kit's faintest readable tone.
+        QCOMPARE(dark.updatedColor, Palette::tertiaryLabel().dark);
+        QCOMPARE(light.updatedColor, Palette::tertiaryLabel().light);
+        QCOMPARE(dark.errorColor, Palette::orangeText().dark);
+        QCOMPARE(light.errorColor, Palette::orangeText().light);
         QCOMPARE(dark.devBadgeBackground, AdaptiveColor::withAlpha(Palette::orange().dark, 0.12));
-        QCOMPARE(light.buttonColor, AdaptiveColor::withAlpha(Palette::secondaryLabel().light, 0.6));
+        QCOMPARE(light.buttonColor, Palette::tertiaryLabel().light);
     }
 
     void quickSettingsEntries_data()

@@ -411,10 +411,10 @@ private slots:
                 const bool isActive = i == active;
                 QCOMPARE(row.isActive, isActive);
                 QCOMPARE(row.nameColor, isActive ? (dark ? Palette::white(0.9) : Palette::black(0.7))
-                                                 : (dark ? Palette::white(0.5) : Palette::black(0.4)));
+                                                 : Palette::tertiaryLabel().resolved(scheme));
                 QCOMPARE(row.nameWeight, isActive ? QFont::DemiBold : QFont::Medium);
-                QCOMPARE(row.driveTimeColor, isActive ? moodColour(mood, scheme)
-                                                      : (dark ? Palette::white(0.4) : Palette::black(0.3)));
+                QCOMPARE(row.driveTimeColor,
+                         isActive ? moodColour(mood, scheme) : Palette::tertiaryLabel().resolved(scheme));
                 QCOMPARE(row.driveTimeWeight, isActive ? QFont::Bold : QFont::DemiBold);
                 QCOMPARE(row.background, isActive ? AdaptiveColor::withAlpha(Palette::moodAccent(mood), 0.04)
                                                   : Palette::transparent());
@@ -422,8 +422,9 @@ private slots:
                 QCOMPARE(row.line.viewOpacity, isActive ? 1.0 : 0.5);
             }
         }
+        // Quiet texts are raised to the faintest tone that still reads.
         QCOMPARE(presentRouteList(listOf(routes), scheme, 1, {}).chrome.hint,
-                 dark ? Palette::white(0.2) : Palette::black(0.2));
+                 Palette::tertiaryLabel().resolved(scheme));
     }
 
     // A selection matching no row leaves every row plain.
@@ -473,9 +474,8 @@ private slots:
             QCOMPARE(model.showsClosure, closure);
             QCOMPARE(model.lanes, lanes);
             QCOMPARE(model.road, road);
-            const bool dark = scheme == ColorScheme::dark;
-            QCOMPARE(model.descriptionColor, dark ? Palette::white(0.45) : Palette::black(0.4));
-            QCOMPARE(model.detailColor, dark ? Palette::white(0.25) : Palette::black(0.22));
+            QCOMPARE(model.descriptionColor, Palette::tertiaryLabel().resolved(scheme));
+            QCOMPARE(model.detailColor, Palette::tertiaryLabel().resolved(scheme));
         }
     }
 
@@ -546,7 +546,7 @@ private slots:
                 QCOMPARE(model.driveTime, driveTime);
                 QCOMPARE(model.driveTimeColor, moodColour(mood, scheme));
                 QCOMPARE(model.nameColor, dark ? Palette::white(0.9) : Palette::black(0.7));
-                QCOMPARE(model.chrome.hint, dark ? Palette::white(0.2) : Palette::black(0.2));
+                QCOMPARE(model.chrome.hint, Palette::tertiaryLabel().resolved(scheme));
                 QCOMPARE(model.chrome.fill, dark ? Palette::white(0.02) : Palette::black(0.02));
                 QCOMPARE(model.chrome.stroke, dark ? Palette::white(0.06) : Palette::black(0.05));
                 QCOMPARE(model.hint, QStringLiteral("Click to see it on the map"));

@@ -16,6 +16,16 @@ inline QColor mixedColor(const QColor &base, const QColor &over, double amount)
                             mix(base.blueF(), over.blueF()));
 }
 
+// The rounded group behind a form section's rows: white on the light scheme, the ground lifted a
+// little towards white on the dark one.
+inline QColor formGroupFill(ColorScheme scheme)
+{
+    constexpr double darkLift = 0.05;
+    return scheme == ColorScheme::dark
+               ? mixedColor(Palette::backgroundTop().resolved(scheme), Palette::white(), darkLift)
+               : Palette::white();
+}
+
 // The palette of the desktop's standard widgets (forms, buttons, fields) in one colour scheme, built
 // from the kit's colours so forms sit on the same background as the drawn surfaces.
 inline QPalette formPalette(ColorScheme scheme)
@@ -28,7 +38,7 @@ inline QPalette formPalette(ColorScheme scheme)
     QPalette palette;
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const bool disabled = group == QPalette::Disabled;
-        const QColor shownText = disabled ? Palette::tertiaryLabel().resolved(scheme) : text;
+        const QColor shownText = disabled ? Palette::disabledLabel().resolved(scheme) : text;
         palette.setColor(group, QPalette::Window, window);
         palette.setColor(group, QPalette::WindowText, shownText);
         palette.setColor(group, QPalette::Base, field);
@@ -42,12 +52,24 @@ inline QPalette formPalette(ColorScheme scheme)
         palette.setColor(group, QPalette::HighlightedText, Palette::white());
         palette.setColor(group, QPalette::ToolTipBase, window);
         palette.setColor(group, QPalette::ToolTipText, text);
-        palette.setColor(group, QPalette::Link, Palette::accent().resolved(scheme));
+        palette.setColor(group, QPalette::Link, Palette::accentText().resolved(scheme));
         palette.setColor(group, QPalette::Light, mixedColor(button, Palette::white(), 0.2));
         palette.setColor(group, QPalette::Midlight, mixedColor(button, Palette::white(), 0.1));
         palette.setColor(group, QPalette::Mid, mixedColor(button, Palette::black(), 0.2));
         palette.setColor(group, QPalette::Dark, mixedColor(button, Palette::black(), 0.4));
         palette.setColor(group, QPalette::Shadow, Palette::black(0.5));
+    }
+    return palette;
+}
+
+// The form palette of the settings window and its sheets: every control there takes the window's
+// tint as its accent, with dark ink on it.
+inline QPalette settingsPalette(ColorScheme scheme)
+{
+    QPalette palette = formPalette(scheme);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, Palette::settingsTint().resolved(scheme));
+        palette.setColor(group, QPalette::HighlightedText, Palette::onSettingsTint());
     }
     return palette;
 }

@@ -11,6 +11,8 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/Design.h"
 
+#include <algorithm>
+
 namespace tolvane::Palette {
 
 inline QColor white(double opacity = 1.0)
@@ -28,7 +30,12 @@ inline QColor transparent()
     return white(0.0);
 }
 
-// Text and symbol hierarchy.
+// Text and symbol hierarchy. Every text tone reads at 4.5:1 or more on every background of the kit
+// (the surfaces' gradient, form groups, fields and buttons, plain windows) in its scheme; the
+// tertiary tone is the faintest that still does, and no text is drawn fainter.
+inline constexpr double kFaintestDarkText = 0.54;
+inline constexpr double kFaintestLightText = 0.56;
+
 inline AdaptiveColor primaryLabel()
 {
     return {white(0.85), black(0.85)};
@@ -36,12 +43,35 @@ inline AdaptiveColor primaryLabel()
 
 inline AdaptiveColor secondaryLabel()
 {
-    return {white(0.55), black(0.5)};
+    return {white(0.7), black(0.64)};
 }
 
 inline AdaptiveColor tertiaryLabel()
 {
-    return {white(0.25), black(0.26)};
+    return {white(kFaintestDarkText), black(kFaintestLightText)};
+}
+
+// `tone` (white or black at some opacity) made no fainter than the tertiary tone, for texts that are
+// dimmed as a whole.
+inline AdaptiveColor readableText(const AdaptiveColor &tone)
+{
+    return {white(std::max(double(tone.dark.alphaF()), kFaintestDarkText)),
+            black(std::max(double(tone.light.alphaF()), kFaintestLightText))};
+}
+
+// Text of a control that is switched off: fainter than any text that must be read (contrast rules
+// leave disabled controls out), so enabled and disabled stay apart.
+inline AdaptiveColor disabledLabel()
+{
+    return {white(0.3), black(0.3)};
+}
+
+// A quiet text tone asked for at `darkOpacity` of white and `lightOpacity` of black, never fainter
+// than the tertiary tone.
+inline AdaptiveColor faintText(double darkOpacity, double lightOpacity)
+{
+    return {white(std::max(darkOpacity, kFaintestDarkText)),
+            black(std::max(lightOpacity, kFaintestLightText))};
 }
 
 inline AdaptiveColor quaternaryLabel()
@@ -90,10 +120,46 @@ inline AdaptiveColor accent()
     return blue();
 }
 
+// The hues as text: on the light scheme the standard hues are too pale to read (orange 2.2:1 on
+// white), so texts take deeper tones of them; the dark scheme's red and blue are lifted a little.
+inline AdaptiveColor orangeText()
+{
+    return {orange().dark, Design::opaqueSrgb(0.64, 0.33, 0.0)};
+}
+
+inline AdaptiveColor greenText()
+{
+    return {green().dark, Design::opaqueSrgb(0.12, 0.46, 0.30)};
+}
+
+inline AdaptiveColor redText()
+{
+    return {Design::opaqueSrgb(1.0, 0.48, 0.44), Design::opaqueSrgb(0.80, 0.12, 0.10)};
+}
+
+inline AdaptiveColor accentText()
+{
+    return {Design::opaqueSrgb(0.35, 0.65, 1.0), Design::opaqueSrgb(0.0, 0.40, 0.85)};
+}
+
 // The program's own green (checkmarks, pinned places, the consent prompt's wave).
 inline QColor brandGreen()
 {
     return Design::opaqueSrgb(0.29, 0.68, 0.5);
+}
+
+// The settings window's tint, the accent of every control in it (selected segments, switches
+// that are on, chosen weekdays, focus rings). The dark scheme takes a lighter variant so it stands
+// out from the dark ground as much as the tint does from the light one.
+inline AdaptiveColor settingsTint()
+{
+    return {Design::opaqueSrgb(0.36, 0.76, 0.57), brandGreen()};
+}
+
+// Text and symbols on the tint: dark ink reads there (6:1 and more); white would not (2.8:1).
+inline QColor onSettingsTint()
+{
+    return Design::darkText();
 }
 
 // Markers of major incidents, between the minor and the severe token.

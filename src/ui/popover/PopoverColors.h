@@ -6,11 +6,10 @@
 namespace tolvane::PopoverColors {
 
 // The popover's quiet texts: white at `darkOpacity` on the dark scheme, the desktop's secondary
-// label colour at `lightOpacity` on the light one.
+// label colour at `lightOpacity` on the light one; never fainter than the kit's faintest text.
 inline AdaptiveColor faint(double darkOpacity, double lightOpacity = 1.0)
 {
-    return {Palette::white(darkOpacity),
-            AdaptiveColor::withAlpha(Palette::secondaryLabel().light, lightOpacity)};
+    return Palette::faintText(darkOpacity, Palette::secondaryLabel().light.alphaF() * lightOpacity);
 }
 
 // White on the dark scheme, the primary label colour on the light one.

@@ -20,11 +20,12 @@ PopoverFooterModel presentPopoverFooter(const PopoverFooterInput &input, const Q
                                        TrafficStatusFormat::errorLabel(input.errorKind),
                                        TrafficStatusFormat::errorHelp(input.errorKind)};
     }
-    model.errorColor = AdaptiveColor::withAlpha(Palette::orange().resolved(scheme), 0.8);
+    // Texts in orange take its deeper text tone: the hue itself is too pale to read on light ground.
+    model.errorColor = Palette::orangeText().resolved(scheme);
     model.textPoints = PopoverFooterMetrics::textPoints * fontScale;
     model.showsDevBadge = input.showsDevBadge;
-    model.devBadgeColor = Palette::orange().resolved(scheme);
-    model.devBadgeBackground = AdaptiveColor::withAlpha(model.devBadgeColor, 0.12);
+    model.devBadgeColor = Palette::orangeText().resolved(scheme);
+    model.devBadgeBackground = AdaptiveColor::withAlpha(Palette::orange().resolved(scheme), 0.12);
     model.buttonColor = PopoverColors::faint(0.3, 0.6).resolved(scheme);
     return model;
 }

@@ -76,7 +76,8 @@ PopoverHeaderModel presentPopoverHeader(CommuteDirection direction, bool isSwitc
         model.arriveByColor = PopoverColors::strong(0.8).resolved(scheme);
     } else {
         model.arriveByText = kPlaceholder;
-        model.arriveByColor = PopoverColors::faint(0.25, 0.5).resolved(scheme);
+        // A missing time, in the secondary tone so it reads as text and not as a control.
+        model.arriveByColor = Palette::secondaryLabel().resolved(scheme);
     }
     return model;
 }

@@ -50,13 +50,12 @@ QString lanesText(qsizetype count)
 
 IncidentDetailModel presentIncident(const TrafficIncident &incident, ColorScheme scheme)
 {
-    const bool dark = scheme == ColorScheme::dark;
     const bool severe = incident.severity == IncidentSeverity::severe || incident.isClosed;
     IncidentDetailModel model;
     model.symbol = icon(incident.type);
     model.tint = severe ? Design::severeIncidentColor() : Design::incidentColor();
     model.description = incident.description;
-    model.descriptionColor = dark ? Palette::white(0.45) : Palette::black(0.4);
+    model.descriptionColor = Palette::faintText(0.45, 0.4).resolved(scheme);
     model.showsClosure = incident.isClosed;
     model.closureBackground = AdaptiveColor::withAlpha(Design::severeIncidentColor(), 0.12);
     if (!incident.lanesBlocked.isEmpty()) {
@@ -65,7 +64,7 @@ IncidentDetailModel presentIncident(const TrafficIncident &incident, ColorScheme
     if (!incident.affectedRoads.isEmpty()) {
         model.road = incident.affectedRoads.front();
     }
-    model.detailColor = dark ? Palette::white(0.25) : Palette::black(0.22);
+    model.detailColor = Palette::faintText(0.25, 0.22).resolved(scheme);
     return model;
 }
 
@@ -101,19 +100,19 @@ RouteListModel presentRouteList(const RouteListInputs &inputs, ColorScheme schem
         row.name = route.name;
         row.isActive = isActive;
         row.nameColor = isActive ? (dark ? Palette::white(0.9) : Palette::black(0.7))
-                                 : (dark ? Palette::white(0.5) : Palette::black(0.4));
+                                 : Palette::faintText(0.5, 0.4).resolved(scheme);
         row.nameWeight = isActive ? QFont::DemiBold : QFont::Medium;
         row.namePoints = 12 * fontScale;
         row.driveTime = RouteCard::driveTimeText(route.travelTime);
         row.driveTimeColor = isActive ? Palette::moodText(inputs.mood).resolved(scheme)
-                                      : (dark ? Palette::white(0.4) : Palette::black(0.3));
+                                      : Palette::faintText(0.4, 0.3).resolved(scheme);
         row.driveTimeWeight = isActive ? QFont::Bold : QFont::DemiBold;
         row.driveTimePoints = 14 * fontScale;
         const qint64 delayMinutes = qint64(DurationFormat::roundedMinutes(route.travelTime)) - firstMinutes;
         if (!isFastest && delayMinutes > 0) {
             row.delay = RouteList::delayText(delayMinutes);
         }
-        row.delayColor = dark ? Palette::white(0.2) : Palette::black(0.2);
+        row.delayColor = Palette::faintText(0.2, 0.2).resolved(scheme);
         row.background = isActive ? AdaptiveColor::withAlpha(Palette::moodAccent(inputs.mood), 0.04)
                                   : Palette::transparent();
         if (!route.advisoryNotices.isEmpty()) {

@@ -121,7 +121,7 @@ void MapboxKeySheet::reject()
 void MapboxKeySheet::showEvent(QShowEvent *event)
 {
     // A window takes no palette from the widget it is opened over: follow the scheme around it.
-    setPalette(formPalette(ViewEnvironment::of(this)->colorScheme()));
+    setPalette(settingsPalette(ViewEnvironment::of(this)->colorScheme()));
     setAutoFillBackground(true);
     refresh();
     m_input->setFocus();

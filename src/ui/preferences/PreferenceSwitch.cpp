@@ -22,7 +22,7 @@ constexpr double disabledOpacity = 0.4;
 } // namespace
 
 PreferenceSwitch::PreferenceSwitch(const QString &text, QWidget *parent)
-    : QAbstractButton(parent), m_tint(Palette::blue())
+    : QAbstractButton(parent), m_tint(Palette::settingsTint())
 {
     setText(text);
     setAccessibleName(text);
@@ -105,7 +105,8 @@ void PreferenceSwitch::paintEvent(QPaintEvent *)
     painter.drawEllipse(QRectF(knobX, track.top() + look::knobInset, knob, knob));
 
     if (hasFocus()) {
-        QPen ring(Palette::blue().resolved(scheme).lighter(110), look::focusRingWidth);
+        // The window's tint, half strength, so it still shows around a track that is on.
+        QPen ring(Palette::settingsTint().withOpacity(0.55).resolved(scheme), look::focusRingWidth);
         painter.setPen(ring);
         painter.setBrush(Qt::NoBrush);
         const QRectF around = QRectF(track).adjusted(-1, -1, 1, 1);

@@ -6,6 +6,8 @@
 #include "ui/DiagnosticsConsentSheet.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/ScrollBarLook.h"
+#include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/PaneContent.h"
 #include "ui/preferences/PreferencesViewModel.h"
@@ -14,6 +16,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -76,7 +79,7 @@ PreferencesView::PreferencesView(SettingsStore &settings, std::shared_ptr<Prefer
     m_detailTitle = new QLabel;
     m_detailTitle->setObjectName(QStringLiteral("detailTitle"));
     QFont titleFont = m_detailTitle->font();
-    titleFont.setPointSizeF(look::titlePoints);
+    titleFont.setPointSizeF(look::titlePoints * Typeface::desktopTextScale());
     titleFont.setWeight(QFont::DemiBold);
     m_detailTitle->setFont(titleFont);
     m_detailTitle->setContentsMargins(look::titleInsetX, look::titleInsetTop, look::titleInsetX,
@@ -241,15 +244,14 @@ void PreferencesView::followEnvironment()
 void PreferencesView::applyScheme()
 {
     const ColorScheme scheme = ViewEnvironment::of(this)->colorScheme();
-    QPalette palette = formPalette(scheme);
-    // The window's controls take the program's green.
-    for (const auto group : {QPalette::Active, QPalette::Inactive})
-        palette.setColor(group, QPalette::Highlight, Palette::brandGreen());
+    // The window's controls take its tint.
+    QPalette palette = settingsPalette(scheme);
     palette.setColor(QPalette::Window, SettingsPaneForm::backgroundColor(scheme));
     setPalette(palette);
     QPalette sidebarPalette = palette;
     sidebarPalette.setColor(QPalette::Base, Palette::backgroundBottom().resolved(scheme));
     m_sidebar->setPalette(sidebarPalette);
+    ScrollBarLook::apply(m_sidebar->verticalScrollBar(), scheme);
 }
 
 PreferencesView *makePreferencesView(SettingsStore &settings, CommuteViewModel &commuteViewModel,

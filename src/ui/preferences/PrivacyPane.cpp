@@ -63,7 +63,7 @@ PrivacyPane::PrivacyPane(SettingsStore &settings, PreferencesViewModel *viewMode
     auto *logRow = new QHBoxLayout(log);
     logRow->setContentsMargins(0, 0, 0, 0);
     logRow->setSpacing(look::logRowSpacing);
-    m_copied = new FormLabel(copied, AdaptiveColor::fixed(Palette::brandGreen()), log);
+    m_copied = new FormLabel(copied, Palette::greenText(), log);
     m_copied->setObjectName(QStringLiteral("copied"));
     m_copied->setFont(SettingsStyle::valueFont());
     m_copied->setGraphicsEffect(new QGraphicsOpacityEffect(m_copied));

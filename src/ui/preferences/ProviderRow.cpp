@@ -64,8 +64,9 @@ void ProviderRow::apply(const ProviderRowModel &model, ColorScheme scheme)
     // form is rendered offscreen, and the parts never overlap.
     m_labelOpacity = model.labelOpacity();
     m_badge->setOpacity(m_labelOpacity);
-    m_name->setTone(Palette::primaryLabel().withOpacity(m_labelOpacity));
-    m_detail->setTone(Palette::tertiaryLabel().withOpacity(m_labelOpacity));
+    // Dimmed texts still read: no fainter than the tertiary tone.
+    m_name->setTone(Palette::readableText(Palette::primaryLabel().withOpacity(m_labelOpacity)));
+    m_detail->setTone(Palette::readableText(Palette::tertiaryLabel().withOpacity(m_labelOpacity)));
     m_label->setAccessibleName(model.name + QStringLiteral(", ") + model.detail);
     if (m_action)
         m_action->setVisible(model.action != ProviderRowModel::Action::none);
@@ -81,7 +82,7 @@ void ProviderRow::apply(const ProviderRowModel &model, ColorScheme scheme)
         mark.symbolColor = Palette::brandGreen();
         break;
     case ProviderRowModel::Mark::keyRejected: {
-        const QColor orange = Palette::orange().resolved(scheme);
+        const QColor orange = Palette::orangeText().resolved(scheme);
         mark.symbol = QStringLiteral("exclamationmark.triangle.fill");
         mark.symbolPoints = Typeface::points(SettingsStyle::valueFont());
         mark.symbolColor = orange;

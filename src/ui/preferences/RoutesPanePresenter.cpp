@@ -81,10 +81,7 @@ LocationAccessModel presentLocationAccess(int authorizationStatus, bool serviceA
                 RoutesPaneText::openLocationSettings};
     case LocationAuthorization::authorizedAlways:
     case LocationAuthorization::authorizedWhenInUse:
-        return {RoutesPaneText::allowed,
-                AdaptiveColor::fixed(Palette::brandGreen()),
-                LocationAccessAction::none,
-                {}};
+        return {RoutesPaneText::allowed, Palette::greenText(), LocationAccessAction::none, {}};
     default:
         return {RoutesPaneText::unknown, secondary, LocationAccessAction::openSettings,
                 RoutesPaneText::openLocationSettings};

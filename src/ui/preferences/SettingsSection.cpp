@@ -26,7 +26,6 @@ constexpr int footerGap = 6;
 constexpr int footerInset = 2;
 constexpr int footerExtraLineSpacing = 2;
 constexpr double groupRadius = 8;
-constexpr double darkGroupLift = 0.05;
 } // namespace look
 
 // The rounded group behind a section's rows; hairlines between the rows that are shown.
@@ -38,10 +37,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         const ColorScheme scheme = ViewEnvironment::of(this)->colorScheme();
-        const QColor ground = Palette::backgroundTop().resolved(scheme);
-        const QColor fill = scheme == ColorScheme::dark
-                                ? mixedColor(ground, Palette::white(), look::darkGroupLift)
-                                : Palette::white();
+        const QColor fill = formGroupFill(scheme);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

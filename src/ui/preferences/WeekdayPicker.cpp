@@ -1,6 +1,7 @@
 #include "ui/preferences/WeekdayPicker.h"
 
 #include "ui/kit/Palette.h"
+#include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/SettingsStyle.h"
 
@@ -49,7 +50,9 @@ void WeekdayChipButton::setChip(const WeekdayChip &chip)
 
 QSize WeekdayChipButton::sizeHint() const
 {
-    return QSize(look::chipSide, look::chipSide);
+    // Grows with the desktop's text, like the letter inside.
+    const int side = qRound(look::chipSide * Typeface::desktopTextScale());
+    return QSize(side, side);
 }
 
 void WeekdayChipButton::paintEvent(QPaintEvent *)
@@ -61,19 +64,19 @@ void WeekdayChipButton::paintEvent(QPaintEvent *)
     const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (selected) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::brandGreen());
+        painter.setBrush(Palette::settingsTint().resolved(scheme));
     } else {
         painter.setPen(QPen(Palette::secondaryLabel().withOpacity(look::borderOpacity).resolved(scheme), 1));
         painter.setBrush(Qt::NoBrush);
     }
     painter.drawEllipse(circle);
     if (hasFocus()) {
-        painter.setPen(QPen(Palette::accent().resolved(scheme), look::focusRingWidth));
+        painter.setPen(QPen(Palette::primaryLabel().resolved(scheme), look::focusRingWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
     painter.setFont(SettingsStyle::font(look::textPoints, selected ? QFont::DemiBold : QFont::Normal));
-    painter.setPen(selected ? Palette::white() : Palette::secondaryLabel().resolved(scheme));
+    painter.setPen(selected ? Palette::onSettingsTint() : Palette::secondaryLabel().resolved(scheme));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 

@@ -1,0 +1,229 @@
+// Every text tone of the kit reads on every background of the kit: 4.5:1 or more (WCAG 2 contrast
+// of the tone laid over the background) in both schemes, with the hierarchy primary > secondary >
+// tertiary kept; then probes of the darkest (or lightest) pixels of a few rendered texts that
+// used to be too faint.
+
+#include "PreferencesFixture.h"
+
+#include "ui/kit/FormPalette.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/ScrollBarLook.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/popover/PopoverColors.h"
+#include "ui/preferences/FormLabel.h"
+#include "ui/preferences/ProviderRow.h"
+#include "ui/preferences/TrafficPane.h"
+
+#include <QVBoxLayout>
+
+#include <QtTest>
+
+#include <cmath>
+
+using namespace tolvane;
+
+Q_DECLARE_METATYPE(tolvane::ColorScheme)
+Q_DECLARE_METATYPE(tolvane::AdaptiveColor)
+
+namespace {
+
+double linear(double channel)
+{
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor &color)
+{
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+// `over` as it shows on the opaque `ground`.
+QColor composed(const QColor &over, const QColor &ground)
+{
+    const double alpha = over.alphaF();
+    const auto mix = [alpha](double top, double bottom) { return bottom + alpha * (top - bottom); };
+    return QColor::fromRgbF(float(mix(over.redF(), ground.redF())),
+                            float(mix(over.greenF(), ground.greenF())),
+                            float(mix(over.blueF(), ground.blueF())));
+}
+
+double contrast(const QColor &text, const QColor &ground)
+{
+    const double a = luminance(composed(text, ground));
+    const double b = luminance(ground);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// Every opaque ground a text of the kit is drawn on.
+QList<std::pair<QString, QColor>> grounds(ColorScheme scheme)
+{
+    const QPalette form = formPalette(scheme);
+    return {
+        {QStringLiteral("surface top"), Palette::backgroundTop().resolved(scheme)},
+        {QStringLiteral("surface bottom"), Palette::backgroundBottom().resolved(scheme)},
+        {QStringLiteral("plain window"), Palette::windowBackground().resolved(scheme)},
+        {QStringLiteral("form group"), formGroupFill(scheme)},
+        {QStringLiteral("field"), form.color(QPalette::Base)},
+        {QStringLiteral("button"), form.color(QPalette::Button)},
+    };
+}
+
+// The strongest contrast any pixel of `label`, as rendered in `window`, has against the ground
+// beside the text (the label's top-left pixel): what the eye gets from its glyphs' stems.
+double renderedContrast(QWidget *window, QWidget *label)
+{
+    const QImage image = window->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QRect box(label->mapTo(window, QPoint(0, 0)) * ratio, label->size() * ratio);
+    const QColor ground = image.pixelColor(box.topLeft());
+    double best = 1;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x)
+            best = std::max(best, contrast(image.pixelColor(x, y), ground));
+    }
+    return best;
+}
+
+} // namespace
+
+class TextContrastTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tonesReadOnEveryGround_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::addColumn<AdaptiveColor>("tone");
+        QTest::addColumn<QString>("groundName");
+        QTest::addColumn<QColor>("ground");
+        const QList<std::pair<QString, AdaptiveColor>> tones{
+            {QStringLiteral("primary"), Palette::primaryLabel()},
+            {QStringLiteral("secondary"), Palette::secondaryLabel()},
+            {QStringLiteral("tertiary"), Palette::tertiaryLabel()},
+            // Quiet texts asked for fainter than the kit allows come out at the tertiary tone.
+            {QStringLiteral("faint text 0.2"), Palette::faintText(0.2, 0.2)},
+            {QStringLiteral("popover faint 0.25"), PopoverColors::faint(0.25, 0.5)},
+            {QStringLiteral("dimmed 40%"), Palette::readableText(Palette::tertiaryLabel().withOpacity(0.4))},
+            {QStringLiteral("orange text"), Palette::orangeText()},
+            {QStringLiteral("green text"), Palette::greenText()},
+            {QStringLiteral("red text"), Palette::redText()},
+            {QStringLiteral("accent text"), Palette::accentText()},
+        };
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            const QString schemeName =
+                scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
+            for (const auto &[toneName, tone] : tones) {
+                for (const auto &[groundName, ground] : grounds(scheme)) {
+                    QTest::addRow("%s %s on %s", qPrintable(schemeName), qPrintable(toneName),
+                                  qPrintable(groundName))
+                        << scheme << tone << groundName << ground;
+                }
+            }
+        }
+    }
+
+    void tonesReadOnEveryGround()
+    {
+        QFETCH(ColorScheme, scheme);
+        QFETCH(AdaptiveColor, tone);
+        QFETCH(QColor, ground);
+        const double ratio = contrast(tone.resolved(scheme), ground);
+        QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio, 'f', 2)));
+    }
+
+    // Each step of the hierarchy stays visibly apart from the next, in both schemes.
+    void hierarchyIsKept_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("light") << ColorScheme::light;
+        QTest::newRow("dark") << ColorScheme::dark;
+    }
+
+    void hierarchyIsKept()
+    {
+        QFETCH(ColorScheme, scheme);
+        const QColor ground = Palette::backgroundTop().resolved(scheme);
+        const double primary = contrast(Palette::primaryLabel().resolved(scheme), ground);
+        const double secondary = contrast(Palette::secondaryLabel().resolved(scheme), ground);
+        const double tertiary = contrast(Palette::tertiaryLabel().resolved(scheme), ground);
+        QVERIFY2(primary > secondary * 1.3, qPrintable(QStringLiteral("%1 %2").arg(primary).arg(secondary)));
+        QVERIFY2(secondary > tertiary * 1.15,
+                 qPrintable(QStringLiteral("%1 %2").arg(secondary).arg(tertiary)));
+    }
+
+    // The settings window's tint: text on it (a chosen weekday, a selection) reads, and the tint
+    // stands out from the window's ground at 3:1 or more where it marks a control that is on.
+    void settingsTint_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("light") << ColorScheme::light;
+        QTest::newRow("dark") << ColorScheme::dark;
+    }
+
+    void settingsTint()
+    {
+        QFETCH(ColorScheme, scheme);
+        const QPalette palette = settingsPalette(scheme);
+        const QColor tint = palette.color(QPalette::Highlight);
+        QCOMPARE(tint, Palette::settingsTint().resolved(scheme));
+        QVERIFY(contrast(palette.color(QPalette::HighlightedText), tint) >= 4.5);
+        if (scheme == ColorScheme::light) {
+            // The window's tint itself, as the window's description gives it.
+            QCOMPARE(tint, Palette::brandGreen());
+        } else {
+            QVERIFY(contrast(tint, Palette::backgroundTop().resolved(scheme)) >= 3.0);
+        }
+        // The dark variant keeps the same hue family: green is its strongest channel.
+        QVERIFY(tint.greenF() > tint.redF() && tint.greenF() > tint.blueF());
+    }
+
+    // A form's scroll-bar handle shows on the form's ground and on a section group.
+    void scrollBarHandleShows_data() { settingsTint_data(); }
+
+    void scrollBarHandleShows()
+    {
+        QFETCH(ColorScheme, scheme);
+        const QColor handle = ScrollBarLook::handleColor(scheme);
+        QVERIFY(contrast(handle, Palette::backgroundTop().resolved(scheme)) >= 3.0);
+        QVERIFY(contrast(handle, formGroupFill(scheme)) >= 3.0);
+    }
+
+    // Probes on a render: the Traffic pane without a key (the Mapbox row dimmed, its detail in the
+    // faintest tone) and its section footers, in both schemes.
+    void renderedTextsRead_data() { settingsTint_data(); }
+
+    void renderedTextsRead()
+    {
+        QFETCH(ColorScheme, scheme);
+        test::PreferencesFixture f;
+        f.makeModel();
+        QWidget window;
+        auto *environment = new ViewEnvironment(nullptr);
+        environment->setColorScheme(scheme);
+        ViewEnvironment::install(&window, environment);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *pane = new TrafficPane(*f.settings, f.model.get(), nullptr, &f.clock);
+        layout->addWidget(pane);
+        window.resize(560, 1000);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        pane->flush();
+        QCoreApplication::processEvents();
+
+        QList<QWidget *> probed{pane->mapboxRow()->detail(), pane->appleMapsRow()->detail()};
+        for (QWidget *footer : pane->findChildren<QWidget *>(QStringLiteral("sectionFooter"))) {
+            if (footer->isVisible())
+                probed.append(footer);
+        }
+        QVERIFY(probed.size() >= 4);
+        for (QWidget *label : std::as_const(probed)) {
+            const double ratio = renderedContrast(&window, label);
+            QVERIFY2(ratio >= 4.5,
+                     qPrintable(QStringLiteral("%1: %2").arg(label->accessibleName()).arg(ratio)));
+        }
+    }
+};
+
+QTEST_MAIN(TextContrastTest)
+#include "tst_textcontrast.moc"
