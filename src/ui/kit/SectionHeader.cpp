@@ -33,7 +33,7 @@ void SectionHeader::setTitle(const QString &title)
 QFont SectionHeader::headerFont(const QFont &base)
 {
     QFont font = base;
-    font.setPointSizeF(headerPoints * Typeface::qtPointsPerLayoutPoint);
+    font.setPointSizeF(headerPoints * Typeface::desktopTextScale() * Typeface::qtPointsPerLayoutPoint);
     font.setWeight(QFont::Bold);
     font.setKerning(true);
     return Typeface::tracked(font, headerTracking);

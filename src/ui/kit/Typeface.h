@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QString>
 
@@ -28,6 +29,18 @@ inline QFont font(double points, QFont::Weight weight = QFont::Normal)
     result.setWeight(weight);
     result.setKerning(true);
     return result;
+}
+
+// Form texts (forms and dialogs keep the desktop's font) are sized against the desktop's body text,
+// nominally 13 layout points: a desktop set to larger text grows every one of them, headers,
+// footers and values alike, by the factor its own text is larger. A smaller desktop text shrinks
+// none of them below its own size.
+inline constexpr double nominalDesktopPoints = 13;
+
+inline double desktopTextScale()
+{
+    const double desktop = QGuiApplication::font().pointSizeF();
+    return std::max(1.0, desktop / (nominalDesktopPoints * qtPointsPerLayoutPoint));
 }
 
 // The size a font was made with, in layout points.

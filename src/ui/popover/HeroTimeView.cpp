@@ -29,8 +29,8 @@ QSizeF measure(const HeaderHero &hero)
         return {};
     const QFontMetricsF value(valueFontOf(hero));
     const QFontMetricsF unit(unitFontOf(hero));
-    const double width = Typeface::fixedDigitsWidth(hero.text.value, valueFontOf(hero)) +
-                         PopoverHeaderMetrics::heroSpacing + unit.horizontalAdvance(hero.text.unit);
+    const double width = value.horizontalAdvance(hero.text.value) + PopoverHeaderMetrics::heroSpacing +
+                         unit.horizontalAdvance(hero.text.unit);
     // Both texts hang from the value's baseline; the taller descent sets the bottom.
     return {width, value.ascent() + std::max(value.descent(), unit.descent())};
 }
@@ -90,12 +90,15 @@ void HeroTimeView::paintHero(QPainter &painter, const HeaderHero &hero, double s
     painter.save();
     painter.setOpacity(valueOpacity);
     painter.setPen(hero.valueColor);
-    Typeface::drawFixedDigits(painter, QPointF(0, baseline + shift), hero.text.value, value);
+    // Proportional digits, as set: the hero is read, not compared digit by digit (only the island
+    // keeps its digits in equal cells).
+    painter.setFont(value);
+    painter.drawText(QPointF(0, baseline + shift), hero.text.value);
     painter.setOpacity(unitOpacity);
     painter.setFont(unitFontOf(hero));
     painter.setPen(hero.unitColor);
     painter.drawText(
-        QPointF(Typeface::fixedDigitsWidth(hero.text.value, value) + PopoverHeaderMetrics::heroSpacing,
+        QPointF(QFontMetricsF(value).horizontalAdvance(hero.text.value) + PopoverHeaderMetrics::heroSpacing,
                 baseline),
         hero.text.unit);
     painter.restore();
@@ -108,9 +111,10 @@ void HeroTimeView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (m_leaving && m_progress < 1) {
         // The unit stays put unless it changes too.
-        const bool unitChanges = m_leaving->text.unit != m_hero.text.unit ||
-                                 Typeface::fixedDigitsWidth(m_leaving->text.value, valueFontOf(*m_leaving)) !=
-                                     Typeface::fixedDigitsWidth(m_hero.text.value, valueFont());
+        const bool unitChanges =
+            m_leaving->text.unit != m_hero.text.unit ||
+            QFontMetricsF(valueFontOf(*m_leaving)).horizontalAdvance(m_leaving->text.value) !=
+                QFontMetricsF(valueFont()).horizontalAdvance(m_hero.text.value);
         const double travel = height() * 0.5;
         painter.setClipRect(rect());
         paintHero(painter, *m_leaving, -travel * m_progress, 1 - m_progress,

@@ -11,7 +11,7 @@ namespace tolvane {
 QFont formFont(const QFont &base, double points, QFont::Weight weight)
 {
     QFont font = base;
-    font.setPointSizeF(points * Typeface::qtPointsPerLayoutPoint);
+    font.setPointSizeF(points * Typeface::desktopTextScale() * Typeface::qtPointsPerLayoutPoint);
     font.setWeight(weight);
     return font;
 }

@@ -9,7 +9,8 @@ class QLabel;
 
 namespace tolvane {
 
-// The desktop's font at `points` layout points (device-independent pixels), as form texts are sized.
+// The desktop's font at `points` layout points (device-independent pixels) at the desktop's nominal
+// text size, grown with it, as form texts are sized.
 QFont formFont(const QFont &base, double points, QFont::Weight weight = QFont::Normal);
 
 // Gives `label` the text colour `color` in `scheme`.

@@ -18,7 +18,7 @@ constexpr double footerPoints = 11;
 QFont font(double points, QFont::Weight weight, const QFont &base)
 {
     QFont result = base;
-    result.setPointSizeF(points * Typeface::qtPointsPerLayoutPoint);
+    result.setPointSizeF(points * Typeface::desktopTextScale() * Typeface::qtPointsPerLayoutPoint);
     result.setWeight(weight);
     return result;
 }
@@ -28,10 +28,9 @@ QFont monospacedFont(double points)
     return font(points, QFont::Normal, QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
-const QFont &valueFont()
+QFont valueFont()
 {
-    static const QFont shared = font(look::valuePoints, QFont::Medium, QGuiApplication::font());
-    return shared;
+    return font(look::valuePoints, QFont::Medium, QGuiApplication::font());
 }
 
 QFont detailFont()
