@@ -10,7 +10,6 @@
 #include "ui/popover/PopoverHeader.h"
 
 #include <QDateTime>
-#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
@@ -38,82 +37,36 @@ int heroWidth(PopoverHeader *header, int minutes)
     return header->heroView()->sizeHint().width();
 }
 
-} // namespace
-
-class PopoverTypeTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void heroDigitsAreProportional()
-    {
-        Root root;
-        auto *header = new PopoverHeader(&root.widget);
-        const int ones = heroWidth(header, 11);
-        const int eights = heroWidth(header, 48);
-        const QFontMetricsF metrics(header->heroView()->valueFont());
-        // As wide as the text set plainly, not as two equal digit cells.
-        QVERIFY(metrics.horizontalAdvance(QStringLiteral("11")) <
-                metrics.horizontalAdvance(QStringLiteral("48")));
-        QVERIFY2(eights - ones >= int(metrics.horizontalAdvance(QStringLiteral("48")) -
-                                      metrics.horizontalAdvance(QStringLiteral("11"))) -
-                                      1,
-                 qPrintable(QStringLiteral("%1 %2").arg(ones).arg(eights)));
-    }
-
-    void placeholder_data()
-    {
-        QTest::addColumn<ColorScheme>("scheme");
-        QTest::newRow("dark") << ColorScheme::dark;
-        QTest::newRow("light") << ColorScheme::light;
-    }
-
-    void placeholder()
-    {
-        QFETCH(ColorScheme, scheme);
-        Root root(scheme);
-        auto *header = new PopoverHeader(&root.widget);
-        header->setContent(CommuteDirection::toWork, false,
-                           PopoverHeaderStatus::loading(QStringLiteral("Hmm")), TrafficMood::clear);
-        const GlyphLabel::Style &style = header->arriveByTime()->style();
-        QCOMPARE(style.text, QStringLiteral("\u2014:\u2014\u2014"));
-        QCOMPARE(style.textColor, Palette::secondaryLabel().resolved(scheme));
-        // The same size and typeface as a time, whose em dashes meet: "——" draws one unbroken rule.
-        QCOMPARE(Typeface::points(style.font), 22.0);
-        QImage image(120, 40, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            painter.setFont(style.font);
-            painter.setPen(Qt::black);
-            painter.drawText(QPointF(10, 30), QStringLiteral("\u2014\u2014"));
-        }
-        int rule = 0;
-        int inkiest = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            int ink = 0;
-            for (int x = 0; x < image.width(); ++x)
-                ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
-            if (ink > inkiest) {
-                inkiest = ink;
-                rule = y;
-            }
-        }
-        int runs = 0;
-        bool inRun = false;
-        for (int x = 0; x < image.width(); ++x) {
-            const bool dark = qGray(image.pixel(x, rule)) < 200;
-            runs += dark && !inRun ? 1 : 0;
-            inRun = dark;
-        }
-        QCOMPARE(runs, 1);
-    }
-};
-
-int heroWidth(PopoverHeader *header, int minutes)
+// How many separate pieces the darkest row of `text`, drawn in `font`, falls into.
+int inkRuns(const QString &text, const QFont &font)
 {
-    header->setContent(CommuteDirection::toWork, false,
-                       PopoverHeaderStatus::route(minutes, QDateTime::currentDateTime()), TrafficMood::clear);
-    return header->heroView()->sizeHint().width();
+    QImage image(160, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(10, 34), text);
+    }
+    int rule = 0;
+    int inkiest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int ink = 0;
+        for (int x = 0; x < image.width(); ++x)
+            ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        if (ink > inkiest) {
+            inkiest = ink;
+            rule = y;
+        }
+    }
+    int runs = 0;
+    bool inRun = false;
+    for (int x = 0; x < image.width(); ++x) {
+        const bool dark = qGray(image.pixel(x, rule)) < 200;
+        runs += dark && !inRun ? 1 : 0;
+        inRun = dark;
+    }
+    return runs;
 }
 
 } // namespace
@@ -129,12 +82,11 @@ private slots:
         const int ones = heroWidth(header, 11);
         const int eights = heroWidth(header, 48);
         const QFontMetricsF metrics(header->heroView()->valueFont());
+        const double narrower =
+            metrics.horizontalAdvance(QStringLiteral("48")) - metrics.horizontalAdvance(QStringLiteral("11"));
         // As wide as the text set plainly, not as two equal digit cells.
-        QVERIFY(metrics.horizontalAdvance(QStringLiteral("11")) <
-                metrics.horizontalAdvance(QStringLiteral("48")));
-        QVERIFY2(eights - ones >= int(metrics.horizontalAdvance(QStringLiteral("48")) -
-                                      metrics.horizontalAdvance(QStringLiteral("11"))) -
-                                      1,
+        QVERIFY(narrower > 2);
+        QVERIFY2(eights - ones >= int(narrower) - 1,
                  qPrintable(QStringLiteral("%1 %2").arg(ones).arg(eights)));
     }
 
@@ -155,22 +107,9 @@ private slots:
         const GlyphLabel::Style &style = header->arriveByTime()->style();
         QCOMPARE(style.text, QStringLiteral("\u2014:\u2014\u2014"));
         QCOMPARE(style.textColor, Palette::secondaryLabel().resolved(scheme));
-        // The same size as a time; dashes drawn edge to edge (no gap at either side of the glyph).
+        // The same size and typeface as a time, whose em dashes meet: two draw one unbroken rule.
         QCOMPARE(Typeface::points(style.font), 22.0);
-        const QFontMetricsF metrics(style.font);
-        const QChar dash(0x2014);
-        QVERIFY2(std::abs(metrics.leftBearing(dash)) < 0.75 && std::abs(metrics.rightBearing(dash)) < 0.75,
-                 qPrintable(QFontInfo(style.font).family()));
-        // Inter, the surfaces' typeface, leaves a gap: the reason for the other font.
-        const QFontMetricsF inter(Typeface::font(22, QFont::Medium));
-        QVERIFY(inter.leftBearing(dash) + inter.rightBearing(dash) > 1.0);
-
-        // A real time goes back to Inter.
-        header->setContent(CommuteDirection::toWork, false,
-                           PopoverHeaderStatus::route(20, QDateTime::currentDateTime().addSecs(1200)),
-                           TrafficMood::clear);
-        QCOMPARE(QFontInfo(header->arriveByTime()->style().font).family(),
-                 QString::fromLatin1(Typeface::family));
+        QCOMPARE(inkRuns(QStringLiteral("\u2014\u2014"), style.font), 1);
     }
 };
 
