@@ -146,8 +146,10 @@ private slots:
     {
         FeedbackFormFixture fixture(503);
         FeedbackForm &form = fixture.form();
-        Shown shown(&form, form.sizeHint());
-        QVERIFY(shown.ready());
+        // The fixture owns the form: it is its own window here.
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         form.findChild<QCheckBox *>()->setChecked(false);
         auto *message = form.findChild<QPlainTextEdit *>();
         message->setFocus();
