@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tolvane {
 
 namespace {
@@ -37,6 +39,21 @@ public:
     }
 };
 
+// Up or down only, as little as brings the whole control (and room for its ring) into view; the
+// form never scrolls sideways.
+void scrollIntoView(QScrollArea *form, QWidget *content, QWidget *control)
+{
+    const int top = control->mapTo(content, QPoint(0, 0)).y() - look::focusMargin;
+    const int bottom = top + control->height() + 2 * look::focusMargin;
+    QScrollBar *bar = form->verticalScrollBar();
+    const int shownTop = bar->value();
+    const int shownBottom = shownTop + form->viewport()->height();
+    if (top < shownTop)
+        bar->setValue(top);
+    else if (bottom > shownBottom)
+        bar->setValue(std::min(top, bottom - form->viewport()->height()));
+}
+
 } // namespace
 
 SettingsPaneForm::SettingsPaneForm(QWidget *parent) : QScrollArea(parent)
@@ -61,7 +78,7 @@ SettingsPaneForm::SettingsPaneForm(QWidget *parent) : QScrollArea(parent)
     connect(m_tabOrder, &QTimer::timeout, this, [this] { ReadingOrder::apply(m_content); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && m_content->isAncestorOf(now))
-            ensureWidgetVisible(now, 0, look::focusMargin);
+            scrollIntoView(this, m_content, now);
     });
     viewport()->setAutoFillBackground(true);
     m_content->setAutoFillBackground(true);
