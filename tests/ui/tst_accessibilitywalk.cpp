@@ -250,7 +250,7 @@ private slots:
         // The theme picker is one stop (its segments answer the arrow keys).
         QTest::newRow("General") << SettingsPane::general
                                  << QStringList{"System",         "Show in the notch", "Show icon in taskbar",
-                                                "Start at login", "Developer Mode",    "Receive beta updates",
+                                                "Start at login", "Developer Mode",
                                                 "Send Feedback…"};
         QTest::newRow("Traffic") << SettingsPane::traffic
                                  << QStringList{"Add API Key…", "Auto", "Measure Again",

@@ -242,7 +242,7 @@ private slots:
         QFETCH(QString, button);
         const LocationAccessModel model = presentLocationAccess(status);
         QCOMPARE(model.statusText, text);
-        QCOMPARE(model.dot, green ? AdaptiveColor::fixed(Palette::brandGreen()) : Palette::secondaryLabel());
+        QCOMPARE(model.dot, green ? Palette::greenText() : Palette::secondaryLabel());
         QCOMPARE(model.action, action);
         QCOMPARE(model.actionTitle, button);
 

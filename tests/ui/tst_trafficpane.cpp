@@ -186,7 +186,7 @@ private slots:
             QCOMPARE(mapbox->mark()->text(), QString());
         } else if (mapboxMark == QStringLiteral("rejected")) {
             QCOMPARE(mapbox->mark()->text(), TrafficText::keyRejected);
-            QCOMPARE(mapbox->mark()->style().textColor, Palette::orange().light);
+            QCOMPARE(mapbox->mark()->style().textColor, Palette::orangeText().light);
         }
 
         QCOMPARE(apple->badge()->symbol(), QStringLiteral("map.fill"));

@@ -243,6 +243,13 @@ void PopoverView::resizeEvent(QResizeEvent *event)
     measure();
 }
 
+void PopoverView::mousePressEvent(QMouseEvent *event)
+{
+    // A click puts the keyboard aside: rings show again only once the user tabs.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
+    EnvironmentWidget::mousePressEvent(event);
+}
+
 void PopoverView::setPanelFrame(PanelLook::Frame frame)
 {
     if (frame == m_panelFrame)

@@ -88,6 +88,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void paintGround(QPainter &painter, const QPainterPath &all, ColorScheme scheme);
     void resizeEvent(QResizeEvent *event) override;
 

@@ -2,6 +2,7 @@
 
 #include "platform/system/RunEnvironment.h"
 
+#include <QLayout>
 #include <QTimer>
 
 #include <cmath>
@@ -35,8 +36,9 @@ void PopoverWindowFitter::fit(double height)
         return;
     const QRect frame = window->frameGeometry();
     const double chrome = frame.height() - window->geometry().height();
-    // Room the window keeps around the content (a panel's shadow).
-    const int around = window->height() - m_content->height();
+    // Room the window's layout keeps around the content (a panel's shadow).
+    const QMargins margins = window->layout() ? window->layout()->contentsMargins() : QMargins();
+    const int around = margins.top() + margins.bottom();
     const double target = height + around + chrome;
     if (std::abs(frame.height() - target) <= 1)
         return;
