@@ -90,6 +90,10 @@ private slots:
                 QWidget *pane = make();
                 layout->addWidget(pane);
                 window.resize(kPaneWidth, 100);
+                // The window holds the focus, as one the user clicked into: a field that took it
+                // would start a look-up when left, and the sheet would show that look-up instead.
+                window.setFocusPolicy(Qt::StrongFocus);
+                window.setFocus();
                 window.show();
                 QVERIFY(QTest::qWaitForWindowExposed(&window));
                 QCoreApplication::processEvents();

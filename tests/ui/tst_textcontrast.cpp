@@ -12,6 +12,7 @@
 #include "ui/popover/PopoverColors.h"
 #include "ui/preferences/FormLabel.h"
 #include "ui/preferences/ProviderRow.h"
+#include "ui/preferences/RoutesPane.h"
 #include "ui/preferences/TrafficPane.h"
 
 #include <QVBoxLayout>
@@ -222,6 +223,39 @@ private slots:
             QVERIFY2(ratio >= 4.5,
                      qPrintable(QStringLiteral("%1: %2").arg(label->accessibleName()).arg(ratio)));
         }
+    }
+    // The failure written under an address row, in the orange of warnings.
+    void lookUpFailureReads_data() { settingsTint_data(); }
+
+    void lookUpFailureReads()
+    {
+        QFETCH(ColorScheme, scheme);
+        test::PreferencesFixture f;
+        f.geocodingServer.setRoute(QStringLiteral("/search"),
+                                   test::LocalHttpServer::Response::text("slow down", 429));
+        PreferencesViewModel &model = f.makeModel();
+        f.settings->setHomeAddress(QStringLiteral("1 Peachtree St NW, Atlanta"));
+        model.geocode(SettingsStore::AddressKind::home);
+        QTRY_VERIFY(model.homeGeocodingError().has_value());
+        QWidget window;
+        auto *environment = new ViewEnvironment(nullptr);
+        environment->setColorScheme(scheme);
+        ViewEnvironment::install(&window, environment);
+        window.setFocusPolicy(Qt::StrongFocus);
+        window.setFocus();
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *pane = new RoutesPane(*f.settings, &model, nullptr);
+        layout->addWidget(pane);
+        window.resize(560, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        auto *message = pane->findChild<QLabel *>(QStringLiteral("homeMessage"));
+        QVERIFY(message);
+        QVERIFY(message->isVisible());
+        const double ratio = renderedContrast(&window, message);
+        QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
     }
 };
 

@@ -514,7 +514,7 @@ private slots:
         if (failing) {
             QCOMPARE(footer->symbol, TrafficStatusFormat::errorIcon(input.lastErrorKind));
             QCOMPARE(footer->help, TrafficStatusFormat::errorHelp(input.lastErrorKind));
-            QCOMPARE(footer->labelColor, Palette::orange().light);
+            QCOMPARE(footer->labelColor, Palette::orangeText().light);
         } else {
             QVERIFY(footer->symbol.isEmpty());
             QVERIFY(footer->help.isEmpty());

@@ -61,7 +61,8 @@ std::optional<SummaryFooterModel> presentFooter(const MapSummaryCardInput &input
         footer.labelColor = Palette::tertiaryLabel().resolved(scheme);
         return footer;
     }
-    const QColor orange = Palette::orange().resolved(scheme);
+    // The text tone of the warning orange: the plain hue reads at about 2:1 on the light card.
+    const QColor orange = Palette::orangeText().resolved(scheme);
     footer.isFailing = true;
     footer.symbol = TrafficStatusFormat::errorIcon(input.lastErrorKind);
     footer.label = TrafficStatusFormat::errorLabel(input.lastErrorKind);

@@ -219,7 +219,7 @@ QWidget *RoutesPane::makeAddressRow(AddressKind kind, const QString &label)
     controls->addWidget(address.locate);
     lines->addLayout(controls);
 
-    auto *message = new FormLabel(QString(), Palette::orange(), container);
+    auto *message = new FormLabel(QString(), Palette::orangeText(), container);
     message->setObjectName(name + QStringLiteral("Message"));
     message->setFont(SettingsStyle::valueFont());
     message->setWordWrap(true);
