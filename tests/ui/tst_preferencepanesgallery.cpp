@@ -79,6 +79,10 @@ private slots:
                 QWidget *pane = make();
                 layout->addWidget(pane);
                 window.resize(kPaneWidth, 100);
+                // The window holds the focus, as one the user clicked into: an address field that
+                // took it would start a look-up when left, and the sheet would show that look-up.
+                window.setFocusPolicy(Qt::StrongFocus);
+                window.setFocus();
                 window.show();
                 QVERIFY(QTest::qWaitForWindowExposed(&window));
                 QCoreApplication::processEvents();
