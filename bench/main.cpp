@@ -7,17 +7,21 @@
 //                        the widget stamp, as CPU time of the main thread, with the morning window
 //                        filled to 60-120 samples (one refresh a minute). Reference:
 //                        QJsonDocument::fromJson of the same answer and a walk over every value.
+//   refresh writes       per refresh inside a window: the file writer's CPU against the main
+//                        thread's, the whole process's against the main thread's, and the writer's
+//                        wake-ups (each synchronised file is at least one), on the disk of the
+//                        build folder.
 //   snapshot commit      the recorder taking one sample until its file is on disk, and the part of
 //                        it the main thread waits for. Reference: QSaveFile of the same bytes.
 //   polyline decode      Polyline6::decode of the answer's line. Reference: a minimal decoding loop.
 //   anonymous memory     a child process after one refresh over HTTP from an in-process server
 //                        (/proc/self/smaps_rollup). Reference: a child that is a bare
 //                        QCoreApplication fetching the same answer with QNetworkAccessManager.
-//   heap                 in-use heap of a child after 10,000 refreshes against after 100, the
-//                        clock moving a minute per refresh (a week of windows), once refreshes
-//                        have filled the log store to its cap, as in a program that has run a while.
+//   heap                 in-use heap of a child after 10,000 refreshes against after 100 from its
+//                        start, the clock moving a minute per refresh (a week of windows): what
+//                        the program keeps as it runs (its log above all) must level off.
 //
-// Usage: tolvane-bench [--fixture <answer.json>] [--only refresh|snapshot|polyline|memory|heap]
+// Usage: tolvane-bench [--fixture <answer.json>] [--only refresh|writes|snapshot|polyline|memory|heap]
 
 #include "BenchEngine.h"
 #include "Measure.h"
@@ -25,13 +29,13 @@
 #include "engine/CommuteHistoryStore.h"
 #include "model/CommuteWidgetKind.h"
 #include "platform/net/HttpClient.h"
-#include "platform/system/LogStore.h"
 #include "providers/MapboxDirectionsProvider.h"
 #include "providers/Polyline6.h"
 
 #include <QCoreApplication>
 #include <QCoroCore>
 #include <QCoroNetworkReply>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,6 +50,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 using namespace tolvane;
 using namespace tolvane::bench;
@@ -215,6 +220,75 @@ void refreshFigure(const QByteArray &body)
     printFigure("  its decoding alone", decoding, reference, kMicroseconds, 1.5);
 }
 
+// The file writer's thread, found by its name (the tail of the shared file queue's label).
+QString writerTask()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed().endsWith("Tolvane.files"))
+            return tasks.filePath(tid);
+    }
+    return {};
+}
+
+// CPU time a thread of this process has run, in nanoseconds (the scheduler's own account).
+double taskCpuNs(const QString &task)
+{
+    QFile file(task + QStringLiteral("/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
+// How often a thread of this process went to sleep of its own accord (waited for work or the disk).
+double taskWakeUps(const QString &task)
+{
+    QFile file(task + QStringLiteral("/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(24).trimmed().toDouble();
+    }
+    return 0;
+}
+
+// What a refresh inside a window costs each thread: the main thread's CPU, and the file writer's
+// CPU and wake-ups for the snapshot and the widget stamp, on the disk the program writes to.
+void writesFigure(const QByteArray &body)
+{
+    QTemporaryDir dir(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("writes-XXXXXX")));
+    BenchEngine engine(dir.path(), body);
+    for (int i = 0; i < 60; ++i)
+        engine.refresh();
+    engine.flushWrites();
+    const QString writer = writerTask();
+    if (writer.isEmpty())
+        qFatal("no file writer thread");
+    Series mainCpu, writerCpu, processCpu, wakeUps;
+    for (int round = 0; round < 60; ++round) {
+        const double main0 = threadCpuNs(), writer0 = taskCpuNs(writer), process0 = processCpuNs();
+        const double wakeUps0 = taskWakeUps(writer);
+        const double mainDone = [&] {
+            engine.refresh();
+            return threadCpuNs();
+        }();
+        // Waited out by sleeping, not by a flush: a flush would hand the writer one more piece of work.
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        mainCpu.add(mainDone - main0);
+        writerCpu.add(taskCpuNs(writer) - writer0);
+        processCpu.add(processCpuNs() - process0);
+        wakeUps.add(taskWakeUps(writer) - wakeUps0);
+        engine.flushWrites();
+    }
+    printFigure("refresh: file writer CPU / main", writerCpu, mainCpu, kMicroseconds, 1.0);
+    printFigure("refresh: whole process CPU / main", processCpu, mainCpu, kMicroseconds, 2.0);
+    std::printf("%-34s %10.1f / %10.1f per refresh (aim: one)\n", "refresh: file writer wake-ups",
+                wakeUps.min(), wakeUps.median());
+    std::fflush(stdout);
+}
+
 void snapshotFigure(const QByteArray &body)
 {
     QTemporaryDir dir;
@@ -312,10 +386,11 @@ void heapFigure(const QString &fixture)
         heap.insert(parts.value(0).toInt(), parts.value(1).toDouble());
     }
     const double at100 = heap.value(100), at5000 = heap.value(5000), at10000 = heap.value(10000);
+    const double ratio = at10000 / at100;
     std::printf("%-34s %10.1f kB after 100, %10.1f kB after 5,000, %10.1f kB after 10,000  ratio %5.2fx "
-                "(aim: flat), %+.1f bytes per refresh over the last 5,000\n",
-                "heap in use (after warm-up)", at100 / 1024, at5000 / 1024, at10000 / 1024, at10000 / at100,
-                (at10000 - at5000) / 5000);
+                "(aim <= 1.5x) %s, %+.1f bytes per refresh over the last 5,000\n",
+                "heap in use from start", at100 / 1024, at5000 / 1024, at10000 / 1024, ratio,
+                ratio <= 1.5 ? "ok" : "MISSED", (at10000 - at5000) / 5000);
 }
 
 // MARK: children
@@ -365,14 +440,7 @@ int childHeap(const QByteArray &body)
                           ? QStringLiteral("/dev/shm/tolvane-bench-XXXXXX")
                           : QString());
     BenchEngine engine(dir.path(), body);
-    // The log store keeps its newest lines up to a cap; until it is full it grows by design. It is
-    // filled by refreshes first, as in a program that has run for a while.
-    while (LogStore::shared().entries().size() < LogStore::kDefaultMaxEntries) {
-        for (int j = 0; j < 500; ++j) {
-            if (!engine.refresh())
-                return 1;
-        }
-    }
+    // From a fresh start: whatever the program keeps as it runs (the log store above all) counts.
     for (int i = 1; i <= 10'000; ++i) {
         if (!engine.refresh())
             return 1;
@@ -423,6 +491,8 @@ int main(int argc, char **argv)
     const auto wanted = [&](const char *figure) { return only.isEmpty() || only == QLatin1String(figure); };
     if (wanted("refresh"))
         refreshFigure(body);
+    if (wanted("writes"))
+        writesFigure(body);
     if (wanted("snapshot"))
         snapshotFigure(body);
     if (wanted("polyline"))
