@@ -13,6 +13,8 @@
 
 using namespace tolvane;
 
+Q_DECLARE_METATYPE(tolvane::FileSync)
+
 namespace {
 
 constexpr QFile::Permissions kGroupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
@@ -112,8 +114,17 @@ private slots:
         QCOMPARE(AppGroupContainer::path(), std::nullopt);
     }
 
+    // Synced or not, a write replaces the file whole, owner-only, and leaves no copy behind.
+    void privateWritesReplaceAtomicallyWithOwnerOnlyMode_data()
+    {
+        QTest::addColumn<FileSync>("sync");
+        QTest::newRow("synced") << FileSync::synced;
+        QTest::newRow("unsynced") << FileSync::unsynced;
+    }
+
     void privateWritesReplaceAtomicallyWithOwnerOnlyMode()
     {
+        QFETCH(FileSync, sync);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("out.bin"));
         {
@@ -123,7 +134,7 @@ private slots:
             f.setPermissions(f.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther);
         }
         const mode_t previous = umask(0);
-        const auto written = writePrivateFileAtomically(file, "new");
+        const auto written = writePrivateFileAtomically(file, "new", sync);
         umask(previous);
         QVERIFY(written.has_value());
         QCOMPARE(readAll(file), QByteArray("new"));
@@ -133,8 +144,11 @@ private slots:
                  QStringList{QStringLiteral("out.bin")});
     }
 
+    void failedWriteLeavesTheOldFile_data() { privateWritesReplaceAtomicallyWithOwnerOnlyMode_data(); }
+
     void failedWriteLeavesTheOldFile()
     {
+        QFETCH(FileSync, sync);
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("locked"));
         QVERIFY(QDir().mkdir(folder));
@@ -147,12 +161,46 @@ private slots:
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         if (QFileInfo(folder).isWritable())
             QSKIP("running with rights that ignore folder permissions");
-        const auto written = writePrivateFileAtomically(file, "new");
+        const auto written = writePrivateFileAtomically(file, "new", sync);
         QFile::setPermissions(folder,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(!written.has_value());
         QVERIFY(written.error() != 0);
         QCOMPARE(readAll(file), QByteArray("old"));
+    }
+
+    // A file is read whole up to its cap, whatever its size; one byte over the cap, a folder or a
+    // missing file gives nothing.
+    void readWholeFileUpToItsCap_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("empty") << qint64(0) << qint64(16) << true;
+        QTest::newRow("small under a large cap") << qint64(1500) << qint64(16 * 1024 * 1024) << true;
+        QTest::newRow("exactly the cap") << qint64(4096) << qint64(4096) << true;
+        QTest::newRow("one byte over") << qint64(4097) << qint64(4096) << false;
+        QTest::newRow("longer than one read") << qint64(300'000) << qint64(1'000'000) << true;
+        QTest::newRow("empty with no room") << qint64(0) << qint64(0) << true;
+    }
+
+    void readWholeFileUpToItsCap()
+    {
+        QFETCH(qint64, size);
+        QFETCH(qint64, cap);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("in.bin"));
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qint64 i = 0; i < size; ++i)
+            bytes[i] = char('a' + i % 26);
+        QVERIFY(writePrivateFileAtomically(file, bytes).has_value());
+        const std::optional<QByteArray> got = readWholeFile(file, cap);
+        QCOMPARE(got.has_value(), read);
+        if (read)
+            QCOMPARE(*got, bytes);
+        QCOMPARE(readWholeFile(dir.path(), cap), std::nullopt);
+        QCOMPARE(readWholeFile(dir.filePath(QStringLiteral("missing")), cap), std::nullopt);
     }
 };
 

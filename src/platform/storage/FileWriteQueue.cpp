@@ -28,10 +28,10 @@ FileWriteQueue &FileWriteQueue::shared()
     return queue;
 }
 
-void FileWriteQueue::write(QString path, QByteArray bytes, Completion done)
+void FileWriteQueue::write(QString path, QByteArray bytes, Completion done, FileSync sync)
 {
-    m_queue.async([path = std::move(path), bytes = std::move(bytes), done = std::move(done)] {
-        const std::expected<void, int> result = writePrivateFileAtomically(path, bytes);
+    m_queue.async([path = std::move(path), bytes = std::move(bytes), done = std::move(done), sync] {
+        const std::expected<void, int> result = writePrivateFileAtomically(path, bytes, sync);
         if (done)
             done(result);
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async/SerialQueue.h"
+#include "platform/storage/PrivateFiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,8 +29,8 @@ public:
     static FileWriteQueue &shared();
 
     // Queues the replacement of `path` by `bytes` and returns at once. `done` runs on the worker
-    // thread after the write.
-    void write(QString path, QByteArray bytes, Completion done = {});
+    // thread after the write. An unsynced write does not wait for the disk (see FileSync).
+    void write(QString path, QByteArray bytes, Completion done = {}, FileSync sync = FileSync::synced);
 
     // Queues other work that ends in a file (preparing its bytes, then writing them) in the same order.
     void run(std::function<void()> work);

@@ -69,10 +69,47 @@ bool ensurePrivateDirectory(const QString &path)
     return QFileInfo(absolute).isDir();
 }
 
-std::expected<void, int> writePrivateFileAtomically(const QString &path, const QByteArray &bytes)
+namespace {
+
+// The unsynced atomic write: a new owner-only file beside the old one ("<name>.XXXXXX", as the
+// synced write's copies are named), renamed over it.
+std::expected<void, int> writeUnsynced(const QString &path, const QByteArray &bytes)
+{
+    QByteArray copy = QFile::encodeName(QFileInfo(path).absoluteFilePath()) + ".XXXXXX";
+    const int fd = ::mkostemp(copy.data(), O_CLOEXEC); // mode 0600
+    if (fd < 0)
+        return std::unexpected(int(QFileDevice::OpenError));
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool closed = ::close(fd) == 0;
+    if (written != bytes.size() || !closed) {
+        ::unlink(copy.constData());
+        return std::unexpected(int(QFileDevice::WriteError));
+    }
+    if (::rename(copy.constData(), QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData()) != 0) {
+        ::unlink(copy.constData());
+        return std::unexpected(int(QFileDevice::RenameError));
+    }
+    return {};
+}
+
+} // namespace
+
+std::expected<void, int> writePrivateFileAtomically(const QString &path, const QByteArray &bytes,
+                                                    FileSync sync)
 {
     if (!ensurePrivateDirectory(QFileInfo(path).absolutePath()))
         return std::unexpected(int(QFileDevice::OpenError));
+    if (sync == FileSync::unsynced)
+        return writeUnsynced(path, bytes);
+    // QSaveFile flushes the new file to the disk before it renames it over the old one.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return std::unexpected(int(file.error()));

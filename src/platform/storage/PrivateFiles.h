@@ -15,13 +15,21 @@ namespace tolvane {
 // wider for a moment; existing folders keep their mode). True when the folder exists afterwards.
 bool ensurePrivateDirectory(const QString &path);
 
+// Whether an atomic write waits until its bytes are on the disk before it replaces the old file.
+// Without the wait a crash of the machine right after the write may leave the old file or an empty
+// one in its place (never a part of the new one): only for files whose loss costs nothing worth a
+// disk flush, such as a request to reload that the next request repeats.
+enum class FileSync { synced, unsynced };
+
 // Replaces the file at `path` with `bytes` atomically (the old file stays whole when anything
 // fails), mode 0600 from the start where the file system keeps modes, creating its folder as
 // `ensurePrivateDirectory` does.
 // The error is the QFileDevice::FileError code of the failing step.
-std::expected<void, int> writePrivateFileAtomically(const QString &path, const QByteArray &bytes);
+std::expected<void, int> writePrivateFileAtomically(const QString &path, const QByteArray &bytes,
+                                                    FileSync sync = FileSync::synced);
 
-// Reads the whole file when it exists, is a regular file and is at most `maxBytes` long.
+// Reads the whole file when it exists, is a regular file and is at most `maxBytes` long. Memory
+// follows the file's size, not the cap.
 std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxBytes);
 
 // Removes the temporary copies ("<name>.XXXXXX", six letters or digits) that an atomic write of

@@ -29,8 +29,12 @@ void StampFileWidgetCenter::reloadTimelines(const QString &kind)
     // folder change caused by something else.
     const QByteArray token =
         QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '-' + QByteArray::number(++m_sequence);
-    // On the shared file queue, so the stamp lands after the files written before the request.
-    FileWriteQueue::shared().write(QDir(*m_containerDir).filePath(widgetReloadStampFileName(kind)), token);
+    // On the shared file queue, so the stamp lands after the files written before the request (the
+    // snapshot it announces is on the disk by then). Not flushed to the disk itself: a stamp lost to
+    // a crash of the machine costs one reload, which the next request makes anyway, and each refresh
+    // then waits for the disk once, not twice.
+    FileWriteQueue::shared().write(QDir(*m_containerDir).filePath(widgetReloadStampFileName(kind)), token, {},
+                                   FileSync::unsynced);
 }
 
 std::expected<QList<WidgetPlacement>, Error> StampFileWidgetCenter::currentConfigurations() const

@@ -30,8 +30,9 @@ public:
 };
 
 // Replaces the kind's stamp file in the container atomically with a new token, on the shared file
-// queue (after every file queued before); the widget program notices the replaced file through
-// its folder watch. Failures are silent: a missed reload only delays the widget until the next one.
+// queue (after every file queued before), without waiting for the disk; the widget program notices
+// the replaced file through its folder watch. Failures are silent: a missed reload only delays the
+// widget until the next one.
 class StampFileWidgetCenter : public WidgetCenter {
 public:
     // Without a container folder every request is dropped.
