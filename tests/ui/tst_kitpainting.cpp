@@ -1,5 +1,6 @@
 #include "ui/kit/Painting.h"
 #include "ui/kit/RenderWidget.h"
+#include "ui/kit/SoftImages.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -126,6 +127,46 @@ private slots:
         }
         QVERIFY(alphaAt(image, 35, 35) > 200);
         QCOMPARE(alphaAt(image, 15, 15), 0);
+    }
+
+    // A shadow painted again, elsewhere at the same sub-pixel position or fading, reuses its blur and
+    // looks the same; another colour, radius or sub-pixel position is blurred anew.
+    void shadowsAreBlurredOncePerShapeAndColour()
+    {
+        QPainterPath box;
+        box.addRect(QRectF(10.25, 10.25, 12, 8));
+        const auto paint = [&](QPointF at, const QColor &color, double radius) {
+            QImage image = transparentImage(80, 60);
+            QPainter painter(&image);
+            Painting::drawShadow(painter, box.translated(at), color, radius);
+            return image;
+        };
+        const Painting::SoftImageCounts start = Painting::softImageCounts();
+        const auto made = [&] { return Painting::softImageCounts().made - start.made; };
+        const auto reused = [&] { return Painting::softImageCounts().reused - start.reused; };
+
+        const QImage first = paint({0, 0}, QColor(10, 20, 30), 3);
+        const QImage moved = paint({30, 20}, QColor(10, 20, 30), 3);
+        QCOMPARE(made(), 1);
+        QCOMPARE(reused(), 1);
+        QCOMPARE(moved.copy(30, 20, 50, 40), first.copy(0, 0, 50, 40));
+        QVERIFY(alphaAt(first, 16, 14) > 200);
+
+        const QImage faded = paint({0, 0}, QColor(10, 20, 30, 128), 3);
+        QCOMPARE(made(), 1);
+        for (const QPoint probe : {QPoint(16, 14), QPoint(8, 14), QPoint(5, 5)})
+            QVERIFY2(std::abs(alphaAt(faded, probe.x(), probe.y()) -
+                              alphaAt(first, probe.x(), probe.y()) / 2) <= 1,
+                     qPrintable(QStringLiteral("%1 %2")
+                                    .arg(alphaAt(faded, probe.x(), probe.y()))
+                                    .arg(alphaAt(first, probe.x(), probe.y()))));
+
+        paint({0, 0}, QColor(200, 20, 30), 3);
+        QCOMPARE(made(), 2);
+        paint({0, 0}, QColor(10, 20, 30), 5);
+        QCOMPARE(made(), 3);
+        paint({0.5, 0}, QColor(10, 20, 30), 3);
+        QCOMPARE(made(), 4);
     }
 
     void blurKeepsTheInk()

@@ -12,7 +12,9 @@
 #include "ui/kit/Animation.h"
 #include "ui/kit/Design.h"
 #include "ui/kit/DevDesignOverrides.h"
+#include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/SoftImages.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/popover/MapToggle.h"
 #include "ui/popover/RouteListView.h"
@@ -230,6 +232,30 @@ private slots:
         QCOMPARE(plain.viewOpacity, 0.5);
         QCOMPARE(plain.revealDelayMs, 150);
         QVERIFY(plain.showsIncidentDiamond);
+    }
+
+    // The emphasised line's glow and its dots' shadows are blurred on its first paint only: the
+    // reveal's frames and later paints, here or at another whole-pixel place, reuse them.
+    void glowAndShadowsAreBlurredOnce()
+    {
+        const StylizedRouteLineModel model = presentStylizedRouteLine(route(QStringLiteral("A1"), 1800), true,
+                                                                      TrafficMood::heavy, ColorScheme::dark);
+        QVERIFY(model.glow);
+        QImage image(260, 40, QImage::Format_ARGB32_Premultiplied);
+        const auto paint = [&](double progress, const QRectF &frame) {
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            StylizedRouteLineView::paint(painter, model, frame, progress, 1.0);
+        };
+        paint(1, QRectF(6, 10, 203.5, 14));
+        const QImage whole = image.copy();
+        const qint64 made = Painting::softImageCounts().made;
+        for (double progress = 0.1; progress < 1; progress += 0.1)
+            paint(progress, QRectF(6, 10, 203.5, 14));
+        paint(1, QRectF(40, 20, 203.5, 14));
+        QCOMPARE(Painting::softImageCounts().made, made);
+        paint(1, QRectF(6, 10, 203.5, 14));
+        QCOMPARE(image, whole);
     }
 
     // Equal slices, each blending into the next, half a point of overlap; the last is solid.

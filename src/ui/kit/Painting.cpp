@@ -1,11 +1,14 @@
 #include "ui/kit/Painting.h"
+#include "ui/kit/SoftImages.h"
 
+#include <QCache>
 #include <QLinearGradient>
 #include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace tolvane::Painting {
@@ -215,6 +218,80 @@ QImage blurred(const QImage &image, double radius)
     return result;
 }
 
+namespace {
+
+// Enough for the island's shadow, the popover's panels and glows at twice the pixel density, with
+// room to spare for a second colour scheme.
+constexpr qsizetype kSoftImageCacheBytes = 6 * 1024 * 1024;
+
+struct SoftImageCache {
+    std::mutex mutex;
+    QCache<QByteArray, QImage> images{kSoftImageCacheBytes};
+    SoftImageCounts counts;
+};
+
+SoftImageCache &softImageCache()
+{
+    static SoftImageCache cache;
+    return cache;
+}
+
+template <typename T> void appendRaw(QByteArray &key, T value)
+{
+    key.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+} // namespace
+
+QImage cachedSoftImage(const QByteArray &key, const std::function<QImage()> &make)
+{
+    SoftImageCache &cache = softImageCache();
+    {
+        std::lock_guard lock(cache.mutex);
+        if (const QImage *kept = cache.images.object(key)) {
+            ++cache.counts.reused;
+            return *kept;
+        }
+    }
+    // Made outside the lock: another thread's paint need not wait for this blur.
+    const QImage image = make();
+    std::lock_guard lock(cache.mutex);
+    ++cache.counts.made;
+    const qsizetype cost = std::max<qsizetype>(image.sizeInBytes(), 1);
+    if (cost <= kSoftImageCacheBytes)
+        cache.images.insert(key, new QImage(image), cost);
+    return image;
+}
+
+SoftImageCounts softImageCounts()
+{
+    SoftImageCache &cache = softImageCache();
+    std::lock_guard lock(cache.mutex);
+    return cache.counts;
+}
+
+void appendToKey(QByteArray &key, double value)
+{
+    appendRaw(key, value);
+}
+
+void appendToKey(QByteArray &key, const QColor &color)
+{
+    appendRaw(key, color.rgba64());
+}
+
+void appendToKey(QByteArray &key, const QPainterPath &path)
+{
+    appendRaw(key, qint32(path.fillRule()));
+    appendRaw(key, qint32(path.elementCount()));
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        appendRaw(key, qint32(element.type));
+        appendRaw(key, element.x);
+        appendRaw(key, element.y);
+    }
+}
+
 void drawShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, double radius,
                 QPointF offset)
 {
@@ -226,40 +303,53 @@ void drawShadow(QPainter &painter, const QPainterPath &shape, const QColor &colo
     const QRectF area = shape.boundingRect().adjusted(-margin, -margin, margin, margin);
     const int width = int(std::ceil(area.width() * ratio));
     const int height = int(std::ceil(area.height() * ratio));
-    // The shape's coverage alone is blurred (one channel), then coloured.
-    QImage coverage(width, height, QImage::Format_Alpha8);
-    coverage.fill(0);
-    {
-        QPainter shapePainter(&coverage);
-        shapePainter.setRenderHint(QPainter::Antialiasing);
-        shapePainter.scale(ratio, ratio);
-        shapePainter.translate(-area.topLeft());
-        shapePainter.setPen(Qt::NoPen);
-        shapePainter.setBrush(Qt::black);
-        shapePainter.drawPath(shape);
-    }
-    std::vector<float> data(size_t(width) * height);
-    for (int y = 0; y < height; ++y) {
-        const uchar *line = coverage.constScanLine(y);
-        for (int x = 0; x < width; ++x)
-            data[size_t(y) * width + x] = float(line[x]);
-    }
-    if (radius * ratio >= 0.5) {
-        blurInPlace(data, width, height, 1, radius * ratio);
-    }
-    QImage soft(width, height, QImage::Format_ARGB32_Premultiplied);
-    const QRgb opaque = color.rgb();
-    const double alphaScale = color.alphaF() / 255.0;
-    for (int y = 0; y < height; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(soft.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const double alpha = data[size_t(y) * width + x] * alphaScale;
-            line[x] = qPremultiply(
-                qRgba(qRed(opaque), qGreen(opaque), qBlue(opaque), channelValue(float(alpha * 255))));
+    // The shape as it lies in its image: the same for the same shape anywhere at the same sub-pixel
+    // position.
+    const QPainterPath placed = shape.translated(-area.topLeft());
+    QColor opaque = color;
+    opaque.setAlpha(255);
+    QByteArray key("shadow");
+    appendToKey(key, ratio);
+    appendToKey(key, radius);
+    appendToKey(key, opaque);
+    appendToKey(key, placed);
+
+    const QImage soft = cachedSoftImage(key, [&] {
+        // The shape's coverage alone is blurred (one channel), then coloured at full opacity.
+        QImage coverage(width, height, QImage::Format_Alpha8);
+        coverage.fill(0);
+        {
+            QPainter shapePainter(&coverage);
+            shapePainter.setRenderHint(QPainter::Antialiasing);
+            shapePainter.scale(ratio, ratio);
+            shapePainter.setPen(Qt::NoPen);
+            shapePainter.setBrush(Qt::black);
+            shapePainter.drawPath(placed);
         }
-    }
-    soft.setDevicePixelRatio(ratio);
+        std::vector<float> data(size_t(width) * height);
+        for (int y = 0; y < height; ++y) {
+            const uchar *line = coverage.constScanLine(y);
+            for (int x = 0; x < width; ++x)
+                data[size_t(y) * width + x] = float(line[x]);
+        }
+        if (radius * ratio >= 0.5) {
+            blurInPlace(data, width, height, 1, radius * ratio);
+        }
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        const QRgb rgb = opaque.rgb();
+        for (int y = 0; y < height; ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                line[x] = qPremultiply(
+                    qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), channelValue(data[size_t(y) * width + x])));
+        }
+        image.setDevicePixelRatio(ratio);
+        return image;
+    });
+    painter.save();
+    painter.setOpacity(painter.opacity() * color.alphaF());
     painter.drawImage(area.topLeft() + offset, soft);
+    painter.restore();
 }
 
 } // namespace tolvane::Painting

@@ -4,6 +4,7 @@
 #include "ui/kit/Design.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/RenderWidget.h"
+#include "ui/kit/SoftImages.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -50,15 +51,27 @@ template <typename Draw> QImage drawnLayer(const QRectF &layerRect, double devic
     return layer;
 }
 
-// The bar drawn into its own layer, blurred, at low opacity.
+// The bar drawn into its own layer, blurred, at low opacity. The blurred layer depends only on the
+// bar's colours and size, so it is made once and kept for later paints.
 void drawGlow(QPainter &painter, const QList<QColor> &colors, const QRectF &rect, double devicePixelRatio)
 {
     const double margin = glowBlurRadius * 2;
     const QRectF layerRect = rect.adjusted(-margin, -margin, margin, margin);
-    const QImage layer = drawnLayer(layerRect, devicePixelRatio,
-                                    [&](QPainter &layerPainter) { fillBar(layerPainter, colors, rect); });
-    QImage soft = Painting::blurred(layer, glowBlurRadius * devicePixelRatio);
-    soft.setDevicePixelRatio(devicePixelRatio);
+    QByteArray key("route glow");
+    Painting::appendToKey(key, devicePixelRatio);
+    Painting::appendToKey(key, rect.width());
+    Painting::appendToKey(key, rect.height());
+    for (const QColor &color : colors)
+        Painting::appendToKey(key, color);
+    const QImage soft = Painting::cachedSoftImage(key, [&] {
+        const QRectF placed(QPointF(margin, margin), rect.size());
+        const QImage layer =
+            drawnLayer(QRectF(QPointF(0, 0), layerRect.size()), devicePixelRatio,
+                       [&](QPainter &layerPainter) { fillBar(layerPainter, colors, placed); });
+        QImage image = Painting::blurred(layer, glowBlurRadius * devicePixelRatio);
+        image.setDevicePixelRatio(devicePixelRatio);
+        return image;
+    });
     painter.save();
     painter.setOpacity(painter.opacity() * glowOpacity);
     painter.drawImage(layerRect.topLeft(), soft);
