@@ -179,6 +179,12 @@ void TolvaneApp::showScenes()
 
     m_tray->show();
     onLabelAppeared();
+    // Once the start-up's own work has run and the loop has nothing else to do (a zero timer runs
+    // when the loop is idle), so the icon never waits for it and the first click only shows it.
+    QTimer::singleShot(0, this, [this] {
+        if (m_tray)
+            m_tray->preparePopover();
+    });
 }
 
 void TolvaneApp::refreshLabel()

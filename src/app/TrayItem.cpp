@@ -8,6 +8,7 @@
 #include "ui/kit/Painting.h"
 #include "ui/kit/PanelLabel.h"
 #include "ui/kit/PanelPalette.h"
+#include "ui/kit/RenderWidget.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/popover/PopoverView.h"
 
@@ -330,11 +331,7 @@ void TrayItem::togglePopover(const QPoint &at)
     }
     if (m_sinceClosed.isValid() && m_sinceClosed.elapsed() < kReopenGuardMs)
         return;
-    if (!m_popover) {
-        m_popover = new PopoverWindow(NotchPanel::compositingActive());
-        m_popover->setContent(buildContent(m_popover));
-        connect(m_popover, &PopoverWindow::closed, this, [this] { m_sinceClosed.start(); });
-    }
+    ensurePopover();
     QRect anchor = m_tray ? m_tray->geometry() : QRect();
     if (!anchor.isValid() || anchor.isEmpty())
         anchor = QRect(at, QSize(1, 1));
@@ -342,6 +339,25 @@ void TrayItem::togglePopover(const QPoint &at)
     if (at.isNull() && !m_tray)
         anchor = QRect(QCursor::pos(), QSize(1, 1));
     m_popover->showBeside(anchor);
+}
+
+void TrayItem::ensurePopover()
+{
+    if (m_popover)
+        return;
+    m_popover = new PopoverWindow(NotchPanel::compositingActive());
+    m_popover->setContent(buildContent(m_popover));
+    connect(m_popover, &PopoverWindow::closed, this, [this] { m_sinceClosed.start(); });
+}
+
+void TrayItem::preparePopover()
+{
+    if (!usesTray() || m_popover)
+        return;
+    ensurePopover();
+    m_popover->adjustSize();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    renderWidget(m_popover, screen ? screen->devicePixelRatio() : 1.0);
 }
 
 void TrayItem::openFallbackWindow()

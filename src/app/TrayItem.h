@@ -104,6 +104,10 @@ public:
     // Opens the popover when closed, closes it when open; `at` is where a StatusNotifier host was
     // clicked, when it says.
     void togglePopover(const QPoint &at = {});
+    // Builds the popover ahead of the first click and lays it out and paints it once offscreen, so
+    // the fonts, glyphs, symbols, styles and glows it needs are ready and the click only shows it.
+    // Does nothing without a tray or once the popover exists.
+    void preparePopover();
     bool isPopoverOpen() const;
 
     QSystemTrayIcon *trayIcon() const { return m_tray.get(); }
@@ -127,6 +131,7 @@ private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);
     void redrawIcon();
     QWidget *buildContent(QWidget *window);
+    void ensurePopover();
     void openFallbackWindow();
     QString symbolicIconFolder();
 

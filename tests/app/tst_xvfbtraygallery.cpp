@@ -89,9 +89,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
         QCOMPARE(QToolTip::text(), engine.menuBarLabelText());
 
+        // The popover was built while the program was idle after start-up; the click only shows it.
+        QTRY_VERIFY(tray->popover());
+        QWidget *const prepared = tray->popover();
+        QVERIFY(!prepared->isVisible());
+
         click(centre(iconRect));
         QTRY_VERIFY_WITH_TIMEOUT(tray->popover() && tray->popover()->isVisible(), 5000);
         QWidget *popover = tray->popover();
+        QCOMPARE(popover, prepared);
         QVERIFY(popover->windowFlags().testFlag(Qt::FramelessWindowHint));
         // Beside the icon, on the screen.
         QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(popover->frameGeometry()));
