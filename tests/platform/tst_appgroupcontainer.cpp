@@ -144,6 +144,32 @@ private slots:
                  QStringList{QStringLiteral("out.bin")});
     }
 
+    // A link keeps being a link: the file it names is replaced, as before. A missing folder is made.
+    void writesGoThroughLinksAndMakeFolders_data()
+    {
+        privateWritesReplaceAtomicallyWithOwnerOnlyMode_data();
+    }
+
+    void writesGoThroughLinksAndMakeFolders()
+    {
+        QFETCH(FileSync, sync);
+        QTemporaryDir dir;
+        const QString real = dir.filePath(QStringLiteral("real.bin"));
+        const QString link = dir.filePath(QStringLiteral("link.bin"));
+        QVERIFY(writePrivateFileAtomically(real, "old", sync).has_value());
+        QVERIFY(QFile::link(real, link));
+        QVERIFY(writePrivateFileAtomically(link, "new", sync).has_value());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readAll(real), QByteArray("new"));
+
+        const QString deep = dir.filePath(QStringLiteral("a/b/out.bin"));
+        QVERIFY(writePrivateFileAtomically(deep, "deep", sync).has_value());
+        QCOMPARE(readAll(deep), QByteArray("deep"));
+        QVERIFY(!(QFileInfo(dir.filePath(QStringLiteral("a/b"))).permissions() & kGroupOrOther));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 (QStringList{QStringLiteral("link.bin"), QStringLiteral("real.bin")}));
+    }
+
     void failedWriteLeavesTheOldFile_data() { privateWritesReplaceAtomicallyWithOwnerOnlyMode_data(); }
 
     void failedWriteLeavesTheOldFile()

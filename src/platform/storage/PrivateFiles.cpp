@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -71,29 +72,77 @@ bool ensurePrivateDirectory(const QString &path)
 
 namespace {
 
-// The unsynced atomic write: a new owner-only file beside the old one ("<name>.XXXXXX", as the
-// synced write's copies are named), renamed over it.
-std::expected<void, int> writeUnsynced(const QString &path, const QByteArray &bytes)
+bool writeAll(int fd, const QByteArray &bytes)
 {
-    QByteArray copy = QFile::encodeName(QFileInfo(path).absoluteFilePath()) + ".XXXXXX";
-    const int fd = ::mkostemp(copy.data(), O_CLOEXEC); // mode 0600
-    if (fd < 0)
-        return std::unexpected(int(QFileDevice::OpenError));
     qsizetype written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break;
+            return false;
         written += n;
     }
-    const bool closed = ::close(fd) == 0;
-    if (written != bytes.size() || !closed) {
+    return true;
+}
+
+// A name beside `target` that nothing has: "<name>.XXXXXX", as QSaveFile names its copies.
+QByteArray freshCopyName(const QByteArray &target)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = target + ".XXXXXX";
+    quint64 bits = quint64(QRandomGenerator::global()->generate64());
+    for (qsizetype i = name.size() - kSaveCopySuffixLength; i < name.size(); ++i, bits /= 62)
+        name[i] = kLetters[bits % 62];
+    return name;
+}
+
+// The atomic write on the system calls alone (a refresh writes the snapshot this way, so each one
+// costs the writer a handful of calls, not QSaveFile's dozens of checks): the bytes go into an
+// unnamed owner-only file in the target's folder, flushed to the disk when asked, which is then
+// named beside the target and renamed over it. Without unnamed files the copy has its name from the
+// start. Either way a process killed meanwhile leaves the old file whole.
+std::expected<void, int> writeDirectly(const QByteArray &target, const QByteArray &folder,
+                                       const QByteArray &bytes, FileSync sync, bool mayBeUnnamed = true)
+{
+    QByteArray copy;
+    int fd =
+        mayBeUnnamed ? ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kOwnerOnlyFileMode) : -1;
+    const bool unnamed = fd >= 0;
+    if (!unnamed) {
+        copy = target + ".XXXXXX";
+        fd = ::mkostemp(copy.data(), O_CLOEXEC); // mode 0600
+    }
+    if (fd < 0)
+        return std::unexpected(int(QFileDevice::OpenError));
+    const auto fail = [&](QFileDevice::FileError error) {
+        ::close(fd);
+        if (!copy.isEmpty())
+            ::unlink(copy.constData());
+        return std::unexpected(int(error));
+    };
+    if (!writeAll(fd, bytes) || (sync == FileSync::synced && ::fdatasync(fd) != 0))
+        return fail(QFileDevice::WriteError);
+    if (unnamed) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        for (int attempt = 0; copy.isEmpty() && attempt < 100; ++attempt) {
+            const QByteArray name = freshCopyName(target);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+                copy = name;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (copy.isEmpty()) {
+            // No way to name it (no /proc, say): once more with a named copy.
+            ::close(fd);
+            return writeDirectly(target, folder, bytes, sync, false);
+        }
+    }
+    if (::close(fd) != 0) {
         ::unlink(copy.constData());
         return std::unexpected(int(QFileDevice::WriteError));
     }
-    if (::rename(copy.constData(), QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData()) != 0) {
+    if (::rename(copy.constData(), target.constData()) != 0) {
         ::unlink(copy.constData());
         return std::unexpected(int(QFileDevice::RenameError));
     }
@@ -105,10 +154,24 @@ std::expected<void, int> writeUnsynced(const QString &path, const QByteArray &by
 std::expected<void, int> writePrivateFileAtomically(const QString &path, const QByteArray &bytes,
                                                     FileSync sync)
 {
-    if (!ensurePrivateDirectory(QFileInfo(path).absolutePath()))
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    // A link is written through, to the file it names, as QSaveFile does; anything else directly.
+    struct stat existing {};
+    if (::lstat(target.constData(), &existing) != 0 || !S_ISLNK(existing.st_mode)) {
+        std::expected<void, int> written = writeDirectly(target, folder, bytes, sync);
+        // A missing folder is made (owner-only) on the first write that needs it.
+        if (!written && written.error() == int(QFileDevice::OpenError) &&
+            !QFileInfo(info.absolutePath()).isDir()) {
+            if (!ensurePrivateDirectory(info.absolutePath()))
+                return std::unexpected(int(QFileDevice::OpenError));
+            written = writeDirectly(target, folder, bytes, sync);
+        }
+        return written;
+    }
+    if (!ensurePrivateDirectory(info.absolutePath()))
         return std::unexpected(int(QFileDevice::OpenError));
-    if (sync == FileSync::unsynced)
-        return writeUnsynced(path, bytes);
     // QSaveFile flushes the new file to the disk before it renames it over the old one.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
