@@ -379,18 +379,23 @@ void memoryFigure(const QString &fixture)
 
 void heapFigure(const QString &fixture)
 {
-    const QList<QByteArray> lines = runChild(QStringLiteral("heap"), fixture).trimmed().split('\n');
-    QMap<int, double> heap;
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> parts = line.split(' ');
-        heap.insert(parts.value(0).toInt(), parts.value(1).toDouble());
+    // Three children, each from its own fresh start.
+    Series at100, at5000, at10000;
+    for (int round = 0; round < 3; ++round) {
+        QMap<int, double> heap;
+        for (const QByteArray &line : runChild(QStringLiteral("heap"), fixture).trimmed().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            heap.insert(parts.value(0).toInt(), parts.value(1).toDouble());
+        }
+        at100.add(heap.value(100));
+        at5000.add(heap.value(5000));
+        at10000.add(heap.value(10000));
     }
-    const double at100 = heap.value(100), at5000 = heap.value(5000), at10000 = heap.value(10000);
-    const double ratio = at10000 / at100;
-    std::printf("%-34s %10.1f kB after 100, %10.1f kB after 5,000, %10.1f kB after 10,000  ratio %5.2fx "
-                "(aim <= 1.5x) %s, %+.1f bytes per refresh over the last 5,000\n",
-                "heap in use from start", at100 / 1024, at5000 / 1024, at10000 / 1024, ratio,
-                ratio <= 1.5 ? "ok" : "MISSED", (at10000 - at5000) / 5000);
+    std::printf("(heap in use after 100, 5,000 and 10,000 refreshes, medians: %.1f, %.1f and %.1f kB; "
+                "%+.1f bytes per refresh over the last 5,000)\n",
+                at100.median() / 1024, at5000.median() / 1024, at10000.median() / 1024,
+                (at10000.median() - at5000.median()) / 5000);
+    printFigure("heap after 10,000 / after 100", at10000, at100, Unit{"kB", 1024.0}, 1.5);
 }
 
 // MARK: children

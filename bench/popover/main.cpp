@@ -233,7 +233,7 @@ int main(int argc, char **argv)
         warmEmpty.add(timeToPainted([&] { return keptEmpty.get(); }, showEmptyBeside));
         closeAndSettle(keptEmpty.get());
     }
-    printFigure("first click to painted popover", coldPopover, coldEmpty, kMicroseconds, 10);
-    printFigure("later click to painted popover", warmPopover, warmEmpty, kMicroseconds, 5);
+    printFigure("first click to painted popover", coldPopover, coldEmpty, kMicroseconds, 2);
+    printFigure("later click to painted popover", warmPopover, warmEmpty, kMicroseconds, 2);
     return 0;
 }
