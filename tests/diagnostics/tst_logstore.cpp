@@ -253,11 +253,11 @@ private slots:
         test::FakeClock clock;
         LogStore store(clock, 100, LogStore::kDefaultMaxAge, 1024);
         for (int i = 0; i < 8; ++i)
-            store.append("s", "c", SystemLogLevel::notice, QString(104, u'a' + i)); // 120 bytes each
+            store.append("s", "c", SystemLogLevel::notice, QString(104, QChar(u'a' + i))); // 120 bytes each
         store.append("s", "c", SystemLogLevel::fault, QString(200, u'z'));          // 216 bytes: two go
         QStringList expected;
         for (int i = 2; i < 8; ++i)
-            expected.append(QString(104, u'a' + i));
+            expected.append(QString(104, QChar(u'a' + i)));
         expected.append(QString(200, u'z'));
         QCOMPARE(messages(store.entries()), expected);
         QCOMPARE(store.entries().last().level, SystemLogLevel::fault);

@@ -129,8 +129,8 @@ private slots:
         QCOMPARE(alphaAt(image, 15, 15), 0);
     }
 
-    // A shadow painted again, elsewhere at the same sub-pixel position or fading, reuses its blur and
-    // looks the same; another colour, radius or sub-pixel position is blurred anew.
+    // A shadow painted again, elsewhere or fading, reuses its blur and looks the same; another colour,
+    // radius or shape is blurred anew.
     void shadowsAreBlurredOncePerShapeAndColour()
     {
         QPainterPath box;
@@ -166,6 +166,12 @@ private slots:
         paint({0, 0}, QColor(10, 20, 30), 5);
         QCOMPARE(made(), 3);
         paint({0.5, 0}, QColor(10, 20, 30), 3);
+        QCOMPARE(made(), 3);
+        QPainterPath wider;
+        wider.addRect(QRectF(10.25, 10.25, 13, 8));
+        QImage image = transparentImage(80, 60);
+        QPainter painter(&image);
+        Painting::drawShadow(painter, wider, QColor(10, 20, 30), 3);
         QCOMPARE(made(), 4);
     }
 

@@ -303,8 +303,7 @@ void drawShadow(QPainter &painter, const QPainterPath &shape, const QColor &colo
     const QRectF area = shape.boundingRect().adjusted(-margin, -margin, margin, margin);
     const int width = int(std::ceil(area.width() * ratio));
     const int height = int(std::ceil(area.height() * ratio));
-    // The shape as it lies in its image: the same for the same shape anywhere at the same sub-pixel
-    // position.
+    // The shape as it lies in its image: the same for the same shape anywhere.
     const QPainterPath placed = shape.translated(-area.topLeft());
     QColor opaque = color;
     opaque.setAlpha(255);

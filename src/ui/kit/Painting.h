@@ -29,7 +29,7 @@ void fillVerticalGradient(QPainter &painter, const QPainterPath &shape, const QC
 
 // A soft copy of `shape` in `color` behind where the shape will be drawn, blurred by `radius`
 // (layout points) and moved by `offset`. A glow is a shadow without offset. The blur is kept for the
-// next paint of the same shape (at the same sub-pixel position), colour and radius (SoftImages.h);
+// next paint of the same shape (wherever it lies), colour and radius (SoftImages.h);
 // the colour's opacity is applied when drawing, so a fading shadow is blurred once.
 void drawShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, double radius,
                 QPointF offset = {});
