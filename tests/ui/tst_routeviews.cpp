@@ -21,6 +21,7 @@
 #include "ui/popover/SingleRouteCard.h"
 #include "ui/popover/StylizedRouteLineView.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
 
