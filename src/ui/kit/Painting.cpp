@@ -287,8 +287,9 @@ void appendToKey(QByteArray &key, const QPainterPath &path)
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element element = path.elementAt(i);
         appendRaw(key, qint32(element.type));
-        appendRaw(key, element.x);
-        appendRaw(key, element.y);
+        // To a 1/1024 of a point: the same shape moved elsewhere differs in its last bits only.
+        appendRaw(key, qint64(std::llround(element.x * 1024)));
+        appendRaw(key, qint64(std::llround(element.y * 1024)));
     }
 }
 

@@ -22,7 +22,7 @@ struct SoftImageCounts {
 };
 SoftImageCounts softImageCounts();
 
-// Appends the values to a cache key (their exact bits).
+// Appends the values to a cache key (numbers by their exact bits, a path's points to 1/1024 of a point).
 void appendToKey(QByteArray &key, double value);
 void appendToKey(QByteArray &key, const QColor &color);
 void appendToKey(QByteArray &key, const QPainterPath &path);
