@@ -186,7 +186,7 @@ private slots:
         QVERIFY(!m_checker->automaticallyChecksForUpdates());
         QCOMPARE(m_defaults->object(UpdateChecker::kAutomaticChecksKey), QVariant(false));
         QTRY_VERIFY(!section->viewModel()->automaticallyChecksForUpdates());
-        QVERIFY(!automatic->isChecked());
+        QTRY_VERIFY(!automatic->isChecked());
 
         // By keyboard: focus the switch and press Space.
         automatic->setFocus();
