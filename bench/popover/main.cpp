@@ -1,239 +1,490 @@
-// What opening the popover costs the user who clicks the tray icon: wall time from the click's
-// handling to the popover painted on screen (its window exposed, every part painted and the frame
-// handed to the display), against showing an empty frameless window of the same size the same way.
-// Rounds alternate between the popover and the reference; each figure shows the minimum and the
-// median of the rounds and their ratios.
+// What the user waits for, measured from outside on an X server with a tray: every round starts a
+// fresh process of the program and of a bare Qt tray program (QApplication, QSystemTrayIcon and a
+// QMenu, the reference), one after the other, and reads from the X server
 //
-//   first click   the popover window and its content built over the engine (developer mode, the
-//                 mock provider's sample commute), placed beside the icon, shown and painted.
-//                 Reference: an empty frameless window made, shown and painted.
-//   later clicks  the kept popover shown again and painted (a new opening: phrases picked, the
-//                 parts refreshed). Reference: the kept empty window shown again and painted.
+//   start to tray icon   from the process's start until its icon is embedded in the tray (the icon's
+//                        window taken into the tray's and mapped);
+//   first click          from a click on the icon (once the process has gone quiet after its start,
+//                        as a user clicks a moment after the icon shows) until the first painted
+//                        pixels of the window it opens are on the screen: the popover for the
+//                        program (left button), the context menu for the bare program (right button);
+//   later clicks         the same after the window was closed with Escape, a few times per process.
 //
-// Runs on the display it is given (offscreen when there is none).
+// Each figure shows the minimum and the median of the rounds and their ratios. The program runs as
+// installed: its settings and the addresses in the Secret Service of the session, the drive time from
+// a local directions server answering with a fixed route.
 //
-// Usage: tolvane-bench-popover [--rounds N]
+// Needs DISPLAY with a system tray (scripts/bench popover starts Xvfb, a tray host, a private
+// session bus and an unlocked keyring for it).
+//
+// Usage: tolvane-bench-popover [--rounds N] [--clicks N]
 
 #include "Measure.h"
 
-#include "app/Scenes.h"
-#include "app/TrayItem.h"
-#include "engine/CommuteViewModel.h"
+#include "platform/net/DirectionsService.h"
 #include "platform/storage/UserDefaults.h"
-#include "platform/system/Clock.h"
-#include "platform/system/PositionSource.h"
-#include "platform/system/RunEnvironment.h"
-#include "providers/LocationManager.h"
-#include "providers/MockTrafficProvider.h"
-#include "settings/SettingsStore.h"
-#include "ui/kit/Animation.h"
-#include "ui/kit/DevDesignOverrides.h"
-#include "ui/kit/ViewEnvironment.h"
+#include "settings/KeychainHelper.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QWindow>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <poll.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <optional>
+
+// The XTest extension's calls (the library is there, its development header is not needed for two).
+extern "C" {
+int XTestFakeButtonEvent(Display *, unsigned int button, Bool isPress, unsigned long delay);
+int XTestFakeKeyEvent(Display *, unsigned int keycode, Bool isPress, unsigned long delay);
+int XTestFakeMotionEvent(Display *, int screen, int x, int y, unsigned long delay);
+}
 
 using namespace tolvane;
 using namespace tolvane::bench;
 
 namespace {
 
-void quietMessages(QtMsgType, const QMessageLogContext &, const QString &)
-{}
+[[noreturn]] void cannotRun(const char *reason)
+{
+    std::fprintf(stderr, "tolvane-bench-popover: %s\n", reason);
+    std::exit(2);
+}
 
-// Notes when the watched window's first full paint after a show has been delivered: the window's
-// expose or update request returns only after every widget in it was painted and the frame flushed.
-class BenchApplication : public QApplication {
-public:
-    using QApplication::QApplication;
+// MARK: the bare program
 
-    void watch(QWidget *window)
+int bareTrayProgram(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QPixmap pixmap(22, 22);
+    pixmap.fill(Qt::transparent);
     {
-        m_watched = window;
-        m_painted = false;
-        m_paintedAt = 0;
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::darkGreen);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QRectF(3, 3, 16, 16));
     }
-    double paintedAt() const { return m_paintedAt; }
+    QMenu menu;
+    for (const char *text : {"Refresh Now", "Traffic Map", "Settings\u2026", "Quit"})
+        menu.addAction(QString::fromUtf8(text));
+    QSystemTrayIcon tray{QIcon(pixmap)};
+    tray.setToolTip(QStringLiteral("Bare"));
+    tray.setContextMenu(&menu);
+    tray.show();
+    return QApplication::exec();
+}
 
-    bool notify(QObject *receiver, QEvent *event) override
+// MARK: the program's surroundings
+
+// Answers every request with the same directions answer.
+class AnswerServer : public QObject {
+public:
+    explicit AnswerServer(const QByteArray &body)
     {
-        const bool paintOfWatched = m_watched && receiver == m_watched && event->type() == QEvent::Paint;
-        const bool result = QApplication::notify(receiver, event);
-        if (paintOfWatched)
-            m_painted = true;
-        if (m_painted && m_paintedAt == 0 && m_watched && receiver == m_watched->windowHandle() &&
-            (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest))
-            m_paintedAt = wallNs();
-        return result;
+        m_response = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write(m_response);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    bool start() { return m_server.listen(QHostAddress::LocalHost); }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_response;
+};
+
+// An installed program with its addresses set: the coordinates and addresses in the session's
+// Secret Service, the directions server pointed at the local one.
+void configureProgram(const QString &directionsServer)
+{
+    const Coordinate home{52.5200, 13.4050};
+    const Coordinate work{52.5450, 13.3530};
+    if (KeychainHelper::set(KeychainHelper::coordinateText(home), KeychainHelper::kHomeCoordinate) != 0 ||
+        KeychainHelper::set(KeychainHelper::coordinateText(work), KeychainHelper::kWorkCoordinate) != 0 ||
+        KeychainHelper::set(QStringLiteral("Alexanderplatz 1, Berlin"), KeychainHelper::kHomeAddress) != 0 ||
+        KeychainHelper::set(QStringLiteral("Müllerstraße 10, Berlin"), KeychainHelper::kWorkAddress) != 0)
+        cannotRun("cannot store the addresses in the Secret Service (is an unlocked keyring running?)");
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setValues({{QString::fromLatin1(kDirectionsServerUrlKey), directionsServer},
+                        {QStringLiteral("diagnosticsConsentResolved"), true},
+                        {QStringLiteral("diagnosticsEnabled"), false},
+                        {KeychainHelper::kMigrationCompleteKey, true}});
+}
+
+// MARK: the X server
+
+// Reads what the X server shows and sends it input, as a user would.
+class XScreen {
+public:
+    XScreen()
+    {
+        m_display = XOpenDisplay(nullptr);
+        if (!m_display)
+            cannotRun("no X display (DISPLAY); run it through scripts/bench popover");
+        m_root = DefaultRootWindow(m_display);
+        XSelectInput(m_display, m_root, SubstructureNotifyMask);
+        m_trayAtom = XInternAtom(m_display, "_NET_SYSTEM_TRAY_S0", False);
+    }
+    ~XScreen() { XCloseDisplay(m_display); }
+
+    bool hasTray() const { return XGetSelectionOwner(m_display, m_trayAtom) != None; }
+
+    // What happened since the last call, in arrival order.
+    struct Event {
+        enum Kind { embedded, mapped, unmapped } kind;
+        Window window;
+        double at;
+    };
+
+    // Turns Qt's event loop and reads the X server's events until `done` holds or `timeoutMs` passes;
+    // false on time-out.
+    template <typename Done> bool waitFor(Done done, int timeoutMs)
+    {
+        const double deadline = wallNs() + timeoutMs * 1e6;
+        while (!done()) {
+            if (wallNs() > deadline)
+                return false;
+            pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
+            if (!XPending(m_display))
+                ::poll(&fd, 1, 1);
+            readEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        return true;
+    }
+
+    void forget()
+    {
+        m_embedded = None;
+        m_embeddedAt = 0;
+        m_candidates.clear();
+        m_popup = None;
+        m_popupMappedAt = 0;
+        m_popupUnmapped = false;
+    }
+
+    // The icon window taken into the tray and mapped, and when.
+    Window embedded() const { return m_embedded; }
+    double embeddedAt() const { return m_embeddedAt; }
+    // The last top-level window mapped on the root (popups are), and whether it was unmapped since.
+    Window popup() const { return m_popup; }
+    bool popupUnmapped() const { return m_popupUnmapped; }
+
+    QPoint centreOf(Window window)
+    {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(m_display, window, &attributes);
+        int x = 0, y = 0;
+        Window child = None;
+        XTranslateCoordinates(m_display, window, m_root, attributes.width / 2, attributes.height / 2, &x, &y,
+                              &child);
+        return {x, y};
+    }
+
+    QRect rootRectOf(Window window)
+    {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(m_display, window, &attributes))
+            return {};
+        return {attributes.x, attributes.y, attributes.width, attributes.height};
+    }
+
+    // The whole screen as it is now, the ground the next window's pixels are told apart from.
+    void takeGround()
+    {
+        if (m_ground)
+            XDestroyImage(m_ground);
+        m_ground = XGetImage(m_display, m_root, 0, 0, DisplayWidth(m_display, 0), DisplayHeight(m_display, 0),
+                             AllPlanes, ZPixmap);
+    }
+
+    // Whether the window's area on screen shows painted pixels: rows across it that differ from the
+    // ground and are not all of one colour (a window background is one colour).
+    bool painted(const QRect &area)
+    {
+        const QRect screen(0, 0, DisplayWidth(m_display, 0), DisplayHeight(m_display, 0));
+        const QRect visible = area.intersected(screen);
+        if (visible.isEmpty() || !m_ground)
+            return false;
+        bool differs = false;
+        bool varied = false;
+        std::optional<unsigned long> first;
+        for (const double fraction : {0.2, 0.4, 0.5, 0.6, 0.8}) {
+            const int y = visible.top() + int(fraction * (visible.height() - 1));
+            XImage *row = XGetImage(m_display, m_root, visible.left(), y, visible.width(), 1, AllPlanes, ZPixmap);
+            if (!row)
+                return false;
+            for (int x = 0; x < visible.width(); ++x) {
+                const unsigned long pixel = XGetPixel(row, x, 0);
+                if (pixel != XGetPixel(m_ground, visible.left() + x, y))
+                    differs = true;
+                if (!first)
+                    first = pixel;
+                else if (pixel != *first)
+                    varied = true;
+            }
+            XDestroyImage(row);
+            if (differs && varied)
+                return true;
+        }
+        return false;
+    }
+
+    void moveTo(const QPoint &point)
+    {
+        XTestFakeMotionEvent(m_display, -1, point.x(), point.y(), 0);
+        XSync(m_display, False);
+    }
+    void click(unsigned int button)
+    {
+        XTestFakeButtonEvent(m_display, button, True, 0);
+        XTestFakeButtonEvent(m_display, button, False, 0);
+        XFlush(m_display);
+    }
+    void pressEscape()
+    {
+        const unsigned int code = XKeysymToKeycode(m_display, XK_Escape);
+        XTestFakeKeyEvent(m_display, code, True, 0);
+        XTestFakeKeyEvent(m_display, code, False, 0);
+        XFlush(m_display);
     }
 
 private:
-    QWidget *m_watched = nullptr;
-    bool m_painted = false;
-    double m_paintedAt = 0;
-};
-
-BenchApplication *benchApp()
-{
-    return static_cast<BenchApplication *>(QCoreApplication::instance());
-}
-
-// Runs `make` (which returns the window, built or kept) and `show`, then turns the event loop until
-// the window is painted; returns the wall time from before `make` to the end of that paint.
-template <typename Make, typename Show> double timeToPainted(Make make, Show show)
-{
-    const double start = wallNs();
-    QWidget *window = make();
-    // Watched before the show: some platforms expose and paint inside it.
-    benchApp()->watch(window);
-    show(window);
-    QElapsedTimer guard;
-    guard.start();
-    while (benchApp()->paintedAt() == 0 && guard.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    const double painted = benchApp()->paintedAt();
-    benchApp()->watch(nullptr);
-    if (painted == 0)
-        qFatal("the window was never painted");
-    return painted - start;
-}
-
-void closeAndSettle(QWidget *window)
-{
-    window->close();
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 30)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-const QRect kTrayIcon(700, 0, 24, 24);
-
-// The engine as a user trying the program in developer mode has it: the mock provider's sample
-// commute with an alternative route, a result on show.
-struct Engine {
-    QTemporaryDir dir;
-    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.plist"))};
-    SettingsStore settings{defaults, Clock::system()};
-    QtPositionSource positions{nullptr, nullptr};
-    LocationManager location{positions};
-    std::shared_ptr<MockTrafficProvider> mock = std::make_shared<MockTrafficProvider>();
-    CommuteViewModel viewModel{settings, location};
-    DevDesignOverrides overrides;
-    ViewEnvironment environment{nullptr};
-
-    Engine()
+    void readEvents()
     {
-        settings.setHomeCoordinate(MockTrafficProvider::samplePolyline().first());
-        settings.setWorkCoordinate(MockTrafficProvider::samplePolyline().last());
-        viewModel.enableDevMode(mock);
-        viewModel.stopPolling();
-        mock->setAlternateRouteCount(1);
-        mock->setIncludeCongestion(true);
-        const RouteResult result = mock->makeResult();
-        viewModel.setCurrentResult(result);
-        viewModel.setLastUpdated(result.fetchedAt);
-        viewModel.updateMood();
-        environment.setDevDesignOverrides(&overrides);
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            const double now = wallNs();
+            switch (event.type) {
+            case ReparentNotify:
+                // A window leaving the root for another's: the tray taking an icon.
+                if (event.xreparent.parent != m_root && event.xreparent.event == m_root && !m_embedded) {
+                    const Window icon = event.xreparent.window;
+                    XSelectInput(m_display, icon, StructureNotifyMask);
+                    m_candidates.append(icon);
+                    XWindowAttributes attributes{};
+                    if (XGetWindowAttributes(m_display, icon, &attributes) && attributes.map_state == IsViewable)
+                        setEmbedded(icon, now);
+                }
+                break;
+            case MapNotify:
+                if (event.xmap.event == m_root && event.xmap.override_redirect) {
+                    m_popup = event.xmap.window;
+                    m_popupMappedAt = now;
+                    m_popupUnmapped = false;
+                } else if (!m_embedded && m_candidates.contains(event.xmap.window)) {
+                    setEmbedded(event.xmap.window, now);
+                }
+                break;
+            case UnmapNotify:
+                if (event.xunmap.event == m_root && event.xunmap.window == m_popup)
+                    m_popupUnmapped = true;
+                break;
+            case DestroyNotify:
+                if (event.xdestroywindow.event == m_root && event.xdestroywindow.window == m_popup)
+                    m_popupUnmapped = true;
+                break;
+            default:
+                break;
+            }
+        }
     }
 
-    SceneServices services() { return SceneServices{viewModel, settings, *mock, overrides}; }
+    void setEmbedded(Window icon, double at)
+    {
+        m_embedded = icon;
+        m_embeddedAt = at;
+    }
+
+    Display *m_display = nullptr;
+    Window m_root = None;
+    Atom m_trayAtom = None;
+    XImage *m_ground = nullptr;
+    Window m_embedded = None;
+    double m_embeddedAt = 0;
+    QList<Window> m_candidates;
+    Window m_popup = None;
+    double m_popupMappedAt = 0;
+    bool m_popupUnmapped = false;
 };
 
-// What the tray item does on a click: the panel and its content built once, then placed and shown.
-PopoverWindow *buildPopover(Engine &engine)
+// MARK: one process
+
+// CPU time the process has used so far (user and system), in clock ticks.
+qint64 processTicks(qint64 pid)
 {
-    auto *window = new PopoverWindow();
-    auto *environment = new ViewEnvironment(&engine.environment, window);
-    ViewEnvironment::install(window, environment);
-    window->setContent(makePopoverContent(engine.services(), environment));
-    return window;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
-QWidget *buildEmpty(const QSize &size)
-{
-    auto *window = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
-    window->resize(size);
-    return window;
-}
+struct ProcessFigures {
+    double start = 0;
+    double firstClick = 0;
+    QList<double> laterClicks;
+};
 
-void showEmptyBeside(QWidget *window)
+// Starts the program, waits for its icon, then clicks it `clicks` times (the first and the later
+// ones), closing what it opens with Escape in between.
+ProcessFigures measureProcess(XScreen &screen, const QString &program, const QStringList &arguments,
+                              unsigned int button, int clicks)
 {
-    window->move(kTrayIcon.center().x() - window->width() / 2, kTrayIcon.bottom() + 4);
-    window->show();
+    ProcessFigures figures;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    // Its log lines would flood the figures; a fault still shows as a missing icon or window.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    screen.forget();
+
+    const double started = wallNs();
+    process.start();
+    if (!screen.waitFor([&] { return screen.embedded() != None; }, 20'000))
+        cannotRun(qPrintable(QStringLiteral("%1 put no icon into the tray").arg(program)));
+    figures.start = screen.embeddedAt() - started;
+
+    // Quiet: no CPU used over a quarter of a second (its start-up work done, as when a user clicks).
+    qint64 ticks = processTicks(process.processId());
+    double quietSince = wallNs();
+    screen.waitFor(
+        [&] {
+            const qint64 now = processTicks(process.processId());
+            if (now != ticks) {
+                ticks = now;
+                quietSince = wallNs();
+            }
+            return wallNs() - quietSince > 250e6;
+        },
+        10'000);
+
+    const QPoint icon = screen.centreOf(screen.embedded());
+    for (int click = 0; click < clicks; ++click) {
+        screen.moveTo(icon);
+        screen.takeGround();
+        const Window before = screen.popup();
+        const double clicked = wallNs();
+        screen.click(button);
+        if (!screen.waitFor([&] { return screen.popup() != before && screen.popup() != None; }, 10'000))
+            cannotRun(qPrintable(QStringLiteral("%1 opened nothing on a click").arg(program)));
+        const Window opened = screen.popup();
+        double paintedAt = 0;
+        if (!screen.waitFor(
+                [&] {
+                    if (!screen.painted(screen.rootRectOf(opened)))
+                        return false;
+                    paintedAt = wallNs();
+                    return true;
+                },
+                10'000))
+            cannotRun(qPrintable(QStringLiteral("%1's window was never painted").arg(program)));
+        if (click == 0)
+            figures.firstClick = paintedAt - clicked;
+        else
+            figures.laterClicks.append(paintedAt - clicked);
+        screen.pressEscape();
+        if (!screen.waitFor([&] { return screen.popupUnmapped(); }, 5000))
+            cannotRun(qPrintable(QStringLiteral("%1's window did not close on Escape").arg(program)));
+        // A click right after a close is taken as closing again; a user's next click comes later.
+        screen.waitFor([] { return false; }, 500);
+    }
+
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+    return figures;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Secrets stay in memory and nothing of the user's is read; animations run as in the program.
-    qputenv(RunEnvironment::kTestRunVariable, "1");
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    BenchApplication application(argc, argv);
-    Animation::setEnabled(true);
-    qInstallMessageHandler(quietMessages);
-    int rounds = 40;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--child") == 0 && qstrcmp(argv[i + 1], "bare") == 0)
+            return bareTrayProgram(argc, argv);
+    }
+    // The program under test reads the real Secret Service: the parent stores its addresses there.
+    qunsetenv("TOLVANE_TEST_RUN");
+    QCoreApplication application(argc, argv);
+    int rounds = 10;
+    int clicks = 4;
     const QStringList arguments = QCoreApplication::arguments();
-    if (const qsizetype at = arguments.indexOf(QStringLiteral("--rounds"));
-        at >= 0 && at + 1 < arguments.size())
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--rounds")); at >= 0 && at + 1 < arguments.size())
         rounds = std::max(3, arguments.at(at + 1).toInt());
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--clicks")); at >= 0 && at + 1 < arguments.size())
+        clicks = std::max(2, arguments.at(at + 1).toInt());
 
-    Engine engine;
-    std::printf("platform %s, %d rounds each\n", qPrintable(QGuiApplication::platformName()), rounds);
+    QFile answer(QStringLiteral(TOLVANE_FIXTURES_DIR "/osrm/route-alternatives.json"));
+    if (!answer.open(QIODevice::ReadOnly))
+        cannotRun("cannot read the directions answer");
+    AnswerServer server(answer.readAll());
+    if (!server.start())
+        cannotRun("cannot listen on 127.0.0.1");
+    configureProgram(server.url());
 
-    const auto showPopover = [](QWidget *window) {
-        static_cast<PopoverWindow *>(window)->showBeside(kTrayIcon);
-    };
+    XScreen screen;
+    if (!screen.waitFor([&] { return screen.hasTray(); }, 10'000))
+        cannotRun("no system tray on the display");
 
-    // The popover's size, for the reference window.
-    QSize popoverSize;
-    {
-        std::unique_ptr<PopoverWindow> probe(buildPopover(engine));
-        timeToPainted([&] { return probe.get(); }, showPopover);
-        popoverSize = probe->size();
-        closeAndSettle(probe.get());
-    }
-    std::printf("popover %dx%d\n", popoverSize.width(), popoverSize.height());
+    const QString program = QStringLiteral(TOLVANE_PROGRAM);
+    const QString self = QCoreApplication::applicationFilePath();
+    const QStringList bareArguments{QStringLiteral("--child"), QStringLiteral("bare")};
+    std::printf("%d rounds, %d clicks per process\n", rounds, clicks);
+    std::printf("%-34s %10s / %10s     %10s / %10s\n", "figure", "min", "median", "min", "median");
+    std::fflush(stdout);
 
-    Series coldPopover, coldEmpty, warmPopover, warmEmpty;
-    std::unique_ptr<PopoverWindow> kept(buildPopover(engine));
-    std::unique_ptr<QWidget> keptEmpty(buildEmpty(popoverSize));
+    // One of each first, not counted: the font cache and the disk's caches filled for both.
+    measureProcess(screen, program, {}, Button1, 2);
+    measureProcess(screen, self, bareArguments, Button3, 2);
+
+    Series start, bareStart, first, bareFirst, later, bareLater;
     for (int round = 0; round < rounds; ++round) {
-        {
-            std::unique_ptr<PopoverWindow> window;
-            coldPopover.add(timeToPainted(
-                [&] {
-                    window.reset(buildPopover(engine));
-                    return window.get();
-                },
-                showPopover));
-            closeAndSettle(window.get());
-        }
-        {
-            std::unique_ptr<QWidget> window;
-            coldEmpty.add(timeToPainted(
-                [&] {
-                    window.reset(buildEmpty(popoverSize));
-                    return window.get();
-                },
-                showEmptyBeside));
-            closeAndSettle(window.get());
-        }
-        warmPopover.add(timeToPainted([&] { return kept.get(); }, showPopover));
-        closeAndSettle(kept.get());
-        warmEmpty.add(timeToPainted([&] { return keptEmpty.get(); }, showEmptyBeside));
-        closeAndSettle(keptEmpty.get());
+        const ProcessFigures subject = measureProcess(screen, program, {}, Button1, clicks);
+        const ProcessFigures reference = measureProcess(screen, self, bareArguments, Button3, clicks);
+        start.add(subject.start);
+        bareStart.add(reference.start);
+        first.add(subject.firstClick);
+        bareFirst.add(reference.firstClick);
+        for (const double value : subject.laterClicks)
+            later.add(value);
+        for (const double value : reference.laterClicks)
+            bareLater.add(value);
     }
-    printFigure("first click to painted popover", coldPopover, coldEmpty, kMicroseconds, 2);
-    printFigure("later click to painted popover", warmPopover, warmEmpty, kMicroseconds, 2);
+    printFigure("start to tray icon / bare", start, bareStart, kMicroseconds, 1.5);
+    printFigure("first click to painted / bare", first, bareFirst, kMicroseconds, 2);
+    printFigure("later click to painted / bare", later, bareLater, kMicroseconds, 2);
     return 0;
 }
