@@ -320,7 +320,10 @@ public slots:
         m_item->menuEvent(id, eventId);
     }
 
-    QList<int> EventGroup(const tolvane::DBusMenuEventList &events)
+    // The list types are spelled out in the slots and signals taking them: QtDBus finds argument
+    // types by their name, and knows none of the aliases, so it would leave such a member off the bus
+    // (hosts that send their clicks as a group would click into nothing).
+    QList<int> EventGroup(const QList<tolvane::DBusMenuEvent> &events)
     {
         for (const DBusMenuEvent &event : events)
             m_item->menuEvent(event.id, event.eventId);
@@ -348,8 +351,8 @@ public slots:
     }
 
 signals:
-    void ItemsPropertiesUpdated(const tolvane::DBusMenuItemPropertiesList &updated,
-                                const tolvane::DBusMenuItemKeysList &removed);
+    void ItemsPropertiesUpdated(const QList<tolvane::DBusMenuItemProperties> &updated,
+                                const QList<tolvane::DBusMenuItemKeys> &removed);
     void LayoutUpdated(uint revision, int parent);
     void ItemActivationRequested(int id, uint timestamp);
 

@@ -5,12 +5,8 @@
 #include "app/TolvaneApp.h"
 #include "app/TrayItem.h"
 #include "diagnostics/FeedbackDelivery.h"
-#include "platform/storage/UserDefaults.h"
-#include "providers/MockTrafficProvider.h"
-#include "settings/SettingsStore.h"
-#include "support/FakeClock.h"
-#include "support/FakePositionSource.h"
 #include "support/FakeStatusNotifierWatcher.h"
+#include "support/TrayTestProgram.h"
 #include "support/XvfbSession.h"
 #include "support/XvfbTestMain.h"
 #include "ui/popover/QuickSettingsActions.h"
@@ -25,42 +21,7 @@ using namespace tolvane;
 
 namespace {
 
-// The program with a route of `minutes` minutes, its tray item put up.
-struct Program {
-    test::FakeClock clock;
-    UserDefaults defaults;
-    SettingsStore settings;
-    std::unique_ptr<TolvaneApp> app;
-
-    explicit Program(const QString &folder)
-        : defaults(folder + QStringLiteral("/defaults.plist")), settings(defaults, clock)
-    {
-        settings.setHomeCoordinate(Coordinate{42.0, -83.0});
-        settings.setWorkCoordinate(Coordinate{42.3, -83.2});
-        TolvaneApp::Hooks hooks;
-        hooks.configureDiagnostics = [](bool) {};
-        hooks.makePositionSource = [] { return std::make_unique<test::FakePositionSource>(); };
-        hooks.engineDependencies.clock = &clock;
-        hooks.engineDependencies.providerFactory = [this](const SettingsStore &) {
-            return std::make_shared<MockTrafficProvider>(clock);
-        };
-        app = std::make_unique<TolvaneApp>(settings, LaunchArguments{}, hooks);
-        app->showScenes();
-        app->viewModel().stopPolling();
-        showMinutes(42);
-    }
-
-    void showMinutes(double minutes)
-    {
-        MockTrafficProvider &mock = app->mockProvider();
-        mock.setTravelTimeMinutes(minutes);
-        app->viewModel().setCurrentResult(mock.makeResult());
-        app->viewModel().updateMood();
-    }
-
-    TrayItem &tray() { return *app->trayItem(); }
-    QString label() { return app->viewModel().menuBarLabelText(); }
-};
+using Program = test::TrayTestProgram;
 
 QStringList expectedMenu(const CommuteViewModel &engine)
 {
@@ -134,13 +95,20 @@ private slots:
         // The menu holds the quick settings; its entries act.
         QCOMPARE(watcher.menuLabels(), expectedMenu(program.app->viewModel()));
         QString preferences;
+        QString direction;
         for (const QuickSettingsEntry &entry : presentQuickSettings(program.app->viewModel().direction(),
                                                                     program.app->viewModel().directionOverride())) {
             if (entry.item == QuickSettingsItem::preferences)
                 preferences = entry.label;
+            if (entry.item == QuickSettingsItem::direction)
+                direction = entry.label;
         }
         QVERIFY(watcher.clickMenuEntry(preferences));
         QTRY_VERIFY(program.app->scenes()->hasVisibleWindow());
+        // Hosts built on libdbusmenu (XFCE, MATE) send their clicks as a group.
+        QVERIFY(!program.app->viewModel().directionOverride());
+        QVERIFY(watcher.clickMenuEntry(direction, true));
+        QTRY_VERIFY(program.app->viewModel().directionOverride().has_value());
     }
 
     // A panel that restarts gets the item again; when every tray is gone the window stands in.

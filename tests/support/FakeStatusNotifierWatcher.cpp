@@ -4,6 +4,7 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QMutexLocker>
 #include <QUuid>
@@ -18,6 +19,40 @@ const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
 constexpr int kCallTimeoutMs = 5000;
+
+// One entry of a dbusmenu "EventGroup" call, (isvu), as a host writes it.
+struct HostMenuEvent {
+    int id = 0;
+    QString eventId;
+    uint timestamp = 0;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const HostMenuEvent &event)
+{
+    argument.beginStructure();
+    argument << event.id << event.eventId << QDBusVariant(QVariant(0)) << event.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, HostMenuEvent &event)
+{
+    QDBusVariant data;
+    argument.beginStructure();
+    argument >> event.id >> event.eventId >> data >> event.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
+void registerHostMenuEvent()
+{
+    static const bool registered = [] {
+        qDBusRegisterMetaType<HostMenuEvent>();
+        qDBusRegisterMetaType<QList<HostMenuEvent>>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
 
 // The watcher's state, shared between its thread and the test's.
 struct WatcherState {
@@ -242,7 +277,7 @@ QStringList FakeStatusNotifierWatcher::menuLabels() const
     return labelsOf(reply.arguments().at(1).value<QDBusArgument>(), nullptr);
 }
 
-bool FakeStatusNotifierWatcher::clickMenuEntry(const QString &label) const
+bool FakeStatusNotifierWatcher::clickMenuEntry(const QString &label, bool asGroup) const
 {
     const QString menuPath = itemProperty(QStringLiteral("Menu")).value<QDBusObjectPath>().path();
     QDBusMessage layout =
@@ -256,9 +291,14 @@ bool FakeStatusNotifierWatcher::clickMenuEntry(const QString &label) const
     const qsizetype index = labelsOf(reply.arguments().at(1).value<QDBusArgument>(), &ids).indexOf(label);
     if (index < 0)
         return false;
-    QDBusMessage event =
-        QDBusMessage::createMethodCall(itemService(), menuPath, kMenuInterface, QStringLiteral("Event"));
-    event << ids.at(index) << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QString())) << 0u;
+    QDBusMessage event = QDBusMessage::createMethodCall(itemService(), menuPath, kMenuInterface,
+                                                        asGroup ? QStringLiteral("EventGroup") : QStringLiteral("Event"));
+    if (asGroup) {
+        registerHostMenuEvent();
+        event << QVariant::fromValue(QList<HostMenuEvent>{{ids.at(index), QStringLiteral("clicked"), 0u}});
+    } else {
+        event << ids.at(index) << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QString())) << 0u;
+    }
     return bus.call(event, QDBus::BlockWithGui, kCallTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 

@@ -35,7 +35,8 @@ public:
     bool activate(int x, int y) const;
     // The menu's entries' labels (separators as "-").
     QStringList menuLabels() const;
-    bool clickMenuEntry(const QString &label) const;
+    // Clicks an entry with "Event", or with "EventGroup" as GTK hosts (libdbusmenu) send clicks.
+    bool clickMenuEntry(const QString &label, bool asGroup = false) const;
     // Every label the item announced with its label signal, in order.
     QStringList announcedLabels() const;
 

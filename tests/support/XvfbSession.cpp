@@ -181,6 +181,27 @@ bool XvfbSession::startTrayHost()
     return up;
 }
 
+bool XvfbSession::startWindowManager()
+{
+    const QByteArray previous = qgetenv("DISPLAY");
+    qputenv("DISPLAY", m_display.toLocal8Bit());
+    const pid_t pid = spawn(QStringLiteral("openbox"), {"--sm-disable"});
+    // A window manager announces itself on the root window once it runs.
+    bool up = false;
+    const QDeadlineTimer deadline(15000);
+    while (pid > 0 && !up && !deadline.hasExpired()) {
+        QString output;
+        up = run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}, &output, 5000) == 0 &&
+             output.contains(QStringLiteral("window id"));
+        if (!up)
+            QThread::msleep(100);
+    }
+    qputenv("DISPLAY", previous);
+    if (!up)
+        m_error = QStringLiteral("the window manager did not come up (package openbox)");
+    return up;
+}
+
 int XvfbSession::run(const QString &program, const QStringList &arguments, QString *output, int timeoutMs)
 {
     int fds[2];

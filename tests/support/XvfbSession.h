@@ -24,6 +24,9 @@ public:
     bool start(int width = 1024, int height = 768);
     // Starts "trayer" docked at the top edge and waits until its window exists.
     bool startTrayHost();
+    // Starts the window manager "openbox" and waits until it manages the screen: windows then get
+    // frames, and the screen's free area leaves out the panels' reserved edges.
+    bool startWindowManager();
 
     // ":N"
     QString display() const { return m_display; }

@@ -14,6 +14,7 @@ struct XvfbTestOptions {
     int width = 1024;
     int height = 768;
     bool trayHost = false;
+    bool windowManager = false;
 };
 
 // The whole main of a test that needs a real X server: the display (and the tray host when asked)
@@ -21,7 +22,8 @@ struct XvfbTestOptions {
 template <typename Test> int runOnXvfb(int argc, char **argv, XvfbTestOptions options = {})
 {
     XvfbSession xvfb;
-    if (!xvfb.start(options.width, options.height) || (options.trayHost && !xvfb.startTrayHost())) {
+    if (!xvfb.start(options.width, options.height) || (options.trayHost && !xvfb.startTrayHost()) ||
+        (options.windowManager && !xvfb.startWindowManager())) {
         std::fprintf(stderr, "FAIL: %s\n", qPrintable(xvfb.error()));
         return 1;
     }

@@ -1,0 +1,239 @@
+// Runs on a private Xvfb display with its own session bus and a window manager, under a real
+// StatusNotifierItem host: Debian's xfce4-panel with its status tray. The item shows in the panel,
+// the panel's own click and menu reach the program, and a program started before the panel moves
+// into it once it is up. Label "xvfb" in CTest.
+#include "app/SceneRegistry.h"
+#include "app/StatusNotifierItem.h"
+#include "app/TrayItem.h"
+#include "support/GallerySheet.h"
+#include "support/TrayTestProgram.h"
+#include "support/XfcePanel.h"
+#include "support/XvfbSession.h"
+#include "support/XvfbTestMain.h"
+#include "ui/popover/QuickSettingsPresenter.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace tolvane;
+
+namespace {
+
+// Every wait below polls; none needs more than this on a slow machine.
+constexpr int kWaitMs = 15000;
+
+double luminance(const QColor &color)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QImage grab(const QRect &area)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The screen's pixels in `area` once they hold still (the panel lays itself out and draws in steps).
+QImage settledGrab(const QRect &area)
+{
+    QImage last = grab(area);
+    for (int look = 0; look < kWaitMs / 200; ++look) {
+        QTest::qWait(200);
+        const QImage now = grab(area);
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return {};
+}
+
+// Where two images of the same size differ.
+QRect differences(const QImage &before, const QImage &after)
+{
+    QRect box;
+    for (int y = 0; y < qMin(before.height(), after.height()); ++y) {
+        for (int x = 0; x < qMin(before.width(), after.width()); ++x) {
+            if (before.pixel(x, y) != after.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+// Whether the program's item (and no other) is registered at the panel's watcher.
+bool registeredAlone(const test::XfcePanel &panel, const StatusNotifierItem *item)
+{
+    const QStringList items = panel.registeredItems();
+    return item && items.size() == 1 &&
+           (items.first() == item->serviceName() ||
+            items.first().startsWith(item->serviceName() + StatusNotifierItem::kItemPath));
+}
+
+// Whether a window of the panel's plugins shows below the panel, tall enough for `entries` menu
+// entries: the menu the panel opened for an item (its tool tips are one line high).
+bool pluginMenuShows(const QRect &panel, int entries)
+{
+    QString shell;
+    if (test::XvfbSession::run(QStringLiteral("xdotool"),
+                               {"search", "--onlyvisible", "--classname", "wrapper-2.0", "getwindowgeometry",
+                                "--shell"},
+                               &shell, 5000) != 0)
+        return false;
+    int top = -1;
+    for (const QString &line : shell.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("WINDOW=")))
+            top = -1;
+        else if (line.startsWith(QStringLiteral("Y=")))
+            top = line.mid(2).toInt();
+        else if (line.startsWith(QStringLiteral("HEIGHT=")) && top >= panel.bottom() - 1 &&
+                 line.mid(7).toInt() >= entries * 16)
+            return true;
+    }
+    return false;
+}
+
+bool xdotool(const QStringList &arguments)
+{
+    return test::XvfbSession::run(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+} // namespace
+
+class XvfbXfcePanelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(test::XfcePanel::isInstalled(), "xfce4-panel is not installed (package xfce4-panel)");
+        QVERIFY(QDir(m_dir.path()).mkpath("container"));
+        qputenv("TOLVANE_CONTAINER_DIR", QFile::encodeName(m_dir.filePath("container")));
+    }
+
+    // The item shows in the running panel; the panel's click opens the popover below the panel,
+    // and the panel's menu for it holds the quick settings, which act.
+    void itemShowsInThePanel()
+    {
+        test::XfcePanel panel(m_dir.filePath("panel"));
+        QVERIFY2(panel.start(kWaitMs), qPrintable(panel.error()));
+        QRect bar;
+        QTRY_VERIFY_WITH_TIMEOUT((bar = panel.geometry()).height() > 0, kWaitMs);
+        const QImage empty = settledGrab(bar);
+        QVERIFY(!empty.isNull());
+
+        QTemporaryDir folder;
+        test::TrayTestProgram program(folder.path());
+        TrayItem &tray = program.tray();
+        QCOMPARE(tray.place(), TrayItem::Place::statusNotifier);
+        QVERIFY(!tray.fallbackWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(registeredAlone(panel, tray.statusNotifierItem()), kWaitMs);
+
+        // The panel draws it: its pixels change where the item went, in ink that stands out from
+        // the panel (the glyph, never dark on the dark panel).
+        QRect item;
+        QTRY_VERIFY_WITH_TIMEOUT((item = differences(empty, grab(bar))).isValid(), kWaitMs);
+        const QImage shown = settledGrab(bar);
+        item = differences(empty, shown);
+        QVERIFY(item.isValid());
+        QVERIFY2(item.width() >= 8 && item.height() >= 8, qPrintable(QStringLiteral("the item takes %1x%2 px")
+                                                                       .arg(item.width())
+                                                                       .arg(item.height())));
+        const QColor panelColour = empty.pixelColor(empty.width() - 4, empty.height() / 2);
+        double strongest = 0;
+        for (int y = item.top(); y <= item.bottom(); ++y) {
+            for (int x = item.left(); x <= item.right(); ++x)
+                strongest = std::max(strongest, contrast(shown.pixelColor(x, y), panelColour));
+        }
+        QVERIFY2(strongest >= 3.0, qPrintable(QStringLiteral("the item's ink reaches %1:1").arg(strongest)));
+
+        GallerySheet sheet(QStringLiteral("app-xfcepanel-xvfb"), 1);
+        const QRect corner = QRect(0, 0, qMin(bar.width(), item.right() + 40), bar.height());
+        sheet.add(QStringLiteral("xfce4-panel, dark"),
+                  shown.copy(corner).scaled(corner.size() * 4, Qt::KeepAspectRatio, Qt::FastTransformation));
+        QVERIFY(!sheet.write().isEmpty());
+
+        // A click on the item, as a user makes it: the popover opens below the panel.
+        const QPoint centre = bar.topLeft() + item.center();
+        QVERIFY(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(tray.popover() && tray.popover()->isVisible(), kWaitMs);
+        QVERIFY2(tray.popover()->geometry().top() > bar.bottom(),
+                 qPrintable(QStringLiteral("the popover's top is at %1, the panel ends at %2")
+                                .arg(tray.popover()->geometry().top())
+                                .arg(bar.bottom())));
+        // Another click on the item closes it, and it stays closed.
+        QVERIFY(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!tray.popover()->isVisible(), kWaitMs);
+        // Longer than the program's guard against a click that closes the popover opening it again.
+        QTest::qWait(600);
+        QVERIFY(!tray.popover()->isVisible());
+
+        // The panel's own menu for the item: the quick settings. The keyboard walks to "Settings…".
+        QVERIFY(!program.app->scenes()->hasVisibleWindow());
+        const QList<QuickSettingsEntry> entries = presentQuickSettings(program.app->viewModel().direction(),
+                                                                       program.app->viewModel().directionOverride());
+        QVERIFY(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "3"}));
+        QTRY_VERIFY_WITH_TIMEOUT(pluginMenuShows(bar, int(entries.size())), kWaitMs);
+        // The menu takes the keyboard once it is up.
+        QTest::qWait(300);
+        int steps = 0;
+        for (const QuickSettingsEntry &entry : entries) {
+            ++steps;
+            if (entry.item == QuickSettingsItem::preferences)
+                break;
+        }
+        QStringList keys = {QStringLiteral("key")};
+        for (int step = 0; step < steps; ++step)
+            keys.append(QStringLiteral("Down"));
+        keys.append(QStringLiteral("Return"));
+        QVERIFY(xdotool(keys));
+        QTRY_VERIFY_WITH_TIMEOUT(program.app->scenes()->hasVisibleWindow(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!pluginMenuShows(bar, int(entries.size())), kWaitMs);
+    }
+
+    // Started before the panel, as at a login where autostarted programs win the race: the window
+    // stands in, then the item joins the panel once it is up and the window closes.
+    void startedBeforeThePanel()
+    {
+        QTemporaryDir folder;
+        test::TrayTestProgram program(folder.path());
+        TrayItem &tray = program.tray();
+        QCOMPARE(tray.place(), TrayItem::Place::window);
+        QVERIFY(tray.fallbackWindow());
+        QVERIFY(QTest::qWaitForWindowExposed(tray.fallbackWindow()));
+
+        test::XfcePanel panel(m_dir.filePath("panel"));
+        QVERIFY2(panel.start(kWaitMs), qPrintable(panel.error()));
+        QTRY_COMPARE_WITH_TIMEOUT(tray.place(), TrayItem::Place::statusNotifier, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(registeredAlone(panel, tray.statusNotifierItem()), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!tray.fallbackWindow(), kWaitMs);
+        QVERIFY(!tray.trayIcon());
+        QCOMPARE(tray.statusNotifierItem()->label(), program.label());
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+int main(int argc, char **argv)
+{
+    test::XvfbTestOptions options;
+    options.windowManager = true;
+    return test::runOnXvfb<XvfbXfcePanelTest>(argc, argv, options);
+}
+
+#include "tst_xvfbxfcepanel.moc"
