@@ -6,7 +6,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -86,6 +89,30 @@ bool TrayHostWatch::hasStatusNotifierHost() const
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
     return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
+QString TrayHostWatch::statusNotifierHostProgram() const
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return {};
+    const QDBusReply<uint> pid = bus.interface()->servicePid(kWatcherService);
+    if (!pid.isValid() || pid.value() == 0)
+        return {};
+    // The command line's first word; the process name alone is cut at 15 characters.
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid.value()));
+    if (!commandLine.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray command = commandLine.read(4096);
+    return QFileInfo(QFile::decodeName(command.left(command.indexOf('\0')))).fileName();
+}
+
+bool TrayHostWatch::drawsItemLabels(const QString &program)
+{
+    static const QStringList labelHosts = {QStringLiteral("gnome-shell"),
+                                           QStringLiteral("ayatana-indicator-application-service"),
+                                           QStringLiteral("indicator-application-service")};
+    return labelHosts.contains(program);
 }
 
 std::optional<QColor> TrayHostWatch::foregroundFromTrayColors(const std::uint32_t *values, int count)

@@ -28,6 +28,14 @@ public:
     ~TrayHostWatch() override;
 
     bool hasStatusNotifierHost() const;
+    // The program that keeps the StatusNotifier watcher (its command's file name, "gnome-shell"),
+    // empty where the bus or the system does not tell.
+    QString statusNotifierHostProgram() const;
+    // Whether the StatusNotifier host in `program` draws an item's label ("XAyatanaLabel") beside
+    // its icon: GNOME Shell's AppIndicator extension and the Ayatana indicator service behind the
+    // XFCE, MATE and Budgie indicator plugins do; the other hosts (KDE Plasma, LXQt, XFCE's status
+    // tray) show the icon alone.
+    static bool drawsItemLabels(const QString &program);
     bool hasXEmbedTray() const { return m_manager != 0; }
     // The tray's text colour where its manager publishes one.
     std::optional<QColor> trayForeground() const { return m_foreground; }

@@ -148,17 +148,18 @@ void TrayItem::redrawIcon()
         m_tray->setToolTip(m_label);
     }
     if (m_sni) {
-        // The host draws the label as text; the icon is the glyph alone, as pixmaps in the panel's
-        // ink and as a symbolic icon for hosts that recolour those themselves.
+        // A host that draws the label as text gets the glyph alone as the icon, as pixmaps in the
+        // panel's ink and as a symbolic icon for hosts that recolour those themselves. Any other
+        // gets the label drawn into pixmaps (no icon name: hosts prefer a name to pixmaps).
         const QString glyph = panelGlyph(m_label);
         QList<QImage> icons;
         for (const int size : {16, 22, 24, 32, 48}) {
             PanelLabelStyle style;
             style.iconSize = size;
             style.ink = ink;
-            icons.append(renderPanelLabel(glyph, style));
+            icons.append(renderPanelLabel(m_hostDrawsLabels ? glyph : m_label, style));
         }
-        const QString folder = symbolicIconFolder();
+        const QString folder = m_hostDrawsLabels ? symbolicIconFolder() : QString();
         const QString name = folder.isEmpty() ? QString() : symbolicIconName(glyph);
         m_sni->setLabel(m_label, icons, name, folder);
     }
@@ -253,6 +254,14 @@ void TrayItem::decide()
 
 bool TrayItem::useStatusNotifier()
 {
+    // Asked again each time: a restarted panel may be another host.
+    const bool drawsLabels = m_hostDrawsLabelsProbe
+                                 ? m_hostDrawsLabelsProbe()
+                                 : TrayHostWatch::drawsItemLabels(m_hosts->statusNotifierHostProgram());
+    const bool labelsChanged = drawsLabels != m_hostDrawsLabels;
+    m_hostDrawsLabels = drawsLabels;
+    if (m_sni && labelsChanged)
+        redrawIcon();
     if (!m_sni) {
         m_sni = std::make_unique<StatusNotifierItem>(QDBusConnection::sessionBus());
         m_sni->setMenuItems([this] { return m_menuItems ? m_menuItems() : QList<TrayMenuItem>(); });

@@ -92,6 +92,12 @@ public:
     static QColor panelInk(const std::optional<QColor> &trayForeground, ColorScheme desktopScheme);
     QColor panelInk() const;
 
+    // Whether the StatusNotifier host draws the item's label, asked each time the item registers;
+    // by default told by the program that keeps the watcher. Where it does not, the label is drawn
+    // into the item's icon as on an XEmbed tray.
+    void setHostDrawsLabels(std::function<bool()> probe) { m_hostDrawsLabelsProbe = std::move(probe); }
+    bool hostDrawsLabels() const { return m_hostDrawsLabels; }
+
     // The menu's entries, asked for each time the menu is about to show.
     void setMenuItems(MenuItems items) { m_menuItems = std::move(items); }
 
@@ -138,6 +144,8 @@ private:
     ViewEnvironment *m_environment;
     ContentFactory m_content;
     std::function<ColorScheme()> m_desktopScheme;
+    std::function<bool()> m_hostDrawsLabelsProbe;
+    bool m_hostDrawsLabels = true;
     TrayHostWatch *m_hosts = nullptr;
     MenuItems m_menuItems;
     QString m_label;

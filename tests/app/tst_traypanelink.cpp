@@ -62,6 +62,28 @@ private slots:
         QCOMPARE(TrayHostWatch::foregroundFromTrayColors(values.data(), int(values.size())), foreground);
     }
 
+    // Which StatusNotifier hosts draw an item's label, by the program that keeps the watcher.
+    void hostsThatDrawLabels_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("drawsLabels");
+        QTest::newRow("GNOME Shell's AppIndicator extension") << QStringLiteral("gnome-shell") << true;
+        QTest::newRow("the indicator plugins of XFCE, MATE, Budgie")
+            << QStringLiteral("ayatana-indicator-application-service") << true;
+        QTest::newRow("the older indicator service") << QStringLiteral("indicator-application-service") << true;
+        QTest::newRow("XFCE's status tray") << QStringLiteral("wrapper-2.0") << false;
+        QTest::newRow("KDE Plasma") << QStringLiteral("kded6") << false;
+        QTest::newRow("LXQt") << QStringLiteral("lxqt-panel") << false;
+        QTest::newRow("a path is no program name") << QStringLiteral("/usr/bin/gnome-shell") << false;
+        QTest::newRow("unknown") << QString() << false;
+    }
+    void hostsThatDrawLabels()
+    {
+        QFETCH(QString, program);
+        QFETCH(bool, drawsLabels);
+        QCOMPARE(TrayHostWatch::drawsItemLabels(program), drawsLabels);
+    }
+
     void symbolicIconNames()
     {
         QCOMPARE(TrayItem::symbolicIconName(QStringLiteral("\u25CF")),

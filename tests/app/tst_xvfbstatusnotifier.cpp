@@ -11,6 +11,7 @@
 #include "support/XvfbTestMain.h"
 #include "ui/popover/QuickSettingsActions.h"
 #include "ui/popover/QuickSettingsPresenter.h"
+#include "ui/kit/PanelLabel.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -56,6 +57,8 @@ private slots:
         TrayItem &tray = program.tray();
         QCOMPARE(tray.place(), TrayItem::Place::window);
         QVERIFY(tray.fallbackWindow() && tray.fallbackWindow()->isVisible());
+        // A host that draws labels, as GNOME Shell's extension.
+        tray.setHostDrawsLabels([] { return true; });
 
         test::FakeStatusNotifierWatcher watcher;
         QVERIFY(watcher.start());
@@ -109,6 +112,42 @@ private slots:
         QVERIFY(!program.app->viewModel().directionOverride());
         QVERIFY(watcher.clickMenuEntry(direction, true));
         QTRY_VERIFY(program.app->viewModel().directionOverride().has_value());
+    }
+
+    // The icon a host shows: the glyph beside the label where the host draws labels, else the label
+    // drawn into the icon, so the drive time shows either way. 42 and 75 minutes share a glyph.
+    void iconFollowsTheHost_data()
+    {
+        QTest::addColumn<bool>("drawsLabels");
+        QTest::newRow("host draws labels") << true;
+        QTest::newRow("host draws none") << false;
+    }
+    void iconFollowsTheHost()
+    {
+        QFETCH(bool, drawsLabels);
+        QTemporaryDir folder;
+        Program program(folder.path());
+        TrayItem &tray = program.tray();
+        tray.setHostDrawsLabels([drawsLabels] { return drawsLabels; });
+        test::FakeStatusNotifierWatcher watcher;
+        QVERIFY(watcher.start());
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.items().size(), 1, 10000);
+        QCOMPARE(tray.hostDrawsLabels(), drawsLabels);
+        QCOMPARE(watcher.itemProperty("XAyatanaLabel").toString(), program.label());
+        // Hosts prefer an icon name to pixmaps: a name only where the glyph alone is meant.
+        QCOMPARE(watcher.itemProperty("IconName").toString().isEmpty(), !drawsLabels);
+
+        const SniIconPixmapList before = tray.statusNotifierItem()->iconPixmaps();
+        const QString glyph = panelGlyph(program.label());
+        program.showMinutes(75);
+        QTRY_COMPARE(watcher.itemProperty("XAyatanaLabel").toString(), program.label());
+        QCOMPARE(panelGlyph(program.label()), glyph);
+        const SniIconPixmapList after = tray.statusNotifierItem()->iconPixmaps();
+        QCOMPARE(after.size(), before.size());
+        bool same = true;
+        for (qsizetype i = 0; i < after.size(); ++i)
+            same = same && after[i].bytes == before[i].bytes;
+        QCOMPARE(same, drawsLabels);
     }
 
     // A panel that restarts gets the item again; when every tray is gone the window stands in.

@@ -10,6 +10,7 @@
 #include "support/XfcePanel.h"
 #include "support/XvfbSession.h"
 #include "support/XvfbTestMain.h"
+#include "ui/kit/PanelLabel.h"
 #include "ui/popover/QuickSettingsPresenter.h"
 
 #include <QGuiApplication>
@@ -161,10 +162,22 @@ private slots:
         }
         QVERIFY2(strongest >= 3.0, qPrintable(QStringLiteral("the item's ink reaches %1:1").arg(strongest)));
 
-        GallerySheet sheet(QStringLiteral("app-xfcepanel-xvfb"), 1);
+        // The status tray draws no labels: the drive time is drawn into the icon, so a new drive
+        // time with the same mood glyph changes the panel's pixels.
+        QVERIFY(!tray.hostDrawsLabels());
+        const QString glyph = panelGlyph(program.label());
+        program.showMinutes(75);
+        QCOMPARE(panelGlyph(program.label()), glyph);
+        QTRY_VERIFY_WITH_TIMEOUT(differences(shown, grab(bar)).isValid(), kWaitMs);
+        const QImage later = settledGrab(bar);
+        QVERIFY(differences(shown, later).isValid());
+
+        GallerySheet sheet(QStringLiteral("app-xfcepanel-xvfb"), 2);
         const QRect corner = QRect(0, 0, qMin(bar.width(), item.right() + 40), bar.height());
-        sheet.add(QStringLiteral("xfce4-panel, dark"),
+        sheet.add(QStringLiteral("xfce4-panel, 42m"),
                   shown.copy(corner).scaled(corner.size() * 4, Qt::KeepAspectRatio, Qt::FastTransformation));
+        sheet.add(QStringLiteral("xfce4-panel, 1h15m"),
+                  later.copy(corner).scaled(corner.size() * 4, Qt::KeepAspectRatio, Qt::FastTransformation));
         QVERIFY(!sheet.write().isEmpty());
 
         // A click on the item, as a user makes it: the popover opens below the panel.
