@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 
 #include "platform/system/ToolkitOptions.h"
-#include "ui/devtools/CaptureScene.h"
 #include "ui/devtools/ScreenshotExporter.h"
+#include "ui/kit/CaptureScene.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>

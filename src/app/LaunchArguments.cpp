@@ -1,7 +1,7 @@
 #include "app/LaunchArguments.h"
 
-#include "ui/devtools/CaptureScene.h"
 #include "ui/devtools/ScreenshotExporter.h"
+#include "ui/kit/CaptureScene.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "app/SingleInstance.h"
 
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "platform/system/ApplicationIdentifier.h"
 
 #include <QDeadlineTimer>

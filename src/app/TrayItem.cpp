@@ -3,7 +3,7 @@
 #include "app/StatusNotifierItem.h"
 #include "app/TrayHostWatch.h"
 #include "app/TrayIcon.h"
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "ui/island/NotchPanel.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/PanelLabel.h"

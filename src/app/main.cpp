@@ -6,7 +6,7 @@
 #include "app/TolvaneApp.h"
 #include "diagnostics/AppLifecycleObserver.h"
 #include "diagnostics/AppUpdater.h"
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "platform/storage/WidgetCenter.h"
 #include "platform/system/ApplicationIdentifier.h"
 #include "platform/system/BundleInfo.h"

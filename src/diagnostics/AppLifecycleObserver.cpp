@@ -1,6 +1,6 @@
 #include "diagnostics/AppLifecycleObserver.h"
 
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "platform/storage/WidgetCenter.h"
 #include "platform/system/PowerEvents.h"
 

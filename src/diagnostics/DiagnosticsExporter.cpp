@@ -1,6 +1,6 @@
 #include "diagnostics/DiagnosticsExporter.h"
 
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "platform/storage/PrivateFiles.h"
 #include "platform/system/ApplicationIdentifier.h"
 #include "platform/system/BundleInfo.h"

@@ -1,7 +1,7 @@
 #include "diagnostics/FeedbackDelivery.h"
 
-#include "diagnostics/DiagnosticsService.h"
-#include "diagnostics/ProductAnalytics.h"
+#include "logging/DiagnosticsService.h"
+#include "logging/ProductAnalytics.h"
 #include "model/IsoDate.h"
 #include "platform/net/ServerAddress.h"
 #include "platform/system/BundleInfo.h"

@@ -1,7 +1,7 @@
 #include "diagnostics/UpdaterDiagnosticsDelegate.h"
 
-#include "diagnostics/AnalyticsEvents.h"
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/AnalyticsEvents.h"
+#include "logging/DiagnosticsService.h"
 #include "settings/SettingsStore.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "engine/CommuteHistoryRecorder.h"
 
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "model/BoundedText.h"
 #include "model/CommuteHistoryCodec.h"
 #include "model/CommuteWidgetKind.h"

@@ -1,10 +1,10 @@
 #include "engine/CommuteViewModel.h"
 
-#include "diagnostics/Bucket.h"
-#include "diagnostics/DiagnosticsService.h"
 #include "engine/CommuteHistoryRecorder.h"
 #include "engine/PollScheduler.h"
 #include "engine/ProviderFactory.h"
+#include "logging/Bucket.h"
+#include "logging/DiagnosticsService.h"
 #include "model/DecimalText.h"
 #include "model/DurationFormat.h"
 #include "platform/async/Debouncer.h"

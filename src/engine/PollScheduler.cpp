@@ -1,7 +1,7 @@
 #include "engine/PollScheduler.h"
 
-#include "diagnostics/Bucket.h"
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/Bucket.h"
+#include "logging/DiagnosticsService.h"
 #include "platform/system/PowerEvents.h"
 
 #include <cmath>

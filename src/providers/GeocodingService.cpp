@@ -1,6 +1,6 @@
 #include "providers/GeocodingService.h"
 
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "platform/system/PositionSource.h"
 
 namespace tolvane {

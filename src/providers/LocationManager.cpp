@@ -1,6 +1,6 @@
 #include "providers/LocationManager.h"
 
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 
 #include <QGeoCoordinate>
 

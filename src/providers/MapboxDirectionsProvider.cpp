@@ -1,6 +1,6 @@
 #include "providers/MapboxDirectionsProvider.h"
 
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "model/DecimalText.h"
 #include "platform/net/DirectionsService.h"
 #include "providers/Polyline6.h"

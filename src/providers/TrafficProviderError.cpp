@@ -1,6 +1,6 @@
 #include "providers/TrafficProviderError.h"
 
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "model/BoundedText.h"
 
 namespace tolvane {

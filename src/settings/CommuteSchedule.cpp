@@ -1,6 +1,6 @@
 #include "settings/CommuteSchedule.h"
 
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "model/LocalTime.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "settings/KeychainHelper.h"
 
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "model/DecimalText.h"
 #include "platform/storage/SecretStore.h"
 #include "platform/storage/UserDefaults.h"

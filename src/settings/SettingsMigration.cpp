@@ -1,6 +1,6 @@
 #include "settings/SettingsMigration.h"
 
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "platform/storage/AppGroupContainer.h"
 #include "platform/storage/PrivateFiles.h"
 #include "platform/storage/PropertyList.h"

@@ -1,6 +1,6 @@
 #include "settings/SettingsStore.h"
 
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "model/DecimalText.h"
 #include "platform/async/SerialQueue.h"
 #include "platform/storage/UserDefaults.h"

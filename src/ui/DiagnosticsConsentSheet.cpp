@@ -1,12 +1,12 @@
 #include "ui/DiagnosticsConsentSheet.h"
 
+#include "ui/forms/FormLabel.h"
+#include "ui/forms/SettingsPaneForm.h"
+#include "ui/forms/SettingsStyle.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/SymbolCatalogue.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/preferences/FormLabel.h"
-#include "ui/preferences/SettingsPaneForm.h"
-#include "ui/preferences/SettingsStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "app/Scenes.h"
 #include "app/TolvaneApp.h"
 #include "app/TrayItem.h"
-#include "diagnostics/AnalyticsEvents.h"
+#include "logging/AnalyticsEvents.h"
 #include "model/DevClock.h"
 #include "model/TrafficMood.h"
 #include "platform/storage/UserDefaults.h"

@@ -1,6 +1,6 @@
 // Starts like the program (QApplication takes the options it knows out of argv) and says whether
 // capture mode is on.
-#include "ui/devtools/CaptureScene.h"
+#include "ui/kit/CaptureScene.h"
 
 #include <QApplication>
 

@@ -2,8 +2,8 @@
 // line and its crash marker kept at the given path. Then, by the first argument:
 //   crash <trap|bad-access>  builds the developer pane's crash-test buttons and clicks one;
 //   start                    sends what the start queued (a crash report among it) and ends.
-#include "diagnostics/DiagnosticsService.h"
-#include "diagnostics/ProductAnalytics.h"
+#include "logging/DiagnosticsService.h"
+#include "logging/ProductAnalytics.h"
 #include "platform/net/HttpAnalyticsClient.h"
 #include "platform/net/HttpClient.h"
 #include "platform/system/BundleInfo.h"

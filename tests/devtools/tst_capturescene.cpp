@@ -1,6 +1,6 @@
 #include "model/DevClock.h"
 #include "model/LocalTime.h"
-#include "ui/devtools/CaptureScene.h"
+#include "ui/kit/CaptureScene.h"
 
 #include <QProcess>
 #include <QtTest>

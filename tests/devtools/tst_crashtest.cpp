@@ -1,11 +1,11 @@
 // The crash-test buttons: what each logs and the signal it ends with, and, in a child program, that a
 // click ends the process after its log line, leaves the crash marker, and that the next start sends
 // the report once.
-#include "platform/system/CrashMarker.h"
+#include "platform/storage/CrashMarker.h"
 #include "support/LocalHttpServer.h"
 #include "ui/devtools/CrashTestSection.h"
 #include "ui/devtools/DeveloperPanePresenter.h"
-#include "ui/preferences/FormLabel.h"
+#include "ui/forms/FormLabel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,8 +3,8 @@
 #include "AddressOverrideFixture.h"
 #include "ui/devtools/AddressOverridePresenter.h"
 #include "ui/devtools/DevAddressMarkView.h"
-#include "ui/popover/ActivityIndicator.h"
-#include "ui/preferences/PreferenceSwitch.h"
+#include "ui/forms/PreferenceSwitch.h"
+#include "ui/kit/ActivityIndicator.h"
 
 #include <QLabel>
 #include <QtTest>

@@ -21,13 +21,13 @@
 #include "ui/devtools/DeveloperSettingsView.h"
 #include "ui/devtools/DeveloperSlider.h"
 #include "ui/devtools/DeveloperStepper.h"
+#include "ui/forms/FormLabel.h"
+#include "ui/forms/PreferenceSwitch.h"
+#include "ui/forms/SegmentedPicker.h"
+#include "ui/forms/SettingsSection.h"
+#include "ui/forms/SettingsValue.h"
 #include "ui/kit/DevDesignOverrides.h"
-#include "ui/preferences/FormLabel.h"
 #include "ui/preferences/PreferencesView.h"
-#include "ui/preferences/PreferenceSwitch.h"
-#include "ui/preferences/SegmentedPicker.h"
-#include "ui/preferences/SettingsSection.h"
-#include "ui/preferences/SettingsValue.h"
 #include "ui/PreferencesFixture.h"
 
 #include <QAbstractButton>

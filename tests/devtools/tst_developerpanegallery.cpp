@@ -13,10 +13,10 @@
 #include "support/ScaledDesktopFont.h"
 #include "ui/devtools/DeveloperPane.h"
 #include "ui/devtools/DeveloperSettingsView.h"
+#include "ui/forms/PreferenceSwitch.h"
 #include "ui/kit/DevDesignOverrides.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/preferences/PreferenceSwitch.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -4,9 +4,9 @@
 #include "ui/devtools/DesignOverridesPresenter.h"
 #include "ui/devtools/DesignOverridesSection.h"
 #include "ui/devtools/QuickPresetsSection.h"
+#include "ui/forms/FormLabel.h"
+#include "ui/forms/SegmentedPicker.h"
 #include "ui/kit/DevDesignOverrides.h"
-#include "ui/preferences/FormLabel.h"
-#include "ui/preferences/SegmentedPicker.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

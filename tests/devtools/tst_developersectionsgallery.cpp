@@ -6,9 +6,9 @@
 #include "ui/devtools/CrashTestSection.h"
 #include "ui/devtools/DesignOverridesSection.h"
 #include "ui/devtools/QuickPresetsSection.h"
+#include "ui/forms/SettingsPaneForm.h"
 #include "ui/kit/DevDesignOverrides.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/preferences/SettingsPaneForm.h"
 
 #include <QScrollBar>
 #include <QtTest>

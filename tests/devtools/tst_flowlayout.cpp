@@ -1,10 +1,10 @@
 // The flow layout: the arrangement rule over item sizes, and the layout placing real widgets,
 // wrapping the quick-preset buttons in a narrow preferences pane instead of clipping them.
 #include "providers/MockTrafficProvider.h"
-#include "ui/devtools/FlowLayout.h"
 #include "ui/devtools/QuickPresetsSection.h"
+#include "ui/forms/SettingsPaneForm.h"
+#include "ui/kit/FlowLayout.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/preferences/SettingsPaneForm.h"
 
 #include <QPushButton>
 #include <QtTest>

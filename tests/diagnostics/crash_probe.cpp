@@ -1,6 +1,6 @@
 // Installs the crash handler with the marker path given as the first argument, then crashes with
 // SIGSEGV, as a program with a fault would.
-#include "platform/system/CrashMarker.h"
+#include "platform/storage/CrashMarker.h"
 
 #include <QString>
 

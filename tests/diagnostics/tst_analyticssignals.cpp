@@ -1,5 +1,5 @@
-#include "diagnostics/DiagnosticsService.h"
-#include "diagnostics/ProductAnalytics.h"
+#include "logging/DiagnosticsService.h"
+#include "logging/ProductAnalytics.h"
 #include "platform/system/ApplicationIdentifier.h"
 #include "platform/system/BundleInfo.h"
 #include "platform/system/LogStore.h"

@@ -1,6 +1,6 @@
 #include "BundleInfoValues.h"
-#include "diagnostics/Bucket.h"
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/Bucket.h"
+#include "logging/DiagnosticsService.h"
 #include "platform/system/ApplicationIdentifier.h"
 #include "platform/system/BundleInfo.h"
 #include "support/DiagnosticsRecorder.h"

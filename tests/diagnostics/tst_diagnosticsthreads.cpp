@@ -1,4 +1,4 @@
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "platform/system/LogStore.h"
 #include "support/DiagnosticsRecorder.h"
 

@@ -1,6 +1,6 @@
-#include "diagnostics/DiagnosticsService.h"
 #include "diagnostics/FeedbackDelivery.h"
-#include "diagnostics/ProductAnalytics.h"
+#include "logging/DiagnosticsService.h"
+#include "logging/ProductAnalytics.h"
 #include "platform/system/BundleInfo.h"
 #include "support/DiagnosticsRecorder.h"
 #include "support/FakeClock.h"

@@ -1,5 +1,5 @@
 #include "diagnostics/AppLifecycleObserver.h"
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "model/WidgetPlacements.h"
 #include "platform/storage/WidgetCenter.h"
 #include "platform/system/PowerEvents.h"

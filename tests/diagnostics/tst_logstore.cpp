@@ -1,5 +1,5 @@
 #include "diagnostics/DiagnosticsExporter.h"
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "platform/system/ApplicationIdentifier.h"
 #include "platform/system/LogStore.h"
 #include "platform/system/SystemLogger.h"

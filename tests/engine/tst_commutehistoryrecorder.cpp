@@ -1,5 +1,5 @@
-#include "diagnostics/DiagnosticsService.h"
 #include "engine/CommuteHistoryRecorder.h"
+#include "logging/DiagnosticsService.h"
 #include "model/BoundedText.h"
 #include "model/CommuteHistoryCodec.h"
 #include "model/CommuteWidgetKind.h"

@@ -1,4 +1,4 @@
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "platform/async/SerialQueue.h"
 #include "platform/storage/MemorySecretStore.h"
 #include "platform/storage/SecretStore.h"

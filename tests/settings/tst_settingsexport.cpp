@@ -1,4 +1,4 @@
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "platform/storage/PropertyList.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/LogStore.h"

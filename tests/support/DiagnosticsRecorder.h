@@ -1,6 +1,6 @@
 #pragma once
 
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "platform/system/LogStore.h"
 
 #include <QList>

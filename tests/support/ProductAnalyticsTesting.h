@@ -1,6 +1,6 @@
 #pragma once
 
-#include "diagnostics/ProductAnalytics.h"
+#include "logging/ProductAnalytics.h"
 #include "platform/net/AnalyticsClient.h"
 #include "platform/system/BundleInfo.h"
 

@@ -12,13 +12,13 @@
 #include "ui/devtools/DeveloperSettingsView.h"
 #include "ui/devtools/DeveloperStepper.h"
 #include "ui/DiagnosticsConsentSheet.h"
+#include "ui/forms/PreferenceSwitch.h"
 #include "ui/kit/DevDesignOverrides.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/maps/DetachedMapView.h"
 #include "ui/popover/PopoverView.h"
 #include "ui/preferences/MapboxKeySheet.h"
 #include "ui/preferences/PreferencesView.h"
-#include "ui/preferences/PreferenceSwitch.h"
 #include "ui/preferences/TrafficPane.h"
 
 #include <QAccessible>

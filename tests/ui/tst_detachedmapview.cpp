@@ -2,7 +2,7 @@
 // keyboard use, the waiting state and the offscreen render.
 
 #include "TrafficMapFixture.h"
-#include "ui/devtools/CaptureScene.h"
+#include "ui/kit/CaptureScene.h"
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/maps/DetachedMapView.h"

@@ -1,9 +1,9 @@
 #include "ui/DiagnosticsConsentSheet.h"
+#include "ui/forms/SettingsPaneForm.h"
+#include "ui/forms/SettingsStyle.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/preferences/SettingsPaneForm.h"
-#include "ui/preferences/SettingsStyle.h"
 
 #include <QLabel>
 #include <QPushButton>

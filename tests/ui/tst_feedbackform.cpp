@@ -1,4 +1,4 @@
-#include "diagnostics/ProductAnalytics.h"
+#include "logging/ProductAnalytics.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/BundleInfo.h"
 #include "settings/SettingsStore.h"

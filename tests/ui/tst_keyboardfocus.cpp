@@ -8,6 +8,7 @@
 #include "TrafficMapFixture.h"
 
 #include "engine/CommuteViewModel.h"
+#include "ui/forms/SettingsPaneForm.h"
 #include "ui/kit/FocusRing.h"
 #include "ui/kit/ReadingOrder.h"
 #include "ui/kit/ViewEnvironment.h"
@@ -15,7 +16,6 @@
 #include "ui/popover/PopoverView.h"
 #include "ui/preferences/RoutesPane.h"
 #include "ui/preferences/SchedulePane.h"
-#include "ui/preferences/SettingsPaneForm.h"
 #include "ui/preferences/TrafficPane.h"
 
 #include <QAbstractButton>

@@ -3,8 +3,8 @@
 
 #include "model/Route.h"
 #include "settings/SettingsTypes.h"
-#include "ui/maps/MapsLinkOpener.h"
-#include "ui/maps/MapsURLBuilder.h"
+#include "ui/parts/MapsLinkOpener.h"
+#include "ui/parts/MapsURLBuilder.h"
 
 #include <QDesktopServices>
 #include <QtTest>

@@ -2,12 +2,12 @@
 // text moving with the timeline, tooltips and keyboard reach.
 
 #include "support/FakeClock.h"
+#include "ui/kit/ActivityIndicator.h"
 #include "ui/kit/DevDesignOverrides.h"
+#include "ui/kit/GlyphLabel.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/popover/ActivityIndicator.h"
-#include "ui/popover/GlyphLabel.h"
 #include "ui/popover/HeroTimeView.h"
 #include "ui/popover/MoodBadge.h"
 #include "ui/popover/PopoverFooter.h"

@@ -4,11 +4,11 @@
 #include "ui/kit/Design.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/Typeface.h"
+#include "ui/parts/TrafficStatusFormat.h"
 #include "ui/popover/MoodBadgePresenter.h"
 #include "ui/popover/PopoverFooterPresenter.h"
 #include "ui/popover/PopoverHeaderPresenter.h"
 #include "ui/popover/QuickSettingsPresenter.h"
-#include "ui/popover/TrafficStatusFormat.h"
 
 #include <QtTest>
 

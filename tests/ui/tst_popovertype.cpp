@@ -2,10 +2,10 @@
 // "8", so "31" closes up); the arrive-by placeholder "—:——" in the secondary tone, so it reads as a
 // missing time, in a typeface whose dashes join into one rule.
 
+#include "ui/kit/GlyphLabel.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/popover/GlyphLabel.h"
 #include "ui/popover/HeroTimeView.h"
 #include "ui/popover/PopoverHeader.h"
 

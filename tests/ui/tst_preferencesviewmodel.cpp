@@ -4,8 +4,8 @@
 
 #include "PreferencesFixture.h"
 
-#include "diagnostics/AnalyticsEvents.h"
 #include "diagnostics/DiagnosticsExporter.h"
+#include "logging/AnalyticsEvents.h"
 #include "support/DiagnosticsRecorder.h"
 
 #include <QDir>

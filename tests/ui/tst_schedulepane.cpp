@@ -4,10 +4,10 @@
 #include "platform/storage/UserDefaults.h"
 #include "settings/SettingsStore.h"
 #include "support/FakeClock.h"
-#include "ui/preferences/FormLabel.h"
+#include "ui/forms/FormLabel.h"
+#include "ui/forms/SettingsSection.h"
 #include "ui/preferences/SchedulePane.h"
 #include "ui/preferences/SchedulePresenter.h"
-#include "ui/preferences/SettingsSection.h"
 #include "ui/preferences/WeekdayPicker.h"
 
 #include <QComboBox>

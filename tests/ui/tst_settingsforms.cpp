@@ -2,18 +2,18 @@
 // values with and without detail, footers that wrap instead of being cut, the background that
 // follows the colour scheme.
 
+#include "ui/forms/FormLabel.h"
+#include "ui/forms/PreferenceSwitch.h"
+#include "ui/forms/SettingsPaneForm.h"
+#include "ui/forms/SettingsSection.h"
+#include "ui/forms/SettingsStyle.h"
+#include "ui/forms/SettingsValue.h"
 #include "ui/kit/Design.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/SymbolCatalogue.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/preferences/FormLabel.h"
-#include "ui/preferences/PreferenceSwitch.h"
 #include "ui/preferences/SettingsPane.h"
-#include "ui/preferences/SettingsPaneForm.h"
 #include "ui/preferences/SettingsPaneLabel.h"
-#include "ui/preferences/SettingsSection.h"
-#include "ui/preferences/SettingsStyle.h"
-#include "ui/preferences/SettingsValue.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,14 +3,14 @@
 // colour schemes.
 
 #include "support/GallerySheet.h"
+#include "ui/forms/PreferenceSwitch.h"
+#include "ui/forms/SettingsPaneForm.h"
+#include "ui/forms/SettingsSection.h"
+#include "ui/forms/SettingsValue.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/preferences/PreferenceSwitch.h"
 #include "ui/preferences/SettingsPane.h"
-#include "ui/preferences/SettingsPaneForm.h"
 #include "ui/preferences/SettingsPaneLabel.h"
-#include "ui/preferences/SettingsSection.h"
-#include "ui/preferences/SettingsValue.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -5,12 +5,12 @@
 
 #include "PreferencesFixture.h"
 
+#include "ui/forms/FormLabel.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PopoverColors.h"
 #include "ui/kit/ScrollBarLook.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/popover/PopoverColors.h"
-#include "ui/preferences/FormLabel.h"
 #include "ui/preferences/ProviderRow.h"
 #include "ui/preferences/RoutesPane.h"
 #include "ui/preferences/TrafficPane.h"

@@ -6,7 +6,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/maps/DetachedMapPresenter.h"
 #include "ui/maps/MapSummaryCardPresenter.h"
-#include "ui/popover/TrafficStatusFormat.h"
+#include "ui/parts/TrafficStatusFormat.h"
 
 #include <QtTest>
 

@@ -8,8 +8,8 @@
 #include "settings/SettingsStore.h"
 #include "support/FakeClock.h"
 #include "support/LocalHttpServer.h"
+#include "ui/forms/PreferenceSwitch.h"
 #include "ui/preferences/BetaUpdatesToggle.h"
-#include "ui/preferences/PreferenceSwitch.h"
 #include "ui/preferences/UpdaterSection.h"
 
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "model/IsoDate.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ServerAddress.h"
+#include "platform/storage/CrashMarker.h"
 #include "platform/system/Clock.h"
-#include "platform/system/CrashMarker.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

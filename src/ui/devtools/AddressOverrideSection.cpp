@@ -3,8 +3,8 @@
 #include "ui/devtools/AddressOverridePresenter.h"
 #include "ui/devtools/DevAddressMarkView.h"
 #include "ui/devtools/DeveloperPanePresenter.h"
+#include "ui/forms/PreferenceSwitch.h"
 #include "ui/kit/Palette.h"
-#include "ui/preferences/PreferenceSwitch.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "ui/devtools/CrashTest.h"
 
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 
 #include <csignal>
 #include <cstdlib>

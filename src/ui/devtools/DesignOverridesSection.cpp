@@ -3,9 +3,9 @@
 #include "ui/devtools/DesignOverridesPresenter.h"
 #include "ui/devtools/DeveloperPanePresenter.h"
 #include "ui/devtools/DeveloperSlider.h"
+#include "ui/forms/FormLabel.h"
+#include "ui/forms/SegmentedPicker.h"
 #include "ui/kit/DevDesignOverrides.h"
-#include "ui/preferences/FormLabel.h"
-#include "ui/preferences/SegmentedPicker.h"
 
 #include <QSlider>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/preferences/SettingsSection.h"
+#include "ui/forms/SettingsSection.h"
 
 #include <QPointer>
 

@@ -1,9 +1,9 @@
 #include "ui/devtools/DevAddressMarkView.h"
 
+#include "ui/kit/ActivityIndicator.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/SymbolCatalogue.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/popover/ActivityIndicator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

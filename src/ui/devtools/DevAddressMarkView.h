@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/devtools/AddressOverridePresenter.h"
-#include "ui/popover/EnvironmentWidget.h"
+#include "ui/kit/EnvironmentWidget.h"
 
 class QLabel;
 

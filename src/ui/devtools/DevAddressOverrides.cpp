@@ -2,10 +2,10 @@
 
 #include "engine/CommuteViewModel.h"
 #include "engine/ProviderFactory.h"
+#include "model/AddressText.h"
 #include "providers/GeocodingService.h"
 #include "providers/MockTrafficProvider.h"
 #include "ui/devtools/AddressOverridePresenter.h"
-#include "ui/preferences/RoutesPanePresenter.h"
 
 namespace tolvane {
 

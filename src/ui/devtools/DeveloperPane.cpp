@@ -1,6 +1,6 @@
 #include "ui/devtools/DeveloperPane.h"
 
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "ui/devtools/DeveloperPanePresenter.h"
 #include "ui/devtools/DeveloperSettingsView.h"
 

@@ -4,7 +4,7 @@
 #include "model/LocalTime.h"
 #include "platform/system/Clock.h"
 #include "ui/devtools/DeveloperPanePresenter.h"
-#include "ui/preferences/SettingsPaneForm.h"
+#include "ui/forms/SettingsPaneForm.h"
 
 #include <QDateTime>
 #include <QList>

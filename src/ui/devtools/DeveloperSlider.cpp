@@ -1,11 +1,11 @@
 #include "ui/devtools/DeveloperSlider.h"
 
+#include "ui/forms/FormLabel.h"
+#include "ui/forms/SettingsStyle.h"
 #include "ui/kit/FocusedWheel.h"
 #include "ui/kit/FocusRing.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/preferences/FormLabel.h"
-#include "ui/preferences/SettingsStyle.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>

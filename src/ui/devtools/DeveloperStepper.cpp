@@ -1,9 +1,9 @@
 #include "ui/devtools/DeveloperStepper.h"
 
+#include "ui/forms/FormLabel.h"
 #include "ui/kit/FocusedWheel.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/preferences/FormLabel.h"
 
 #include <QAccessibleWidget>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "ui/devtools/QuickPresetsSection.h"
 
 #include "providers/MockTrafficProvider.h"
-#include "ui/devtools/FlowLayout.h"
 #include "ui/devtools/SmallButton.h"
+#include "ui/kit/FlowLayout.h"
 
 #include <QPushButton>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/devtools/QuickPresets.h"
-#include "ui/preferences/SettingsSection.h"
+#include "ui/forms/SettingsSection.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "ui/devtools/SmallButton.h"
 
-#include "ui/preferences/SettingsStyle.h"
+#include "ui/forms/SettingsStyle.h"
 
 #include <QPushButton>
 

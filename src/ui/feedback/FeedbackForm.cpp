@@ -1,8 +1,8 @@
 #include "ui/feedback/FeedbackForm.h"
 
 #include "diagnostics/DiagnosticsExporter.h"
-#include "diagnostics/DiagnosticsService.h"
 #include "diagnostics/FeedbackDelivery.h"
+#include "logging/DiagnosticsService.h"
 #include "platform/system/BundleInfo.h"
 #include "platform/system/Clock.h"
 #include "settings/SettingsStore.h"

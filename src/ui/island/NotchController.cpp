@@ -1,8 +1,8 @@
 #include "ui/island/NotchController.h"
 
-#include "diagnostics/AnalyticsEvents.h"
-#include "diagnostics/DiagnosticsService.h"
 #include "engine/CommuteViewModel.h"
+#include "logging/AnalyticsEvents.h"
+#include "logging/DiagnosticsService.h"
 #include "platform/system/Clock.h"
 #include "platform/system/PowerEvents.h"
 #include "platform/system/SystemTimeEvents.h"

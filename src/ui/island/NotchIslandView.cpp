@@ -4,13 +4,13 @@
 #include "model/DevClock.h"
 #include "platform/system/Clock.h"
 #include "settings/SettingsStore.h"
+#include "ui/kit/GlyphLabel.h"
 #include "ui/kit/IslandPalette.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/RedrawCoalescer.h"
 #include "ui/kit/SymbolCatalogue.h"
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/popover/GlyphLabel.h"
 #include "ui/popover/MoodBadge.h"
 
 #include <QDesktopServices>

@@ -5,7 +5,7 @@
 #include "platform/system/Clock.h"
 #include "providers/MapboxDirectionsProvider.h"
 #include "settings/SettingsStore.h"
-#include "ui/devtools/CaptureScene.h"
+#include "ui/kit/CaptureScene.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PeriodicTimeline.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "ui/maps/DetachedMapPresenter.h"
-#include "ui/maps/MapsLinkOpener.h"
 #include "ui/maps/MapSummaryCard.h"
 #include "ui/maps/MapSummaryCardPresenter.h"
-#include "ui/popover/RouteCardParts.h"
+#include "ui/parts/MapsLinkOpener.h"
+#include "ui/parts/RouteCardParts.h"
 
 #include <QDateTime>
 #include <QPointer>

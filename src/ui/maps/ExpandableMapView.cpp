@@ -7,7 +7,7 @@
 #include "ui/maps/MapboxAttribution.h"
 #include "ui/maps/MapCanvas.h"
 #include "ui/maps/RouteMapView.h"
-#include "ui/popover/RouteCardParts.h"
+#include "ui/parts/RouteCardParts.h"
 
 #include <QGraphicsEffect>
 #include <QMouseEvent>

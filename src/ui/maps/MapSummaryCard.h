@@ -2,7 +2,7 @@
 
 #include "ui/maps/DetachedMapPresenter.h"
 #include "ui/maps/MapSummaryCardPresenter.h"
-#include "ui/popover/RouteCardParts.h"
+#include "ui/parts/RouteCardParts.h"
 
 #include <QList>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "model/LocalTime.h"
 #include "ui/kit/Palette.h"
-#include "ui/popover/TrafficStatusFormat.h"
+#include "ui/parts/TrafficStatusFormat.h"
 
 #include <algorithm>
 #include <climits>

@@ -6,7 +6,7 @@
 #include "model/Route.h"
 #include "model/TrafficMood.h"
 #include "ui/kit/ColorScheme.h"
-#include "ui/popover/RouteListPresenter.h"
+#include "ui/parts/RouteMood.h"
 
 #include <QColor>
 #include <QDateTime>

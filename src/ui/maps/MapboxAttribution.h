@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ui/kit/ColorScheme.h"
-#include "ui/maps/MapsLinkOpener.h"
-#include "ui/popover/EnvironmentWidget.h"
-#include "ui/popover/RouteCardParts.h"
+#include "ui/kit/EnvironmentWidget.h"
+#include "ui/parts/MapsLinkOpener.h"
+#include "ui/parts/RouteCardParts.h"
 
 #include <QColor>
 #include <QList>

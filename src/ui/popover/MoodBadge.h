@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/TrafficMood.h"
-#include "ui/popover/EnvironmentWidget.h"
+#include "ui/kit/EnvironmentWidget.h"
 #include "ui/popover/MoodBadgePresenter.h"
 
 #include <optional>

@@ -1,16 +1,16 @@
 #include "ui/popover/PopoverFooter.h"
 
 #include "platform/system/Clock.h"
-#include "ui/devtools/FlowLayout.h"
+#include "ui/kit/ActivityIndicator.h"
+#include "ui/kit/FlowLayout.h"
 #include "ui/kit/FocusRing.h"
+#include "ui/kit/GlyphLabel.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PeriodicTimeline.h"
 #include "ui/kit/SymbolCatalogue.h"
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/popover/ActivityIndicator.h"
-#include "ui/popover/GlyphLabel.h"
 #include "ui/popover/QuickSettingsPopup.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/popover/EnvironmentWidget.h"
+#include "ui/kit/EnvironmentWidget.h"
 #include "ui/popover/PopoverFooterPresenter.h"
 #include "ui/popover/QuickSettingsPopup.h"
 

@@ -1,8 +1,8 @@
 #include "ui/popover/PopoverFooterPresenter.h"
 
 #include "ui/kit/Palette.h"
-#include "ui/popover/PopoverColors.h"
-#include "ui/popover/TrafficStatusFormat.h"
+#include "ui/kit/PopoverColors.h"
+#include "ui/parts/TrafficStatusFormat.h"
 
 namespace tolvane {
 

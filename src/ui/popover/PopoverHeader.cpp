@@ -1,10 +1,10 @@
 #include "ui/popover/PopoverHeader.h"
 
+#include "ui/kit/ActivityIndicator.h"
 #include "ui/kit/ColumnsOrStackLayout.h"
+#include "ui/kit/GlyphLabel.h"
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/popover/ActivityIndicator.h"
-#include "ui/popover/GlyphLabel.h"
 #include "ui/popover/HeroTimeView.h"
 
 #include <QBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "model/CommuteDirection.h"
 #include "model/TrafficMood.h"
-#include "ui/popover/EnvironmentWidget.h"
+#include "ui/kit/EnvironmentWidget.h"
 #include "ui/popover/PopoverHeaderPresenter.h"
 
 class QVBoxLayout;

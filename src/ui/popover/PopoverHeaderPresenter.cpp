@@ -2,7 +2,7 @@
 
 #include "ui/kit/Design.h"
 #include "ui/kit/Palette.h"
-#include "ui/popover/PopoverColors.h"
+#include "ui/kit/PopoverColors.h"
 
 namespace tolvane {
 

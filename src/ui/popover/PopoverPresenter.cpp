@@ -1,6 +1,6 @@
 #include "ui/popover/PopoverPresenter.h"
 
-#include "ui/popover/TrafficStatusFormat.h"
+#include "ui/parts/TrafficStatusFormat.h"
 
 #include "engine/CommuteViewModel.h"
 #include "model/DevClock.h"

@@ -1,7 +1,7 @@
 #include "ui/popover/PopoverView.h"
 
-#include "diagnostics/DiagnosticsService.h"
 #include "engine/CommuteViewModel.h"
+#include "logging/DiagnosticsService.h"
 #include "platform/system/Clock.h"
 #include "settings/SettingsStore.h"
 #include "ui/kit/FormPalette.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/kit/Animation.h"
+#include "ui/kit/EnvironmentWidget.h"
 #include "ui/kit/PanelLook.h"
-#include "ui/popover/EnvironmentWidget.h"
 #include "ui/popover/PopoverPresenter.h"
 
 #include <QColor>

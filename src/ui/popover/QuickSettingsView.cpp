@@ -2,11 +2,11 @@
 
 #include "diagnostics/FeedbackDelivery.h"
 #include "engine/CommuteViewModel.h"
+#include "ui/kit/GlyphLabel.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/popover/GlyphLabel.h"
 #include "ui/popover/QuickSettingsActions.h"
 
 #include <QAbstractButton>

@@ -7,7 +7,8 @@
 #include "model/TrafficMood.h"
 #include "settings/SettingsTypes.h"
 #include "ui/kit/ColorScheme.h"
-#include "ui/popover/RouteCardParts.h"
+#include "ui/parts/RouteCardParts.h"
+#include "ui/parts/RouteMood.h"
 #include "ui/popover/StylizedRouteLinePresenter.h"
 
 #include <QColor>
@@ -31,18 +32,6 @@ struct RouteListInputs {
     TrafficMood mood = TrafficMood::unknown;
     MapsApp preferredMapsApp = MapsApp::appleMaps;
 };
-
-// The stored mood tuning, as the rows judge each route against its own free-flow time.
-struct MoodThresholds {
-    double yellowRatio = 1.2;
-    double redRatio = 1.5;
-    double minimumDelayMinutes = 5;
-    static MoodThresholds from(const SettingsStore &settings);
-};
-
-// A route's mood against its own free-flow time (not the stored baseline): unknown without a
-// free-flow time, clear while the delay stays under the minimum, then by ratio, strictly.
-TrafficMood moodForRoute(const Route &route, const MoodThresholds &thresholds);
 
 // One incident under a row: symbol, description and up to three badges.
 struct IncidentDetailModel {

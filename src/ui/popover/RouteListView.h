@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/maps/MapsLinkOpener.h"
-#include "ui/popover/RouteCardParts.h"
+#include "ui/parts/MapsLinkOpener.h"
+#include "ui/parts/RouteCardParts.h"
 #include "ui/popover/RouteListPresenter.h"
 
 #include <QList>

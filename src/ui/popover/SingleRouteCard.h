@@ -4,8 +4,8 @@
 #include "model/Route.h"
 #include "model/TrafficMood.h"
 #include "settings/SettingsTypes.h"
-#include "ui/maps/MapsLinkOpener.h"
-#include "ui/popover/RouteCardParts.h"
+#include "ui/parts/MapsLinkOpener.h"
+#include "ui/parts/RouteCardParts.h"
 #include "ui/popover/SingleRouteCardPresenter.h"
 
 #include <functional>

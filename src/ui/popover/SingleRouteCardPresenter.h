@@ -4,7 +4,7 @@
 #include "model/TrafficMood.h"
 #include "settings/SettingsTypes.h"
 #include "ui/kit/ColorScheme.h"
-#include "ui/popover/RouteCardParts.h"
+#include "ui/parts/RouteCardParts.h"
 #include "ui/popover/StylizedRouteLinePresenter.h"
 
 #include <QColor>

@@ -1,9 +1,9 @@
 #include "ui/preferences/BetaUpdatesToggle.h"
 
 #include "settings/SettingsStore.h"
+#include "ui/forms/PreferenceSwitch.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/preferences/PreferenceSwitch.h"
 
 #include <QEvent>
 #include <QLabel>

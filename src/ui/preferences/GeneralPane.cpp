@@ -4,6 +4,10 @@
 #include "diagnostics/FeedbackDelivery.h"
 #include "platform/system/BundleInfo.h"
 #include "settings/SettingsStore.h"
+#include "ui/forms/PreferenceSwitch.h"
+#include "ui/forms/SegmentedPicker.h"
+#include "ui/forms/SettingsSection.h"
+#include "ui/forms/SettingsValue.h"
 #include "ui/island/NotchGeometry.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RedrawCoalescer.h"
@@ -11,10 +15,6 @@
 #include "ui/preferences/BetaUpdatesToggle.h"
 #include "ui/preferences/GeneralPanePresenter.h"
 #include "ui/preferences/PreferencesViewModel.h"
-#include "ui/preferences/PreferenceSwitch.h"
-#include "ui/preferences/SegmentedPicker.h"
-#include "ui/preferences/SettingsSection.h"
-#include "ui/preferences/SettingsValue.h"
 #include "ui/preferences/UpdaterSection.h"
 
 #include <QPushButton>

@@ -1,11 +1,11 @@
 #include "ui/preferences/MapboxKeySheet.h"
 
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
+#include "ui/forms/FormLabel.h"
+#include "ui/forms/SettingsStyle.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/preferences/FormLabel.h"
-#include "ui/preferences/SettingsStyle.h"
 #include "ui/preferences/TrafficPanePresenter.h"
 
 #include <QHBoxLayout>

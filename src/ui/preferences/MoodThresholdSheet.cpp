@@ -2,6 +2,7 @@
 
 #include "engine/CommuteViewModel.h"
 #include "settings/SettingsStore.h"
+#include "ui/forms/FormDecorations.h"
 #include "ui/kit/FocusedWheel.h"
 #include "ui/kit/FocusRing.h"
 #include "ui/kit/FormPalette.h"
@@ -9,7 +10,6 @@
 #include "ui/kit/RedrawCoalescer.h"
 #include "ui/kit/ThresholdPalette.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/preferences/FormDecorations.h"
 
 #include <QEvent>
 #include <QFontDatabase>

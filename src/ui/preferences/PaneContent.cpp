@@ -2,12 +2,12 @@
 
 #include "platform/system/Clock.h"
 #include "ui/devtools/DeveloperPane.h"
+#include "ui/forms/SettingsPaneForm.h"
 #include "ui/preferences/GeneralPane.h"
 #include "ui/preferences/PreferencesViewModel.h"
 #include "ui/preferences/PrivacyPane.h"
 #include "ui/preferences/RoutesPane.h"
 #include "ui/preferences/SchedulePane.h"
-#include "ui/preferences/SettingsPaneForm.h"
 #include "ui/preferences/TrafficPane.h"
 
 namespace tolvane {

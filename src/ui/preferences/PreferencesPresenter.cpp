@@ -1,6 +1,6 @@
 #include "ui/preferences/PreferencesPresenter.h"
 
-#include "diagnostics/ProductAnalytics.h"
+#include "logging/ProductAnalytics.h"
 #include "settings/SettingsStore.h"
 
 namespace tolvane::PreferencesPresenter {

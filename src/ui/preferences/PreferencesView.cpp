@@ -4,6 +4,7 @@
 #include "engine/PollTrigger.h"
 #include "settings/SettingsStore.h"
 #include "ui/DiagnosticsConsentSheet.h"
+#include "ui/forms/SettingsPaneForm.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/ScrollBarLook.h"
@@ -11,7 +12,6 @@
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/PaneContent.h"
 #include "ui/preferences/PreferencesViewModel.h"
-#include "ui/preferences/SettingsPaneForm.h"
 #include "ui/preferences/SettingsPaneLabel.h"
 
 #include <QLabel>

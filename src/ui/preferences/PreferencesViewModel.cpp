@@ -1,9 +1,10 @@
 #include "ui/preferences/PreferencesViewModel.h"
 
-#include "diagnostics/AnalyticsEvents.h"
 #include "diagnostics/DiagnosticsExporter.h"
-#include "diagnostics/DiagnosticsService.h"
 #include "engine/ProviderFactory.h"
+#include "logging/AnalyticsEvents.h"
+#include "logging/DiagnosticsService.h"
+#include "model/AddressText.h"
 #include "platform/system/Clock.h"
 #include "platform/system/LogStore.h"
 #include "providers/GeocodingService.h"
@@ -30,11 +31,6 @@ std::shared_ptr<TrafficProvider> makeProgramBaselineProvider(const std::optional
     return std::make_shared<MapKitProvider>(sharedHttpClient());
 }
 
-// Spaces and tabs, not line breaks.
-bool isBlankCharacter(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
 
 } // namespace
 
@@ -210,9 +206,9 @@ bool PreferencesViewModel::shouldGeocode(const QString &address, const std::opti
 {
     qsizetype start = 0;
     qsizetype end = address.size();
-    while (start < end && isBlankCharacter(address.at(start)))
+    while (start < end && isAddressBlank(address.at(start)))
         ++start;
-    while (end > start && isBlankCharacter(address.at(end - 1)))
+    while (end > start && isAddressBlank(address.at(end - 1)))
         --end;
     if (start == end)
         return false;

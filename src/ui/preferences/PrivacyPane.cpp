@@ -1,18 +1,18 @@
 #include "ui/preferences/PrivacyPane.h"
 
-#include "diagnostics/ProductAnalytics.h"
+#include "logging/ProductAnalytics.h"
 #include "platform/system/Clock.h"
 #include "settings/SettingsStore.h"
+#include "ui/forms/FormLabel.h"
+#include "ui/forms/PreferenceSwitch.h"
+#include "ui/forms/SettingsSection.h"
+#include "ui/forms/SettingsStyle.h"
+#include "ui/forms/SettingsValue.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RedrawCoalescer.h"
-#include "ui/preferences/FormLabel.h"
 #include "ui/preferences/PreferencesViewModel.h"
-#include "ui/preferences/PreferenceSwitch.h"
 #include "ui/preferences/PrivacyPanePresenter.h"
-#include "ui/preferences/SettingsSection.h"
-#include "ui/preferences/SettingsStyle.h"
-#include "ui/preferences/SettingsValue.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "ui/preferences/ProviderRow.h"
 
+#include "ui/forms/FormLabel.h"
+#include "ui/forms/SettingsStyle.h"
+#include "ui/kit/GlyphLabel.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/Typeface.h"
-#include "ui/popover/GlyphLabel.h"
-#include "ui/preferences/FormLabel.h"
-#include "ui/preferences/SettingsStyle.h"
 #include "ui/preferences/SymbolTile.h"
 
 #include <QHBoxLayout>

@@ -1,18 +1,18 @@
 #include "ui/preferences/RoutesPane.h"
 
 #include "providers/LocationManager.h"
-#include "ui/devtools/CaptureScene.h"
+#include "ui/forms/FormDecorations.h"
+#include "ui/forms/FormLabel.h"
+#include "ui/forms/SettingsSection.h"
+#include "ui/forms/SettingsStyle.h"
+#include "ui/kit/ActivityIndicator.h"
+#include "ui/kit/CaptureScene.h"
 #include "ui/kit/FocusedWheel.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RedrawCoalescer.h"
 #include "ui/kit/SymbolCatalogue.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/popover/ActivityIndicator.h"
-#include "ui/preferences/FormDecorations.h"
-#include "ui/preferences/FormLabel.h"
 #include "ui/preferences/PreferencesViewModel.h"
-#include "ui/preferences/SettingsSection.h"
-#include "ui/preferences/SettingsStyle.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "settings/SettingsStore.h"
+#include "ui/forms/SettingsPaneForm.h"
 #include "ui/preferences/RoutesPanePresenter.h"
-#include "ui/preferences/SettingsPaneForm.h"
 
 #include <QPointer>
 

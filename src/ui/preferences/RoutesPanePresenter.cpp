@@ -10,12 +10,6 @@ const QString kLookingUpSymbol;
 const QString kFailedSymbol = QStringLiteral("exclamationmark.triangle.fill");
 const QString kPinnedSymbol = QStringLiteral("location.fill");
 const QString kFoundSymbol = QStringLiteral("checkmark.circle.fill");
-
-// Spaces (of any width) and tabs; line breaks count as text.
-bool isBlank(QChar character)
-{
-    return character == u'\t' || character.category() == QChar::Separator_Space;
-}
 } // namespace
 
 QList<MapsAppOption> mapsAppOptions()
@@ -37,15 +31,6 @@ AddressStatus addressStatus(bool isGeocoding, const std::optional<QString> &erro
     if (isValid)
         return {AddressStatusKind::found, kFoundSymbol, green, RoutesPaneText::foundHelp};
     return {};
-}
-
-bool hasAddressText(const QString &text)
-{
-    for (const QChar character : text) {
-        if (!isBlank(character))
-            return true;
-    }
-    return false;
 }
 
 AddressRowModel presentAddressRow(const AddressRowInput &input, bool canUseLocation,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/AddressText.h"
 #include "settings/SettingsTypes.h"
 #include "ui/kit/ColorScheme.h"
 
@@ -93,9 +94,6 @@ struct AddressRowModel {
 // address, shown read-only instead of the stored one.
 AddressRowModel presentAddressRow(const AddressRowInput &input, bool canUseLocation,
                                   const std::optional<QString> &sampleText = {});
-
-// The text holds something besides spaces and tabs at its ends (line breaks count as text).
-bool hasAddressText(const QString &text);
 
 // The location-access row for an authorisation status.
 enum class LocationAccessAction { none, askNow, openSettings };

@@ -1,14 +1,14 @@
 #include "ui/preferences/SchedulePane.h"
 
 #include "settings/SettingsStore.h"
+#include "ui/forms/FormLabel.h"
+#include "ui/forms/SettingsSection.h"
+#include "ui/forms/SettingsStyle.h"
 #include "ui/kit/FocusedWheel.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RedrawCoalescer.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/preferences/FormLabel.h"
-#include "ui/preferences/SettingsSection.h"
-#include "ui/preferences/SettingsStyle.h"
 #include "ui/preferences/WeekdayPicker.h"
 
 #include <QComboBox>

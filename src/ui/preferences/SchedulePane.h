@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui/forms/SettingsPaneForm.h"
 #include "ui/preferences/SchedulePresenter.h"
-#include "ui/preferences/SettingsPaneForm.h"
 
 #include <optional>
 

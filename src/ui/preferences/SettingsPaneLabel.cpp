@@ -1,6 +1,6 @@
 #include "ui/preferences/SettingsPaneLabel.h"
 
-#include "ui/preferences/FormLabel.h"
+#include "ui/forms/FormLabel.h"
 #include "ui/preferences/SymbolTile.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/preferences/SettingsPaneForm.h"
+#include "ui/forms/SettingsPaneForm.h"
 #include "ui/preferences/TrafficPanePresenter.h"
 
 #include <QPointer>

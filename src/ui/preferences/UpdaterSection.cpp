@@ -3,10 +3,10 @@
 #include "diagnostics/AppUpdater.h"
 #include "diagnostics/CheckForUpdatesViewModel.h"
 #include "platform/net/UpdateChecker.h"
+#include "ui/forms/FormLabel.h"
+#include "ui/forms/PreferenceSwitch.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RedrawCoalescer.h"
-#include "ui/preferences/FormLabel.h"
-#include "ui/preferences/PreferenceSwitch.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

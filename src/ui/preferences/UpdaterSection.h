@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/maps/MapsLinkOpener.h"
-#include "ui/preferences/SettingsSection.h"
+#include "ui/forms/SettingsSection.h"
+#include "ui/parts/MapsLinkOpener.h"
 #include "ui/preferences/UpdaterSectionPresenter.h"
 
 #include <QPointer>

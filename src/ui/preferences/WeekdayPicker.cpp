@@ -1,9 +1,9 @@
 #include "ui/preferences/WeekdayPicker.h"
 
+#include "ui/forms/SettingsStyle.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/preferences/SettingsStyle.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ui/preferences/SegmentedPicker.h"
+#include "ui/forms/SegmentedPicker.h"
 
 #include "ui/kit/FormPalette.h"
 

@@ -1,4 +1,4 @@
-#include "ui/preferences/PreferenceSwitch.h"
+#include "ui/forms/PreferenceSwitch.h"
 
 #include "ui/kit/Palette.h"
 #include "ui/kit/ViewEnvironment.h"

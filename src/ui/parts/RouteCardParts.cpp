@@ -1,13 +1,13 @@
-#include "ui/popover/RouteCardParts.h"
+#include "ui/parts/RouteCardParts.h"
 
 #include "model/DurationFormat.h"
 #include "ui/kit/FocusRing.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/PopoverColors.h"
 #include "ui/kit/SymbolCatalogue.h"
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/popover/PopoverColors.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "ui/maps/MapsLinkOpener.h"
+#include "ui/parts/MapsLinkOpener.h"
 
-#include "ui/maps/MapsURLBuilder.h"
+#include "ui/parts/MapsURLBuilder.h"
 
 #include <QDesktopServices>
 #include <QProcess>

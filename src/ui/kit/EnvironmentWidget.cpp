@@ -1,4 +1,4 @@
-#include "ui/popover/EnvironmentWidget.h"
+#include "ui/kit/EnvironmentWidget.h"
 
 #include "ui/kit/ViewEnvironment.h"
 

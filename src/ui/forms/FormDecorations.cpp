@@ -1,4 +1,4 @@
-#include "ui/preferences/FormDecorations.h"
+#include "ui/forms/FormDecorations.h"
 
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"

@@ -1,4 +1,4 @@
-#include "ui/maps/MapsURLBuilder.h"
+#include "ui/parts/MapsURLBuilder.h"
 
 #include "model/DecimalText.h"
 

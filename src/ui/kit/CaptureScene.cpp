@@ -1,4 +1,4 @@
-#include "ui/devtools/CaptureScene.h"
+#include "ui/kit/CaptureScene.h"
 
 #include "model/DevClock.h"
 #include "model/LocalTime.h"

@@ -1,4 +1,4 @@
-#include "ui/popover/ActivityIndicator.h"
+#include "ui/kit/ActivityIndicator.h"
 
 #include "ui/kit/Animation.h"
 #include "ui/kit/Palette.h"

@@ -1,8 +1,8 @@
-#include "ui/preferences/SettingsValue.h"
+#include "ui/forms/SettingsValue.h"
 
+#include "ui/forms/FormLabel.h"
+#include "ui/forms/SettingsStyle.h"
 #include "ui/kit/Palette.h"
-#include "ui/preferences/FormLabel.h"
-#include "ui/preferences/SettingsStyle.h"
 
 #include <QVBoxLayout>
 

@@ -1,4 +1,4 @@
-#include "ui/popover/TrafficStatusFormat.h"
+#include "ui/parts/TrafficStatusFormat.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "diagnostics/LogCategory.h"
+#include "logging/LogCategory.h"
 
 namespace tolvane {
 

@@ -1,4 +1,4 @@
-#include "diagnostics/LogLevel.h"
+#include "logging/LogLevel.h"
 
 namespace tolvane {
 

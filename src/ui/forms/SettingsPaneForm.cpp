@@ -1,4 +1,4 @@
-#include "ui/preferences/SettingsPaneForm.h"
+#include "ui/forms/SettingsPaneForm.h"
 
 #include "ui/kit/Design.h"
 #include "ui/kit/FormPalette.h"

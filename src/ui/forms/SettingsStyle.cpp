@@ -1,4 +1,4 @@
-#include "ui/preferences/SettingsStyle.h"
+#include "ui/forms/SettingsStyle.h"
 
 #include "ui/kit/Typeface.h"
 

@@ -3,7 +3,7 @@
 #include "model/TrafficMood.h"
 #include "settings/SettingsTypes.h"
 #include "ui/kit/ColorScheme.h"
-#include "ui/maps/MapsLinkOpener.h"
+#include "ui/parts/MapsLinkOpener.h"
 
 #include <QAbstractButton>
 #include <QColor>

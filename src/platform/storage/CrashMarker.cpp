@@ -1,4 +1,4 @@
-#include "platform/system/CrashMarker.h"
+#include "platform/storage/CrashMarker.h"
 
 #include "platform/storage/PrivateFiles.h"
 #include "platform/system/ApplicationIdentifier.h"

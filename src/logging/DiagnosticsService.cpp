@@ -1,7 +1,7 @@
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 
-#include "diagnostics/AnalyticsEvents.h"
-#include "diagnostics/ProductAnalytics.h"
+#include "logging/AnalyticsEvents.h"
+#include "logging/ProductAnalytics.h"
 #include "platform/system/ApplicationIdentifier.h"
 #include "platform/system/BundleInfo.h"
 #include "platform/system/Clock.h"

@@ -1,12 +1,12 @@
-#include "diagnostics/ProductAnalytics.h"
+#include "logging/ProductAnalytics.h"
 
-#include "diagnostics/DiagnosticsService.h"
+#include "logging/DiagnosticsService.h"
 #include "platform/net/HttpAnalyticsClient.h"
 #include "platform/net/HttpClient.h"
+#include "platform/storage/CrashMarker.h"
 #include "platform/system/ApplicationIdentifier.h"
 #include "platform/system/BundleInfo.h"
 #include "platform/system/Clock.h"
-#include "platform/system/CrashMarker.h"
 #include "platform/system/SystemLogger.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "diagnostics/Bucket.h"
+#include "logging/Bucket.h"
 
 namespace tolvane::Bucket {
 

@@ -1,4 +1,4 @@
-#include "ui/devtools/FlowLayout.h"
+#include "ui/kit/FlowLayout.h"
 
 #include <QWidget>
 

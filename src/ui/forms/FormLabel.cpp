@@ -1,4 +1,4 @@
-#include "ui/preferences/FormLabel.h"
+#include "ui/forms/FormLabel.h"
 
 #include "ui/kit/ViewEnvironment.h"
 

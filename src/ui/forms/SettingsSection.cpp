@@ -1,12 +1,12 @@
-#include "ui/preferences/SettingsSection.h"
+#include "ui/forms/SettingsSection.h"
 
+#include "ui/forms/FormLabel.h"
+#include "ui/forms/SettingsStyle.h"
 #include "ui/kit/ColumnsOrStackLayout.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/SectionHeader.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/preferences/FormLabel.h"
-#include "ui/preferences/SettingsStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

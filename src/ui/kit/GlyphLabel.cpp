@@ -1,4 +1,4 @@
-#include "ui/popover/GlyphLabel.h"
+#include "ui/kit/GlyphLabel.h"
 
 #include "ui/kit/Painting.h"
 #include "ui/kit/SymbolCatalogue.h"

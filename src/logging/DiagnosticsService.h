@@ -1,8 +1,8 @@
 #pragma once
 
-#include "diagnostics/LogCategory.h"
-#include "diagnostics/LoggableValue.h"
-#include "diagnostics/LogLevel.h"
+#include "logging/LogCategory.h"
+#include "logging/LoggableValue.h"
+#include "logging/LogLevel.h"
 #include "platform/async/Error.h"
 #include "platform/system/SystemLogger.h"
 
