@@ -292,11 +292,11 @@ void TolvaneApp::startCaptureScene()
     CommuteViewModel &engine = viewModel();
     engine.enableDevMode(mockProviderPointer());
     const RouteResult result = mock.makeResult();
-    engine.setCurrentResult(result);
-    engine.setDirection(CommuteDirection::toWork);
-    engine.setConsecutiveFailures(0);
-    engine.setIsLoading(false);
-    engine.setLastUpdated(result.fetchedAt);
+    engine.applyForcedState({.currentResult = result,
+                             .direction = CommuteDirection::toWork,
+                             .consecutiveFailures = 0,
+                             .isLoading = false,
+                             .lastUpdated = result.fetchedAt});
     engine.reconcileSelection();
     engine.updateMood();
 }

@@ -9,6 +9,7 @@
 #include "model/DurationFormat.h"
 #include "platform/async/Debouncer.h"
 #include "providers/LocationManager.h"
+#include "providers/MapboxDirectionsProvider.h"
 #include "providers/MockTrafficProvider.h"
 #include "settings/SettingsStore.h"
 
@@ -101,6 +102,85 @@ void CommuteViewModel::installProvider(std::shared_ptr<TrafficProvider> provider
 {
     m_provider = std::move(provider);
     emit providerChanged();
+}
+
+// MARK: the state whole
+
+CommuteSnapshot CommuteViewModel::snapshot() const
+{
+    CommuteSnapshot state;
+    state.currentResult = m_currentResult;
+    state.direction = m_direction;
+    state.pendingDirection = m_pendingDirection;
+    state.isLoading = m_isLoading;
+    state.consecutiveFailures = m_consecutiveFailures;
+    state.lastUpdated = m_lastUpdated;
+    state.lastErrorKind = m_lastErrorKind;
+    state.directionOverride = m_directionOverride;
+    state.directionOverrideSetAt = m_directionOverrideSetAt;
+    state.isDevMode = m_isDevMode;
+    state.notchActive = m_notchActive;
+    state.selectedRouteID = m_selectedRouteID;
+    state.mood = m_mood;
+    state.moodPhrase = m_moodPhrase;
+    state.moodExplanation = m_moodExplanation;
+    state.originCoordinate = originCoordinate();
+    state.destinationCoordinate = destinationCoordinate();
+    if (const std::optional<Route> fastest = fastestRoute())
+        state.fastestBaselineSeconds =
+            m_settings.baselineTimeDetailed(m_direction, fastest->normalTravelTime).first;
+    state.providerIsMapbox = dynamic_cast<const MapboxDirectionsProvider *>(m_provider.get()) != nullptr;
+    return state;
+}
+
+void CommuteViewModel::applyForcedState(const CommuteForcedState &state)
+{
+    if (state.currentResult)
+        setCurrentResult(*state.currentResult);
+    if (state.direction)
+        setDirection(*state.direction);
+    if (state.consecutiveFailures)
+        setConsecutiveFailures(*state.consecutiveFailures);
+    if (state.isLoading)
+        setIsLoading(*state.isLoading);
+    if (state.lastUpdated)
+        setLastUpdated(*state.lastUpdated);
+    if (state.lastErrorKind)
+        setLastErrorKind(*state.lastErrorKind);
+    if (state.selectedRouteID)
+        setSelectedRouteID(*state.selectedRouteID);
+    if (state.directionOverride)
+        setDirectionOverride(state.directionOverride->direction, state.directionOverride->setAt);
+    if (state.notchActive)
+        setNotchActive(*state.notchActive);
+}
+
+// MARK: the person's choices
+
+void CommuteViewModel::selectRoute(const std::optional<QString> &id)
+{
+    setSelectedRouteID(id);
+}
+
+void CommuteViewModel::chooseDirection(CommuteDirection direction, const QDateTime &at)
+{
+    setDirectionOverride(direction, at);
+    // With no drive time on show (no addresses yet, or no answer yet) there is nothing to keep
+    // until the new one arrives: the choice shows at once. Otherwise the refresh marks the switch.
+    if (!m_currentResult)
+        setDirection(direction);
+    requestPoll(PollTrigger::directionChanged);
+}
+
+void CommuteViewModel::useAutomaticDirection()
+{
+    setDirectionOverride(std::nullopt, std::nullopt);
+    requestPoll(PollTrigger::directionChanged);
+}
+
+void CommuteViewModel::markNotchActive(bool active)
+{
+    setNotchActive(active);
 }
 
 // MARK: published writers
@@ -301,7 +381,7 @@ void CommuteViewModel::enableAddressOverride()
     requestPoll(PollTrigger::settingsChanged);
 }
 
-void CommuteViewModel::setProvider(std::shared_ptr<TrafficProvider> provider)
+void CommuteViewModel::replaceProvider(std::shared_ptr<TrafficProvider> provider)
 {
     installProvider(std::move(provider));
 }
@@ -310,20 +390,12 @@ void CommuteViewModel::setProvider(std::shared_ptr<TrafficProvider> provider)
 
 std::optional<Route> CommuteViewModel::fastestRoute() const
 {
-    if (!m_currentResult || m_currentResult->routes.isEmpty())
-        return std::nullopt;
-    return m_currentResult->routes.first();
+    return tolvane::fastestRoute(m_currentResult);
 }
 
 std::optional<Route> CommuteViewModel::selectedRoute() const
 {
-    if (!m_selectedRouteID || !m_currentResult)
-        return std::nullopt;
-    for (const Route &route : m_currentResult->routes) {
-        if (route.id == *m_selectedRouteID)
-            return route;
-    }
-    return std::nullopt;
+    return tolvane::selectedRoute(m_currentResult, m_selectedRouteID);
 }
 
 void CommuteViewModel::reconcileSelection()

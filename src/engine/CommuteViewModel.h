@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CommuteSnapshot.h"
 #include "engine/DirectionResolutionBranch.h"
 #include "engine/PollTrigger.h"
 #include "model/CommuteDirection.h"
@@ -92,17 +93,20 @@ public:
     CommuteHistoryRecorder *commuteHistory() const { return m_commuteHistory; }
     bool isPolling() const { return m_scheduler != nullptr; }
 
-    // Writers from the views and the developer tools.
-    void setNotchActive(bool active);
-    void setSelectedRouteID(const std::optional<QString> &id);
-    // The quick settings' choice: a direction with the instant it was made, or both none.
-    void setDirectionOverride(std::optional<CommuteDirection> direction, std::optional<QDateTime> setAt);
-    void setCurrentResult(const std::optional<RouteResult> &result);
-    void setDirection(CommuteDirection direction);
-    void setIsLoading(bool loading);
-    void setConsecutiveFailures(int failures);
-    void setLastErrorKind(const std::optional<QString> &kind);
-    void setLastUpdated(const std::optional<QDateTime> &at);
+    // The published state whole, with what the views derive from it and the settings.
+    CommuteSnapshot snapshot() const;
+
+    // Puts the given fields of a forced state in place (developer tools, previews, capture, tests).
+    void applyForcedState(const CommuteForcedState &state);
+
+    // The route the person chose in a view: shown on the maps, marked in the list; none for the fastest.
+    void selectRoute(const std::optional<QString> &id);
+    // The quick settings' direction, chosen at `at`: in force for half an hour, and fetched now.
+    void chooseDirection(CommuteDirection direction, const QDateTime &at);
+    // Back to the direction the schedule, the location and the hour decide, fetched now.
+    void useAutomaticDirection();
+    // Whether the island is on screen (the menu-bar label then shows the mood's glyph alone).
+    void markNotchActive(bool active);
 
     // Polling.
     void startPolling();
@@ -115,7 +119,7 @@ public:
     void enableAddressOverride();
     // Puts `provider` in place as given, without a poll (the developer tools' mock comes back when
     // the address override is turned off).
-    void setProvider(std::shared_ptr<TrafficProvider> provider);
+    void replaceProvider(std::shared_ptr<TrafficProvider> provider);
 
     // One refresh; true for a success, a skipped and a cancelled poll, false for a failure.
     QCoro::Task<bool> fetchRoute(PollTrigger trigger, CancelToken token = {});
@@ -161,6 +165,22 @@ signals:
     void providerChanged();
 
 private:
+    // Each write of a published field notifies, also when the value is unchanged.
+    void setNotchActive(bool active);
+    void setSelectedRouteID(const std::optional<QString> &id);
+    // A direction with the instant it was chosen, or both none.
+    void setDirectionOverride(std::optional<CommuteDirection> direction, std::optional<QDateTime> setAt);
+    void setCurrentResult(const std::optional<RouteResult> &result);
+    void setDirection(CommuteDirection direction);
+    void setIsLoading(bool loading);
+    void setConsecutiveFailures(int failures);
+    void setLastErrorKind(const std::optional<QString> &kind);
+    void setLastUpdated(const std::optional<QDateTime> &at);
+    void setPendingDirection(std::optional<CommuteDirection> direction);
+    void setMood(TrafficMood mood);
+    void setMoodPhrase(const QString &phrase);
+    void setMoodExplanation(const std::optional<MoodExplanation> &explanation);
+
     std::shared_ptr<TrafficProvider> makeProvider() const;
     void installProvider(std::shared_ptr<TrafficProvider> provider);
     void onSettingsChange(SettingsChange change);
@@ -171,10 +191,6 @@ private:
     void stopDirectionReevaluationTimer();
     void maybeEmitStaleDisplay();
     void recordHistorySample(const std::optional<CommuteWindow> &window, CommuteDirection direction);
-    void setPendingDirection(std::optional<CommuteDirection> direction);
-    void setMood(TrafficMood mood);
-    void setMoodPhrase(const QString &phrase);
-    void setMoodExplanation(const std::optional<MoodExplanation> &explanation);
 
     static QCoro::Task<bool> runFetch(QPointer<CommuteViewModel> self, PollTrigger trigger,
                                       CancelToken token);

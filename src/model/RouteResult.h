@@ -5,6 +5,9 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QString>
+
+#include <optional>
 
 namespace tolvane {
 
@@ -20,6 +23,14 @@ struct RouteResult {
 
     // The first route with that identifier, or none.
     std::optional<Route> route(const QString &id) const;
+
+    // The route chosen by `id`: none without a choice, or when the choice is no longer offered.
+    std::optional<Route> selectedRoute(const std::optional<QString> &id) const;
 };
+
+// The same picks over a result that may not be there yet.
+std::optional<Route> fastestRoute(const std::optional<RouteResult> &result);
+std::optional<Route> selectedRoute(const std::optional<RouteResult> &result,
+                                   const std::optional<QString> &id);
 
 } // namespace tolvane

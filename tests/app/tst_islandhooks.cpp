@@ -67,7 +67,7 @@ private slots:
         QVERIFY(controller->hasStarted());
         CommuteViewModel &engine = app.viewModel();
         engine.stopPolling();
-        engine.setCurrentResult(app.mockProvider().makeResult());
+        engine.applyForcedState({.currentResult = app.mockProvider().makeResult()});
         engine.updateMood();
         QTRY_VERIFY(controller->isShown());
         QVERIFY(engine.notchActive());

@@ -472,11 +472,11 @@ private slots:
         QCOMPARE(tray->label(), QStringLiteral("--"));
 
         CommuteViewModel &engine = app.viewModel();
-        engine.setCurrentResult(app.mockProvider().makeResult());
+        engine.applyForcedState({.currentResult = app.mockProvider().makeResult()});
         engine.updateMood();
         QTRY_COMPARE(tray->label(), engine.menuBarLabelText());
         QVERIFY(tray->label() != QStringLiteral("--"));
-        engine.setNotchActive(true);
+        engine.applyForcedState({.notchActive = true});
         QTRY_COMPARE(tray->label(), moodGlyph(engine.mood()));
     }
 

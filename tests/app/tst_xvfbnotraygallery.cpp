@@ -75,7 +75,7 @@ private slots:
         TolvaneApp app(settings, LaunchArguments{}, hooks);
         app.showScenes();
         app.viewModel().stopPolling();
-        app.viewModel().setCurrentResult(app.mockProvider().makeResult());
+        app.viewModel().applyForcedState({.currentResult = app.mockProvider().makeResult()});
         app.viewModel().updateMood();
 
         TrayItem *tray = app.trayItem();
@@ -155,10 +155,10 @@ private slots:
         app.mockProvider().setIncludeCongestion(true);
         app.mockProvider().setIncludeIncidents(true);
         app.mockProvider().setTravelTimeMinutes(38);
-        app.viewModel().setCurrentResult(app.mockProvider().makeResult());
+        app.viewModel().applyForcedState({.currentResult = app.mockProvider().makeResult()});
         app.viewModel().updateMood();
         // The window's minute timeline runs on the real clock.
-        app.viewModel().setLastUpdated(QDateTime::currentDateTimeUtc().addSecs(-180));
+        app.viewModel().applyForcedState({.lastUpdated = QDateTime::currentDateTimeUtc().addSecs(-180)});
         QVERIFY(!app.scenes()->window(SceneIdentifier::trafficMap));
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

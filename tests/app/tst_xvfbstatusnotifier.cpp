@@ -84,9 +84,9 @@ private slots:
         QVERIFY(program.label().startsWith(QStringLiteral("1h15m ")));
         QCOMPARE(watcher.itemProperty("XAyatanaLabel").toString(), program.label());
         // While the island shows the drive time, the item shows the glyph alone.
-        program.app->viewModel().setNotchActive(true);
+        program.app->viewModel().applyForcedState({.notchActive = true});
         QTRY_COMPARE(watcher.itemProperty("XAyatanaLabel").toString(), moodGlyph(program.app->viewModel().mood()));
-        program.app->viewModel().setNotchActive(false);
+        program.app->viewModel().applyForcedState({.notchActive = false});
         QTRY_COMPARE(watcher.itemProperty("XAyatanaLabel").toString(), program.label());
 
         // A click opens the popover; another closes it.

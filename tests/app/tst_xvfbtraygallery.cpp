@@ -68,7 +68,7 @@ private slots:
         app.showScenes();
         CommuteViewModel &engine = app.viewModel();
         engine.stopPolling();
-        engine.setCurrentResult(app.mockProvider().makeResult());
+        engine.applyForcedState({.currentResult = app.mockProvider().makeResult()});
         engine.updateMood();
 
         TrayItem *tray = app.trayItem();

@@ -130,7 +130,7 @@ private slots:
             TolvaneApp app(settings, LaunchArguments{}, hooks);
             app.showScenes();
             app.viewModel().stopPolling();
-            app.viewModel().setCurrentResult(app.mockProvider().makeResult());
+            app.viewModel().applyForcedState({.currentResult = app.mockProvider().makeResult()});
             app.viewModel().updateMood();
             TrayItem *tray = app.trayItem();
             QCOMPARE(tray->place(), TrayItem::Place::xembed);

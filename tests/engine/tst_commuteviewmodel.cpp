@@ -191,7 +191,7 @@ private slots:
         QFETCH(QString, mood);
         Fixture f;
         f.settings->setMoodMinimumDelayMinutes(minimumDelayMinutes);
-        f.vm->setCurrentResult(resultOf(current, baseline));
+        f.vm->applyForcedState({.currentResult = resultOf(current, baseline)});
         f.vm->updateMood();
         QCOMPARE(rawValue(f.vm->mood()), mood);
         QVERIFY(f.vm->moodExplanation().has_value());
@@ -203,7 +203,7 @@ private slots:
     {
         Fixture f;
         DiagnosticsRecorder recorder;
-        f.vm->setCurrentResult(resultOf(1500, 1200));
+        f.vm->applyForcedState({.currentResult = resultOf(1500, 1200)});
         f.vm->updateMood();
         const QString phrase = f.vm->moodPhrase();
         QSignalSpy moodWrites(f.vm.get(), &CommuteViewModel::moodChanged);
@@ -211,11 +211,11 @@ private slots:
         QCOMPARE(moodWrites.size(), 0);
         QCOMPARE(recorder.breadcrumbMessages().count("mood changed"), 1);
         for (int i = 0; i < 10; ++i) {
-            f.vm->setCurrentResult(resultOf(1500 + i, 1200));
+            f.vm->applyForcedState({.currentResult = resultOf(1500 + i, 1200)});
             f.vm->updateMood();
             QCOMPARE(f.vm->moodPhrase(), phrase);
         }
-        f.vm->setCurrentResult(resultOf(1900, 1200));
+        f.vm->applyForcedState({.currentResult = resultOf(1900, 1200)});
         f.vm->updateMood();
         QCOMPARE(f.vm->mood(), TrafficMood::heavy);
         QCOMPARE(recorder.breadcrumbMessages().count("mood changed"), 2);
@@ -229,13 +229,13 @@ private slots:
     {
         Fixture f;
         QCOMPARE(f.vm->menuBarText(), QStringLiteral("--"));
-        f.vm->setCurrentResult(resultOf(2490, 0)); // baseline 0: unknown
+        f.vm->applyForcedState({.currentResult = resultOf(2490, 0)}); // baseline 0: unknown
         f.vm->updateMood();
         QCOMPARE(f.vm->menuBarText(), QStringLiteral("42m"));
-        f.vm->setNotchActive(true);
+        f.vm->applyForcedState({.notchActive = true});
         QCOMPARE(f.vm->menuBarLabelText(), QString::fromUtf8("\u25E6"));
-        f.vm->setNotchActive(false);
-        f.vm->setCurrentResult(resultOf(3930, 3000)); // 65.5 minutes, ratio 1.31
+        f.vm->applyForcedState({.notchActive = false});
+        f.vm->applyForcedState({.currentResult = resultOf(3930, 3000)}); // 65.5 minutes, ratio 1.31
         f.vm->updateMood();
         QCOMPARE(f.vm->mood(), TrafficMood::moderate);
         QCOMPARE(f.vm->menuBarText(), QString::fromUtf8("1h6m \u25B2"));
@@ -269,7 +269,8 @@ private slots:
         QVERIFY(!recorder.linesStartingWith("route fetch succeeded").isEmpty());
 
         // The user picks toWork: during the fetch the old result stays on screen.
-        f.vm->setDirectionOverride(CommuteDirection::toWork, f.clock.now());
+        f.vm->applyForcedState({.directionOverride = CommuteForcedState::DirectionOverride{
+                                    CommuteDirection::toWork, f.clock.now()}});
         task = f.vm->fetchRoute(PollTrigger::directionChanged);
         QCOMPARE(f.vm->direction(), CommuteDirection::toHome);
         QCOMPARE(f.vm->pendingDirection(), std::optional(CommuteDirection::toWork));
@@ -398,7 +399,8 @@ private slots:
         QFETCH(int, age);
         QFETCH(QString, branch);
         Fixture f; // 10:30, outside the windows: the hour says toWork
-        f.vm->setDirectionOverride(CommuteDirection::toHome, f.clock.now().addSecs(-age));
+        f.vm->applyForcedState({.directionOverride = CommuteForcedState::DirectionOverride{
+                                    CommuteDirection::toHome, f.clock.now().addSecs(-age)}});
         const auto [direction, decided] = f.vm->resolveDirection(kHome, kWork);
         QCOMPARE(rawValue(decided), branch);
         QCOMPARE(direction,
@@ -459,7 +461,7 @@ private slots:
     void moodTuningIsDebounced()
     {
         Fixture f;
-        f.vm->setCurrentResult(resultOf(1500, 1200));
+        f.vm->applyForcedState({.currentResult = resultOf(1500, 1200)});
         f.vm->updateMood();
         QSignalSpy moodWrites(f.vm.get(), &CommuteViewModel::moodChanged);
         for (int i = 0; i < 3; ++i) {
@@ -488,7 +490,7 @@ private slots:
         Fixture f;
         QVERIFY(f.refresh());
         const QString id = f.vm->fastestRoute()->id;
-        f.vm->setSelectedRouteID(id);
+        f.vm->applyForcedState({.selectedRouteID = id});
         f.provider->script.push_back(resultOf(1500));
         QVERIFY(f.refresh());
         QCOMPARE(f.vm->selectedRouteID(), std::optional(id));

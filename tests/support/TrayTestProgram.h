@@ -43,7 +43,7 @@ struct TrayTestProgram {
     {
         MockTrafficProvider &mock = app->mockProvider();
         mock.setTravelTimeMinutes(minutes);
-        app->viewModel().setCurrentResult(mock.makeResult());
+        app->viewModel().applyForcedState({.currentResult = mock.makeResult()});
         app->viewModel().updateMood();
     }
 

@@ -54,8 +54,7 @@ struct IslandEngine {
     {
         provider->setTravelTimeMinutes(travelMinutes);
         provider->setNormalTimeMinutes(normalMinutes);
-        vm->setCurrentResult(provider->makeResult());
-        vm->setConsecutiveFailures(failures);
+        vm->applyForcedState({.currentResult = provider->makeResult(), .consecutiveFailures = failures});
         vm->updateMood();
     }
 };

@@ -73,9 +73,8 @@ struct TrafficMapFixture {
         mock->setAlternateDelayMinutes(6);
         mock->setLastUpdatedMinutesAgo(3);
         const RouteResult result = mock->makeResult();
-        vm->setCurrentResult(result);
-        vm->setLastUpdated(result.fetchedAt);
-        vm->setConsecutiveFailures(0);
+        vm->applyForcedState(
+            {.currentResult = result, .consecutiveFailures = 0, .lastUpdated = result.fetchedAt});
         vm->updateMood();
     }
 

@@ -59,7 +59,7 @@ struct Window {
         }
         for (TrafficIncident &incident : result.incidents)
             incident.location = turn(incident.location);
-        engine.vm->setCurrentResult(result);
+        engine.vm->applyForcedState({.currentResult = result});
         engine.settings->setHomeCoordinate(result.routes.first().polylineCoordinates.first());
         engine.settings->setWorkCoordinate(result.routes.first().polylineCoordinates.last());
         view->flush();
@@ -98,7 +98,7 @@ private slots:
         QVERIFY(!window.view->cardModel().body->moodPhrase);
 
         // As the popover does it.
-        window.engine.vm->setSelectedRouteID(window.engine.routes()[2].id);
+        window.engine.vm->applyForcedState({.selectedRouteID = window.engine.routes()[2].id});
         window.view->flush();
         QCOMPARE(window.selectedPill(), 2);
         QCOMPARE(window.view->cardModel().body->routeName, window.engine.routes()[2].name);
@@ -113,7 +113,7 @@ private slots:
                  std::optional(expected.routeSignature()));
 
         // An id no route has: the first is shown.
-        window.engine.vm->setSelectedRouteID(QStringLiteral("gone"));
+        window.engine.vm->applyForcedState({.selectedRouteID = QStringLiteral("gone")});
         window.view->flush();
         QCOMPARE(window.selectedPill(), 0);
     }

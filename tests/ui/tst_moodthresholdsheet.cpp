@@ -369,7 +369,7 @@ private slots:
         CommuteViewModel engine(*m_settings, location);
         RouteResult routes;
         routes.routes.append(Route::make(QStringLiteral("I-75 N"), 3290, 2400, 41000, {{0, 0}, {0.1, 0.1}}));
-        engine.setCurrentResult(routes);
+        engine.applyForcedState({.currentResult = routes});
         m_settings->setBaselineToWorkTime(2150);
         m_settings->setBaselineToHomeTime(2990);
 

@@ -156,7 +156,7 @@ private slots:
         island.engine.settings->setShowInNotch(setting);
         if (!workKnown)
             island.engine.settings->setWorkCoordinate(std::nullopt);
-        island.engine.vm->setDirection(direction);
+        island.engine.vm->applyForcedState({.direction = direction});
         const QDateTime clockNow = island.engine.clock.now();
         if (fix == QStringLiteral("nearWork"))
             island.engine.positions.deliver(42.303, -83.2, clockNow);

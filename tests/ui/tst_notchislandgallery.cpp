@@ -119,7 +119,7 @@ private slots:
                 test::IslandEngine engine;
                 if (c.minutes) {
                     engine.showResult(c.minutes->first, c.minutes->second, c.failures);
-                    engine.vm->setLastUpdated(engine.clock.now());
+                    engine.vm->applyForcedState({.lastUpdated = engine.clock.now()});
                 }
                 NotchModel model(displayMetrics(c.housing));
                 model.setState(c.state);

@@ -72,10 +72,10 @@ struct Scene {
         viewModel->enableDevMode(mock);
         viewModel->stopPolling();
         const RouteResult result = mock->makeResult();
-        viewModel->setCurrentResult(result);
-        viewModel->setIsLoading(false);
-        viewModel->setConsecutiveFailures(0);
-        viewModel->setLastUpdated(result.fetchedAt);
+        viewModel->applyForcedState({.currentResult = result,
+                                     .consecutiveFailures = 0,
+                                     .isLoading = false,
+                                     .lastUpdated = result.fetchedAt});
         viewModel->reconcileSelection();
         viewModel->updateMood();
     }
@@ -190,15 +190,15 @@ private slots:
         }
         for (const ColorScheme scheme : schemes) {
             Scene scene;
-            scene.viewModel->setIsLoading(true);
+            scene.viewModel->applyForcedState({.isLoading = true});
             Shot shot(scene, scheme);
             QCOMPARE(shot.view.model().status.kind, PopoverHeaderStatus::Kind::loading);
             sheet.add(QStringLiteral("loading, ") + schemeName(scheme), &shot.view);
         }
         for (const ColorScheme scheme : schemes) {
             Scene scene;
-            scene.viewModel->setConsecutiveFailures(3);
-            scene.viewModel->setLastErrorKind(QStringLiteral("offline"));
+            scene.viewModel->applyForcedState(
+                {.consecutiveFailures = 3, .lastErrorKind = QStringLiteral("offline")});
             Shot shot(scene, scheme);
             QCOMPARE(shot.view.model().status.kind, PopoverHeaderStatus::Kind::error);
             sheet.add(QStringLiteral("failure (offline, nothing kept), ") + schemeName(scheme), &shot.view);
@@ -293,8 +293,8 @@ private slots:
         for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
             Scene scene;
             scene.showCommute(31, 25);
-            scene.viewModel->setConsecutiveFailures(3);
-            scene.viewModel->setLastErrorKind(QStringLiteral("offline"));
+            scene.viewModel->applyForcedState(
+                {.consecutiveFailures = 3, .lastErrorKind = QStringLiteral("offline")});
             Shot shot(scene, scheme);
             shot.overrides.setFontScale(2.0);
             shot.settle();
@@ -313,8 +313,8 @@ private slots:
             // The island's width; the island itself hands its popover no overrides.
             Scene scene;
             scene.showCommute(31, 25, 1, 3);
-            scene.viewModel->setConsecutiveFailures(3);
-            scene.viewModel->setLastErrorKind(QStringLiteral("offline"));
+            scene.viewModel->applyForcedState(
+                {.consecutiveFailures = 3, .lastErrorKind = QStringLiteral("offline")});
             Shot shot(scene, ColorScheme::dark, PopoverView::Options{true, false});
             shot.overrides.setFontScale(2.0);
             shot.settle();

@@ -190,7 +190,8 @@ private slots:
         CommuteEngineDependencies deps;
         deps.clock = &clock;
         CommuteViewModel vm(settings, location, nullptr, nullptr, deps);
-        vm.setDirectionOverride(CommuteDirection::toHome, clock.now());
+        vm.applyForcedState({.directionOverride = CommuteForcedState::DirectionOverride{
+                                 CommuteDirection::toHome, clock.now()}});
         for (const ColorScheme scheme : kSchemes) {
             Backdrop backdrop(scheme);
             backdrop.resize(kPopoverWidth, 60);

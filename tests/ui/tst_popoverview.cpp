@@ -101,7 +101,7 @@ struct Engine {
 
     void show(const RouteResult &result)
     {
-        viewModel->setCurrentResult(result);
+        viewModel->applyForcedState({.currentResult = result});
         viewModel->updateMood();
     }
 };
@@ -380,9 +380,8 @@ private slots:
         // The widgets follow: hidden parts take no room.
         Engine engine;
         engine.viewModel->stopPolling();
-        engine.viewModel->setCurrentResult(result);
-        engine.viewModel->setIsLoading(loading);
-        engine.viewModel->setConsecutiveFailures(failures);
+        engine.viewModel->applyForcedState(
+            {.currentResult = result, .consecutiveFailures = failures, .isLoading = loading});
         Popover popover(engine);
         QCOMPARE(popover.view.badge()->isVisibleTo(&popover.view), badge);
         QCOMPARE(popover.view.singleRouteCard()->isVisibleTo(&popover.view), area == Area::singleCard);
@@ -514,7 +513,7 @@ private slots:
 
         // Open with no selection: the first route stands in for it, so tapping it closes the map.
         popover.view.toggleMap(a);
-        engine.viewModel->setSelectedRouteID(std::nullopt);
+        engine.viewModel->applyForcedState({.selectedRouteID = std::optional<QString>()});
         popover.view.flush();
         popover.view.toggleMap(a);
         QVERIFY(!popover.view.local().showMap);
@@ -553,7 +552,7 @@ private slots:
         DiagnosticsRecorder recorder;
         Engine engine;
         engine.viewModel->stopPolling();
-        engine.viewModel->setConsecutiveFailures(3);
+        engine.viewModel->applyForcedState({.consecutiveFailures = 3});
         Popover popover(engine);
         QCOMPARE(popover.view.fitPass(), 0);
         QSet<QString> picked;
@@ -618,8 +617,8 @@ private slots:
         QFETCH(double, minutes);
         Engine engine;
         engine.show(resultOf({minutes}));
-        engine.viewModel->setConsecutiveFailures(3);
-        engine.viewModel->setLastErrorKind(QStringLiteral("offline"));
+        engine.viewModel->applyForcedState(
+            {.consecutiveFailures = 3, .lastErrorKind = QStringLiteral("offline")});
         Popover popover(engine, PopoverView::Options{inNotch, false});
         popover.overrides.setFontScale(scale);
         popover.open();

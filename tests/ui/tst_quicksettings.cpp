@@ -188,7 +188,7 @@ private slots:
         if (shownResult) {
             RouteResult result;
             result.routes.append(Route::make(QStringLiteral("A"), 1500, 1200, 41000, {{0, 0}, {0.1, 0.1}}));
-            engine.vm->setCurrentResult(result);
+            engine.vm->applyForcedState({.currentResult = result});
         }
         QCOMPARE(engine.vm->direction(), CommuteDirection::toWork);
         Menu menu(engine);
@@ -229,7 +229,7 @@ private slots:
         }
         // Reopened while the engine still shows the old direction: the override's way out appears
         // and the label still names the other direction.
-        engine.vm->setDirection(CommuteDirection::toWork);
+        engine.vm->applyForcedState({.direction = CommuteDirection::toWork});
         engine.clock.advance(10min);
         Menu menu(engine);
         QCOMPARE(shownLabels(*menu.view).mid(0, 2),
@@ -244,7 +244,8 @@ private slots:
     {
         Engine engine;
         DiagnosticsRecorder recorder;
-        engine.vm->setDirectionOverride(CommuteDirection::toHome, engine.clock.now());
+        engine.vm->applyForcedState({.directionOverride = CommuteForcedState::DirectionOverride{
+                                         CommuteDirection::toHome, engine.clock.now()}});
         Menu menu(engine);
         menu.click(QuickSettingsItem::automaticDirection);
         QCOMPARE(engine.vm->directionOverride(), std::nullopt);
@@ -305,13 +306,14 @@ private slots:
         Engine engine;
         Menu menu(engine);
         QCOMPARE(shownLabels(*menu.view).first(), QStringLiteral("Switch to Home"));
-        engine.vm->setDirection(CommuteDirection::toHome);
+        engine.vm->applyForcedState({.direction = CommuteDirection::toHome});
         QCOMPARE(shownLabels(*menu.view).first(), QStringLiteral("Switch to Work"));
         QCOMPARE(menu.view->button(QuickSettingsItem::direction)->accessibleName(),
                  QStringLiteral("Switch to Work"));
-        engine.vm->setDirectionOverride(CommuteDirection::toWork, engine.clock.now());
+        engine.vm->applyForcedState({.directionOverride = CommuteForcedState::DirectionOverride{
+                                         CommuteDirection::toWork, engine.clock.now()}});
         QVERIFY(menu.view->button(QuickSettingsItem::automaticDirection)->isVisibleTo(menu.view));
-        engine.vm->setDirectionOverride(std::nullopt, std::nullopt);
+        engine.vm->applyForcedState({.directionOverride = CommuteForcedState::DirectionOverride{}});
         QVERIFY(!menu.view->button(QuickSettingsItem::automaticDirection)->isVisibleTo(menu.view));
     }
 

@@ -667,7 +667,7 @@ private slots:
                                   route(QStringLiteral("C3"), 2400)};
         RouteResult result;
         result.routes = routes;
-        viewModel.setCurrentResult(result);
+        viewModel.applyForcedState({.currentResult = result});
 
         bool showMap = false;
         QList<QByteArray> opened;

@@ -174,8 +174,8 @@ private slots:
 
         for (const ColorScheme scheme : kSchemes) {
             test::TrafficMapFixture engine;
-            engine.vm->setConsecutiveFailures(1);
-            engine.vm->setLastErrorKind(QStringLiteral("offline"));
+            engine.vm->applyForcedState(
+                {.consecutiveFailures = 1, .lastErrorKind = QStringLiteral("offline")});
             PopoverView popover(*engine.vm, engine.clock);
             installEnvironment(&popover, scheme);
             popover.show();

@@ -55,7 +55,7 @@ private slots:
         for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
             test::TrafficMapFixture engine;
             engine.showSampleCommute(1);
-            engine.vm->setSelectedRouteID(engine.routes()[2].id);
+            engine.vm->applyForcedState({.selectedRouteID = engine.routes()[2].id});
             auto window = makeWindow(engine, scheme);
             window->recenterButton()->setFocus(Qt::TabFocusReason);
             sheet.add(QStringLiteral("Second alternative chosen, one incident, %1").arg(schemeName(scheme)),
@@ -64,9 +64,9 @@ private slots:
         for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
             test::TrafficMapFixture engine;
             engine.showSampleCommute(0);
-            engine.vm->setDirection(CommuteDirection::toHome);
-            engine.vm->setConsecutiveFailures(3);
-            engine.vm->setLastErrorKind(QStringLiteral("timeout"));
+            engine.vm->applyForcedState({.direction = CommuteDirection::toHome,
+                                         .consecutiveFailures = 3,
+                                         .lastErrorKind = QStringLiteral("timeout")});
             engine.clock.advance(std::chrono::minutes(4));
             auto window = makeWindow(engine, scheme);
             sheet.add(QStringLiteral("Three failed refreshes, going home, %1").arg(schemeName(scheme)),

@@ -168,7 +168,7 @@ private slots:
         World world;
         world.f.settings->setMapboxAPIKey(key);
         world.f.settings->setMapboxKeySource(source);
-        world.engine->setLastErrorKind(lastErrorKind);
+        world.engine->applyForcedState({.lastErrorKind = lastErrorKind});
         const auto pane = world.showPane(world.engine.get());
         ProviderRow *apple = pane->appleMapsRow();
         ProviderRow *mapbox = pane->mapboxRow();
@@ -322,12 +322,12 @@ private slots:
     {
         World world;
         world.f.settings->setMapboxKey(QStringLiteral("pk.abcdef"), QStringLiteral("byok"));
-        world.engine->setLastErrorKind(QStringLiteral("invalid_api_key"));
+        world.engine->applyForcedState({.lastErrorKind = QStringLiteral("invalid_api_key")});
         const auto pane = world.showPane(world.engine.get());
         QCOMPARE(pane->mapboxRow()->mark()->text(), TrafficText::keyRejected);
         pane->flush();
 
-        world.engine->setLastErrorKind(std::nullopt);
+        world.engine->applyForcedState({.lastErrorKind = std::optional<QString>()});
         QTest::qWait(20);
         QCOMPARE(pane->mapboxRow()->mark()->text(), TrafficText::keyRejected);
         pane->hide();
@@ -335,7 +335,7 @@ private slots:
         QCOMPARE(pane->mapboxRow()->mark()->text(), QString());
         QCOMPARE(pane->mapboxRow()->mark()->accessibleName(), TrafficText::active);
 
-        world.engine->setLastErrorKind(QStringLiteral("invalid_api_key"));
+        world.engine->applyForcedState({.lastErrorKind = QStringLiteral("invalid_api_key")});
         const auto without = world.showPane(nullptr);
         QCOMPARE(without->mapboxRow()->mark()->text(), QString());
         QCOMPARE(without->mapboxRow()->mark()->accessibleName(), TrafficText::active);

@@ -64,7 +64,7 @@ void addState(GallerySheet &sheet, const State &state, ColorScheme scheme, const
         f.settings->setBaselineFetchedAt(f.clock.now());
     }
     if (state.rejected)
-        engine.setLastErrorKind(QStringLiteral("invalid_api_key"));
+        engine.applyForcedState({.lastErrorKind = QStringLiteral("invalid_api_key")});
     if (state.measurement != State::Measurement::none) {
         Response answer;
         if (state.measurement == State::Measurement::running)

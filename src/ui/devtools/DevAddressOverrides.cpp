@@ -38,7 +38,7 @@ void DevAddressOverrides::setOverrideEnabled(bool enabled)
         std::shared_ptr<MockTrafficProvider> mock = m_mockProvider->weak_from_this().lock();
         if (!mock)
             mock = std::shared_ptr<MockTrafficProvider>(std::shared_ptr<void>(), m_mockProvider.data());
-        m_viewModel->setProvider(std::move(mock));
+        m_viewModel->replaceProvider(std::move(mock));
     }
     if (m_services.applyState)
         m_services.applyState();

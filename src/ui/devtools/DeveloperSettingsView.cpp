@@ -216,11 +216,11 @@ void DeveloperSettingsView::applyState()
     DevClock::setOverride(m_simulatedTime);
     const ForcedEngineState forced = forcedEngineState(m_forcedState, m_forcedDirection, m_forcedFailures,
                                                        [this] { return mockResult(m_mockProvider); });
-    m_viewModel.setCurrentResult(forced.currentResult);
-    m_viewModel.setDirection(forced.direction);
-    m_viewModel.setConsecutiveFailures(forced.consecutiveFailures);
-    m_viewModel.setIsLoading(forced.isLoading);
-    m_viewModel.setLastUpdated(forced.lastUpdated);
+    m_viewModel.applyForcedState({.currentResult = forced.currentResult,
+                                  .direction = forced.direction,
+                                  .consecutiveFailures = forced.consecutiveFailures,
+                                  .isLoading = forced.isLoading,
+                                  .lastUpdated = forced.lastUpdated});
     m_viewModel.reconcileSelection();
     m_viewModel.updateMood();
 }

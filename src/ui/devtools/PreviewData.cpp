@@ -162,11 +162,11 @@ std::unique_ptr<CommuteViewModel> PreviewContext::makeViewModel(const RouteResul
 {
     // No provider given: the view model makes its own from the settings, and never uses it.
     auto viewModel = std::make_unique<CommuteViewModel>(settings(), locationManager(), nullptr, nullptr);
-    viewModel->setCurrentResult(result);
-    viewModel->setDirection(CommuteDirection::toWork);
-    viewModel->setConsecutiveFailures(0);
-    viewModel->setIsLoading(false);
-    viewModel->setLastUpdated(result.fetchedAt);
+    viewModel->applyForcedState({.currentResult = result,
+                                 .direction = CommuteDirection::toWork,
+                                 .consecutiveFailures = 0,
+                                 .isLoading = false,
+                                 .lastUpdated = result.fetchedAt});
     viewModel->reconcileSelection();
     viewModel->updateMood();
     return viewModel;

@@ -154,7 +154,7 @@ void NotchController::refreshVisibility()
              {key::hasNotch, boolText(m_model.metrics().hasNotch)},
              {key::hasData, boolText(m_viewModel.currentResult().has_value())}});
     }
-    m_viewModel.setNotchActive(m_isShown);
+    m_viewModel.markNotchActive(m_isShown);
     armBoundaryTimer();
 }
 

@@ -193,15 +193,14 @@ NotchIslandInputs NotchIslandView::inputs() const
     NotchIslandInputs in;
     in.state = m_model.state();
     in.metrics = m_model.metrics();
-    in.fastestRoute = m_viewModel.fastestRoute();
-    in.direction = m_viewModel.direction();
-    in.mood = m_viewModel.mood();
-    in.moodPhrase = m_viewModel.moodPhrase();
-    in.consecutiveFailures = m_viewModel.consecutiveFailures();
-    if (in.fastestRoute)
-        in.baselineSeconds = m_viewModel.settings()
-                                 .baselineTimeDetailed(in.direction, in.fastestRoute->normalTravelTime)
-                                 .first;
+    const CommuteSnapshot engine = m_viewModel.snapshot();
+    in.fastestRoute = engine.fastestRoute();
+    in.direction = engine.direction;
+    in.mood = engine.mood;
+    in.moodPhrase = engine.moodPhrase;
+    in.consecutiveFailures = engine.consecutiveFailures;
+    if (engine.fastestBaselineSeconds)
+        in.baselineSeconds = *engine.fastestBaselineSeconds;
     in.now = DevClock::now(m_clock.now());
     return in;
 }

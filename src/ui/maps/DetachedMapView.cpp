@@ -3,7 +3,6 @@
 #include "engine/CommuteViewModel.h"
 #include "model/DevClock.h"
 #include "platform/system/Clock.h"
-#include "providers/MapboxDirectionsProvider.h"
 #include "settings/SettingsStore.h"
 #include "ui/kit/CaptureScene.h"
 #include "ui/kit/Painting.h"
@@ -316,19 +315,18 @@ void DetachedMapView::recenter()
 
 void DetachedMapView::openInMaps()
 {
-    const std::optional<RouteResult> &result = m_viewModel.currentResult();
-    const std::optional<Route> route =
-        shownRoute(result ? result->routes : QList<Route>{}, m_viewModel.selectedRoute());
+    const CommuteSnapshot engine = m_viewModel.snapshot();
+    const std::optional<Route> route = shownRoute(
+        engine.currentResult ? engine.currentResult->routes : QList<Route>{}, engine.selectedRoute());
     if (!route)
         return;
-    MapsLinkOpener::openDirections(m_viewModel.settings().preferredMapsApp(), *route,
-                                   m_viewModel.originCoordinate(), m_viewModel.destinationCoordinate(),
-                                   m_opener);
+    MapsLinkOpener::openDirections(m_viewModel.settings().preferredMapsApp(), *route, engine.originCoordinate,
+                                   engine.destinationCoordinate, m_opener);
 }
 
 void DetachedMapView::chooseRoute(const QString &routeID)
 {
-    m_viewModel.setSelectedRouteID(routeID);
+    m_viewModel.selectRoute(routeID);
 }
 
 void DetachedMapView::flush()
@@ -339,15 +337,15 @@ void DetachedMapView::flush()
 void DetachedMapView::refresh()
 {
     const ColorScheme scheme = ViewEnvironment::of(this)->colorScheme();
-    const std::optional<RouteResult> &result = m_viewModel.currentResult();
+    const CommuteSnapshot engine = m_viewModel.snapshot();
     const SettingsStore &settings = m_viewModel.settings();
 
     DetachedMapInput input;
-    if (result) {
-        input.routes = result->routes;
-        input.incidents = result->incidents;
+    if (engine.currentResult) {
+        input.routes = engine.currentResult->routes;
+        input.incidents = engine.currentResult->incidents;
     }
-    input.selectedRoute = m_viewModel.selectedRoute();
+    input.selectedRoute = engine.selectedRoute();
     input.preferredMapsApp = settings.preferredMapsApp();
     // The screenshot export builds the view while it renders offscreen over a static map.
     input.isRenderingOffscreen = CaptureScene::isRenderingOffscreen();
@@ -373,15 +371,14 @@ void DetachedMapView::refresh()
     MapSummaryCardInput card;
     card.routes = input.routes;
     card.shownRoute = shownRoute(input.routes, input.selectedRoute);
-    card.direction = m_viewModel.direction();
-    card.mood = m_viewModel.mood();
-    card.moodExplanation = m_viewModel.moodExplanation();
-    card.moodPhrase = m_viewModel.moodPhrase();
-    card.consecutiveFailures = m_viewModel.consecutiveFailures();
-    card.lastUpdated = m_viewModel.lastUpdated();
-    card.lastErrorKind = m_viewModel.lastErrorKind();
-    card.isMapboxProvider =
-        dynamic_cast<const MapboxDirectionsProvider *>(m_viewModel.provider().get()) != nullptr;
+    card.direction = engine.direction;
+    card.mood = engine.mood;
+    card.moodExplanation = engine.moodExplanation;
+    card.moodPhrase = engine.moodPhrase;
+    card.consecutiveFailures = engine.consecutiveFailures;
+    card.lastUpdated = engine.lastUpdated;
+    card.lastErrorKind = engine.lastErrorKind;
+    card.isMapboxProvider = engine.providerIsMapbox;
     card.thresholds = MoodThresholds::from(settings);
     card.addressesKnown = input.addressesKnown;
     m_card->setModel(presentMapSummaryCard(card, m_timelineDate, DevClock::now(m_clock.now()), scheme),
@@ -394,9 +391,9 @@ void DetachedMapView::refresh()
     if (m_model.mapArea == DetachedMapModel::MapArea::map && isVisible()) {
         RouteMapContent content;
         content.routes = input.routes;
-        content.selectedRouteID = m_viewModel.selectedRouteID();
-        content.originCoordinate = m_viewModel.originCoordinate();
-        content.destinationCoordinate = m_viewModel.destinationCoordinate();
+        content.selectedRouteID = engine.selectedRouteID;
+        content.originCoordinate = engine.originCoordinate;
+        content.destinationCoordinate = engine.destinationCoordinate;
         content.incidents = input.incidents;
         content.isInteractive = true;
         content.recenterTrigger = m_recenterTrigger;

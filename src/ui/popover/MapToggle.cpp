@@ -10,11 +10,11 @@ bool toggleMap(CommuteViewModel &viewModel, bool showMap, const Route &tapped)
         const std::optional<Route> shown =
             viewModel.selectedRoute() ? viewModel.selectedRoute() : viewModel.fastestRoute();
         if (shown && shown->id == tapped.id) {
-            viewModel.setSelectedRouteID(std::nullopt);
+            viewModel.selectRoute(std::nullopt);
             return false;
         }
     }
-    viewModel.setSelectedRouteID(tapped.id);
+    viewModel.selectRoute(tapped.id);
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include "engine/CommuteViewModel.h"
 #include "model/DevClock.h"
 #include "model/DurationFormat.h"
-#include "providers/MapboxDirectionsProvider.h"
 #include "settings/SettingsStore.h"
 
 #include <QRandomGenerator>
@@ -37,20 +36,12 @@ QString randomErrorPhrase()
 
 std::optional<Route> PopoverState::fastestRoute() const
 {
-    if (!currentResult || currentResult->routes.isEmpty())
-        return std::nullopt;
-    return currentResult->routes.first();
+    return tolvane::fastestRoute(currentResult);
 }
 
 std::optional<Route> PopoverState::selectedRoute() const
 {
-    if (!currentResult || !selectedRouteID)
-        return std::nullopt;
-    for (const Route &route : currentResult->routes) {
-        if (route.id == *selectedRouteID)
-            return route;
-    }
-    return std::nullopt;
+    return tolvane::selectedRoute(currentResult, selectedRouteID);
 }
 
 PopoverOverrides PopoverOverrides::from(const DevDesignOverrides *overrides)
@@ -63,29 +54,28 @@ PopoverOverrides PopoverOverrides::from(const DevDesignOverrides *overrides)
 PopoverState readPopoverState(const CommuteViewModel &viewModel, const QDateTime &realNow)
 {
     const SettingsStore &settings = viewModel.settings();
+    CommuteSnapshot engine = viewModel.snapshot();
     PopoverState state;
-    state.currentResult = viewModel.currentResult();
-    state.direction = viewModel.direction();
-    state.pendingDirection = viewModel.pendingDirection();
-    state.isLoading = viewModel.isLoading();
-    state.consecutiveFailures = viewModel.consecutiveFailures();
-    state.lastUpdated = viewModel.lastUpdated();
-    state.lastErrorKind = viewModel.lastErrorKind();
-    state.isDevMode = viewModel.isDevMode();
+    state.currentResult = std::move(engine.currentResult);
+    state.direction = engine.direction;
+    state.pendingDirection = engine.pendingDirection;
+    state.isLoading = engine.isLoading;
+    state.consecutiveFailures = engine.consecutiveFailures;
+    state.lastUpdated = engine.lastUpdated;
+    state.lastErrorKind = engine.lastErrorKind;
+    state.isDevMode = engine.isDevMode;
     state.devAddressOverride = settings.developerModeEnabled() && settings.devAddressOverrideEnabled();
     state.addressesKnown = settings.effectiveHomeCoordinate() && settings.effectiveWorkCoordinate();
-    state.mood = viewModel.mood();
-    state.moodPhrase = viewModel.moodPhrase();
-    if (const std::optional<MoodExplanation> &explanation = viewModel.moodExplanation())
-        state.moodExplanation = explanation->summary();
-    state.selectedRouteID = viewModel.selectedRouteID();
-    state.originCoordinate = viewModel.originCoordinate();
-    state.destinationCoordinate = viewModel.destinationCoordinate();
+    state.mood = engine.mood;
+    state.moodPhrase = engine.moodPhrase;
+    if (engine.moodExplanation)
+        state.moodExplanation = engine.moodExplanation->summary();
+    state.selectedRouteID = engine.selectedRouteID;
+    state.originCoordinate = engine.originCoordinate;
+    state.destinationCoordinate = engine.destinationCoordinate;
     state.preferredMapsApp = settings.preferredMapsApp();
-    state.providerIsMapbox = dynamic_cast<const MapboxDirectionsProvider *>(viewModel.provider().get());
-    if (const std::optional<Route> fastest = viewModel.fastestRoute())
-        state.fastestBaselineSeconds =
-            settings.baselineTimeDetailed(state.direction, fastest->normalTravelTime).first;
+    state.providerIsMapbox = engine.providerIsMapbox;
+    state.fastestBaselineSeconds = engine.fastestBaselineSeconds;
     state.now = DevClock::now(realNow);
     return state;
 }

@@ -31,17 +31,11 @@ void runQuickSettingsItem(QuickSettingsItem item, CommuteViewModel &viewModel,
                                            ? CommuteDirection::toHome
                                            : CommuteDirection::toWork;
         const Clock &clock = hooks.clock ? *hooks.clock : Clock::system();
-        viewModel.setDirectionOverride(other, clock.now());
-        // With no drive time on show (no addresses yet, or no answer yet) there is nothing to keep
-        // until the new one arrives: the choice shows at once. Otherwise the refresh marks the switch.
-        if (!viewModel.currentResult())
-            viewModel.setDirection(other);
-        viewModel.requestPoll(PollTrigger::directionChanged);
+        viewModel.chooseDirection(other, clock.now());
         return;
     }
     case QuickSettingsItem::automaticDirection:
-        viewModel.setDirectionOverride(std::nullopt, std::nullopt);
-        viewModel.requestPoll(PollTrigger::directionChanged);
+        viewModel.useAutomaticDirection();
         return;
     case QuickSettingsItem::refresh:
         viewModel.requestPoll(PollTrigger::manual);
