@@ -1,12 +1,7 @@
 #include "engine/CommuteViewModel.h"
-#include "platform/storage/UserDefaults.h"
-#include "providers/LocationManager.h"
-#include "settings/SettingsStore.h"
 #include "support/DiagnosticsRecorder.h"
-#include "support/FakeClock.h"
-#include "support/FakePositionSource.h"
+#include "support/EngineFixture.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <deque>
@@ -74,42 +69,21 @@ private:
 const Coordinate kHome{42.0, -83.0};
 const Coordinate kWork{42.3, -83.2};
 
-struct Fixture {
-    QTemporaryDir dir;
-    test::FakeClock clock;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SettingsStore> settings;
-    test::FakePositionSource positions;
-    std::unique_ptr<LocationManager> location;
+struct Fixture : test::EngineFixture {
     std::shared_ptr<ScriptedProvider> provider;
-    std::unique_ptr<CommuteViewModel> vm;
     int providersBuilt = 0;
 
     explicit Fixture(QDateTime now = QDateTime(QDate(2025, 1, 6), QTime(10, 30), Qt::UTC),
                      bool configured = true)
-        : clock(now)
+        : EngineFixture(now)
     {
-        defaults = std::make_unique<UserDefaults>(dir.filePath("defaults.plist"));
-        settings = std::make_unique<SettingsStore>(*defaults, clock);
-        if (configured) {
-            settings->setHomeCoordinate(kHome);
-            settings->setWorkCoordinate(kWork);
-        }
-        location = std::make_unique<LocationManager>(positions, clock);
+        if (configured)
+            placeCommute(kHome, kWork);
         provider = std::make_shared<ScriptedProvider>(clock);
-        CommuteEngineDependencies deps;
-        deps.clock = &clock;
-        deps.providerFactory = [this](const SettingsStore &) -> std::shared_ptr<TrafficProvider> {
+        startEngine(provider, [this](const SettingsStore &) -> std::shared_ptr<TrafficProvider> {
             ++providersBuilt;
             return provider;
-        };
-        vm = std::make_unique<CommuteViewModel>(*settings, *location, provider, nullptr, deps);
-    }
-    ~Fixture()
-    {
-        vm.reset();
-        location.reset();
-        settings.reset();
+        });
     }
 
     bool refresh(PollTrigger trigger = PollTrigger::manual)

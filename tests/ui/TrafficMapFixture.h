@@ -2,60 +2,36 @@
 
 // An engine with the mock provider's sample commute for the traffic-map window's tests and sheet.
 
-#include "engine/CommuteViewModel.h"
 #include "model/TrafficMood.h"
-#include "platform/storage/UserDefaults.h"
-#include "providers/LocationManager.h"
 #include "providers/MockTrafficProvider.h"
-#include "settings/SettingsStore.h"
-#include "support/FakeClock.h"
-#include "support/FakePositionSource.h"
-
-#include <QTemporaryDir>
+#include "support/EngineFixture.h"
 
 #include <memory>
 
 namespace tolvane::test {
 
-struct TrafficMapFixture {
-    QTemporaryDir dir;
-    FakeClock clock{QDateTime(QDate(2025, 3, 4), QTime(13, 20), Qt::UTC)};
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SettingsStore> settings;
-    FakePositionSource positions;
-    std::unique_ptr<LocationManager> location;
+struct TrafficMapFixture : EngineFixture {
     std::shared_ptr<MockTrafficProvider> mock;
-    std::unique_ptr<CommuteViewModel> vm;
 
     // `provider` is the engine's provider (the mock when none).
     explicit TrafficMapFixture(std::shared_ptr<TrafficProvider> provider = nullptr)
+        : EngineFixture(QDateTime(QDate(2025, 3, 4), QTime(13, 20), Qt::UTC))
     {
         setPinnedPhraseIndex(0);
-        defaults = std::make_unique<UserDefaults>(dir.filePath("defaults.plist"));
-        settings = std::make_unique<SettingsStore>(*defaults, clock);
-        location = std::make_unique<LocationManager>(positions, clock);
         mock = std::make_shared<MockTrafficProvider>(clock);
         // A repeatable congestion walk.
         mock->setRandomSource([state = quint32(7)](double low, double high) mutable {
             state = state * 1664525u + 1013904223u;
             return low + (high - low) * double(state >> 8) / double(1u << 24);
         });
-        if (!provider)
-            provider = mock;
-        CommuteEngineDependencies deps;
-        deps.clock = &clock;
-        deps.providerFactory = [provider](const SettingsStore &) { return provider; };
-        vm = std::make_unique<CommuteViewModel>(*settings, *location, provider, nullptr, deps);
+        startEngine(provider ? provider : mock);
         const QList<Coordinate> &line = MockTrafficProvider::samplePolyline();
-        settings->setHomeCoordinate(line.first());
-        settings->setWorkCoordinate(line.last());
+        placeCommute(line.first(), line.last());
     }
 
     ~TrafficMapFixture()
     {
         vm.reset();
-        location.reset();
-        settings.reset();
         setPinnedPhraseIndex(std::nullopt);
     }
 

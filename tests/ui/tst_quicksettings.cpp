@@ -3,12 +3,8 @@
 // queued trigger, the popup closing on an outside click, and the tray menu's copy of the commands.
 
 #include "engine/CommuteViewModel.h"
-#include "platform/storage/UserDefaults.h"
-#include "providers/LocationManager.h"
-#include "settings/SettingsStore.h"
 #include "support/DiagnosticsRecorder.h"
-#include "support/FakeClock.h"
-#include "support/FakePositionSource.h"
+#include "support/EngineFixture.h"
 #include "support/ProductAnalyticsTesting.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/popover/PopoverFooter.h"
@@ -58,36 +54,14 @@ private:
     test::FakeClock &m_clock;
 };
 
-struct Engine {
-    QTemporaryDir dir;
-    test::FakeClock clock{QDateTime(QDate(2025, 1, 6), QTime(10, 30), Qt::UTC)};
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SettingsStore> settings;
-    test::FakePositionSource positions;
-    std::unique_ptr<LocationManager> location;
+struct Engine : test::EngineFixture {
     std::shared_ptr<SlowProvider> provider;
-    std::unique_ptr<CommuteViewModel> vm;
 
-    Engine()
+    Engine() : EngineFixture(QDateTime(QDate(2025, 1, 6), QTime(10, 30), Qt::UTC))
     {
-        defaults = std::make_unique<UserDefaults>(dir.filePath("defaults.plist"));
-        settings = std::make_unique<SettingsStore>(*defaults, clock);
-        settings->setHomeCoordinate(Coordinate{42.0, -83.0});
-        settings->setWorkCoordinate(Coordinate{42.3, -83.2});
-        location = std::make_unique<LocationManager>(positions, clock);
+        placeCommute();
         provider = std::make_shared<SlowProvider>(clock);
-        CommuteEngineDependencies deps;
-        deps.clock = &clock;
-        deps.providerFactory = [this](const SettingsStore &) -> std::shared_ptr<TrafficProvider> {
-            return provider;
-        };
-        vm = std::make_unique<CommuteViewModel>(*settings, *location, provider, nullptr, deps);
-    }
-    ~Engine()
-    {
-        vm.reset();
-        location.reset();
-        settings.reset();
+        startEngine(provider);
     }
 };
 
