@@ -4,16 +4,11 @@
 // engine in developer mode with a mock provider and a recording live provider, a geocoding server on
 // the local test server, and the section over them.
 
-#include "engine/CommuteViewModel.h"
 #include "platform/net/Geocoder.h"
 #include "platform/net/HttpClient.h"
-#include "platform/storage/UserDefaults.h"
 #include "providers/GeocodingService.h"
-#include "providers/LocationManager.h"
 #include "providers/MockTrafficProvider.h"
-#include "settings/SettingsStore.h"
-#include "support/FakeClock.h"
-#include "support/FakePositionSource.h"
+#include "support/EngineFixture.h"
 #include "support/LocalHttpServer.h"
 #include "ui/devtools/AddressOverrideSection.h"
 
@@ -21,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -69,16 +63,9 @@ private:
     static FreeFlowTimeTask freeFlow() { co_return 1200.0; }
 };
 
-struct AddressOverrideFixture {
-    QTemporaryDir dir;
-    test::FakeClock clock{QDateTime(QDate(2025, 1, 6), QTime(10, 30), Qt::UTC)};
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SettingsStore> settings;
-    test::FakePositionSource positions;
-    std::unique_ptr<LocationManager> location;
+struct AddressOverrideFixture : EngineFixture {
     std::shared_ptr<RecordingProvider> live = std::make_shared<RecordingProvider>();
     std::shared_ptr<MockTrafficProvider> mock = std::make_shared<MockTrafficProvider>(clock);
-    std::unique_ptr<CommuteViewModel> vm;
     int providersBuilt = 0;
     int statesApplied = 0;
     LocalHttpServer geocodingServer;
@@ -86,21 +73,14 @@ struct AddressOverrideFixture {
     RequestThrottle throttle{std::chrono::milliseconds(0)};
     std::unique_ptr<AddressOverrideSection> section;
 
-    AddressOverrideFixture()
+    AddressOverrideFixture() : EngineFixture(QDateTime(QDate(2025, 1, 6), QTime(10, 30), Qt::UTC))
     {
-        defaults = std::make_unique<UserDefaults>(dir.filePath("defaults.plist"));
-        settings = std::make_unique<SettingsStore>(*defaults, clock);
-        settings->setHomeCoordinate(kUserHome);
-        settings->setWorkCoordinate(kUserWork);
+        placeCommute(kUserHome, kUserWork);
         settings->setDeveloperModeEnabled(true);
-        location = std::make_unique<LocationManager>(positions, clock);
-        CommuteEngineDependencies deps;
-        deps.clock = &clock;
-        deps.providerFactory = [this](const SettingsStore &) -> std::shared_ptr<TrafficProvider> {
+        startEngine(live, [this](const SettingsStore &) -> std::shared_ptr<TrafficProvider> {
             ++providersBuilt;
             return live;
-        };
-        vm = std::make_unique<CommuteViewModel>(*settings, *location, live, nullptr, deps);
+        });
         vm->enableDevMode(mock);
         geocodingServer.start();
         geocodingServer.setRoute(QStringLiteral("/search"), LocalHttpServer::Response::json("[]"));
@@ -112,8 +92,6 @@ struct AddressOverrideFixture {
     {
         section.reset();
         vm.reset();
-        location.reset();
-        settings.reset();
     }
 
     std::unique_ptr<AddressOverrideSection> makeSection()
