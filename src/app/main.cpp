@@ -7,6 +7,7 @@
 #include "diagnostics/AppLifecycleObserver.h"
 #include "diagnostics/AppUpdater.h"
 #include "logging/DiagnosticsService.h"
+#include "platform/storage/UserDefaults.h"
 #include "platform/storage/WidgetCenter.h"
 #include "platform/system/ApplicationIdentifier.h"
 #include "platform/system/BundleInfo.h"
@@ -16,6 +17,7 @@
 #include "settings/SettingsStore.h"
 #include "settings/TransientSettings.h"
 #include "ui/devtools/ScreenshotExporter.h"
+#include "ui/maps/BaseMap.h"
 
 #include <QApplication>
 
@@ -97,6 +99,10 @@ int main(int argc, char **argv)
     if (exportRun)
         exportSettings.emplace(Clock::system());
     SettingsStore &settings = exportSettings ? exportSettings->store() : SettingsStore::shared();
+
+    // Route maps draw the base map from here on: the tile server the defaults name, else Mapbox with
+    // the access key in effect, else OpenStreetMap.
+    BaseMap::shared().follow(settings, UserDefaults::standard());
 
     TolvaneApp app(settings, launch, std::move(hooks));
     IslandHooks::routeOwnLinks(app.delegate());

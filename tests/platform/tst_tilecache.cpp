@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QUrlQuery>
 
 using namespace tolvane;
 using tolvane::test::FakeClock;
@@ -105,39 +106,118 @@ private slots:
             QCOMPARE(qint64(lifetime->count()), *seconds);
     }
 
-    void sourceFromDefaults_data()
+    // The base map: the user's own server when "mapTileURLTemplate" is there (none when empty or
+    // unusable), else Mapbox with the access key, else OpenStreetMap.
+    void baseMapFromDefaults_data()
     {
-        QTest::addColumn<QString>("urlTemplate");
-        QTest::addColumn<QString>("tile"); // z 3, x 9 (wraps to 1), y 2; empty when refused
-        QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("usual layout") << QStringLiteral(" https://tiles.example.org/{z}/{x}/{y}.png ")
-                                      << QStringLiteral("https://tiles.example.org/3/1/2.png");
-        QTest::newRow("query layout") << QStringLiteral("http://127.0.0.1:8080/t?z={z}&x={x}&y={y}")
-                                      << QStringLiteral("http://127.0.0.1:8080/t?z=3&x=1&y=2");
-        QTest::newRow("missing row") << QStringLiteral("https://tiles.example.org/{z}/{x}.png") << QString();
-        QTest::newRow("a local file") << QStringLiteral("file:///tmp/{z}/{x}/{y}.png") << QString();
-        QTest::newRow("no host") << QStringLiteral("https:///{z}/{x}/{y}.png") << QString();
-        QTest::newRow("credentials") << QStringLiteral("http://me:secret@192.168.1.20/{z}/{x}/{y}.png") << QString();
+        QTest::addColumn<QString>("urlTemplate"); // null: not set
+        QTest::addColumn<QString>("key");         // null: no key in effect
+        QTest::addColumn<QString>("tile");        // z 3, x 9 (wraps to 1), y 2; empty: no base map
+        QTest::addColumn<QString>("attribution");
+        const QString osm = QStringLiteral("\u00a9 OpenStreetMap contributors");
+        const QString key = QStringLiteral("pk.test-key");
+        QTest::newRow("not set, no key")
+            << QString() << QString() << QStringLiteral("https://tile.openstreetmap.org/3/1/2.png") << osm;
+        QTest::newRow("not set, key")
+            << QString() << key
+            << QStringLiteral("https://api.mapbox.com/styles/v1/mapbox/light-v11/tiles/256/3/1/2")
+            << QStringLiteral("\u00a9 Mapbox \u00a9 OpenStreetMap contributors");
+        QTest::newRow("not set, blank key")
+            << QString() << QStringLiteral("  ") << QStringLiteral("https://tile.openstreetmap.org/3/1/2.png")
+            << osm;
+        QTest::newRow("empty: no base map") << QStringLiteral("") << key << QString() << QString();
+        QTest::newRow("usual layout") << QStringLiteral(" https://tiles.example.org/{z}/{x}/{y}.png ") << key
+                                      << QStringLiteral("https://tiles.example.org/3/1/2.png") << osm;
+        QTest::newRow("query layout")
+            << QStringLiteral("http://127.0.0.1:8080/t?z={z}&x={x}&y={y}") << QString()
+            << QStringLiteral("http://127.0.0.1:8080/t?z=3&x=1&y=2") << osm;
+        QTest::newRow("missing row") << QStringLiteral("https://tiles.example.org/{z}/{x}.png") << key
+                                     << QString() << QString();
+        QTest::newRow("a local file")
+            << QStringLiteral("file:///tmp/{z}/{x}/{y}.png") << QString() << QString() << QString();
+        QTest::newRow("no host") << QStringLiteral("https:///{z}/{x}/{y}.png") << QString() << QString()
+                                 << QString();
+        QTest::newRow("credentials")
+            << QStringLiteral("http://me:secret@192.168.1.20/{z}/{x}/{y}.png") << QString() << QString()
+            << QString();
     }
 
-    void sourceFromDefaults()
+    void baseMapFromDefaults()
     {
         QFETCH(QString, urlTemplate);
+        QFETCH(QString, key);
         QFETCH(QString, tile);
+        QFETCH(QString, attribution);
         QTemporaryDir folder;
         UserDefaults defaults(folder.filePath(QStringLiteral("defaults.plist")));
         if (!urlTemplate.isNull())
             defaults.set(QString::fromLatin1(kMapTileUrlTemplateKey), urlTemplate);
-        const std::optional<TileSource> source = TileSource::fromDefaults(defaults);
+        const std::optional<QString> keyInEffect = key.isNull() ? std::nullopt : std::optional<QString>(key);
+        const std::optional<TileSource> source = TileSource::baseMap(defaults, keyInEffect);
         QCOMPARE(source.has_value(), !tile.isEmpty());
         if (!source)
             return;
-        QCOMPARE(source->url(3, 9, 2).toString(), tile);
-        QCOMPARE(source->attribution(), QStringLiteral("\u00a9 OpenStreetMap contributors"));
+        const QUrl url = source->url(3, 9, 2);
+        QCOMPARE(url.toString(), tile);
+        QCOMPARE(source->attribution(), attribution);
         QVERIFY(!source->url(3, 0, 8).isValid());
         QVERIFY(!source->url(20, 0, 0).isValid());
+        // Only Mapbox's tiles come toned already, in a style per scheme and at twice the pixels.
+        const bool mapbox = source->kind() == TileSource::Kind::mapbox;
+        QCOMPARE(source->drawsMuted(), !mapbox);
+        const QString dark = source->url(3, 9, 2, TileAppearance::dark, 2).toString();
+        QCOMPARE(dark, mapbox
+                           ? QString(tile).replace(QStringLiteral("light-v11"), QStringLiteral("dark-v11")) +
+                                 QStringLiteral("@2x")
+                           : tile);
+        // The key is in no address a tile is known by, and only in requests to Mapbox.
+        QVERIFY(!url.toString().contains(QStringLiteral("test-key")));
+        const QUrl request = source->requestUrl(url);
+        QCOMPARE(QUrlQuery(request).queryItemValue(QStringLiteral("access_token")), mapbox ? key : QString());
+        QCOMPARE(request.adjusted(QUrl::RemoveQuery), url.adjusted(QUrl::RemoveQuery));
+        if (mapbox) {
+            QCOMPARE(source->requestUrl(QUrl(QStringLiteral("https://tiles.example.org/3/1/2.png"))),
+                     QUrl(QStringLiteral("https://tiles.example.org/3/1/2.png")));
+            QCOMPARE(source->requestUrl(QUrl(QStringLiteral("http://api.mapbox.com/a"))),
+                     QUrl(QStringLiteral("http://api.mapbox.com/a")));
+        }
+        if (urlTemplate.isNull())
+            return;
         defaults.set(QString::fromLatin1(kMapTileAttributionKey), QStringLiteral("Tiles \u00a9 Example"));
-        QCOMPARE(TileSource::fromDefaults(defaults)->attribution(), QStringLiteral("Tiles \u00a9 Example"));
+        QCOMPARE(TileSource::baseMap(defaults, keyInEffect)->attribution(),
+                 QStringLiteral("Tiles \u00a9 Example"));
+    }
+
+    // A tile fetched from an address with a key is known, stored and named by its address without.
+    void aTileIsStoredUnderItsAddressWithoutTheKey()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setFallback([](const LocalHttpServer::Request &) { return tile("tile-bytes"); });
+        QTemporaryDir folder;
+        FakeClock clock;
+        HttpClient http;
+        TileCache cache(http, folder.path(), clock);
+        const QUrl url = server.url(QStringLiteral("/1/0/0.png"));
+        QUrl keyed = url;
+        keyed.setQuery(QStringLiteral("access_token=secret-tile-key"));
+        cache.request(url, keyed);
+        QVERIFY(settle(cache));
+        QCOMPARE(server.requestCount(), 1);
+        QCOMPARE(server.requests().first().query.queryItemValue(QStringLiteral("access_token")),
+                 QStringLiteral("secret-tile-key"));
+        QCOMPARE(cache.cached(url)->data, QByteArray("tile-bytes"));
+        QVERIFY(!cache.cached(keyed));
+        const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QFile file(folder.filePath(files.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("secret-tile-key"));
+        // Asked again with another key while fresh: nothing goes out.
+        keyed.setQuery(QStringLiteral("access_token=another-key"));
+        cache.request(url, keyed);
+        QVERIFY(settle(cache));
+        QCOMPARE(server.requestCount(), 1);
     }
 
     void freshTilesComeFromDiskAndStaleOnesAreRevalidated()

@@ -3,6 +3,7 @@
 
 #include "TrafficMapFixture.h"
 #include "ui/kit/CaptureScene.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/maps/DetachedMapView.h"
@@ -320,7 +321,15 @@ private slots:
         QVERIFY(!window.view->cardModel().body);
         QVERIFY(window.view->card()->pills().isEmpty());
 
+        // One ground while waiting and once the route came: the map's plain ground (no base map
+        // here), in the bottom corners, away from the panels, the placeholder and the route.
+        const QImage waiting = renderWidget(window.view.get(), 1);
         window.showSample();
+        const QImage routed = renderWidget(window.view.get(), 1);
+        for (const QPoint corner : {QPoint(3, 446), QPoint(596, 446)}) {
+            QCOMPARE(waiting.pixel(corner), Palette::mapGround().dark.rgba());
+            QCOMPARE(routed.pixel(corner), Palette::mapGround().dark.rgba());
+        }
         QVERIFY(window.view->routeMap()->isVisibleTo(window.view.get()));
         QVERIFY(!window.view->placeholder()->isVisibleTo(window.view.get()));
         QVERIFY(window.view->incidentBadge()->isVisibleTo(window.view.get()));

@@ -287,7 +287,8 @@ private slots:
             canvas.setViewport({0.5, 0.5}, 1);
             return renderWidget(&canvas, 1);
         };
-        const auto isBlue = [](QRgb pixel) { return qBlue(pixel) > 150 && qRed(pixel) < 120; };
+        // Drawn muted: still bluer than anything else on the map.
+        const auto isBlue = [](QRgb pixel) { return qBlue(pixel) > qRed(pixel) + 40; };
         {
             TileCache cache(http, folder.path(), clock);
             const QImage first = draw(cache);

@@ -4,6 +4,7 @@
 // font scale and the notch island's variant; then the largest font scale on the states with the most text.
 
 #include "engine/CommuteViewModel.h"
+#include "FixtureBaseMap.h"
 #include "model/DevClock.h"
 #include "model/LocalTime.h"
 #include "platform/storage/UserDefaults.h"
@@ -252,6 +253,19 @@ private slots:
             backdrop.fit();
             QCOMPARE(backdrop.card->height(), 218);
             sheet.add(QStringLiteral("map card with Mapbox traffic, ") + schemeName(scheme), &backdrop);
+        }
+        {
+            // The card over the street map the program draws, muted under the routes.
+            test::FixtureBaseMap baseMap;
+            for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+                Scene scene;
+                scene.showCommute(38, 25, 2, 6);
+                Shot shot(scene, scheme);
+                shot.view.toggleMap(scene.viewModel->currentResult()->routes.at(0));
+                shot.settle();
+                baseMap.load(&shot.view);
+                sheet.add(QStringLiteral("map open on the street map, ") + schemeName(scheme), &shot.view);
+            }
         }
         {
             Scene scene;

@@ -7,6 +7,7 @@
 #include "platform/net/TileSource.h"
 #include "providers/MockTrafficProvider.h"
 #include "support/FakeClock.h"
+#include "support/FixtureTiles.h"
 #include "support/GallerySheet.h"
 #include "support/LocalHttpServer.h"
 #include "ui/kit/Palette.h"
@@ -98,27 +99,6 @@ std::unique_ptr<RouteMapView> makeMap(ColorScheme scheme, bool interactive,
     return view;
 }
 
-// A plain street-map look-alike, so the sheet shows how lines and markers sit on a base map.
-QByteArray syntheticTile(int x, int y)
-{
-    QImage image(256, 256, QImage::Format_RGB32);
-    image.fill(QColor(0xf2, 0xef, 0xe9));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0xd6, 0xd0, 0xc4), 1));
-    for (int i = 0; i < 256; i += 32)
-        painter.drawLine(0, i, 256, i + 20 * ((x + y) % 2));
-    painter.setPen(QPen(QColor(0xff, 0xff, 0xff), 6));
-    painter.drawLine(0, 96 + 8 * (x % 3), 256, 140);
-    painter.fillRect(QRect(150, 20, 60, 40), QColor(0xc8, 0xe6, 0xc0));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 const MapOverlay *overlayOfColor(const MapCanvas &canvas, const QColor &color)
 {
     for (const MapOverlay &overlay : canvas.overlays()) {
@@ -160,31 +140,28 @@ private slots:
                 window.get());
         }
 
-        // The tile layer, from a local server drawing a made-up street map.
+        // The base map the program draws, from a local server of made-up street-map tiles.
         LocalHttpServer server;
         QVERIFY(server.start());
-        server.setFallback([](const LocalHttpServer::Request &request) {
-            const QStringList parts = request.path.split(u'/', Qt::SkipEmptyParts);
-            LocalHttpServer::Response response;
-            response.body = syntheticTile(parts.value(1).toInt(), parts.value(2).section(u'.', 0, 0).toInt());
-            response.headers = {{"Content-Type", "image/png"}};
-            return response;
-        });
-        const auto source = TileSource::make(server.url().toString() + QStringLiteral("{z}/{x}/{y}.png"),
-                                             QString::fromUtf8(kDefaultMapTileAttribution));
-        QVERIFY(source);
+        test::serveFixtureTiles(server);
+        TileServers servers;
+        servers.openStreetMap = server.url(QStringLiteral("/osm"));
+        const TileSource source = TileSource::openStreetMap(servers);
         QTemporaryDir folder;
         FakeClock clock;
         HttpClient http;
         TileCache cache(http, folder.path(), clock);
-        for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
-            auto window = makeMap(scheme, true, source, &cache);
-            renderWidget(window.get(), 1); // asks for the tiles in view
-            QTRY_VERIFY(cache.runningCount() + cache.waitingCount() == 0);
-            sheet.add(
-                QStringLiteral("With tiles, %1")
-                    .arg(scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")),
-                window.get());
+        for (bool interactive : {true, false}) {
+            for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+                auto window = makeMap(scheme, interactive, source, &cache);
+                renderWidget(window.get(), 2); // asks for the tiles in view
+                QTRY_VERIFY(cache.runningCount() + cache.waitingCount() == 0);
+                sheet.add(
+                    QStringLiteral("%1 on the street map, %2")
+                        .arg(interactive ? QStringLiteral("Traffic-map window") : QStringLiteral("Preview"),
+                             scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")),
+                    window.get());
+            }
         }
         QVERIFY(!sheet.write().isEmpty());
     }

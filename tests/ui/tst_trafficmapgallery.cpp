@@ -2,6 +2,7 @@
 // commute in both schemes (an alternative chosen, failing refreshes, no data yet), and its floating
 // panels up close.
 
+#include "FixtureBaseMap.h"
 #include "support/GallerySheet.h"
 #include "TrafficMapFixture.h"
 #include "ui/kit/RenderWidget.h"
@@ -81,6 +82,23 @@ private slots:
             test::TrafficMapFixture engine;
             auto window = makeWindow(engine, scheme);
             sheet.add(QStringLiteral("Waiting for data, %1").arg(schemeName(scheme)), window.get(), 1);
+        }
+        // Over a street map: the base map the program draws, muted under the routes.
+        {
+            test::FixtureBaseMap baseMap;
+            for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+                test::TrafficMapFixture engine;
+                engine.showSampleCommute(1);
+                auto window = makeWindow(engine, scheme);
+                baseMap.load(window.get(), 1);
+                sheet.add(QStringLiteral("On the street map, %1").arg(schemeName(scheme)), window.get(), 1);
+            }
+            for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+                test::TrafficMapFixture engine;
+                auto window = makeWindow(engine, scheme);
+                sheet.add(QStringLiteral("Waiting for data, street map set, %1").arg(schemeName(scheme)),
+                          window.get(), 1);
+            }
         }
         QVERIFY(!sheet.write().isEmpty());
         QVERIFY(!panels.write().isEmpty());

@@ -105,8 +105,10 @@ private slots:
             QCOMPARE(model.recenter.help, QStringLiteral("Recenter on the route"));
             QCOMPARE(model.directions.symbol, QStringLiteral("arrow.triangle.turn.up.right.circle"));
         }
-        QCOMPARE(presentDetachedMap(input, ColorScheme::light).background,
-                 clearBackground ? Palette::transparent() : Palette::white());
+        // One ground before a route comes and after: the map's own plain ground, in both schemes.
+        for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light})
+            QCOMPARE(presentDetachedMap(input, scheme).background,
+                     clearBackground ? Palette::transparent() : Palette::mapGround().resolved(scheme));
         QCOMPARE(presentDetachedMap({}, ColorScheme::dark).placeholderText,
                  QStringLiteral("Waiting for route data\u2026"));
     }

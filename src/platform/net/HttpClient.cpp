@@ -1,6 +1,6 @@
 #include "platform/net/HttpClient.h"
 
-#include "BundleInfoValues.h"
+#include "platform/system/BundleInfo.h"
 
 #include <QCoroNetworkReply>
 #include <QHostAddress>
@@ -91,7 +91,8 @@ std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const
 }
 
 HttpClient::HttpClient(QObject *parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_offlineProbe(platformReportsOffline)
+    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_offlineProbe(platformReportsOffline),
+      m_userAgent(userAgent())
 {}
 
 HttpClient::~HttpClient()
@@ -104,7 +105,25 @@ HttpClient::~HttpClient()
 
 QByteArray HttpClient::userAgent()
 {
-    return QByteArrayLiteral("Tolvane/" TOLVANE_SHORT_VERSION);
+    static const QByteArray agent = userAgentFor(BundleInfo::main());
+    return agent;
+}
+
+QByteArray HttpClient::userAgentFor(const BundleInfo &bundle)
+{
+    QByteArray agent =
+        "Tolvane/" + bundle.string(BundleInfo::kShortVersionKey).value_or(QString()).toLatin1();
+    // Printable ASCII without the parentheses, so the value can neither break the header nor its
+    // comment.
+    QByteArray contact;
+    for (const QChar c : bundle.string(BundleInfo::kContactAddressKey).value_or(QString()).trimmed()) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'(' && c != u')')
+            contact.append(char(c.unicode()));
+    }
+    contact = contact.trimmed();
+    if (!contact.isEmpty())
+        agent += " (" + contact + ')';
+    return agent;
 }
 
 QCoro::Task<HttpClient::Result> HttpClient::get(QUrl url, CancelToken token, HttpHeaders headers,
@@ -135,7 +154,7 @@ QCoro::Task<HttpClient::Result> HttpClient::send(QByteArray verb, QUrl url, QByt
         co_return std::unexpected(Error::url(UrlError::unsupportedURL));
 
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
+    request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
     // Asked for here, so Qt hands the body over as it came and it is inflated below.
     request.setRawHeader("Accept-Encoding", "gzip, deflate");
     // A redirect elsewhere could carry the request, access key included, to another server.

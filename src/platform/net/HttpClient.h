@@ -19,6 +19,9 @@
 #include <utility>
 
 class QNetworkAccessManager;
+namespace tolvane {
+class BundleInfo;
+}
 class QNetworkReply;
 class QNetworkRequest;
 
@@ -71,8 +74,15 @@ public:
     QCoro::Task<Result> post(QUrl url, QByteArray body, QByteArray contentType, CancelToken token = {},
                              HttpHeaders headers = {}, qint64 maxBodySize = kDefaultMaxBodySize);
 
-    // "Tolvane/<version>", sent with every request.
+    // What this session sends as User-Agent; `userAgent()` unless set.
+    void setUserAgent(QByteArray userAgent) { m_userAgent = std::move(userAgent); }
+    const QByteArray &sessionUserAgent() const { return m_userAgent; }
+
+    // The running program's User-Agent, see `userAgentFor`.
     static QByteArray userAgent();
+    // "Tolvane/<version>", followed by the build's contact address in parentheses when it has one,
+    // so that servers with a usage policy know who to ask about this program's traffic.
+    static QByteArray userAgentFor(const BundleInfo &bundle);
 
 private:
     QCoro::Task<Result> send(QByteArray verb, QUrl url, QByteArray body, HttpHeaders headers,
@@ -84,6 +94,7 @@ private:
     QSet<QNetworkReply *> m_inFlight;
     std::chrono::milliseconds m_timeout = kDefaultTimeout;
     std::function<bool()> m_offlineProbe;
+    QByteArray m_userAgent;
 };
 
 } // namespace tolvane

@@ -206,6 +206,7 @@ TileCache::TileCache(HttpClient &http, QString directory, Clock &clock, TileCach
 TileCache::~TileCache()
 {
     m_queue.clear();
+    m_fetchUrls.clear();
     // Running requests resume at once, see the cancellation and return without touching this object.
     m_lifetime.cancel();
 }
@@ -353,10 +354,16 @@ std::optional<TileCache::Tile> TileCache::cached(const QUrl &url)
     return Tile{std::move(stored->data), isFresh(stored->meta)};
 }
 
-void TileCache::request(const QUrl &url)
+void TileCache::request(const QUrl &url, const QUrl &fetchUrl)
 {
-    if (!url.isValid() || m_lifetime.isCancelled() || m_active.contains(url) || m_queue.contains(url))
+    if (!url.isValid() || m_lifetime.isCancelled() || m_active.contains(url))
         return;
+    if (m_queue.contains(url)) {
+        // A waiting tile goes out with the newest key.
+        if (fetchUrl.isValid() && fetchUrl != url)
+            m_fetchUrls.insert(url, fetchUrl);
+        return;
+    }
     if (const auto failed = m_failedAt.constFind(url); failed != m_failedAt.cend()) {
         if (m_clock.monotonic() - *failed < m_limits.retryAfterFailure)
             return;
@@ -370,12 +377,16 @@ void TileCache::request(const QUrl &url)
     if (known != m_metaIndex.cend() && isFresh(*known))
         return;
     m_queue.append(url);
+    if (fetchUrl.isValid() && fetchUrl != url)
+        m_fetchUrls.insert(url, fetchUrl);
     pump();
 }
 
 void TileCache::retainOnly(const QSet<QUrl> &wanted)
 {
     m_queue.removeIf([&](const QUrl &url) { return !wanted.contains(url); });
+    for (auto it = m_fetchUrls.begin(); it != m_fetchUrls.end();)
+        it = wanted.contains(it.key()) ? std::next(it) : m_fetchUrls.erase(it);
 }
 
 void TileCache::pump()
@@ -393,6 +404,7 @@ QCoro::Task<void> TileCache::worker(QPointer<TileCache> self, int slot, CancelTo
 {
     while (self && !token.isCancelled() && !self->m_queue.isEmpty()) {
         const QUrl url = self->m_queue.takeFirst();
+        const QUrl fetchUrl = self->m_fetchUrls.take(url);
         self->m_active.insert(url);
         const auto known = self->m_metaIndex.constFind(url);
         const std::optional<Meta> previous =
@@ -403,7 +415,8 @@ QCoro::Task<void> TileCache::worker(QPointer<TileCache> self, int slot, CancelTo
         if (previous && !previous->lastModified.isEmpty())
             headers.append({QByteArrayLiteral("If-Modified-Since"), previous->lastModified});
         HttpClient &http = self->m_http;
-        const HttpClient::Result result = co_await http.get(url, token, headers);
+        const HttpClient::Result result =
+            co_await http.get(fetchUrl.isValid() ? fetchUrl : url, token, headers);
         // Cancelled by the destructor: the object is being torn down, touch nothing.
         if (token.isCancelled() || !self)
             co_return;

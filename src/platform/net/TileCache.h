@@ -67,7 +67,9 @@ public:
     // The stored tile, fresh or stale; never starts a request.
     std::optional<Tile> cached(const QUrl &url);
     // Fetches the tile unless it is fresh on disk, already waiting or running, or failed recently.
-    void request(const QUrl &url);
+    // `url` is what the tile is known and stored by; the request goes to `fetchUrl` when that is
+    // given (the address with an access key, which stays out of every file name and stored record).
+    void request(const QUrl &url, const QUrl &fetchUrl = {});
     // Drops waiting requests for tiles no longer wanted (the map moved on); running ones finish.
     void retainOnly(const QSet<QUrl> &wanted);
 
@@ -113,6 +115,7 @@ private:
     TileCacheLimits m_limits;
     CancelToken m_lifetime;
     QList<QUrl> m_queue;
+    QHash<QUrl, QUrl> m_fetchUrls;
     QSet<QUrl> m_active;
     QHash<QUrl, Meta> m_metaIndex;
     QHash<QUrl, std::chrono::milliseconds> m_failedAt;

@@ -14,6 +14,7 @@ const BundleInfo &BundleInfo::main()
         {kAnalyticsAPIKeyKey, QStringLiteral(TOLVANE_ANALYTICS_API_KEY)},
         {kAnalyticsHostKey, QStringLiteral(TOLVANE_ANALYTICS_HOST)},
         {kUpdateFeedURLKey, QStringLiteral(TOLVANE_UPDATE_FEED_URL)},
+        {kContactAddressKey, QStringLiteral(TOLVANE_CONTACT_ADDRESS)},
     });
     return info;
 }

@@ -17,6 +17,8 @@ public:
     static inline const QString kAnalyticsAPIKeyKey = QStringLiteral("AnalyticsAPIKey");
     static inline const QString kAnalyticsHostKey = QStringLiteral("AnalyticsHost");
     static inline const QString kUpdateFeedURLKey = QStringLiteral("UpdateFeedURL");
+    // Who to write to about this build's traffic (an e-mail or web address); empty when not set.
+    static inline const QString kContactAddressKey = QStringLiteral("ContactAddress");
 
     explicit BundleInfo(QVariantMap info) : m_info(std::move(info)) {}
 

@@ -23,6 +23,7 @@
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/SymbolCatalogue.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/maps/BaseMap.h"
 #include "ui/maps/DetachedMapView.h"
 #include "ui/maps/ExpandableMapView.h"
 #include "ui/maps/MapCanvas.h"
@@ -756,8 +757,10 @@ QCoro::Task<void> exportAll(QString outputFolder)
     Services services;
     services.http = &http;
     services.directionsBaseUrl = DirectionsService::baseUrlFrom(defaults);
-    services.tiles = TileSource::fromDefaults(defaults);
-    services.tileCache = services.tiles ? &TileCache::shared() : nullptr;
+    // The program's base map: cached tiles, and those the tile server gives within the wait; the
+    // plain ground where neither.
+    services.tiles = BaseMap::shared().source();
+    services.tileCache = BaseMap::shared().cache();
     co_await exportInto(folder, widgetShotsDirectoryFromArgs(CaptureScene::rawLaunchArguments()), services);
 }
 

@@ -1,6 +1,8 @@
 #include "ui/kit/Painting.h"
 #include "ui/kit/SoftImages.h"
 
+#include "ui/kit/Design.h"
+
 #include <QCache>
 #include <QLinearGradient>
 #include <QPaintDevice>
@@ -350,6 +352,51 @@ void drawShadow(QPainter &painter, const QPainterPath &shape, const QColor &colo
     painter.setOpacity(painter.opacity() * color.alphaF());
     painter.drawImage(area.topLeft() + offset, soft);
     painter.restore();
+}
+
+namespace {
+
+double luma(double red, double green, double blue)
+{
+    return 0.2126 * red + 0.7152 * green + 0.0722 * blue;
+}
+
+} // namespace
+
+QImage mutedMapTile(const QImage &tile, ColorScheme scheme)
+{
+    if (tile.isNull())
+        return tile;
+    const bool dark = scheme == ColorScheme::dark;
+    // The plain ground of the map: the tile's lightest (light scheme) or its land (dark scheme)
+    // comes out near it, with its slight tint.
+    const QColor ground = dark ? Design::darkBgBottom() : Design::lightBgBottom();
+    const double groundLuma = luma(ground.redF(), ground.greenF(), ground.blueF());
+    const double tint[3] = {ground.redF() - groundLuma, ground.greenF() - groundLuma,
+                            ground.blueF() - groundLuma};
+    // How much of the tile's own colour stays, and the band its lightness is squeezed into.
+    const double colourKept = dark ? 0.2 : 0.3;
+    const double bandLow = dark ? groundLuma : 0.42;
+    const double bandHigh = dark ? groundLuma + 0.36 : 1.0;
+
+    QImage image = tile.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = line[x];
+            const double rgb[3] = {qRed(pixel) / 255.0, qGreen(pixel) / 255.0, qBlue(pixel) / 255.0};
+            const double lightness = luma(rgb[0], rgb[1], rgb[2]);
+            const double toned = dark ? bandHigh - (bandHigh - bandLow) * lightness
+                                      : bandLow + (bandHigh - bandLow) * lightness;
+            int out[3];
+            for (int c = 0; c < 3; ++c) {
+                const double value = toned + tint[c] + colourKept * (rgb[c] - lightness);
+                out[c] = int(std::lround(std::clamp(value, 0.0, 1.0) * 255));
+            }
+            line[x] = qRgba(out[0], out[1], out[2], qAlpha(pixel));
+        }
+    }
+    return image;
 }
 
 } // namespace tolvane::Painting

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/ColorScheme.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
@@ -41,5 +43,10 @@ inline void drawGlow(QPainter &painter, const QPainterPath &shape, const QColor 
 // Gaussian-like blur (three box passes) of a premultiplied image; `radius` in pixels, the blur's
 // reach (about twice the standard deviation).
 QImage blurred(const QImage &image, double radius);
+
+// A street-map tile toned down to lie quietly under routes: most of its colour taken out and its
+// lightness squeezed into a narrow band near the map's plain ground. In the dark scheme the
+// lightness is turned over too, so the pale land becomes dark ground and dark labels turn light.
+QImage mutedMapTile(const QImage &tile, ColorScheme scheme);
 
 } // namespace tolvane::Painting

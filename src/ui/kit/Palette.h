@@ -191,6 +191,13 @@ inline AdaptiveColor windowBackground()
     return {Design::opaqueSrgb(0.196, 0.196, 0.196), white()};
 }
 
+// The plain ground of a map where it has no tiles, and of the traffic-map window around it, so the
+// window looks the same before a route comes and after; muted tiles are toned towards it.
+inline AdaptiveColor mapGround()
+{
+    return {Design::darkBgBottom(), Design::lightBgBottom()};
+}
+
 // The two ends of the surface gradient.
 inline AdaptiveColor backgroundTop()
 {

@@ -52,7 +52,7 @@ DetachedMapModel presentDetachedMap(const DetachedMapInput &input, ColorScheme s
 {
     DetachedMapModel model;
     model.background =
-        input.isRenderingOffscreen ? Palette::transparent() : Palette::windowBackground().resolved(scheme);
+        input.isRenderingOffscreen ? Palette::transparent() : Palette::mapGround().resolved(scheme);
     if (input.isRenderingOffscreen)
         model.mapArea = DetachedMapModel::MapArea::clear;
     else if (!input.routes.isEmpty())

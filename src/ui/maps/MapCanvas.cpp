@@ -10,6 +10,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
@@ -39,8 +40,6 @@ constexpr double calloutTitlePoints = 12;
 constexpr double calloutSubtitlePoints = 11;
 constexpr double attributionPoints = 9;
 constexpr double attributionMargin = 4;
-constexpr double tileWashDark = 0.7;
-constexpr double tileWashLight = 0.25;
 constexpr int defaultWidth = 400;
 constexpr int defaultHeight = 250;
 constexpr double keyPanStep = 64;
@@ -49,7 +48,7 @@ constexpr int tileMemoryKiB = 64 * 1024;
 
 AdaptiveColor background()
 {
-    return Palette::backgroundBottom();
+    return Palette::mapGround();
 }
 
 QPainterPath balloonPath(const QRectF &rect)
@@ -243,11 +242,21 @@ void MapCanvas::setTileSource(std::optional<TileSource> source, TileCache *cache
     update();
 }
 
+QImage MapCanvas::drawnTile(const QImage &decoded) const
+{
+    return m_tileSource && m_tileSource->drawsMuted() ? Painting::mutedMapTile(decoded, m_tileImagesScheme)
+                                                      : decoded;
+}
+
 void MapCanvas::onTileArrived(const QUrl &url, const QByteArray &data)
 {
+    // The cache serves every map of the program; only tiles this map asked for are kept.
+    if (!m_wantedTiles.contains(url))
+        return;
     QImage image;
     if (!image.loadFromData(data))
         return;
+    image = drawnTile(image);
     const int cost = std::max<int>(1, int(image.sizeInBytes() / 1024));
     m_tileImages.insert(url, new QImage(std::move(image)), cost);
     update();
@@ -257,12 +266,14 @@ std::optional<QImage> MapCanvas::tileImage(const QUrl &url)
 {
     if (const QImage *image = m_tileImages.object(url))
         return *image;
+    // Stale tiles are drawn too, while they are asked for again.
     const std::optional<TileCache::Tile> tile = m_tileCache->cached(url);
     if (!tile)
         return std::nullopt;
     QImage image;
     if (!image.loadFromData(tile->data))
         return std::nullopt;
+    image = drawnTile(image);
     const int cost = std::max<int>(1, int(image.sizeInBytes() / 1024));
     m_tileImages.insert(url, new QImage(image), cost);
     return image;
@@ -371,6 +382,19 @@ void MapCanvas::paintEvent(QPaintEvent *)
 
 void MapCanvas::paintTiles(QPainter &painter, const MapViewport &viewport)
 {
+    const ColorScheme colors = scheme();
+    // Muted tiles are toned for one scheme: a change of scheme tones them again.
+    if (colors != m_tileImagesScheme) {
+        m_tileImages.clear();
+        m_tileImagesScheme = colors;
+    }
+    const TileAppearance appearance =
+        colors == ColorScheme::dark ? TileAppearance::dark : TileAppearance::light;
+    // The device really drawn on: an offscreen render redirects the widget's painter into an image.
+    const QPaintDevice *target = painter.paintEngine() && painter.paintEngine()->paintDevice()
+                                     ? painter.paintEngine()->paintDevice()
+                                     : painter.device();
+    const double pixelRatio = target ? target->devicePixelRatioF() : devicePixelRatioF();
     const int level = std::clamp(int(std::lround(viewport.zoom)), 0, TileSource::kMaxZoom);
     const int count = 1 << level;
     const double tileSide = viewport.scale() / count;
@@ -381,31 +405,27 @@ void MapCanvas::paintTiles(QPainter &painter, const MapViewport &viewport)
     const int firstRow = std::max(0, int(std::floor(topLeft.y() * count)));
     const int lastRow = std::min(count - 1, int(std::floor(bottomRight.y() * count)));
 
-    QSet<QUrl> wanted;
+    // Only what is in view is asked for: nothing around it, nothing ahead of time.
+    m_wantedTiles.clear();
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (int row = firstRow; row <= lastRow; ++row) {
         for (int column = firstColumn; column <= lastColumn; ++column) {
-            const QUrl url = m_tileSource->url(level, column, row);
+            const QUrl url = m_tileSource->url(level, column, row, appearance, pixelRatio);
             if (!url.isValid())
                 continue;
-            wanted.insert(url);
+            m_wantedTiles.insert(url);
             const QPointF origin = viewport.toView(QPointF(double(column) / count, double(row) / count));
             // Whole view points at the edges, so neighbouring tiles leave no hairline between them.
             const QRectF target(QPointF(std::floor(origin.x()), std::floor(origin.y())),
                                 QPointF(std::ceil(origin.x() + tileSide), std::ceil(origin.y() + tileSide)));
             if (const std::optional<QImage> image = tileImage(url))
                 painter.drawImage(target, *image);
-            m_tileCache->request(url);
+            m_tileCache->request(url, m_tileSource->requestUrl(url));
         }
     }
     painter.restore();
-    m_tileCache->retainOnly(wanted);
-    // Muted, so the routes stand out against the base map.
-    const ColorScheme colors = scheme();
-    painter.fillRect(rect(), AdaptiveColor::withAlpha(look::background().resolved(colors),
-                                                      colors == ColorScheme::dark ? look::tileWashDark
-                                                                                  : look::tileWashLight));
+    m_tileCache->retainOnly(m_wantedTiles);
 }
 
 void MapCanvas::paintOverlays(QPainter &painter, const MapViewport &viewport, ColorScheme colors) const

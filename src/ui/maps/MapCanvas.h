@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMarginsF>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -54,10 +55,10 @@ struct MapAnnotation {
 };
 
 // The map-view stand-in: a Web Mercator viewport (centre and fractional zoom) over an optional
-// raster tile layer, with lines and markers on top. Without tiles it draws on a plain background in
-// the scheme's colours. Interactive maps pan by dragging and the arrow keys, zoom with the wheel and
-// the +/- keys, and show callouts; a map that is not interactive takes no input. Fits asked for
-// before the widget has a size wait until it has one.
+// raster tile layer, with lines and markers on top. Without tiles, and where a tile is missing, it
+// draws on a plain ground in the scheme's colours; a tile layer's credit stands in its corner. Interactive
+// maps pan by dragging and the arrow keys, zoom with the wheel and the +/- keys, and show callouts; a map
+// that is not interactive takes no input. Fits asked for before the widget has a size wait until it has one.
 class MapCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -136,6 +137,7 @@ private:
     void paintCallout(QPainter &painter, int index, ColorScheme scheme) const;
     void paintAttribution(QPainter &painter, ColorScheme scheme) const;
     std::optional<QImage> tileImage(const QUrl &url);
+    QImage drawnTile(const QImage &decoded) const;
     void onTileArrived(const QUrl &url, const QByteArray &data);
 
     bool m_interactive = false;
@@ -154,7 +156,9 @@ private:
     QPointer<TileCache> m_tileCache;
     QMetaObject::Connection m_tileConnection;
     QMetaObject::Connection m_environmentConnection;
-    QCache<QUrl, QImage> m_tileImages;
+    QCache<QUrl, QImage> m_tileImages; // as drawn, toned for m_tileImagesScheme
+    ColorScheme m_tileImagesScheme = ColorScheme::light;
+    QSet<QUrl> m_wantedTiles;
 };
 
 } // namespace tolvane

@@ -1,25 +1,25 @@
 #include "ui/maps/RouteMapView.h"
 
 #include "platform/net/TileCache.h"
-#include "platform/storage/UserDefaults.h"
+#include "ui/maps/BaseMap.h"
 #include "ui/maps/MapCanvas.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tolvane {
 
-namespace {
-
-std::optional<TileSource> configuredTiles()
-{
-    return TileSource::fromDefaults(UserDefaults::standard());
-}
-
-} // namespace
-
 RouteMapView::RouteMapView(bool isInteractive, QWidget *parent)
-    : RouteMapView(isInteractive, configuredTiles(), nullptr, parent)
-{}
+    : RouteMapView(isInteractive, std::nullopt, nullptr, parent)
+{
+    const QPointer<BaseMap> baseMap = &BaseMap::shared();
+    const auto apply = [this, baseMap] {
+        if (baseMap)
+            m_canvas->setTileSource(baseMap->source(), baseMap->cache());
+    };
+    apply();
+    connect(baseMap, &BaseMap::changed, this, apply);
+}
 
 RouteMapView::RouteMapView(bool isInteractive, std::optional<TileSource> tiles, TileCache *cache,
                            QWidget *parent)

@@ -18,7 +18,7 @@ class TileCache;
 class RouteMapView : public QWidget {
     Q_OBJECT
 public:
-    // The base map the user set in the defaults ("mapTileURLTemplate"), through the program's tile cache.
+    // The program's base map, following it when it changes (a new access key).
     explicit RouteMapView(bool isInteractive, QWidget *parent = nullptr);
     // A given base map (or none) through `cache`.
     RouteMapView(bool isInteractive, std::optional<TileSource> tiles, TileCache *cache,

@@ -1,0 +1,63 @@
+#include "ui/maps/BaseMap.h"
+
+#include "logging/DiagnosticsService.h"
+#include "platform/net/TileCache.h"
+#include "settings/SettingsStore.h"
+
+#include <QCoreApplication>
+
+namespace tolvane {
+
+BaseMap::BaseMap(QObject *parent) : QObject(parent)
+{}
+
+BaseMap::~BaseMap() = default;
+
+BaseMap &BaseMap::shared()
+{
+    static QPointer<BaseMap> instance;
+    if (!instance)
+        instance = new BaseMap(QCoreApplication::instance());
+    return *instance;
+}
+
+void BaseMap::set(std::optional<TileSource> source, TileCache *cache)
+{
+    if (!cache)
+        source.reset();
+    if (!source)
+        cache = nullptr;
+    if (m_source == source && m_cache == cache)
+        return;
+    m_source = std::move(source);
+    m_cache = cache;
+    emit changed();
+}
+
+void BaseMap::follow(SettingsStore &settings, const UserDefaults &defaults, TileCache *cache,
+                     TileServers servers)
+{
+    if (m_settings)
+        disconnect(m_settings, nullptr, this, nullptr);
+    m_settings = &settings;
+    m_defaults = &defaults;
+    m_followCache = cache;
+    m_servers = std::move(servers);
+    connect(&settings, &SettingsStore::mapboxAPIKeyChanged, this, &BaseMap::refresh);
+    connect(&settings, &SettingsStore::mapboxKeySourceChanged, this, &BaseMap::refresh);
+    refresh();
+}
+
+void BaseMap::refresh()
+{
+    if (!m_settings || !m_defaults)
+        return;
+    const std::optional<QString> key = m_settings->effectiveMapboxKey();
+    // The key rides in tile addresses: whatever might ever write one down scrubs it.
+    if (key)
+        DiagnosticsService::scrubAccessKey(*key);
+    set(TileSource::baseMap(*m_defaults, key, m_servers),
+        m_followCache ? m_followCache.data() : &TileCache::shared());
+}
+
+} // namespace tolvane

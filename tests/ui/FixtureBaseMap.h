@@ -1,0 +1,55 @@
+#pragma once
+
+// The program's base map pointed at a local server of made-up street-map tiles, for review sheets
+// and probes of the views that hold route maps. Restores "no base map" when it goes.
+
+#include "platform/net/HttpClient.h"
+#include "platform/net/TileCache.h"
+#include "platform/net/TileSource.h"
+#include "support/FakeClock.h"
+#include "support/FixtureTiles.h"
+#include "support/LocalHttpServer.h"
+#include "ui/kit/RenderWidget.h"
+#include "ui/maps/BaseMap.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+
+namespace tolvane::test {
+
+struct FixtureBaseMap {
+    QTemporaryDir dir;
+    FakeClock clock;
+    LocalHttpServer server;
+    HttpClient http;
+    std::unique_ptr<TileCache> cache;
+
+    FixtureBaseMap()
+    {
+        server.start();
+        serveFixtureTiles(server);
+        cache = std::make_unique<TileCache>(http, dir.path(), clock);
+        TileServers servers;
+        servers.openStreetMap = server.url(QStringLiteral("/osm"));
+        BaseMap::shared().set(TileSource::openStreetMap(servers), cache.get());
+    }
+
+    ~FixtureBaseMap() { BaseMap::shared().set(std::nullopt, nullptr); }
+
+    // Draws `view` once so that its maps ask for the tiles in view, and waits until they came.
+    void load(QWidget *view, double ratio = 2)
+    {
+        renderWidget(view, ratio);
+        QElapsedTimer timer;
+        timer.start();
+        while (cache->runningCount() + cache->waitingCount() > 0 && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace tolvane::test
