@@ -2,6 +2,7 @@
 #include "model/TrafficMood.h"
 #include "platform/net/DirectionsService.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/TileSource.h"
 #include "platform/storage/AppGroupContainer.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Clock.h"
@@ -633,6 +634,10 @@ private slots:
         {
             UserDefaults defaults(defaultsPath);
             defaults.set(QString::fromLatin1(kDirectionsServerUrlKey), server.url().toString());
+            // The base map from the same unwell server: the maps keep their plain ground.
+            defaults.set(QString::fromLatin1(kMapTileUrlTemplateKey),
+                         server.url(QStringLiteral("/tiles/")).toString() +
+                             QStringLiteral("{z}/{x}/{y}.png"));
             defaults.set(QStringLiteral("appTheme"), QStringLiteral("dark"));
             defaults.set(QStringLiteral("moodRedRatio"), 1.9);
         }
@@ -722,10 +727,21 @@ private slots:
         QVERIFY(QImage(shots.filePath("green-light.png")) != QImage(shots.filePath("green-dark.png")));
 
         // Each of the four map pictures asked for the on-road line between the preview places and,
-        // without an answer, drew the preview line; nothing else reached the server.
-        QCOMPARE(server.requestCount(), 4);
-        for (const auto &request : server.requests())
-            QCOMPARE(request.path, previewRoutePath());
+        // without an answer, drew the preview line; the base map's tiles in view were asked for,
+        // each once; nothing else reached the server.
+        int routeRequests = 0;
+        QSet<QString> tiles;
+        for (const auto &request : server.requests()) {
+            if (request.path == previewRoutePath()) {
+                ++routeRequests;
+                continue;
+            }
+            QVERIFY2(request.path.startsWith(QStringLiteral("/tiles/")), qPrintable(request.path));
+            QVERIFY2(!tiles.contains(request.path), qPrintable(request.path));
+            tiles.insert(request.path);
+        }
+        QCOMPARE(routeRequests, 4);
+        QVERIFY(!tiles.isEmpty());
         QVERIFY2(log.contains("total_polls=0"), log.constData());
 
         QCOMPARE(tree(dir.filePath("config")), configBefore);
