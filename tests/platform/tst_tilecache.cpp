@@ -289,8 +289,13 @@ private slots:
         QVERIFY(!server.waitForRequests(3, 200));
         QCOMPARE(cache->runningCount(), 2);
         QCOMPARE(cache->waitingCount(), 3);
-        // The map moved on: waiting requests for tiles out of view are dropped.
-        cache->retainOnly({server.url(QStringLiteral("/3/4/0.png"))});
+        // The map moved on: waiting requests for tiles out of view are dropped, but not those
+        // another map sharing the cache still wants, until that map goes.
+        int first = 0, second = 0;
+        cache->retainOnly({server.url(QStringLiteral("/3/3/0.png"))}, &second);
+        cache->retainOnly({server.url(QStringLiteral("/3/4/0.png"))}, &first);
+        QCOMPARE(cache->waitingCount(), 2);
+        cache->release(&second);
         QCOMPARE(cache->waitingCount(), 1);
         // Going away with requests in flight cancels them cleanly.
         cache.reset();

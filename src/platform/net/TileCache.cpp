@@ -382,11 +382,27 @@ void TileCache::request(const QUrl &url, const QUrl &fetchUrl)
     pump();
 }
 
-void TileCache::retainOnly(const QSet<QUrl> &wanted)
+void TileCache::retainOnly(const QSet<QUrl> &wanted, const void *owner)
 {
-    m_queue.removeIf([&](const QUrl &url) { return !wanted.contains(url); });
+    m_wantedBy.insert(owner, wanted);
+    dropUnwanted();
+}
+
+void TileCache::release(const void *owner)
+{
+    if (m_wantedBy.remove(owner) > 0)
+        dropUnwanted();
+}
+
+void TileCache::dropUnwanted()
+{
+    const auto isWanted = [this](const QUrl &url) {
+        return std::any_of(m_wantedBy.cbegin(), m_wantedBy.cend(),
+                           [&url](const QSet<QUrl> &set) { return set.contains(url); });
+    };
+    m_queue.removeIf([&](const QUrl &url) { return !isWanted(url); });
     for (auto it = m_fetchUrls.begin(); it != m_fetchUrls.end();)
-        it = wanted.contains(it.key()) ? std::next(it) : m_fetchUrls.erase(it);
+        it = isWanted(it.key()) ? std::next(it) : m_fetchUrls.erase(it);
 }
 
 void TileCache::pump()

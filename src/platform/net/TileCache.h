@@ -71,7 +71,10 @@ public:
     // given (the address with an access key, which stays out of every file name and stored record).
     void request(const QUrl &url, const QUrl &fetchUrl = {});
     // Drops waiting requests for tiles no longer wanted (the map moved on); running ones finish.
-    void retainOnly(const QSet<QUrl> &wanted);
+    // Each map says what it wants under its own `owner`, so maps sharing the cache never drop each
+    // other's tiles; `release` forgets an owner (a map that went or moved to another cache).
+    void retainOnly(const QSet<QUrl> &wanted, const void *owner = nullptr);
+    void release(const void *owner);
 
     int runningCount() const { return m_running; }
     int waitingCount() const { return int(m_queue.size()); }
@@ -102,6 +105,7 @@ private:
     std::optional<Stored> readStored(const QUrl &url);
     void store(const QUrl &url, const Stored &stored);
     void evictIfNeeded();
+    void dropUnwanted();
     bool isFresh(const Meta &meta) const;
     void pump();
     void finish(const QUrl &url, const HttpClient::Result &result, const std::optional<Meta> &previous);
@@ -116,6 +120,7 @@ private:
     CancelToken m_lifetime;
     QList<QUrl> m_queue;
     QHash<QUrl, QUrl> m_fetchUrls;
+    QHash<const void *, QSet<QUrl>> m_wantedBy;
     QSet<QUrl> m_active;
     QHash<QUrl, Meta> m_metaIndex;
     QHash<QUrl, std::chrono::milliseconds> m_failedAt;

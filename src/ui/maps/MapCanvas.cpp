@@ -133,7 +133,11 @@ void MapCanvas::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-MapCanvas::~MapCanvas() = default;
+MapCanvas::~MapCanvas()
+{
+    if (m_tileCache)
+        m_tileCache->release(this);
+}
 
 void MapCanvas::setInteractive(bool interactive)
 {
@@ -234,7 +238,10 @@ void MapCanvas::setTileSource(std::optional<TileSource> source, TileCache *cache
 {
     if (m_tileConnection)
         disconnect(m_tileConnection);
+    if (m_tileCache)
+        m_tileCache->release(this);
     m_tileImages.clear();
+    m_wantedTiles.clear();
     m_tileSource = cache ? std::move(source) : std::nullopt;
     m_tileCache = m_tileSource ? cache : nullptr;
     if (m_tileCache)
@@ -425,7 +432,7 @@ void MapCanvas::paintTiles(QPainter &painter, const MapViewport &viewport)
         }
     }
     painter.restore();
-    m_tileCache->retainOnly(m_wantedTiles);
+    m_tileCache->retainOnly(m_wantedTiles, this);
 }
 
 void MapCanvas::paintOverlays(QPainter &painter, const MapViewport &viewport, ColorScheme colors) const
