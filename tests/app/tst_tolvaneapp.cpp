@@ -305,6 +305,9 @@ private slots:
         AppFixture fixture;
         fixture.setAddresses();
         TolvaneApp &app = fixture.show();
+        // The program's start-up has read its own defaults file (for the base map) before any link
+        // comes; the windows a link opens find it read.
+        UserDefaults::standard();
         DiagnosticsRecorder recorder;
         app.delegate().openUrls({url});
 
