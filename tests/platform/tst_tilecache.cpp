@@ -292,8 +292,12 @@ private slots:
         // The map moved on: waiting requests for tiles out of view are dropped, but not those
         // another map sharing the cache still wants, until that map goes.
         int first = 0, second = 0;
-        cache->retainOnly({server.url(QStringLiteral("/3/3/0.png"))}, &second);
-        cache->retainOnly({server.url(QStringLiteral("/3/4/0.png"))}, &first);
+        const QUrl three = server.url(QStringLiteral("/3/3/0.png"));
+        const QUrl four = server.url(QStringLiteral("/3/4/0.png"));
+        cache->retainOnly({three, four}, &first);
+        cache->retainOnly({three}, &second);
+        QCOMPARE(cache->waitingCount(), 2);
+        cache->retainOnly({four}, &first);
         QCOMPARE(cache->waitingCount(), 2);
         cache->release(&second);
         QCOMPARE(cache->waitingCount(), 1);

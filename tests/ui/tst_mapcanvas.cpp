@@ -20,6 +20,9 @@
 #include <QtTest>
 #include <QWheelEvent>
 
+#include <memory>
+#include <vector>
+
 using namespace tolvane;
 using tolvane::test::FakeClock;
 using tolvane::test::LocalHttpServer;
@@ -277,8 +280,10 @@ private slots:
         HttpClient http;
         const QColor background = Palette::backgroundBottom().light;
 
+        // The maps stay while their tiles come: a map that goes takes its waiting requests along.
+        std::vector<std::unique_ptr<MapCanvas>> maps;
         auto draw = [&](TileCache &cache) {
-            MapCanvas canvas;
+            MapCanvas &canvas = *maps.emplace_back(std::make_unique<MapCanvas>());
             auto *environment = new ViewEnvironment;
             environment->setColorScheme(ColorScheme::light);
             ViewEnvironment::install(&canvas, environment);
