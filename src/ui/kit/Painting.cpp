@@ -1,7 +1,7 @@
 #include "ui/kit/Painting.h"
-#include "ui/kit/SoftImages.h"
 
 #include "ui/kit/Design.h"
+#include "ui/kit/SoftImages.h"
 
 #include <QCache>
 #include <QLinearGradient>
