@@ -53,7 +53,6 @@ public:
 
     // Whether windows take a taskbar entry; off makes them tool windows. Applies to open windows.
     void setShowsInTaskbar(bool shows);
-    bool showsInTaskbar() const { return m_showsInTaskbar; }
 
 signals:
     void windowOpened(const QString &identifier, QWidget *window);

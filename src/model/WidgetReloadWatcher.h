@@ -21,7 +21,6 @@ public:
     // `kinds` are the widget kinds this program draws; other stamps are ignored.
     WidgetReloadWatcher(QString containerDir, QStringList kinds, QObject *parent = nullptr);
 
-    bool isWatchingContainer() const { return m_watchingContainer; }
 
 signals:
     void reloadRequested(const QString &kind);

@@ -231,11 +231,6 @@ TileCache &TileCache::shared()
     return *instance;
 }
 
-QString TileCache::pathFor(const QUrl &url) const
-{
-    return m_directory + QLatin1Char('/') + QString::fromLatin1(fileNameFor(url));
-}
-
 QByteArray TileCache::fileNameFor(const QUrl &url)
 {
     // The address is hashed, so nothing a server or a setting says ever shapes a path.

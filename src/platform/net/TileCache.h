@@ -100,7 +100,6 @@ private:
         QByteArray data;
     };
 
-    QString pathFor(const QUrl &url) const;
     static QByteArray fileNameFor(const QUrl &url);
     std::optional<Stored> readStored(const QUrl &url);
     void store(const QUrl &url, const Stored &stored);

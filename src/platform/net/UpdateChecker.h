@@ -100,7 +100,6 @@ public:
 
     // Starts the scheduled checks (while automatic checks are on) and allows user checks. Once.
     void startUpdater();
-    bool isStarted() const { return m_started; }
 
     // Whether a user-initiated check may start now: started, configured and no check running.
     bool canCheckForUpdates() const;

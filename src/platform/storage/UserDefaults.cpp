@@ -347,13 +347,6 @@ std::optional<QVariantList> UserDefaults::arrayReading(const QVariant &value)
     return value.toList();
 }
 
-std::optional<QVariantMap> UserDefaults::dictionaryReading(const QVariant &value)
-{
-    if (value.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return value.toMap();
-}
-
 std::optional<bool> UserDefaults::asBool(const QVariant &value)
 {
     switch (value.typeId()) {

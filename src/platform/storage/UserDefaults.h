@@ -41,10 +41,6 @@ public:
     double doubleValue(const QString &key) const { return doubleReading(object(key)); }
     std::optional<QString> stringValue(const QString &key) const { return textReading(object(key)); }
     std::optional<QVariantList> arrayValue(const QString &key) const { return arrayReading(object(key)); }
-    std::optional<QVariantMap> dictionaryValue(const QString &key) const
-    {
-        return dictionaryReading(object(key));
-    }
 
     // Stores `value` (an invalid QVariant removes the key) and writes the file. False when the value
     // has no property-list form (nothing changes then) or the file could not be written (the value
@@ -84,7 +80,6 @@ public:
     // anything else absent.
     static std::optional<QString> textReading(const QVariant &value);
     static std::optional<QVariantList> arrayReading(const QVariant &value);
-    static std::optional<QVariantMap> dictionaryReading(const QVariant &value);
 
     // Typed casts of a stored object, as the platform bridges its numbers: present only when the
     // object is that kind of value exactly.

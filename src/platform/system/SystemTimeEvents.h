@@ -24,7 +24,6 @@ public:
     explicit LocalSystemTimeEvents(QObject *parent = nullptr);
     ~LocalSystemTimeEvents() override;
 
-    bool watchesClock() const { return m_fd >= 0; }
 
 private:
     bool armClockWatch();

@@ -19,11 +19,6 @@ DevAddressOverrides::DevAddressOverrides(SettingsStore &settings, CommuteViewMod
         m_services.geocoder = std::make_shared<GeocodingService>(sharedHttpClient());
 }
 
-bool DevAddressOverrides::overrideEnabled() const
-{
-    return m_settings && m_settings->devAddressOverrideEnabled();
-}
-
 void DevAddressOverrides::setOverrideEnabled(bool enabled)
 {
     if (!m_settings || !m_viewModel)

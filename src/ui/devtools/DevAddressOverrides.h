@@ -40,7 +40,6 @@ public:
     bool isGeocoding(AddressKind kind) const { return m_isGeocoding[index(kind)]; }
     std::optional<QString> geocodingError(AddressKind kind) const { return m_geocodingError[index(kind)]; }
 
-    bool overrideEnabled() const;
     // The switch: stores the value, then on rebuilds the engine's live provider and refreshes once;
     // off puts the mock provider back and re-applies the forced state (no request).
     void setOverrideEnabled(bool enabled);

@@ -154,11 +154,6 @@ QRectF NotchIslandView::islandRect() const
     return {QPointF(m_margins.left() + (m_extent.width() - island.width()) / 2, m_margins.top()), island};
 }
 
-QPainterPath NotchIslandView::islandShape() const
-{
-    return islandOutline(islandRect(), m_look.topCornerRadius, m_look.bottomCornerRadius);
-}
-
 QRectF NotchIslandView::drawnIslandRect() const
 {
     return {QPointF(m_margins.left() + (m_extent.width() - m_frame.size.width()) / 2, m_margins.top()),

@@ -43,8 +43,6 @@ public:
     // Where the island lies in this widget once any change has settled: the model's size at once,
     // so the pointer meets the island it is heading for.
     QRectF islandRect() const;
-    // The island's outline there: square top corners where it meets a housing.
-    QPainterPath islandShape() const;
     // Where the island is drawn now, and its outline: a change of look or of display moves them
     // from where they were to the rectangle above; the new look's content is drawn inside.
     QRectF drawnIslandRect() const;
@@ -62,7 +60,6 @@ public:
     // The embedded popover while there is one, and the mood badge of the card look.
     QWidget *popover() const { return m_popover; }
     MoodBadge *moodBadge() const { return m_badge; }
-    ViewEnvironment *islandEnvironment() const { return m_environment; }
     // The natural width of the card's row, as measured at the last refresh.
     double peekRowWidth() const { return m_peekRowWidth; }
 

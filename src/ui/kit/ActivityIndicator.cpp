@@ -30,11 +30,6 @@ void ActivityIndicator::setColor(const QColor &color)
     update();
 }
 
-bool ActivityIndicator::isSpinning() const
-{
-    return m_animation && m_animation->state() == QAbstractAnimation::Running;
-}
-
 QSize ActivityIndicator::sizeHint() const
 {
     const int side = int(std::ceil(m_nominal));

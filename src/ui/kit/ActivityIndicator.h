@@ -17,7 +17,6 @@ public:
 
     void setColor(const QColor &color);
     QColor color() const { return m_color; }
-    bool isSpinning() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

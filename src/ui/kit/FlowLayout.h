@@ -34,7 +34,6 @@ public:
     explicit FlowLayout(int spacing, QWidget *parent = nullptr);
     ~FlowLayout() override;
 
-    int flowSpacing() const { return m_spacing; }
     // Items lower than their row sit in its middle instead of at its top.
     void setCentresRows(bool centres);
 

@@ -23,13 +23,6 @@ SectionHeader::SectionHeader(const QString &title, QWidget *parent) : QWidget(pa
     followEnvironment();
 }
 
-void SectionHeader::setTitle(const QString &title)
-{
-    m_title = title;
-    updateGeometry();
-    update();
-}
-
 QFont SectionHeader::headerFont(const QFont &base)
 {
     QFont font = base;

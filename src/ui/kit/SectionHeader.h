@@ -15,7 +15,6 @@ public:
     explicit SectionHeader(const QString &title = QString(), QWidget *parent = nullptr);
 
     QString title() const { return m_title; }
-    void setTitle(const QString &title);
 
     // What is drawn: the title in upper case.
     QString displayedText() const { return m_title.toUpper(); }

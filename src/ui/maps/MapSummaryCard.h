@@ -100,8 +100,6 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // Where the footer line was last laid out, in the body's coordinates (empty without one).
-    QRectF footerRect() const { return m_footerRect; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -28,7 +28,6 @@ public:
     // Called with the opening's token and the content's height whenever either may have changed.
     void update(int openToken, double contentHeight);
 
-    const std::optional<Key> &lastKey() const { return m_lastKey; }
 
 private:
     void fit(double height);

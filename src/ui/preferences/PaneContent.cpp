@@ -22,17 +22,10 @@ QWidget *named(QWidget *form, SettingsPane pane)
     return form;
 }
 
-// The stand-in of a pane whose view is not there yet: its form's background, nothing in it.
-QWidget *emptyPane(SettingsPane pane)
-{
-    return named(new SettingsPaneForm, pane);
-}
-
 } // namespace
 
 QWidget *makePaneContent(SettingsPane pane, const PaneServices &services)
 {
-    // One case per pane, each replaced by its pane's view when that view exists.
     switch (pane) {
     case SettingsPane::general:
         return named(new GeneralPane(services.settings, &services.viewModel), pane);
@@ -63,7 +56,8 @@ QWidget *makePaneContent(SettingsPane pane, const PaneServices &services)
                                        *services.designOverrides, services.settings),
                      pane);
     }
-    return emptyPane(pane);
+    // A value no pane has: an empty form.
+    return named(new SettingsPaneForm, pane);
 }
 
 } // namespace tolvane

@@ -27,8 +27,6 @@ public:
                 QWidget *parent = nullptr);
 
     FormLabel *copiedLabel() const { return m_copied; }
-    // Where the last bundle went, when no file manager could show it.
-    FormLabel *savedToLabel() const { return m_savedTo; }
 
 private:
     void refresh();

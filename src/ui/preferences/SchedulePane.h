@@ -55,7 +55,6 @@ public:
     SettingsSection *howOftenSection() const { return m_howOften; }
     QWidget *estimateRow() const { return m_estimateRow; }
     FormLabel *estimateText() const { return m_estimateText; }
-    UsageBar *estimateBar() const { return m_estimateBar; }
 
 private:
     using TimeSetter = void (SettingsStore::*)(qint64);

@@ -66,7 +66,6 @@ public:
     SettingsRow *attributionRow() const { return m_attributionRow; }
     SegmentedPicker *baselineSourcePicker() const { return m_source; }
     SettingsRow *mapboxBaselineRow() const { return m_mapboxBaselineRow; }
-    PreferenceSwitch *mapboxBaselineSwitch() const { return m_mapboxBaseline; }
     SettingsRow *currentlyRow() const { return m_currentlyRow; }
     SettingsValue *baselineValue() const { return m_summary; }
     FormLabel *baselineError() const { return m_summaryError; }
