@@ -82,36 +82,11 @@ bool KeychainHelper::isRunningTests()
     return RunEnvironment::isTestRun();
 }
 
-SerialQueue &KeychainHelper::writeQueue()
-{
-    return SecretStore::shared().writeQueue();
-}
-
-std::optional<QString> KeychainHelper::get(const QString &account)
-{
-    return get(SecretStore::shared(), account);
-}
-
-int KeychainHelper::set(const QString &text, const QString &account)
-{
-    return set(SecretStore::shared(), text, account);
-}
-
-void KeychainHelper::remove(const QString &account)
-{
-    remove(SecretStore::shared(), account);
-}
-
-std::optional<Coordinate> KeychainHelper::getCoordinate(const QString &account)
-{
-    return getCoordinate(SecretStore::shared(), account);
-}
-
-void KeychainHelper::migrateFromUserDefaultsIfNeeded()
+void KeychainHelper::migrateFromUserDefaultsIfNeeded(UserDefaults &defaults, SecretStore &store)
 {
     if (isRunningTests())
         return;
-    migrate(UserDefaults::standard(), SecretStore::shared());
+    migrate(defaults, store);
 }
 
 std::optional<QString> KeychainHelper::get(SecretStore &store, const QString &account)

@@ -9,12 +9,11 @@
 namespace tolvane {
 
 class SecretStore;
-class SerialQueue;
 class UserDefaults;
 
 // The keychain items of the settings: one secret-store item per account (the setting's key) under
 // the program's identifier, holding the value's UTF-8 text. Empty text is never stored: writing it
-// deletes the item. During test runs the shared secret store is an in-memory map.
+// deletes the item. Every operation works on the store it is given.
 class KeychainHelper {
 public:
     // The nine accounts.
@@ -36,29 +35,20 @@ public:
     // True when the environment marks a test run .
     static bool isRunningTests();
 
-    // The serial worker on which the settings store runs its batched keychain writes.
-    static SerialQueue &writeQueue();
-
     // The stored text, or none (no item, unreadable item, data that is not UTF-8). A locked or
     // denied item is logged and reads as none.
-    static std::optional<QString> get(const QString &account);
+    static std::optional<QString> get(SecretStore &store, const QString &account);
     // Stores `text` (empty text deletes the item). Returns the store's status, 0 on success; a
     // failed write is logged.
-    static int set(const QString &text, const QString &account);
+    static int set(SecretStore &store, const QString &text, const QString &account);
     // Deletes the item; failures are ignored.
-    static void remove(const QString &account);
+    static void remove(SecretStore &store, const QString &account);
     // The stored coordinate text, parsed; none when absent or malformed.
-    static std::optional<Coordinate> getCoordinate(const QString &account);
+    static std::optional<Coordinate> getCoordinate(SecretStore &store, const QString &account);
 
     // Moves values older versions kept in the user defaults into the keychain, once per
     // installation; nothing in a test run.
-    static void migrateFromUserDefaultsIfNeeded();
-
-    // The same operations on a given store (the statics above use the shared one).
-    static std::optional<QString> get(SecretStore &store, const QString &account);
-    static int set(SecretStore &store, const QString &text, const QString &account);
-    static void remove(SecretStore &store, const QString &account);
-    static std::optional<Coordinate> getCoordinate(SecretStore &store, const QString &account);
+    static void migrateFromUserDefaultsIfNeeded(UserDefaults &defaults, SecretStore &store);
 
     // The move itself between the given stores, whatever the run. A value whose write failed stays
     // in the user defaults, and the completion flag is set only when every write succeeded, so the

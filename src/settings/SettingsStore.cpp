@@ -3,6 +3,8 @@
 #include "logging/DiagnosticsService.h"
 #include "model/DecimalText.h"
 #include "platform/async/SerialQueue.h"
+#include "platform/storage/MemorySecretStore.h"
+#include "platform/storage/SecretStore.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Clock.h"
 #include "platform/system/RunEnvironment.h"
@@ -150,11 +152,18 @@ SettingsStore &SettingsStore::shared()
 {
     // Created on the main thread by the application object, before anything else reads settings.
     static SettingsStore *const instance = [] {
-        auto *store = new SettingsStore(UserDefaults::standard(), Clock::system());
+        auto *store = new SettingsStore(UserDefaults::standard(), SecretStore::shared(), Clock::system());
         store->installTerminationSignalFlush();
         return store;
     }();
     return *instance;
+}
+
+SettingsStore::SettingsStore(UserDefaults &defaults, SecretStore &secrets, Clock &clock,
+                             Persistence persistence, QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_secrets(secrets), m_clock(clock), m_persistence(persistence)
+{
+    load();
 }
 
 SettingsStore::SettingsStore(UserDefaults &defaults, Clock &clock, QObject *parent)
@@ -162,7 +171,8 @@ SettingsStore::SettingsStore(UserDefaults &defaults, Clock &clock, QObject *pare
 {}
 
 SettingsStore::SettingsStore(UserDefaults &defaults, Clock &clock, Persistence persistence, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_clock(clock), m_persistence(persistence)
+    : QObject(parent), m_defaults(defaults), m_ownSecrets(std::make_unique<MemorySecretStore>()),
+      m_secrets(*m_ownSecrets), m_clock(clock), m_persistence(persistence)
 {
     load();
 }
@@ -170,6 +180,8 @@ SettingsStore::SettingsStore(UserDefaults &defaults, Clock &clock, Persistence p
 SettingsStore::~SettingsStore()
 {
     disconnect(m_terminationObserver);
+    // Batches already queued write into the secret store, which may go right after this object.
+    m_secrets.writeQueue().waitUntilIdle();
 }
 
 void SettingsStore::load()
@@ -190,16 +202,16 @@ void SettingsStore::load()
 
     // Secret-store settings. A UI-preview host and a transient store never touch the secret store.
     if (!RunEnvironment::isPreviewHost() && m_persistence == Persistence::persistent) {
-        KeychainHelper::migrateFromUserDefaultsIfNeeded();
-        m_homeAddress = KeychainHelper::get(key::homeAddress).value_or(QString());
-        m_workAddress = KeychainHelper::get(key::workAddress).value_or(QString());
-        m_homeCoordinate = KeychainHelper::getCoordinate(key::homeCoordinate);
-        m_workCoordinate = KeychainHelper::getCoordinate(key::workCoordinate);
-        m_mapboxAPIKey = KeychainHelper::get(key::mapboxAPIKey).value_or(QString());
-        m_devHomeAddress = KeychainHelper::get(key::devHomeAddress).value_or(QString());
-        m_devWorkAddress = KeychainHelper::get(key::devWorkAddress).value_or(QString());
-        m_devHomeCoordinate = KeychainHelper::getCoordinate(key::devHomeCoordinate);
-        m_devWorkCoordinate = KeychainHelper::getCoordinate(key::devWorkCoordinate);
+        KeychainHelper::migrateFromUserDefaultsIfNeeded(m_defaults, m_secrets);
+        m_homeAddress = KeychainHelper::get(m_secrets, key::homeAddress).value_or(QString());
+        m_workAddress = KeychainHelper::get(m_secrets, key::workAddress).value_or(QString());
+        m_homeCoordinate = KeychainHelper::getCoordinate(m_secrets, key::homeCoordinate);
+        m_workCoordinate = KeychainHelper::getCoordinate(m_secrets, key::workCoordinate);
+        m_mapboxAPIKey = KeychainHelper::get(m_secrets, key::mapboxAPIKey).value_or(QString());
+        m_devHomeAddress = KeychainHelper::get(m_secrets, key::devHomeAddress).value_or(QString());
+        m_devWorkAddress = KeychainHelper::get(m_secrets, key::devWorkAddress).value_or(QString());
+        m_devHomeCoordinate = KeychainHelper::getCoordinate(m_secrets, key::devHomeCoordinate);
+        m_devWorkCoordinate = KeychainHelper::getCoordinate(m_secrets, key::devWorkCoordinate);
         publishAddressesToScrub();
     }
 
@@ -356,8 +368,9 @@ void SettingsStore::flushPendingWrites(bool synchronously)
     flushPendingKeychainWrites(synchronously);
     if (m_persistence == Persistence::transient)
         return;
-    SettingsMigration::exportSettings(SettingsMigration::containerURL(), m_defaults,
-                                      [](const QString &account) { return KeychainHelper::get(account); });
+    SettingsMigration::exportSettings(
+        SettingsMigration::containerURL(), m_defaults,
+        [&secrets = m_secrets](const QString &account) { return KeychainHelper::get(secrets, account); });
 }
 
 void SettingsStore::logAddressChangeWithWrite(const QString &name)
@@ -378,21 +391,21 @@ void SettingsStore::flushPendingKeychainWrites(bool synchronously)
     // The batch is a copy owned by the queued work; the store goes on with an empty queue.
     QHash<QString, PendingKeychainWrite> batch;
     batch.swap(m_pendingKeychain);
-    auto work = [batch = std::move(batch)] {
+    auto work = [batch = std::move(batch), secrets = &m_secrets] {
         for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
             const PendingKeychainWrite &write = it.value();
             if (write.kind == PendingKeychainWrite::Kind::string)
-                KeychainHelper::set(write.text, it.key());
+                KeychainHelper::set(*secrets, write.text, it.key());
             else if (!write.coordinate)
-                KeychainHelper::remove(it.key());
+                KeychainHelper::remove(*secrets, it.key());
             else
-                KeychainHelper::set(KeychainHelper::coordinateText(*write.coordinate), it.key());
+                KeychainHelper::set(*secrets, KeychainHelper::coordinateText(*write.coordinate), it.key());
         }
     };
     if (synchronously)
-        KeychainHelper::writeQueue().sync(work);
+        m_secrets.writeQueue().sync(work);
     else
-        KeychainHelper::writeQueue().async(std::move(work));
+        m_secrets.writeQueue().async(std::move(work));
 }
 
 void SettingsStore::logSettingChange(const QString &name, const std::optional<QString> &value)

@@ -11,17 +11,19 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace tolvane {
 
 class Clock;
+class SecretStore;
 class UserDefaults;
 
 // Every user setting of the main program, held in memory as observable properties and persisted in
@@ -108,9 +110,9 @@ public:
     // Which commute end an operation targets.
     enum class AddressKind { home, work };
 
-    // The process-wide store over the standard user defaults and the system clock, created on first
-    // use (on the main thread) and kept for the whole run. It also flushes pending writes when the
-    // process is asked to end by SIGTERM, SIGINT or SIGHUP.
+    // The process-wide store over the standard user defaults, the process's secret store and the
+    // system clock, created on first use (on the main thread) and kept for the whole run. It also flushes
+    // pending writes when the process is asked to end by SIGTERM, SIGINT or SIGHUP.
     static SettingsStore &shared();
 
     // Whether the store keeps what it is given beyond its own life.
@@ -123,7 +125,12 @@ public:
         transient,
     };
 
-    // Loads a store from `defaults` (and the secret store). Everything but tests uses shared().
+    // Loads a store from `defaults` and `secrets`, the store that keeps the addresses, coordinates
+    // and access key. Everything but tests uses shared().
+    SettingsStore(UserDefaults &defaults, SecretStore &secrets, Clock &clock,
+                  Persistence persistence = Persistence::persistent, QObject *parent = nullptr);
+    // For tests and renders: the secret-store settings go into an in-memory store of this object's
+    // own, so they never outlive it.
     SettingsStore(UserDefaults &defaults, Clock &clock, QObject *parent = nullptr);
     SettingsStore(UserDefaults &defaults, Clock &clock, Persistence persistence, QObject *parent = nullptr);
     Persistence persistence() const { return m_persistence; }
@@ -331,6 +338,9 @@ private:
     void installTerminationSignalFlush();
 
     UserDefaults &m_defaults;
+    // Set only when no secret store was given.
+    std::unique_ptr<SecretStore> m_ownSecrets;
+    SecretStore &m_secrets;
     Clock &m_clock;
     Persistence m_persistence = Persistence::persistent;
 

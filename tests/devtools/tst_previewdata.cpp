@@ -1,6 +1,7 @@
 #include "engine/CommuteViewModel.h"
 #include "model/TrafficMood.h"
 #include "platform/storage/AppGroupContainer.h"
+#include "platform/storage/SecretStore.h"
 #include "platform/storage/UserDefaults.h"
 #include "settings/KeychainHelper.h"
 #include "settings/SettingsStore.h"
@@ -208,8 +209,10 @@ private slots:
             defaults.set("moodTuningDefaultsVersion", 2);
             defaults.set("appTheme", "dark");
         }
-        KeychainHelper::set(QStringLiteral("12 User Street"), KeychainHelper::kHomeAddress);
-        KeychainHelper::set(QStringLiteral("12.5,45.25"), KeychainHelper::kHomeCoordinate);
+        KeychainHelper::set(SecretStore::shared(), QStringLiteral("12 User Street"),
+                            KeychainHelper::kHomeAddress);
+        KeychainHelper::set(SecretStore::shared(), QStringLiteral("12.5,45.25"),
+                            KeychainHelper::kHomeCoordinate);
         const QByteArray defaultsBefore = contents(defaultsPath);
         const QStringList containerBefore = QDir(container).entryList(QDir::Files | QDir::Hidden);
 
@@ -231,9 +234,11 @@ private slots:
         QTest::qWait(50);
 
         QCOMPARE(contents(defaultsPath), defaultsBefore);
-        QCOMPARE(KeychainHelper::get(KeychainHelper::kHomeAddress), QStringLiteral("12 User Street"));
-        QCOMPARE(KeychainHelper::get(KeychainHelper::kHomeCoordinate), QStringLiteral("12.5,45.25"));
-        QCOMPARE(KeychainHelper::get(KeychainHelper::kMapboxAPIKey), std::nullopt);
+        QCOMPARE(KeychainHelper::get(SecretStore::shared(), KeychainHelper::kHomeAddress),
+                 QStringLiteral("12 User Street"));
+        QCOMPARE(KeychainHelper::get(SecretStore::shared(), KeychainHelper::kHomeCoordinate),
+                 QStringLiteral("12.5,45.25"));
+        QCOMPARE(KeychainHelper::get(SecretStore::shared(), KeychainHelper::kMapboxAPIKey), std::nullopt);
         QCOMPARE(QDir(container).entryList(QDir::Files | QDir::Hidden), containerBefore);
         QCOMPARE(contents(snapshot), QByteArray(R"({"schema":1,"user":"mine"})"));
         qunsetenv(AppGroupContainer::kOverrideVariable);

@@ -107,28 +107,31 @@ private slots:
     void testRunKeepsItemsInMemory()
     {
         QVERIFY(KeychainHelper::isRunningTests());
-        QVERIFY(dynamic_cast<MemorySecretStore *>(&SecretStore::shared()));
-        QCOMPARE(KeychainHelper::writeQueue().label(), QStringLiteral("app.tolvane.Tolvane.keychain-writes"));
+        SecretStore &shared = SecretStore::shared();
+        QVERIFY(dynamic_cast<MemorySecretStore *>(&shared));
+        QCOMPARE(shared.writeQueue().label(), QStringLiteral("app.tolvane.Tolvane.keychain-writes"));
 
-        QCOMPARE(KeychainHelper::get(KeychainHelper::kHomeAddress), std::nullopt);
-        QCOMPARE(KeychainHelper::set(QStringLiteral("Hauptstraße 1"), KeychainHelper::kHomeAddress), 0);
-        QCOMPARE(KeychainHelper::get(KeychainHelper::kHomeAddress),
+        QCOMPARE(KeychainHelper::get(shared, KeychainHelper::kHomeAddress), std::nullopt);
+        QCOMPARE(KeychainHelper::set(shared, QStringLiteral("Hauptstraße 1"), KeychainHelper::kHomeAddress),
+                 0);
+        QCOMPARE(KeychainHelper::get(shared, KeychainHelper::kHomeAddress),
                  std::optional(QStringLiteral("Hauptstraße 1")));
-        QCOMPARE(KeychainHelper::set(QStringLiteral("52.52,13.405"), KeychainHelper::kHomeCoordinate), 0);
-        QCOMPARE(KeychainHelper::getCoordinate(KeychainHelper::kHomeCoordinate),
+        QCOMPARE(KeychainHelper::set(shared, QStringLiteral("52.52,13.405"), KeychainHelper::kHomeCoordinate),
+                 0);
+        QCOMPARE(KeychainHelper::getCoordinate(shared, KeychainHelper::kHomeCoordinate),
                  std::optional(Coordinate{52.52, 13.405}));
 
         // Empty text deletes the item.
-        QCOMPARE(KeychainHelper::set(QString(), KeychainHelper::kHomeAddress), 0);
-        QCOMPARE(KeychainHelper::get(KeychainHelper::kHomeAddress), std::nullopt);
-        KeychainHelper::remove(KeychainHelper::kHomeCoordinate);
-        QCOMPARE(KeychainHelper::getCoordinate(KeychainHelper::kHomeCoordinate), std::nullopt);
+        QCOMPARE(KeychainHelper::set(shared, QString(), KeychainHelper::kHomeAddress), 0);
+        QCOMPARE(KeychainHelper::get(shared, KeychainHelper::kHomeAddress), std::nullopt);
+        KeychainHelper::remove(shared, KeychainHelper::kHomeCoordinate);
+        QCOMPARE(KeychainHelper::getCoordinate(shared, KeychainHelper::kHomeCoordinate), std::nullopt);
 
         // The one-time move does nothing in a test run, old keys or not.
         UserDefaults &defaults = UserDefaults::standard();
         QVERIFY(defaults.set(QStringLiteral("mapboxAPIKey"), QStringLiteral("pk.old")));
-        KeychainHelper::migrateFromUserDefaultsIfNeeded();
-        QCOMPARE(KeychainHelper::get(KeychainHelper::kMapboxAPIKey), std::nullopt);
+        KeychainHelper::migrateFromUserDefaultsIfNeeded(defaults, shared);
+        QCOMPARE(KeychainHelper::get(shared, KeychainHelper::kMapboxAPIKey), std::nullopt);
         QVERIFY(defaults.contains(QStringLiteral("mapboxAPIKey")));
         QVERIFY(!defaults.contains(KeychainHelper::kMigrationCompleteKey));
         defaults.remove(QStringLiteral("mapboxAPIKey"));

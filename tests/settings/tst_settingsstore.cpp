@@ -1,11 +1,11 @@
 #include "platform/async/SerialQueue.h"
-#include "platform/storage/MemorySecretStore.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/LogStore.h"
 #include "platform/system/RunEnvironment.h"
 #include "settings/KeychainHelper.h"
 #include "settings/SettingsStore.h"
 #include "support/FakeClock.h"
+#include "support/FakeSecretStore.h"
 #include "support/FolderWatch.h"
 
 #include <QSignalSpy>
@@ -26,11 +26,16 @@ using Secrets = QMap<QString, QString>;
 
 const QString kChangedLine = QStringLiteral("setting changed");
 
-MemorySecretStore &memorySecrets()
+// The secret store every store of these tests is given; each installation starts by clearing it.
+test::FakeSecretStore &memorySecrets()
 {
-    auto *store = dynamic_cast<MemorySecretStore *>(&SecretStore::shared());
-    Q_ASSERT(store); // the test run marker selects the memory store
-    return *store;
+    static test::FakeSecretStore store;
+    return store;
+}
+
+std::optional<QString> storedSecret(const QString &account)
+{
+    return KeychainHelper::get(memorySecrets(), account);
 }
 
 // The "setting changed" lines written since `from` entries (other settings lines, such as those of
@@ -76,11 +81,11 @@ public:
             writer.setValues(stored);
         }
         for (auto it = secrets.cbegin(); it != secrets.cend(); ++it)
-            KeychainHelper::set(it.value(), it.key());
+            KeychainHelper::set(memorySecrets(), it.value(), it.key());
         // Read back from the file, as a new process would.
         m_defaults = std::make_unique<UserDefaults>(defaultsPath());
         m_logStart = LogStore::shared().entries().size();
-        m_store = std::make_unique<SettingsStore>(*m_defaults, m_clock);
+        m_store = std::make_unique<SettingsStore>(*m_defaults, memorySecrets(), m_clock);
     }
 
     QString defaultsPath() const { return m_dir.path() + QStringLiteral("/defaults.plist"); }
@@ -106,7 +111,7 @@ private:
 void settle()
 {
     QTest::qWait(SettingsStore::kCoalescingIntervalMs + 80);
-    KeychainHelper::writeQueue().waitUntilIdle();
+    memorySecrets().writeQueue().waitUntilIdle();
 }
 
 } // namespace
@@ -181,7 +186,7 @@ private slots:
         QVERIFY(watch.isValid());
         UserDefaults defaults(dir.filePath(name));
         test::FakeClock clock;
-        SettingsStore store(defaults, clock);
+        SettingsStore store(defaults, memorySecrets(), clock);
         settle();
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("container/settings-export.plist"))));
         QCOMPARE(watch.replacements(name), 1);
@@ -484,17 +489,17 @@ private slots:
         s.setHomeAddress(QStringLiteral("1 Home Road"));
         s.setHomeCoordinate(Coordinate{48, 13.405});
         s.setMapboxAPIKey(QStringLiteral("pk.test"));
-        QCOMPARE(KeychainHelper::get("homeAddress"), std::nullopt);
+        QCOMPARE(storedSecret("homeAddress"), std::nullopt);
         settle();
         QCOMPARE(f.stored("commuteDays"), QVariant(QVariantList{qint64(2), qint64(4), qint64(6)}));
-        QCOMPARE(KeychainHelper::get("homeAddress"), QStringLiteral("1 Home Road"));
-        QCOMPARE(KeychainHelper::get("homeCoordinate"), QStringLiteral("48.0,13.405"));
-        QCOMPARE(KeychainHelper::get("mapboxAPIKey"), QStringLiteral("pk.test"));
+        QCOMPARE(storedSecret("homeAddress"), QStringLiteral("1 Home Road"));
+        QCOMPARE(storedSecret("homeCoordinate"), QStringLiteral("48.0,13.405"));
+        QCOMPARE(storedSecret("mapboxAPIKey"), QStringLiteral("pk.test"));
         s.setMapboxAPIKey(QString());
         s.setHomeCoordinate(std::nullopt);
         settle();
-        QCOMPARE(KeychainHelper::get("mapboxAPIKey"), std::nullopt);
-        QCOMPARE(KeychainHelper::get("homeCoordinate"), std::nullopt);
+        QCOMPARE(storedSecret("mapboxAPIKey"), std::nullopt);
+        QCOMPARE(storedSecret("homeCoordinate"), std::nullopt);
     }
 
     void secretBurstLeavesExportAlone()
@@ -505,7 +510,7 @@ private slots:
         for (const char *text : {"1", "12", "12 Elm"})
             f.store().setWorkAddress(QString::fromLatin1(text));
         settle();
-        QCOMPARE(KeychainHelper::get("workAddress"), QStringLiteral("12 Elm"));
+        QCOMPARE(storedSecret("workAddress"), QStringLiteral("12 Elm"));
         QVERIFY(!QFile::exists(f.exportPath()));
         f.store().setMoodRedRatio(1.6);
         settle();
@@ -522,7 +527,7 @@ private slots:
         f.store().flushPendingWrites(true);
         // No waiting: the synchronous flush has written both stores and the export.
         QCOMPARE(f.stored("moodYellowRatio"), QVariant(1.3));
-        QCOMPARE(KeychainHelper::get("homeAddress"), QStringLiteral("7 Oak Lane"));
+        QCOMPARE(storedSecret("homeAddress"), QStringLiteral("7 Oak Lane"));
         QVERIFY(QFile::exists(f.exportPath()));
     }
 

@@ -6,7 +6,6 @@
 
 #include "platform/net/Geocoder.h"
 #include "platform/net/HttpClient.h"
-#include "platform/storage/MemorySecretStore.h"
 #include "platform/storage/UserDefaults.h"
 #include "providers/GeocodingService.h"
 #include "providers/LocationManager.h"
@@ -15,6 +14,7 @@
 #include "settings/SettingsStore.h"
 #include "support/FakeClock.h"
 #include "support/FakePositionSource.h"
+#include "support/FakeSecretStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProductAnalyticsTesting.h"
 #include "ui/preferences/PreferencesViewModel.h"
@@ -66,6 +66,7 @@ struct PreferencesFixture {
     QTemporaryDir dir;
     FakeClock clock;
     std::unique_ptr<UserDefaults> defaults;
+    FakeSecretStore secrets;
     std::unique_ptr<SettingsStore> settings;
     LocalHttpServer geocodingServer;
     LocalHttpServer directionsServer;
@@ -84,11 +85,9 @@ struct PreferencesFixture {
     explicit PreferencesFixture(const QDateTime &start = QDateTime(QDate(2025, 1, 6), QTime(8, 0), Qt::UTC))
         : clock(start)
     {
-        if (auto *secrets = dynamic_cast<MemorySecretStore *>(&SecretStore::shared()))
-            secrets->clear();
         qputenv("TOLVANE_CONTAINER_DIR", (dir.path() + QStringLiteral("/container")).toUtf8());
         defaults = std::make_unique<UserDefaults>(dir.path() + QStringLiteral("/defaults.plist"));
-        settings = std::make_unique<SettingsStore>(*defaults, clock);
+        settings = std::make_unique<SettingsStore>(*defaults, secrets, clock);
         geocodingServer.start();
         directionsServer.start();
         geocoder = std::make_shared<GeocodingService>(http, geocodingServer.url(""), clock, throttle);

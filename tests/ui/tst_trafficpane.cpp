@@ -260,7 +260,7 @@ private slots:
         QVERIFY(pane->addKeyButton()->isHidden());
 
         world.f.settings->flushPendingWrites(true);
-        QCOMPARE(KeychainHelper::get(KeychainHelper::kMapboxAPIKey), std::optional(key));
+        QCOMPARE(KeychainHelper::get(world.f.secrets, KeychainHelper::kMapboxAPIKey), std::optional(key));
         QFile defaultsFile(world.f.dir.path() + QStringLiteral("/defaults.plist"));
         QVERIFY(defaultsFile.open(QIODevice::ReadOnly));
         QVERIFY(!defaultsFile.readAll().contains("secretpart"));
@@ -298,7 +298,8 @@ private slots:
         QVERIFY(pane->attributionRow()->isHidden());
         QCOMPARE(pane->trafficSection()->footer(), std::optional(TrafficText::footerWithoutKey));
         world.f.settings->flushPendingWrites(true);
-        QCOMPARE(KeychainHelper::get(KeychainHelper::kMapboxAPIKey).value_or(QString()), QString());
+        QCOMPARE(KeychainHelper::get(world.f.secrets, KeychainHelper::kMapboxAPIKey).value_or(QString()),
+                 QString());
     }
 
     // Typed text that was cancelled is reported once and cleared; the next sheet opens empty.
