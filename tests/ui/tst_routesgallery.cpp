@@ -132,7 +132,7 @@ private slots:
         auto addList = [&](ColorScheme scheme, std::optional<Route> selected, TrafficMood mood,
                            double fontScale, const QString &caption) {
             auto backdrop = std::make_shared<PopoverBackdrop>(scheme, fontScale);
-            auto *list = new RouteListView(&settings, backdrop.get());
+            auto *list = new RouteListView(settings, backdrop.get());
             list->setUrlOpener([](const QUrl &) { return true; });
             RouteListInputs inputs;
             inputs.result.routes = routes;

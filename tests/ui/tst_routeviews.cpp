@@ -284,7 +284,7 @@ private slots:
         const Route c = route(QStringLiteral("C3"), 3000);
 
         Engine engine;
-        RouteListView list(&engine.settings);
+        RouteListView list(engine.settings);
         list.setUrlOpener([](const QUrl &) { return true; });
         list.setInputs(listOf({a, b}));
         list.resize(list.sizeHint());
@@ -671,7 +671,7 @@ private slots:
 
         bool showMap = false;
         QList<QByteArray> opened;
-        RouteListView list(&engine.settings);
+        RouteListView list(engine.settings);
         auto redraw = [&] {
             RouteListInputs inputs = listOf(routes);
             inputs.selectedRoute =
@@ -732,7 +732,7 @@ private slots:
     void followsMoodTuning()
     {
         Engine engine;
-        RouteListView list(&engine.settings);
+        RouteListView list(engine.settings);
         list.setInputs(
             listOf({route(QStringLiteral("A1"), 1800, 1800), route(QStringLiteral("B2"), 2200, 1800)}));
         const ColorScheme scheme = ViewEnvironment::of(&list)->colorScheme();
@@ -746,7 +746,7 @@ private slots:
     void emptyResult()
     {
         Engine engine;
-        RouteListView list(&engine.settings);
+        RouteListView list(engine.settings);
         list.setInputs(listOf({}));
         QVERIFY(list.rows().isEmpty());
         QVERIFY(list.sizeHint().height() > 20);

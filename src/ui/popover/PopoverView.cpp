@@ -57,7 +57,7 @@ QColor glowColorOf(TrafficMood mood)
 PopoverView::PopoverView(CommuteViewModel &viewModel, Clock &clock, Options options, QWidget *parent)
     : EnvironmentWidget(parent), m_viewModel(viewModel), m_clock(clock), m_options(options),
       m_coalescer(new RedrawCoalescer([this] { refresh(); }, this)), m_header(new PopoverHeader),
-      m_badge(new MoodBadge), m_card(new SingleRouteCard), m_list(new RouteListView(&viewModel.settings())),
+      m_badge(new MoodBadge), m_card(new SingleRouteCard), m_list(new RouteListView(viewModel.settings())),
       m_map(new ExpandableMapView), m_footer(new PopoverFooter(clock))
 {
     setObjectName(QStringLiteral("popover-view"));

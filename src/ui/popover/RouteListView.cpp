@@ -271,8 +271,7 @@ void RouteRow::keyPressEvent(QKeyEvent *event)
 
 // ---- RouteListView
 
-RouteListView::RouteListView(SettingsStore *settings, QWidget *parent)
-    : QWidget(parent), m_settings(settings ? *settings : SettingsStore::shared())
+RouteListView::RouteListView(SettingsStore &settings, QWidget *parent) : QWidget(parent), m_settings(settings)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -58,8 +58,8 @@ class RouteListView : public QWidget {
 public:
     static constexpr int kPreferredWidth = 280;
 
-    // The mood tuning is read from `settings` (the shared store when none) and followed.
-    explicit RouteListView(SettingsStore *settings = nullptr, QWidget *parent = nullptr);
+    // The mood tuning is read from `settings` and followed.
+    explicit RouteListView(SettingsStore &settings, QWidget *parent = nullptr);
 
     void setInputs(const RouteListInputs &inputs);
     const RouteListInputs &inputs() const { return m_inputs; }
