@@ -22,6 +22,7 @@
 #include "Measure.h"
 
 #include "platform/net/DirectionsService.h"
+#include "platform/storage/SecretStore.h"
 #include "platform/storage/UserDefaults.h"
 #include "settings/KeychainHelper.h"
 
@@ -123,10 +124,14 @@ void configureProgram(const QString &directionsServer)
 {
     const Coordinate home{52.5200, 13.4050};
     const Coordinate work{52.5450, 13.3530};
-    if (KeychainHelper::set(KeychainHelper::coordinateText(home), KeychainHelper::kHomeCoordinate) != 0 ||
-        KeychainHelper::set(KeychainHelper::coordinateText(work), KeychainHelper::kWorkCoordinate) != 0 ||
-        KeychainHelper::set(QStringLiteral("Alexanderplatz 1, Berlin"), KeychainHelper::kHomeAddress) != 0 ||
-        KeychainHelper::set(QStringLiteral("Müllerstraße 10, Berlin"), KeychainHelper::kWorkAddress) != 0)
+    SecretStore &secrets = SecretStore::shared();
+    const auto store = [&secrets](const QString &text, const QString &account) {
+        return KeychainHelper::set(secrets, text, account) == 0;
+    };
+    if (!store(KeychainHelper::coordinateText(home), KeychainHelper::kHomeCoordinate) ||
+        !store(KeychainHelper::coordinateText(work), KeychainHelper::kWorkCoordinate) ||
+        !store(QStringLiteral("Alexanderplatz 1, Berlin"), KeychainHelper::kHomeAddress) ||
+        !store(QStringLiteral("Müllerstraße 10, Berlin"), KeychainHelper::kWorkAddress))
         cannotRun("cannot store the addresses in the Secret Service (is an unlocked keyring running?)");
     UserDefaults &defaults = UserDefaults::standard();
     defaults.setValues({{QString::fromLatin1(kDirectionsServerUrlKey), directionsServer},
