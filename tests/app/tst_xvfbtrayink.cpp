@@ -6,6 +6,7 @@
 #include "platform/storage/UserDefaults.h"
 #include "providers/MockTrafficProvider.h"
 #include "settings/SettingsStore.h"
+#include "support/Contrast.h"
 #include "support/FakeClock.h"
 #include "support/FakePositionSource.h"
 #include "support/GallerySheet.h"
@@ -28,20 +29,7 @@ using namespace tolvane;
 
 namespace {
 
-double luminance(const QColor &color)
-{
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using test::contrast;
 
 // Publishes the tray's colours on its manager window, as panels that have them do.
 bool publishTrayForeground(const QColor &foreground)

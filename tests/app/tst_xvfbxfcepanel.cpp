@@ -5,6 +5,7 @@
 #include "app/SceneRegistry.h"
 #include "app/StatusNotifierItem.h"
 #include "app/TrayItem.h"
+#include "support/Contrast.h"
 #include "support/GallerySheet.h"
 #include "support/TrayTestProgram.h"
 #include "support/XfcePanel.h"
@@ -27,20 +28,7 @@ namespace {
 // Every wait below polls; none needs more than this on a slow machine.
 constexpr int kWaitMs = 15000;
 
-double luminance(const QColor &color)
-{
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using test::contrast;
 
 QImage grab(const QRect &area)
 {
