@@ -93,13 +93,50 @@ void TolvaneApp::start()
         context.hasNotch = m_hooks.hasNotch && m_hooks.hasNotch();
         return context;
     });
-    m_hooks.configureDiagnostics(m_settings.diagnosticsEnabled() && m_settings.diagnosticsConsentResolved() &&
-                                 normalRun);
+    m_diagnosticsEnabled = m_settings.diagnosticsEnabled() && m_settings.diagnosticsConsentResolved() && normalRun;
+    // The launch signal says whether the key and the addresses are set: it waits for them when
+    // they are read later.
+    if (m_settings.secretsRead())
+        configureDiagnostics();
 
+    // An export run shows no icon: nothing waits for one.
+    if (m_launch.exportScreenshotsFolder())
+        startBackgroundServices();
+}
+
+void TolvaneApp::configureDiagnostics()
+{
+    if (m_diagnosticsConfigured)
+        return;
+    m_diagnosticsConfigured = true;
+    m_hooks.configureDiagnostics(m_diagnosticsEnabled);
+}
+
+void TolvaneApp::startBackgroundServices()
+{
+    if (m_backgroundServicesStarted)
+        return;
+    m_backgroundServicesStarted = true;
     if (m_hooks.startUpdater)
         m_hooks.startUpdater();
     if (m_hooks.startLifecycleObserver)
         m_hooks.startLifecycleObserver();
+}
+
+void TolvaneApp::onTrayShown()
+{
+    // A preview host runs no start-up at all.
+    if (!RunEnvironment::isPreviewHost())
+        configureDiagnostics();
+    onLabelAppeared();
+    if (!RunEnvironment::isPreviewHost())
+        startBackgroundServices();
+    // Once the start-up's own work has run and the loop has nothing else to do (a zero timer runs
+    // when the loop is idle), so the icon never waits for it and the first click only shows it.
+    QTimer::singleShot(0, this, [this] {
+        if (m_tray)
+            m_tray->preparePopover();
+    });
 }
 
 CommuteViewModel &TolvaneApp::viewModel()
@@ -178,13 +215,16 @@ void TolvaneApp::showScenes()
     refreshLabel();
 
     m_tray->show();
-    onLabelAppeared();
-    // Once the start-up's own work has run and the loop has nothing else to do (a zero timer runs
-    // when the loop is idle), so the icon never waits for it and the first click only shows it.
-    QTimer::singleShot(0, this, [this] {
-        if (m_tray)
-            m_tray->preparePopover();
-    });
+    if (m_settings.secretsRead()) {
+        onTrayShown();
+        return;
+    }
+    // The secrets are read in one batch on the secret store's worker while the icon is drawn and
+    // embedded; the rest of the start (the first refresh above all, which needs the addresses and
+    // the key) follows their arrival.
+    connect(&m_settings, &SettingsStore::secretsReadFinished, this, &TolvaneApp::onTrayShown,
+            Qt::SingleShotConnection);
+    m_settings.readSecretsInBackground();
 }
 
 void TolvaneApp::refreshLabel()

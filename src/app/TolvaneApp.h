@@ -65,12 +65,15 @@ public:
         QStringLiteral("menu bar app has no main window");
     static inline const QString kLegacyHistoryFile = QStringLiteral("history.jsonl");
 
-    // Runs the start-up sequence.
+    // Runs the start-up sequence up to the tray icon: diagnostics are configured here when the
+    // secrets are already in; the updater and the lifecycle observer start after the icon (at once
+    // in an export run, which shows none).
     TolvaneApp(SettingsStore &settings, LaunchArguments launch, Hooks hooks = {}, QObject *parent = nullptr);
     ~TolvaneApp() override;
 
     // Builds the tray item and the windows' registry and puts the tray item up; its first
-    // appearance finishes the wiring.
+    // appearance finishes the wiring. A settings store whose secrets are read later reads them now,
+    // in the background, and the wiring (with the first refresh) waits for them.
     void showScenes();
 
     // Links and reopen from this launch or a later one.
@@ -109,6 +112,11 @@ public:
 
 private:
     void start();
+    void configureDiagnostics();
+    // The updater and the lifecycle observer (with its widget census): neither is needed for the icon.
+    void startBackgroundServices();
+    // The icon is up and the settings complete: the rest of the start.
+    void onTrayShown();
     void applyColorSchemeRule();
     void applyTaskbarPolicy();
     void refreshLabel();
@@ -122,6 +130,9 @@ private:
     Hooks m_hooks;
     AppDelegate *m_delegate;
     bool m_hasCheckedFirstLaunch = false;
+    bool m_diagnosticsEnabled = false;
+    bool m_diagnosticsConfigured = false;
+    bool m_backgroundServicesStarted = false;
     std::shared_ptr<QObject> m_notchController;
 
     std::unique_ptr<PositionSource> m_positionSource;

@@ -73,6 +73,16 @@ CommuteViewModel::CommuteViewModel(SettingsStore &settings, LocationManager &loc
       m_clock(dependencies.clock ? *dependencies.clock : Clock::system()), m_http(dependencies.http),
       m_powerEvents(dependencies.powerEvents), m_providerFactory(std::move(dependencies.providerFactory))
 {
+    // Settings whose secrets come later: the provider made now has no key yet, so it is made
+    // again from the complete settings when they arrive, before anything polls.
+    if (!provider && !m_settings.secretsRead())
+        connect(
+            &m_settings, &SettingsStore::secretsReadFinished, this,
+            [this] {
+                if (!m_isDevMode)
+                    installProvider(makeProvider());
+            },
+            Qt::SingleShotConnection);
     m_provider = provider ? std::move(provider) : makeProvider();
     // The two kinds of events debounce separately, each 50 ms after the last of a burst.
     m_credentialsDebounce = new Debouncer(

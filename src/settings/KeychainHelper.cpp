@@ -89,9 +89,10 @@ void KeychainHelper::migrateFromUserDefaultsIfNeeded(UserDefaults &defaults, Sec
     migrate(defaults, store);
 }
 
-std::optional<QString> KeychainHelper::get(SecretStore &store, const QString &account)
+namespace {
+
+std::optional<QString> textOf(const QString &account, const SecretRead &read)
 {
-    const SecretRead read = store.read(account);
     if (read.status == SecretStatus::success) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = decoder.decode(read.data);
@@ -103,6 +104,22 @@ std::optional<QString> KeychainHelper::get(SecretStore &store, const QString &ac
         DiagnosticsService::shared().log(kUnreadableMessage, LogLevel::error, LogCategory::settings,
                                          itemMetadata(account, read.status));
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> KeychainHelper::get(SecretStore &store, const QString &account)
+{
+    return textOf(account, store.read(account));
+}
+
+QHash<QString, std::optional<QString>> KeychainHelper::getAll(SecretStore &store, const QStringList &accounts)
+{
+    const QHash<QString, SecretRead> reads = store.readAll(accounts);
+    QHash<QString, std::optional<QString>> texts;
+    for (const QString &account : accounts)
+        texts.insert(account, textOf(account, reads.value(account)));
+    return texts;
 }
 
 int KeychainHelper::set(SecretStore &store, const QString &text, const QString &account)

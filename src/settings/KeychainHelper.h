@@ -2,7 +2,9 @@
 
 #include "model/Coordinate.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -38,6 +40,9 @@ public:
     // The stored text, or none (no item, unreadable item, data that is not UTF-8). A locked or
     // denied item is logged and reads as none.
     static std::optional<QString> get(SecretStore &store, const QString &account);
+    // The stored texts of several accounts read in one batch, each as get() gives it (coordinates
+    // are parsed by the caller with parseCoordinateText).
+    static QHash<QString, std::optional<QString>> getAll(SecretStore &store, const QStringList &accounts);
     // Stores `text` (empty text deletes the item). Returns the store's status, 0 on success; a
     // failed write is logged.
     static int set(SecretStore &store, const QString &text, const QString &account);

@@ -9,6 +9,7 @@
 #include "platform/system/Clock.h"
 #include "platform/system/RunEnvironment.h"
 #include "settings/KeychainHelper.h"
+#include "platform/storage/SecretStore.h"
 #include "settings/SettingsMigration.h"
 #include "settings/TerminationSignals.h"
 
@@ -152,7 +153,9 @@ SettingsStore &SettingsStore::shared()
 {
     // Created on the main thread by the application object, before anything else reads settings.
     static SettingsStore *const instance = [] {
-        auto *store = new SettingsStore(UserDefaults::standard(), SecretStore::shared(), Clock::system());
+        // The secrets are read once the tray icon is up: the icon needs none of them.
+        auto *store = new SettingsStore(UserDefaults::standard(), SecretStore::shared(), Clock::system(),
+                                        Persistence::persistent, SecretReading::later);
         store->installTerminationSignalFlush();
         return store;
     }();
@@ -160,8 +163,9 @@ SettingsStore &SettingsStore::shared()
 }
 
 SettingsStore::SettingsStore(UserDefaults &defaults, SecretStore &secrets, Clock &clock,
-                             Persistence persistence, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_secrets(secrets), m_clock(clock), m_persistence(persistence)
+                             Persistence persistence, SecretReading reading, QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_secrets(secrets), m_clock(clock), m_persistence(persistence),
+      m_secretReading(reading)
 {
     load();
 }
@@ -180,7 +184,9 @@ SettingsStore::SettingsStore(UserDefaults &defaults, Clock &clock, Persistence p
 SettingsStore::~SettingsStore()
 {
     disconnect(m_terminationObserver);
-    // Batches already queued write into the secret store, which may go right after this object.
+    // Batches already queued write into the secret store, which may go right after this object; a
+    // read still running answers into this object, so it ends first (its answer is then dropped
+    // with the object's posted events).
     m_secrets.writeQueue().waitUntilIdle();
 }
 
@@ -201,7 +207,9 @@ void SettingsStore::load()
     std::optional<UserDefaults::Batch> loadingWrites(std::in_place, m_defaults);
 
     // Secret-store settings. A UI-preview host and a transient store never touch the secret store.
-    if (!RunEnvironment::isPreviewHost() && m_persistence == Persistence::persistent) {
+    const bool readsSecrets = !RunEnvironment::isPreviewHost() && m_persistence == Persistence::persistent;
+    m_secretsRead = !readsSecrets || m_secretReading == SecretReading::atLoad;
+    if (readsSecrets && m_secretReading == SecretReading::atLoad) {
         KeychainHelper::migrateFromUserDefaultsIfNeeded(m_defaults, m_secrets);
         m_homeAddress = KeychainHelper::get(m_secrets, key::homeAddress).value_or(QString());
         m_workAddress = KeychainHelper::get(m_secrets, key::workAddress).value_or(QString());
@@ -317,6 +325,68 @@ void SettingsStore::load()
         SettingsMigration::purgeLegacyKeysIfNeeded(SettingsMigration::containerURL());
 }
 
+namespace {
+
+const QStringList &secretAccounts()
+{
+    static const QStringList accounts = {key::homeAddress,    key::workAddress,       key::homeCoordinate,
+                                         key::workCoordinate, key::mapboxAPIKey,      key::devHomeAddress,
+                                         key::devWorkAddress, key::devHomeCoordinate, key::devWorkCoordinate};
+    return accounts;
+}
+
+} // namespace
+
+void SettingsStore::readSecretsInBackground()
+{
+    if (m_secretsRead || m_secretReadStarted)
+        return;
+    m_secretReadStarted = true;
+    // On the store's worker, after any write queued before it, so the read sees them.
+    m_secrets.writeQueue().async([this] {
+        KeychainHelper::migrateFromUserDefaultsIfNeeded(m_defaults, m_secrets);
+        const QHash<QString, std::optional<QString>> texts = KeychainHelper::getAll(m_secrets, secretAccounts());
+        QMetaObject::invokeMethod(this, [this, texts] { applySecrets(texts); }, Qt::QueuedConnection);
+    });
+}
+
+void SettingsStore::applySecrets(const QHash<QString, std::optional<QString>> &texts)
+{
+    const auto text = [&](const QString &account) { return texts.value(account).value_or(QString()); };
+    const auto coordinate = [&](const QString &account) -> std::optional<Coordinate> {
+        const std::optional<QString> stored = texts.value(account);
+        return stored ? KeychainHelper::parseCoordinateText(*stored) : std::nullopt;
+    };
+    const auto take = [this](const QString &account, auto &field, const auto &value,
+                             void (SettingsStore::*notify)()) {
+        if (!m_assignedBeforeSecrets.contains(account))
+            assign(field, value, notify);
+    };
+    m_secretsRead = true;
+    take(key::homeAddress, m_homeAddress, text(key::homeAddress), &SettingsStore::homeAddressChanged);
+    take(key::workAddress, m_workAddress, text(key::workAddress), &SettingsStore::workAddressChanged);
+    take(key::homeCoordinate, m_homeCoordinate, coordinate(key::homeCoordinate),
+         &SettingsStore::homeCoordinateChanged);
+    take(key::workCoordinate, m_workCoordinate, coordinate(key::workCoordinate),
+         &SettingsStore::workCoordinateChanged);
+    take(key::mapboxAPIKey, m_mapboxAPIKey, text(key::mapboxAPIKey), &SettingsStore::mapboxAPIKeyChanged);
+    take(key::devHomeAddress, m_devHomeAddress, text(key::devHomeAddress), &SettingsStore::devHomeAddressChanged);
+    take(key::devWorkAddress, m_devWorkAddress, text(key::devWorkAddress), &SettingsStore::devWorkAddressChanged);
+    take(key::devHomeCoordinate, m_devHomeCoordinate, coordinate(key::devHomeCoordinate),
+         &SettingsStore::devHomeCoordinateChanged);
+    take(key::devWorkCoordinate, m_devWorkCoordinate, coordinate(key::devWorkCoordinate),
+         &SettingsStore::devWorkCoordinateChanged);
+    // A pin holds only with its coordinate, which has only now arrived.
+    if (!m_assignedBeforeSecrets.contains(key::homeCoordinatePinned))
+        assign(m_homeCoordinatePinned, m_defaults.boolValue(key::homeCoordinatePinned) && m_homeCoordinate.has_value(),
+               &SettingsStore::homeCoordinatePinnedChanged);
+    if (!m_assignedBeforeSecrets.contains(key::workCoordinatePinned))
+        assign(m_workCoordinatePinned, m_defaults.boolValue(key::workCoordinatePinned) && m_workCoordinate.has_value(),
+               &SettingsStore::workCoordinatePinnedChanged);
+    publishAddressesToScrub();
+    emit secretsReadFinished();
+}
+
 void SettingsStore::installTerminationSignalFlush()
 {
     // A logout or `kill` ends the process without aboutToQuit; the signal takes its ordinary course
@@ -345,12 +415,17 @@ void SettingsStore::writeDefaultNow(const QString &k, const QVariant &value)
 
 void SettingsStore::scheduleDefaultsWrite(const QString &k, const QVariant &value)
 {
+    // The pins are set again when the secrets arrive: one the user set before is kept.
+    if (!m_secretsRead)
+        m_assignedBeforeSecrets.insert(k);
     m_pendingDefaults.insert(k, value);
     m_writeTimer.start();
 }
 
 void SettingsStore::scheduleKeychainWrite(const QString &account, PendingKeychainWrite write)
 {
+    if (!m_secretsRead)
+        m_assignedBeforeSecrets.insert(account);
     m_pendingKeychain.insert(account, std::move(write));
     m_keychainWriteTimer.start();
 }

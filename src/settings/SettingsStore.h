@@ -125,15 +125,34 @@ public:
         transient,
     };
 
+    // When a persistent store reads the settings kept in the secret store.
+    enum class SecretReading {
+        // While loading, one read per setting.
+        atLoad,
+        // Later, all in one batch on the secret store's worker (readSecretsInBackground): until
+        // then the addresses, the coordinates and the access key are empty. The program's own
+        // store reads them so once its tray icon is up.
+        later,
+    };
+
     // Loads a store from `defaults` and `secrets`, the store that keeps the addresses, coordinates
     // and access key. Everything but tests uses shared().
     SettingsStore(UserDefaults &defaults, SecretStore &secrets, Clock &clock,
-                  Persistence persistence = Persistence::persistent, QObject *parent = nullptr);
+                  Persistence persistence = Persistence::persistent,
+                  SecretReading reading = SecretReading::atLoad, QObject *parent = nullptr);
     // For tests and renders: the secret-store settings go into an in-memory store of this object's
     // own, so they never outlive it.
     SettingsStore(UserDefaults &defaults, Clock &clock, QObject *parent = nullptr);
     SettingsStore(UserDefaults &defaults, Clock &clock, Persistence persistence, QObject *parent = nullptr);
     Persistence persistence() const { return m_persistence; }
+
+    // Whether the secret-store settings are in (always, unless they are read later and have not
+    // arrived yet).
+    bool secretsRead() const { return m_secretsRead; }
+    // Starts the batched read of the secret-store settings, once; secretsReadFinished follows on
+    // this object's thread with the values set (each a change signal when it differs). A setting
+    // assigned before they arrive keeps the assigned value.
+    void readSecretsInBackground();
     ~SettingsStore() override;
 
     // The settings.
@@ -262,6 +281,8 @@ public:
     static constexpr int kCoalescingIntervalMs = 300;
 
 signals:
+    // The secrets read later have arrived (see readSecretsInBackground).
+    void secretsReadFinished();
     // Sent for every assignment of the settings concerned once loading has ended, equal values
     // included, and by the operations. Delivered synchronously.
     void events(tolvane::SettingsChange change);
@@ -317,6 +338,7 @@ private:
     };
 
     void load();
+    void applySecrets(const QHash<QString, std::optional<QString>> &texts);
     void assignBaselineSource(BaselineSource value);
     void assignUseMapboxBaseline(bool value);
 
@@ -351,6 +373,11 @@ private:
     QTimer m_keychainWriteTimer;
     QMetaObject::Connection m_terminationObserver;
     bool m_isHydrating = true;
+    SecretReading m_secretReading = SecretReading::atLoad;
+    bool m_secretsRead = true;
+    bool m_secretReadStarted = false;
+    // Secret-store settings assigned before their later read arrived: the read leaves them alone.
+    QSet<QString> m_assignedBeforeSecrets;
 
     QString m_homeAddress;
     QString m_workAddress;

@@ -13,6 +13,8 @@
 #include "support/DiagnosticsRecorder.h"
 #include "support/FakeClock.h"
 #include "support/FakePositionSource.h"
+#include "support/FakeSecretStore.h"
+#include "settings/KeychainHelper.h"
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QApplication>
@@ -119,16 +121,23 @@ private slots:
         QTest::addColumn<bool>("diagnosticsEnabled");
         QTest::addColumn<bool>("consentResolved");
         QTest::addColumn<QStringList>("calls");
+        // After the tray item is up (the updater and the census wait for it); none: not shown.
+        QTest::addColumn<QStringList>("callsAfterShow");
 
         const QStringList on{"diagnostics on", "updater", "lifecycle"};
         const QStringList off{"diagnostics off", "updater", "lifecycle"};
-        QTest::newRow("normal, consent given") << QStringList{} << false << true << true << on;
-        QTest::newRow("consent not resolved") << QStringList{} << false << true << false << off;
-        QTest::newRow("diagnostics off") << QStringList{} << false << false << true << off;
-        QTest::newRow("capture") << QStringList{"--capture-hero"} << false << true << true << off;
+        QTest::newRow("normal, consent given")
+            << QStringList{} << false << true << true << QStringList{"diagnostics on"} << on;
+        QTest::newRow("consent not resolved")
+            << QStringList{} << false << true << false << QStringList{"diagnostics off"} << off;
+        QTest::newRow("diagnostics off")
+            << QStringList{} << false << false << true << QStringList{"diagnostics off"} << off;
+        QTest::newRow("capture") << QStringList{"--capture-hero"} << false << true << true
+                                 << QStringList{"diagnostics off"} << off;
+        // An export run shows no icon: everything starts at once.
         QTest::newRow("screenshot export")
-            << QStringList{"--export-screenshots", "shots"} << false << true << true << off;
-        QTest::newRow("preview host") << QStringList{} << true << true << true << QStringList{};
+            << QStringList{"--export-screenshots", "shots"} << false << true << true << off << QStringList{};
+        QTest::newRow("preview host") << QStringList{} << true << true << true << QStringList{} << QStringList{};
     }
     void startUpOrder()
     {
@@ -137,6 +146,7 @@ private slots:
         QFETCH(bool, diagnosticsEnabled);
         QFETCH(bool, consentResolved);
         QFETCH(QStringList, calls);
+        QFETCH(QStringList, callsAfterShow);
 
         AppFixture fixture;
         fixture.settings.setDiagnosticsConsentResolved(consentResolved);
@@ -147,6 +157,60 @@ private slots:
         QCOMPARE(fixture.calls, calls);
         // A tray program outlives its last window, except in a preview host.
         QCOMPARE(QGuiApplication::quitOnLastWindowClosed(), previewHost);
+        if (!callsAfterShow.isEmpty()) {
+            fixture.app->showScenes();
+            QCOMPARE(fixture.calls, callsAfterShow);
+        }
+    }
+
+    // The program's own settings read their secrets once the icon is up: everything that needs them
+    // (the launch signal, the first refresh, the onboarding decision) waits for that one read.
+    void secretsReadAfterTheIconAreUsedByTheFirstRefresh()
+    {
+        QTemporaryDir dir;
+        test::FakeClock clock;
+        UserDefaults defaults(dir.filePath("defaults.plist"));
+        defaults.set("mapboxKeySource", "user");
+        test::FakeSecretStore secrets;
+        QCOMPARE(KeychainHelper::set(secrets, "42.0,-83.0", KeychainHelper::kHomeCoordinate), 0);
+        QCOMPARE(KeychainHelper::set(secrets, "42.3,-83.2", KeychainHelper::kWorkCoordinate), 0);
+        QCOMPARE(KeychainHelper::set(secrets, "pk.stored-key", KeychainHelper::kMapboxAPIKey), 0);
+        SettingsStore settings(defaults, secrets, clock, SettingsStore::Persistence::persistent,
+                               SettingsStore::SecretReading::later);
+        settings.setDiagnosticsConsentResolved(true);
+
+        AppFixture fixture;
+        TolvaneApp::Hooks hooks = fixture.hooks();
+        // What each provider the engine makes is made with: the key and the home in effect then.
+        QStringList keysSeen;
+        QList<std::optional<Coordinate>> homesSeen;
+        hooks.engineDependencies.providerFactory = [&](const SettingsStore &store) {
+            keysSeen.append(store.effectiveMapboxKey().value_or(QString()));
+            homesSeen.append(store.effectiveHomeCoordinate());
+            return std::make_shared<MockTrafficProvider>(clock);
+        };
+        TolvaneApp app(settings, LaunchArguments{}, hooks);
+        QCOMPARE(fixture.calls, QStringList{});
+        QObject::connect(app.scenes(), &SceneRegistry::windowOpened,
+                         [&](const QString &identifier) { fixture.openedWindows.append(identifier); });
+
+        app.showScenes();
+        QVERIFY(!settings.secretsRead());
+        QVERIFY(!app.hasCheckedFirstLaunch());
+        QVERIFY(!app.viewModel().isPolling());
+        // The engine is up for the label, its provider made without the key.
+        QCOMPARE(keysSeen, QStringList{QString()});
+
+        QTRY_VERIFY(app.hasCheckedFirstLaunch());
+        QVERIFY(settings.secretsRead());
+        QCOMPARE(fixture.calls, (QStringList{"diagnostics on", "updater", "lifecycle"}));
+        QVERIFY(app.viewModel().isPolling());
+        // The provider the first refresh uses was made again from the complete settings.
+        QCOMPARE(keysSeen.size(), 2);
+        QCOMPARE(keysSeen.last(), QStringLiteral("pk.stored-key"));
+        QVERIFY(homesSeen.last() == (Coordinate{42.0, -83.0}));
+        // Both addresses were there: no onboarding window.
+        QCOMPARE(fixture.openedWindows, QStringList{});
     }
 
     void previewHostWiresNothing()

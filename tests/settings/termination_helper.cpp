@@ -4,6 +4,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <cstdio>
@@ -23,6 +24,13 @@ int main(int argc, char **argv)
         return app.exec();
     }
     if (mode == "read") {
+        // The program's own store reads its secrets later, in one batch.
+        if (!store.secretsRead()) {
+            QEventLoop loop;
+            QObject::connect(&store, &tolvane::SettingsStore::secretsReadFinished, &loop, &QEventLoop::quit);
+            store.readSecretsInBackground();
+            loop.exec();
+        }
         std::printf("homeAddress=%s\nmoodYellowRatio=%s\n", qPrintable(store.homeAddress()),
                     qPrintable(tolvane::shortestDecimalText(store.moodYellowRatio())));
         return 0;

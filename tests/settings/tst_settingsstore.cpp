@@ -7,6 +7,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeSecretStore.h"
 #include "support/FolderWatch.h"
+#include "support/FakeSecretStore.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -284,6 +285,78 @@ private slots:
         const QVariant actual = f.store().property(property.toLatin1().constData());
         QVERIFY2(actual.isValid(), qPrintable(property));
         QCOMPARE(actual, expected);
+    }
+
+    void secretsReadLater_data()
+    {
+        QTest::addColumn<bool>("assignedBefore");
+        QTest::addColumn<bool>("keyLocked");
+        QTest::newRow("arrive with their change signals") << false << false;
+        QTest::newRow("a value set before they arrive is kept") << true << false;
+        QTest::newRow("a locked item arrives as nothing") << false << true;
+    }
+    void secretsReadLater()
+    {
+        QFETCH(bool, assignedBefore);
+        QFETCH(bool, keyLocked);
+        QTemporaryDir dir;
+        test::FakeClock clock;
+        UserDefaults defaults(dir.filePath("defaults.plist"));
+        defaults.set("homeCoordinatePinned", true);
+        defaults.set("mapboxKeySource", "user");
+        test::FakeSecretStore secrets;
+        KeychainHelper::set(secrets, "1 Home Road", KeychainHelper::kHomeAddress);
+        KeychainHelper::set(secrets, "52.52,13.405", KeychainHelper::kHomeCoordinate);
+        KeychainHelper::set(secrets, "pk.stored", KeychainHelper::kMapboxAPIKey);
+        if (keyLocked)
+            secrets.failReads(KeychainHelper::kMapboxAPIKey, SecretStatus::interactionNotAllowed);
+
+        SettingsStore store(defaults, secrets, clock, SettingsStore::Persistence::persistent,
+                            SettingsStore::SecretReading::later);
+        // Nothing of the secret store yet, nor a pin without its coordinate.
+        QVERIFY(!store.secretsRead());
+        QCOMPARE(store.homeAddress(), QString());
+        QVERIFY(!store.homeCoordinate());
+        QCOMPARE(store.mapboxAPIKey(), QString());
+        QVERIFY(!store.homeCoordinatePinned());
+        if (assignedBefore)
+            store.setHomeAddress("2 New Road");
+
+        QSignalSpy finished(&store, &SettingsStore::secretsReadFinished);
+        QSignalSpy addressChanged(&store, &SettingsStore::homeAddressChanged);
+        QSignalSpy coordinateChanged(&store, &SettingsStore::homeCoordinateChanged);
+        store.readSecretsInBackground();
+        QVERIFY(!store.secretsRead());
+        QVERIFY(finished.wait());
+        QVERIFY(store.secretsRead());
+        QCOMPARE(store.homeAddress(), assignedBefore ? QString("2 New Road") : QString("1 Home Road"));
+        QCOMPARE(addressChanged.count(), assignedBefore ? 0 : 1);
+        QVERIFY(store.homeCoordinate() == (Coordinate{52.52, 13.405}));
+        QCOMPARE(coordinateChanged.count(), 1);
+        QVERIFY(store.homeCoordinatePinned());
+        QCOMPARE(store.mapboxAPIKey(), keyLocked ? QString() : QString("pk.stored"));
+        QCOMPARE(store.effectiveMapboxKey().has_value(), !keyLocked);
+
+        // Once only.
+        store.readSecretsInBackground();
+        QVERIFY(!finished.wait(100));
+    }
+
+    void storeEndedBeforeItsSecretsArrive()
+    {
+        QTemporaryDir dir;
+        test::FakeClock clock;
+        UserDefaults defaults(dir.filePath("defaults.plist"));
+        test::FakeSecretStore secrets;
+        KeychainHelper::set(secrets, "1 Home Road", KeychainHelper::kHomeAddress);
+        {
+            SettingsStore store(defaults, secrets, clock, SettingsStore::Persistence::persistent,
+                                SettingsStore::SecretReading::later);
+            store.readSecretsInBackground();
+        }
+        // Its answer, if any, went with it.
+        QTest::qWait(50);
+        secrets.writeQueue().waitUntilIdle();
     }
 
     void previewHostLeavesSecretStoreAlone()

@@ -138,33 +138,75 @@ LibsecretStore::LibsecretStore(QString service)
 
 SecretRead LibsecretStore::readItem(const QString &account)
 {
+    return readItems({account}).value(account);
+}
+
+QHash<QString, SecretRead> LibsecretStore::readItems(const QStringList &accounts)
+{
+    QHash<QString, SecretRead> reads;
+    const auto answerAll = [&](int status) {
+        for (const QString &account : accounts)
+            reads.insert(account, {status, {}});
+        return reads;
+    };
     int status = SecretStatus::success;
     ServicePtr service = connect(&status);
     if (!service)
-        return {status, {}};
-    AttributesPtr attrs = attributes(m_service, account);
+        return answerAll(status);
+    // One account is searched for by itself; several by the service alone, sorted out here.
+    const QByteArray serviceName = m_service.toUtf8();
+    AttributesPtr attrs(accounts.size() == 1
+                            ? attributes(m_service, accounts.first()).release()
+                            : secret_attributes_build(schema(), "service", serviceName.constData(), nullptr));
     ItemListPtr items = search(service.get(), attrs.get(), SECRET_SEARCH_LOAD_SECRETS, &status);
     if (status != SecretStatus::success)
-        return {status, {}};
-    if (!items)
-        return {SecretStatus::itemNotFound, {}};
-    SecretItem *item = firstUnlocked(items.get());
-    if (!item)
-        return {SecretStatus::interactionNotAllowed, {}};
-    ValuePtr value(secret_item_get_secret(item));
-    if (!value) {
-        GError *raw = nullptr;
-        secret_item_load_secret_sync(item, nullptr, &raw);
-        ErrorPtr error(raw);
-        if (error)
-            return {statusFor(error.get()), {}};
-        value.reset(secret_item_get_secret(item));
+        return answerAll(status);
+    QHash<QString, QList<SecretItem *>> byAccount;
+    for (GList *l = items.get(); l; l = l->next) {
+        auto *item = static_cast<SecretItem *>(l->data);
+        AttributesPtr itemAttributes(secret_item_get_attributes(item));
+        const auto *account =
+            static_cast<const char *>(g_hash_table_lookup(itemAttributes.get(), "account"));
+        if (account)
+            byAccount[QString::fromUtf8(account)].append(item);
     }
-    if (!value)
-        return {SecretStatus::authFailed, {}};
-    gsize length = 0;
-    const gchar *bytes = secret_value_get(value.get(), &length);
-    return {SecretStatus::success, QByteArray(bytes, qsizetype(length))};
+    for (const QString &account : accounts) {
+        const QList<SecretItem *> found = byAccount.value(account);
+        if (found.isEmpty()) {
+            reads.insert(account, {SecretStatus::itemNotFound, {}});
+            continue;
+        }
+        SecretItem *item = nullptr;
+        for (SecretItem *candidate : found) {
+            if (!secret_item_get_locked(candidate)) {
+                item = candidate;
+                break;
+            }
+        }
+        if (!item) {
+            reads.insert(account, {SecretStatus::interactionNotAllowed, {}});
+            continue;
+        }
+        ValuePtr value(secret_item_get_secret(item));
+        if (!value) {
+            GError *raw = nullptr;
+            secret_item_load_secret_sync(item, nullptr, &raw);
+            ErrorPtr error(raw);
+            if (error) {
+                reads.insert(account, {statusFor(error.get()), {}});
+                continue;
+            }
+            value.reset(secret_item_get_secret(item));
+        }
+        if (!value) {
+            reads.insert(account, {SecretStatus::authFailed, {}});
+            continue;
+        }
+        gsize length = 0;
+        const gchar *bytes = secret_value_get(value.get(), &length);
+        reads.insert(account, {SecretStatus::success, QByteArray(bytes, qsizetype(length))});
+    }
+    return reads;
 }
 
 int LibsecretStore::writeItem(const QString &account, const QByteArray &data)

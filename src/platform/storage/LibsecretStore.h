@@ -17,6 +17,8 @@ public:
 
 protected:
     SecretRead readItem(const QString &account) override;
+    // One session and one search over the service's items, their secrets loaded together.
+    QHash<QString, SecretRead> readItems(const QStringList &accounts) override;
     int writeItem(const QString &account, const QByteArray &data) override;
     int removeItem(const QString &account) override;
 

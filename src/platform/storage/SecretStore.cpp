@@ -25,6 +25,19 @@ SecretRead SecretStore::read(const QString &account)
     return readItem(account);
 }
 
+QHash<QString, SecretRead> SecretStore::readAll(const QStringList &accounts)
+{
+    return readItems(accounts);
+}
+
+QHash<QString, SecretRead> SecretStore::readItems(const QStringList &accounts)
+{
+    QHash<QString, SecretRead> reads;
+    for (const QString &account : accounts)
+        reads.insert(account, readItem(account));
+    return reads;
+}
+
 int SecretStore::write(const QString &account, const QByteArray &data)
 {
     int status = SecretStatus::unimplemented;

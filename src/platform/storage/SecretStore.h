@@ -3,7 +3,9 @@
 #include "platform/async/SerialQueue.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace tolvane {
 
@@ -42,6 +44,9 @@ public:
     static SecretStore &shared();
 
     SecretRead read(const QString &account);
+    // Several accounts at once, each answered as read() would; a store that can reads them all in
+    // one exchange with its service.
+    QHash<QString, SecretRead> readAll(const QStringList &accounts);
     int write(const QString &account, const QByteArray &data);
     int remove(const QString &account);
 
@@ -50,6 +55,8 @@ public:
 
 protected:
     virtual SecretRead readItem(const QString &account) = 0;
+    // Default: one readItem per account.
+    virtual QHash<QString, SecretRead> readItems(const QStringList &accounts);
     virtual int writeItem(const QString &account, const QByteArray &data) = 0;
     virtual int removeItem(const QString &account) = 0;
 
