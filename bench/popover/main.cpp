@@ -1,6 +1,7 @@
 // What the user waits for, measured from outside on an X server with a tray: every round starts a
 // fresh process of the program and of a bare Qt tray program (QApplication, QSystemTrayIcon and a
-// QMenu, the reference), one after the other, and reads from the X server
+// QMenu, linked to Qt's widgets alone: tolvane-bench-bare-tray, the reference), one after the
+// other, and reads from the X server
 //
 //   start to tray icon   from the process's start until its icon is embedded in the tray (the icon's
 //                        window taken into the tray's and mapped);
@@ -26,13 +27,9 @@
 #include "platform/storage/UserDefaults.h"
 #include "settings/KeychainHelper.h"
 
-#include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
-#include <QMenu>
-#include <QPainter>
 #include <QProcess>
-#include <QSystemTrayIcon>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -62,31 +59,6 @@ namespace {
 {
     std::fprintf(stderr, "tolvane-bench-popover: %s\n", reason);
     std::exit(2);
-}
-
-// MARK: the bare program
-
-int bareTrayProgram(int argc, char **argv)
-{
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QPixmap pixmap(22, 22);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(Qt::darkGreen);
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QRectF(3, 3, 16, 16));
-    }
-    QMenu menu;
-    for (const char *text : {"Refresh Now", "Traffic Map", "Settings\u2026", "Quit"})
-        menu.addAction(QString::fromUtf8(text));
-    QSystemTrayIcon tray{QIcon(pixmap)};
-    tray.setToolTip(QStringLiteral("Bare"));
-    tray.setContextMenu(&menu);
-    tray.show();
-    return QApplication::exec();
 }
 
 // MARK: the program's surroundings
@@ -437,10 +409,6 @@ ProcessFigures measureProcess(XScreen &screen, const QString &program, const QSt
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--child") == 0 && qstrcmp(argv[i + 1], "bare") == 0)
-            return bareTrayProgram(argc, argv);
-    }
     // The program under test reads the real Secret Service: the parent stores its addresses there.
     qunsetenv("TOLVANE_TEST_RUN");
     QCoreApplication application(argc, argv);
@@ -465,20 +433,20 @@ int main(int argc, char **argv)
         cannotRun("no system tray on the display");
 
     const QString program = QStringLiteral(TOLVANE_PROGRAM);
-    const QString self = QCoreApplication::applicationFilePath();
-    const QStringList bareArguments{QStringLiteral("--child"), QStringLiteral("bare")};
+    const QString bare = QStringLiteral(TOLVANE_BARE_TRAY_PROGRAM);
+    const QStringList bareArguments;
     std::printf("%d rounds, %d clicks per process\n", rounds, clicks);
     std::printf("%-34s %10s / %10s     %10s / %10s\n", "figure", "min", "median", "min", "median");
     std::fflush(stdout);
 
     // One of each first, not counted: the font cache and the disk's caches filled for both.
     measureProcess(screen, program, {}, Button1, 2);
-    measureProcess(screen, self, bareArguments, Button3, 2);
+    measureProcess(screen, bare, bareArguments, Button3, 2);
 
     Series start, bareStart, first, bareFirst, later, bareLater;
     for (int round = 0; round < rounds; ++round) {
         const ProcessFigures subject = measureProcess(screen, program, {}, Button1, clicks);
-        const ProcessFigures reference = measureProcess(screen, self, bareArguments, Button3, clicks);
+        const ProcessFigures reference = measureProcess(screen, bare, bareArguments, Button3, clicks);
         start.add(subject.start);
         bareStart.add(reference.start);
         first.add(subject.firstClick);
