@@ -22,6 +22,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 using namespace tolvane;
@@ -77,16 +78,25 @@ int main(int argc, char **argv)
         break;
     }
 
+    // Sleep and wake, from the system bus: connected when the island or the lifecycle observer
+    // first needs them, after the tray icon is up (the icon needs neither).
+    std::unique_ptr<DBusPowerEvents> powerEvents;
+    const auto power = [&powerEvents]() -> PowerEvents & {
+        if (!powerEvents)
+            powerEvents = std::make_unique<DBusPowerEvents>();
+        return *powerEvents;
+    };
     // Logs sleep, wake and termination, and counts the placed widgets once; started last in start-up.
-    DBusPowerEvents powerEvents;
-    AppLifecycleObserver lifecycleObserver(powerEvents, WidgetCenter::shared());
+    std::unique_ptr<AppLifecycleObserver> lifecycleObserver;
     TolvaneApp::Hooks hooks;
-    hooks.startLifecycleObserver = [&lifecycleObserver] { lifecycleObserver.start(); };
+    hooks.startLifecycleObserver = [&lifecycleObserver, power] {
+        lifecycleObserver = std::make_unique<AppLifecycleObserver>(power(), WidgetCenter::shared());
+        lifecycleObserver->start();
+    };
     hooks.startUpdater = [] { AppUpdater::shared().controller().startUpdater(); };
     LocalSystemTimeEvents timeEvents;
-    hooks.startNotchController = [&powerEvents, &timeEvents](CommuteViewModel &viewModel,
-                                                             SettingsStore &settings) {
-        return IslandHooks::startNotchController(viewModel, settings, &powerEvents, &timeEvents);
+    hooks.startNotchController = [power, &timeEvents](CommuteViewModel &viewModel, SettingsStore &settings) {
+        return IslandHooks::startNotchController(viewModel, settings, &power(), &timeEvents);
     };
     hooks.hasNotch = IslandHooks::hasNotch;
     hooks.exportScreenshots = [](const QString &folder, std::function<void()> done) {
