@@ -29,7 +29,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
