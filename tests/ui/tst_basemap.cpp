@@ -451,7 +451,7 @@ private slots:
 
         // The route stays on top in its own colour.
         const MapViewport viewport = view->canvas()->viewport();
-        const QList<Coordinate> &line = commute().routes.first().polylineCoordinates;
+        const QList<Coordinate> line = commute().routes.first().polylineCoordinates;
         const QPointF middle = (viewport.toView(line[5]) + viewport.toView(line[6])) / 2;
         const QColor route = image.pixelColor(middle.toPoint());
         QVERIFY2(saturation(route) > 0.3, qPrintable(route.name()));

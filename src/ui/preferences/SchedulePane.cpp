@@ -76,23 +76,34 @@ SchedulePane::SchedulePane(SettingsStore &settings, QWidget *parent)
     addSection(days);
 
     auto *windows = new SettingsSection(commuteWindowsTitle, commuteWindowsFooter);
-    m_morningStart = timePicker(morning + QStringLiteral(" start"), &SettingsStore::setMorningStartHour,
-                                &SettingsStore::setMorningStartMinute);
-    m_morningEnd = timePicker(morning + QStringLiteral(" end"), &SettingsStore::setMorningEndHour,
-                              &SettingsStore::setMorningEndMinute);
-    m_eveningStart = timePicker(evening + QStringLiteral(" start"), &SettingsStore::setEveningStartHour,
-                                &SettingsStore::setEveningStartMinute);
-    m_eveningEnd = timePicker(evening + QStringLiteral(" end"), &SettingsStore::setEveningEndHour,
-                              &SettingsStore::setEveningEndMinute);
+    // Two separate changes, hour first.
+    m_morningStart = timePicker(morning + QStringLiteral(" start"), [this](int minutes) {
+        m_settings.setMorningStartHour(minutes / 60);
+        m_settings.setMorningStartMinute(minutes % 60);
+    });
+    m_morningEnd = timePicker(morning + QStringLiteral(" end"), [this](int minutes) {
+        m_settings.setMorningEndHour(minutes / 60);
+        m_settings.setMorningEndMinute(minutes % 60);
+    });
+    m_eveningStart = timePicker(evening + QStringLiteral(" start"), [this](int minutes) {
+        m_settings.setEveningStartHour(minutes / 60);
+        m_settings.setEveningStartMinute(minutes % 60);
+    });
+    m_eveningEnd = timePicker(evening + QStringLiteral(" end"), [this](int minutes) {
+        m_settings.setEveningEndHour(minutes / 60);
+        m_settings.setEveningEndMinute(minutes % 60);
+    });
     windows->addRow(new FormLabel(morning), commuteWindow(m_morningStart, m_morningEnd));
     windows->addRow(new FormLabel(evening), commuteWindow(m_eveningStart, m_eveningEnd));
     addSection(windows);
 
     m_howOften = new SettingsSection(howOftenTitle);
     m_commuteInterval =
-        intervalPicker(SchedulePresenter::commuteIntervals(), &SettingsStore::setCommutePollingInterval);
+        intervalPicker(SchedulePresenter::commuteIntervals(),
+                       [this](double seconds) { m_settings.setCommutePollingInterval(seconds); });
     m_offPeakInterval =
-        intervalPicker(SchedulePresenter::offPeakIntervals(), &SettingsStore::setOffPeakPollingInterval);
+        intervalPicker(SchedulePresenter::offPeakIntervals(),
+                       [this](double seconds) { m_settings.setOffPeakPollingInterval(seconds); });
     m_howOften->addRow(duringACommute, m_commuteInterval);
     m_howOften->addRow(restOfTheDay, m_offPeakInterval);
 
@@ -131,7 +142,7 @@ void SchedulePane::flush()
     m_coalescer->flush();
 }
 
-QComboBox *SchedulePane::timePicker(const QString &accessibleName, TimeSetter setHour, TimeSetter setMinute)
+QComboBox *SchedulePane::timePicker(const QString &accessibleName, std::function<void(int)> write)
 {
     auto *picker = new QComboBox;
     picker->setAccessibleName(accessibleName);
@@ -140,26 +151,22 @@ QComboBox *SchedulePane::timePicker(const QString &accessibleName, TimeSetter se
     picker->setMaxVisibleItems(12);
     for (const TimeSlot &slot : SchedulePresenter::timeSlots())
         picker->addItem(slot.label, slot.value());
-    connect(picker, &QComboBox::activated, this, [this, picker, setHour, setMinute](int index) {
-        const int value = picker->itemData(index).toInt();
-        // Two separate changes, hour first.
-        (m_settings.*setHour)(value / 60);
-        (m_settings.*setMinute)(value % 60);
+    connect(picker, &QComboBox::activated, this, [this, picker, write = std::move(write)](int index) {
+        write(picker->itemData(index).toInt());
         // A slot chosen while the stored time was off the grid must show at once.
         refresh();
     });
     return picker;
 }
 
-QComboBox *SchedulePane::intervalPicker(const QList<IntervalOption> &options,
-                                        void (SettingsStore::*set)(double))
+QComboBox *SchedulePane::intervalPicker(const QList<IntervalOption> &options, std::function<void(double)> write)
 {
     auto *picker = new QComboBox;
     takeWheelOnlyWhenFocused(picker);
     for (const IntervalOption &option : options)
         picker->addItem(option.label, option.seconds);
     connect(picker, &QComboBox::activated, this,
-            [this, picker, set](int index) { (m_settings.*set)(picker->itemData(index).toDouble()); });
+            [picker, write = std::move(write)](int index) { write(picker->itemData(index).toDouble()); });
     return picker;
 }
 

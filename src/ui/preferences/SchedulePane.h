@@ -3,6 +3,7 @@
 #include "ui/forms/SettingsPaneForm.h"
 #include "ui/preferences/SchedulePresenter.h"
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -57,9 +58,10 @@ public:
     FormLabel *estimateText() const { return m_estimateText; }
 
 private:
-    using TimeSetter = void (SettingsStore::*)(qint64);
-    QComboBox *timePicker(const QString &accessibleName, TimeSetter setHour, TimeSetter setMinute);
-    QComboBox *intervalPicker(const QList<IntervalOption> &options, void (SettingsStore::*set)(double));
+    // `write` stores the chosen time of day, in minutes after midnight.
+    QComboBox *timePicker(const QString &accessibleName, std::function<void(int)> write);
+    // `write` stores the chosen interval, in seconds.
+    QComboBox *intervalPicker(const QList<IntervalOption> &options, std::function<void(double)> write);
     QWidget *commuteWindow(QComboBox *start, QComboBox *end);
     void refresh();
 
