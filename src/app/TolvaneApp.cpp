@@ -137,6 +137,12 @@ void TolvaneApp::onTrayShown()
         if (m_tray)
             m_tray->preparePopover();
     });
+    // The location service is looked for after that (its plugin, a system-bus question): the
+    // settings show whether there is one, and the first fix would look for it anyway.
+    QTimer::singleShot(0, this, [this] {
+        if (m_positionSource)
+            m_positionSource->prepare();
+    });
 }
 
 CommuteViewModel &TolvaneApp::viewModel()

@@ -163,6 +163,24 @@ private slots:
         }
     }
 
+    // The location service is looked for once the icon is up and the loop idle, never before.
+    void positionSourcePreparedAfterTheIcon()
+    {
+        AppFixture fixture;
+        TolvaneApp::Hooks hooks = fixture.hooks();
+        test::FakePositionSource *source = nullptr;
+        hooks.makePositionSource = [&source] {
+            auto made = std::make_unique<test::FakePositionSource>();
+            source = made.get();
+            return made;
+        };
+        fixture.app = std::make_unique<TolvaneApp>(fixture.settings, LaunchArguments{}, std::move(hooks));
+        fixture.app->showScenes();
+        QVERIFY(source);
+        QCOMPARE(source->preparations, 0);
+        QTRY_COMPARE(source->preparations, 1);
+    }
+
     // The program's own settings read their secrets once the icon is up: everything that needs them
     // (the launch signal, the first refresh, the onboarding decision) waits for that one read.
     void secretsReadAfterTheIconAreUsedByTheFirstRefresh()

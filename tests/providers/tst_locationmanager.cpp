@@ -361,6 +361,43 @@ private slots:
         QCOMPARE(clock->pendingSleepers(), 0);
     }
 
+    // The desktop's source is made when first needed, once, and what it finds is told.
+    void positioningSourceMadeWhenFirstNeeded_data()
+    {
+        QTest::addColumn<bool>("byRequest");
+        QTest::newRow("prepared") << false;
+        QTest::newRow("first request") << true;
+    }
+    void positioningSourceMadeWhenFirstNeeded()
+    {
+        QFETCH(bool, byRequest);
+        int made = 0;
+        QtPositionSource source(
+            [&made](QObject *) -> QGeoPositionInfoSource * {
+                ++made;
+                return nullptr;
+            },
+            nullptr);
+        QCOMPARE(made, 0);
+        QCOMPARE(source.authorizationStatus(), LocationAuthorization::notDetermined);
+        QVERIFY(source.isServiceAvailable());
+        QSignalSpy changed(&source, &PositionSource::authorizationChanged);
+        QSignalSpy failed(&source, &PositionSource::requestFailed);
+        if (byRequest)
+            source.requestLocation();
+        else
+            source.prepare();
+        QCOMPARE(made, 1);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(source.authorizationStatus(), LocationAuthorization::restricted);
+        QVERIFY(!source.isServiceAvailable());
+        QCOMPARE(failed.size(), byRequest ? 1 : 0);
+        source.prepare();
+        source.requestLocation();
+        QCOMPARE(made, 1);
+        QCOMPARE(changed.size(), 1);
+    }
+
     void noPositioningServiceIsRestricted()
     {
         QtPositionSource source(nullptr, nullptr);

@@ -19,6 +19,7 @@ public:
             setStatus(LocationAuthorization::authorizedAlways);
     }
     void requestLocation() override { ++locationRequests; }
+    void prepare() override { ++preparations; }
 
     // Changes the status and tells listeners (also when unchanged, as the platform may).
     void setStatus(int status)
@@ -42,6 +43,7 @@ public:
 
     int authorizationRequests = 0;
     int locationRequests = 0;
+    int preparations = 0;
     bool grantOnRequest = false;
 
 private:

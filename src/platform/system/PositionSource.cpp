@@ -5,6 +5,8 @@
 #include <QGeoPositionInfoSource>
 #include <QVariantMap>
 
+#include <utility>
+
 namespace tolvane {
 
 namespace {
@@ -25,12 +27,19 @@ bool geoClueInstalled()
 }
 } // namespace
 
-QtPositionSource::QtPositionSource(QObject *parent) : PositionSource(parent)
-{
-    QVariantMap parameters;
-    parameters.insert(QStringLiteral("desktopId"), QString::fromLatin1(kDesktopId));
-    attach(QGeoPositionInfoSource::createDefaultSource(parameters, this));
-}
+QtPositionSource::QtPositionSource(QObject *parent)
+    : QtPositionSource(
+          [](QObject *owner) {
+              QVariantMap parameters;
+              parameters.insert(QStringLiteral("desktopId"), QString::fromLatin1(kDesktopId));
+              return QGeoPositionInfoSource::createDefaultSource(parameters, owner);
+          },
+          parent)
+{}
+
+QtPositionSource::QtPositionSource(SourceFactory factory, QObject *parent)
+    : PositionSource(parent), m_factory(std::move(factory))
+{}
 
 QtPositionSource::QtPositionSource(QGeoPositionInfoSource *source, QObject *parent) : PositionSource(parent)
 {
@@ -41,14 +50,22 @@ QtPositionSource::QtPositionSource(QGeoPositionInfoSource *source, QObject *pare
 
 QtPositionSource::~QtPositionSource() = default;
 
+void QtPositionSource::prepare()
+{
+    if (!m_factory)
+        return;
+    const SourceFactory factory = std::exchange(m_factory, {});
+    attach(factory(this));
+}
+
 void QtPositionSource::attach(QGeoPositionInfoSource *source)
 {
     m_source = source;
     if (!m_source) {
-        m_status = LocationAuthorization::restricted;
+        m_serviceAvailable = false;
+        setStatus(LocationAuthorization::restricted);
         return;
     }
-    m_serviceAvailable = true;
     updateServiceAvailable();
     m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
     connect(m_source, &QGeoPositionInfoSource::positionUpdated, this, &QtPositionSource::onPosition);
@@ -83,6 +100,7 @@ void QtPositionSource::requestAuthorization()
 
 void QtPositionSource::requestLocation()
 {
+    prepare();
     if (!m_source) {
         emit requestFailed(Error(QString::fromLatin1(kLocationErrorDomain), LocationError::locationUnknown,
                                  QStringLiteral("no QtPositioning source")));
