@@ -6,8 +6,8 @@
 
 namespace tolvane {
 
-// The tray label drawn into a square icon (the kit's panel label, icon form) for every size trays
-// use (16 to 48 pixels), at ratios 1 and 2, in the panel's `ink`.
+// The tray label drawn into a square icon (the kit's panel label, icon form) in the panel's `ink`,
+// at whatever size and pixel ratio the tray asks for (each drawn once, when first asked).
 QIcon makeTrayIcon(const QString &label, const QColor &ink);
 
 } // namespace tolvane

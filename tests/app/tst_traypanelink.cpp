@@ -1,7 +1,10 @@
 #include "app/TrayHostWatch.h"
+#include "app/TrayIcon.h"
 #include "app/TrayItem.h"
+#include "ui/kit/PanelLabel.h"
 #include "ui/kit/PanelPalette.h"
 
+#include <QPainter>
 #include <QtTest>
 
 #include <cstdint>
@@ -19,6 +22,47 @@ class TrayPanelInkTest : public QObject {
 private slots:
     // The ink of a label drawn into the icon comes from the panel: the tray's published colour,
     // else the desktop's scheme. The program's own theme is no input at all.
+    // The tray's icon is the kit's drawing of the label at the size and pixel ratio the tray asks
+    // for, whether the tray takes a pixmap or has the icon paint itself.
+    void iconDrawsTheAskedSize_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("22 px") << QStringLiteral("25m \u25CF") << 22 << 1.0;
+        QTest::newRow("24 px at 2x") << QStringLiteral("1h25m \u203C") << 24 << 2.0;
+        QTest::newRow("16 px glyph") << QStringLiteral("\u25B2") << 16 << 1.0;
+    }
+    void iconDrawsTheAskedSize()
+    {
+        QFETCH(QString, label);
+        QFETCH(int, side);
+        QFETCH(double, ratio);
+        const QColor ink(0xee, 0xee, 0xee);
+        PanelLabelStyle style;
+        style.iconSize = side;
+        style.devicePixelRatio = ratio;
+        style.ink = ink;
+        const QImage expected = renderPanelLabel(label, style);
+
+        const QIcon icon = makeTrayIcon(label, ink);
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.actualSize(QSize(side, side)), QSize(side, side));
+        const QImage asPixmap = icon.pixmap(QSize(side, side), ratio)
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(asPixmap, expected);
+
+        QImage painted(expected.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.setDevicePixelRatio(ratio);
+        painted.fill(Qt::transparent);
+        {
+            QPainter painter(&painted);
+            icon.paint(&painter, QRect(0, 0, side, side));
+        }
+        QCOMPARE(painted, expected);
+    }
+
     void ink_data()
     {
         QTest::addColumn<std::optional<QColor>>("published");
