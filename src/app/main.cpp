@@ -7,6 +7,7 @@
 #include "diagnostics/AppLifecycleObserver.h"
 #include "diagnostics/AppUpdater.h"
 #include "logging/DiagnosticsService.h"
+#include "platform/net/ServerAddresses.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/storage/WidgetCenter.h"
 #include "platform/system/ApplicationIdentifier.h"
@@ -99,6 +100,8 @@ int main(int argc, char **argv)
         return IslandHooks::startNotchController(viewModel, settings, &power(), &timeEvents);
     };
     hooks.hasNotch = IslandHooks::hasNotch;
+    // The routing and geocoding servers are read once, here; whatever asks them is handed them.
+    hooks.engineDependencies.servers = ServerAddresses::fromDefaults(UserDefaults::standard());
     hooks.exportScreenshots = [](const QString &folder, std::function<void()> done) {
         ScreenshotExporter::startExport(folder, std::move(done));
     };

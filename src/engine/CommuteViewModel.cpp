@@ -71,7 +71,8 @@ CommuteViewModel::CommuteViewModel(SettingsStore &settings, LocationManager &loc
     : QObject(parent), m_moodPhrase(randomPhrase(TrafficMood::unknown)), m_settings(settings),
       m_locationManager(locationManager), m_commuteHistory(commuteHistory),
       m_clock(dependencies.clock ? *dependencies.clock : Clock::system()), m_http(dependencies.http),
-      m_powerEvents(dependencies.powerEvents), m_providerFactory(std::move(dependencies.providerFactory))
+      m_powerEvents(dependencies.powerEvents), m_servers(std::move(dependencies.servers)),
+      m_providerFactory(std::move(dependencies.providerFactory))
 {
     // Settings whose secrets come later: the provider made now has no key yet, so it is made
     // again from the complete settings when they arrive, before anything polls.
@@ -105,7 +106,7 @@ std::shared_ptr<TrafficProvider> CommuteViewModel::makeProvider() const
 {
     if (m_providerFactory)
         return m_providerFactory(m_settings);
-    return makeStandardProvider(m_settings, m_http, m_clock);
+    return makeStandardProvider(m_settings, m_http, m_clock, m_servers.directions);
 }
 
 void CommuteViewModel::installProvider(std::shared_ptr<TrafficProvider> provider)

@@ -11,6 +11,7 @@
 #include "model/TrafficMood.h"
 #include "platform/async/CancelToken.h"
 #include "platform/async/Error.h"
+#include "platform/net/ServerAddresses.h"
 #include "platform/system/Clock.h"
 #include "providers/TrafficProvider.h"
 
@@ -40,6 +41,8 @@ struct CommuteEngineDependencies {
     Clock *clock = nullptr;             // the real clock when none
     HttpClient *http = nullptr;         // the program's session when none
     PowerEvents *powerEvents = nullptr; // sleep and wake notices for the poll loop
+    // The routing and geocoding servers: those the program read from its defaults at start-up.
+    ServerAddresses servers;
     // Builds the provider for the settings in effect; the standard choice when empty.
     std::function<std::shared_ptr<TrafficProvider>(const SettingsStore &)> providerFactory;
 };
@@ -89,6 +92,8 @@ public:
 
     SettingsStore &settings() const { return m_settings; }
     LocationManager &locationManager() const { return m_locationManager; }
+    // The servers the engine and the windows beside it send routing and geocoding requests to.
+    const ServerAddresses &servers() const { return m_servers; }
     const std::shared_ptr<TrafficProvider> &provider() const { return m_provider; }
     CommuteHistoryRecorder *commuteHistory() const { return m_commuteHistory; }
     bool isPolling() const { return m_scheduler != nullptr; }
@@ -225,6 +230,7 @@ private:
     Clock &m_clock;
     HttpClient *m_http;
     PowerEvents *m_powerEvents;
+    ServerAddresses m_servers;
     ProviderFactory m_providerFactory;
 
     Debouncer *m_credentialsDebounce = nullptr;

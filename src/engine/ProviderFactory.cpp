@@ -14,13 +14,13 @@ HttpClient &sharedHttpClient()
 }
 
 std::shared_ptr<TrafficProvider> makeStandardProvider(const SettingsStore &settings, HttpClient *http,
-                                                      Clock &clock)
+                                                      Clock &clock, const QUrl &directionsServer)
 {
     HttpClient &session = http ? *http : sharedHttpClient();
     if (const auto key = settings.effectiveMapboxKey())
         return std::make_shared<MapboxDirectionsProvider>(*key, session, QString::fromLatin1(kMapboxBaseURL),
                                                           clock);
-    return std::make_shared<MapKitProvider>(session, clock);
+    return std::make_shared<MapKitProvider>(session, directionsServer, clock);
 }
 
 } // namespace tolvane

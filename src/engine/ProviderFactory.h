@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QUrl>
+
 #include <memory>
 
 namespace tolvane {
@@ -10,8 +12,10 @@ class SettingsStore;
 class TrafficProvider;
 
 // The provider for the settings in effect: the Mapbox Directions provider when an access key is
-// in effect, else the open routing server's provider. `http` defaults to the program's session.
-std::shared_ptr<TrafficProvider> makeStandardProvider(const SettingsStore &settings, HttpClient *http, Clock &clock);
+// in effect, else the provider of the open routing server at `directionsServer`. `http` defaults
+// to the program's session.
+std::shared_ptr<TrafficProvider> makeStandardProvider(const SettingsStore &settings, HttpClient *http,
+                                                      Clock &clock, const QUrl &directionsServer);
 
 // The program's one URL-loading session, created on first use on the main thread.
 HttpClient &sharedHttpClient();

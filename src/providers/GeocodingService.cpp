@@ -5,10 +5,6 @@
 
 namespace tolvane {
 
-GeocodingService::GeocodingService(HttpClient &http, Clock &clock)
-    : m_http(http), m_clock(clock), m_throttle(RequestThrottle::geocoder())
-{}
-
 GeocodingService::GeocodingService(HttpClient &http, QUrl baseUrl, Clock &clock, RequestThrottle &throttle)
     : m_http(http), m_baseUrl(std::move(baseUrl)), m_clock(clock), m_throttle(throttle)
 {}
@@ -16,9 +12,7 @@ GeocodingService::GeocodingService(HttpClient &http, QUrl baseUrl, Clock &clock,
 Geocoder GeocodingService::makeGeocoder() const
 {
     // A fresh geocoder per request, so requests never share state.
-    if (m_baseUrl)
-        return Geocoder(m_http, *m_baseUrl, m_clock, m_throttle);
-    return Geocoder(m_http, m_clock, m_throttle);
+    return Geocoder(m_http, m_baseUrl, m_clock, m_throttle);
 }
 
 QCoro::Task<std::expected<Coordinate, TrafficProviderError>> GeocodingService::geocode(QString address)

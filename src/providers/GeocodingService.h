@@ -19,10 +19,9 @@ class HttpClient;
 // failure is reduced to a short kind, reported, and returned as `geocodingFailed`.
 class GeocodingService {
 public:
-    // Requests go through `http` to the configured geocoding server.
-    explicit GeocodingService(HttpClient &http, Clock &clock = Clock::system());
-    // For tests: a given server and throttle.
-    GeocodingService(HttpClient &http, QUrl baseUrl, Clock &clock, RequestThrottle &throttle);
+    // Requests go through `http` to the geocoding server at `baseUrl`, one at a time through `throttle`.
+    GeocodingService(HttpClient &http, QUrl baseUrl, Clock &clock = Clock::system(),
+                     RequestThrottle &throttle = RequestThrottle::geocoder());
 
     QCoro::Task<std::expected<Coordinate, TrafficProviderError>> geocode(QString address);
     QCoro::Task<std::expected<QString, TrafficProviderError>> reverseGeocode(Coordinate coordinate);
@@ -38,7 +37,7 @@ private:
     Geocoder makeGeocoder() const;
 
     HttpClient &m_http;
-    std::optional<QUrl> m_baseUrl;
+    QUrl m_baseUrl;
     Clock &m_clock;
     RequestThrottle &m_throttle;
 };

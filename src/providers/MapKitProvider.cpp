@@ -41,8 +41,8 @@ private:
 
 } // namespace
 
-MapKitProvider::MapKitProvider(HttpClient &http, Clock &clock, QObject *parent)
-    : MapKitProvider(std::make_shared<DirectionsService>(http), clock, parent)
+MapKitProvider::MapKitProvider(HttpClient &http, QUrl server, Clock &clock, QObject *parent)
+    : MapKitProvider(std::make_shared<DirectionsService>(http, std::move(server)), clock, parent)
 {}
 
 MapKitProvider::MapKitProvider(std::shared_ptr<DirectionsService> directions, Clock &clock, QObject *parent)

@@ -27,8 +27,8 @@ class MapKitProvider : public QObject, public TrafficProvider {
 public:
     static constexpr double kFreeFlowCacheTTL = 86400; // seconds
 
-    // Asks the routing server named by the standard defaults, through `http`.
-    explicit MapKitProvider(HttpClient &http, Clock &clock = Clock::system(), QObject *parent = nullptr);
+    // Asks the routing server at `server`, through `http`.
+    MapKitProvider(HttpClient &http, QUrl server, Clock &clock = Clock::system(), QObject *parent = nullptr);
     MapKitProvider(std::shared_ptr<DirectionsService> directions, Clock &clock, QObject *parent = nullptr);
     ~MapKitProvider() override;
 

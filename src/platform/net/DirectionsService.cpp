@@ -89,10 +89,6 @@ std::optional<DirectionsRoute> decodeRoute(const QJsonValue &value, const json::
 
 } // namespace
 
-DirectionsService::DirectionsService(HttpClient &http)
-    : DirectionsService(http, baseUrlFrom(UserDefaults::standard()))
-{}
-
 DirectionsService::DirectionsService(HttpClient &http, QUrl baseUrl)
     : m_http(http), m_baseUrl(std::move(baseUrl))
 {}

@@ -59,8 +59,7 @@ struct DirectionsRoute {
 // answer other than "Ok" is an error of kDirectionsErrorDomain. Routes come in the server's order.
 class DirectionsService {
 public:
-    // Uses the server named by the standard defaults.
-    explicit DirectionsService(HttpClient &http);
+    // Asks the routing server at `baseUrl`.
     DirectionsService(HttpClient &http, QUrl baseUrl);
 
     QCoro::Task<std::expected<QList<DirectionsRoute>, Error>> calculate(DirectionsRequest request,

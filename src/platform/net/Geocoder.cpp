@@ -115,10 +115,6 @@ RequestThrottle &RequestThrottle::geocoder()
     return throttle;
 }
 
-Geocoder::Geocoder(HttpClient &http, Clock &clock, RequestThrottle &throttle)
-    : Geocoder(http, baseUrlFrom(UserDefaults::standard()), clock, throttle)
-{}
-
 Geocoder::Geocoder(HttpClient &http, QUrl baseUrl, Clock &clock, RequestThrottle &throttle)
     : m_http(http), m_baseUrl(std::move(baseUrl)), m_clock(clock), m_throttle(throttle)
 {}

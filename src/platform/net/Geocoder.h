@@ -70,8 +70,7 @@ private:
 // `network` (or `cancelled`), with the URL error underneath.
 class Geocoder {
 public:
-    explicit Geocoder(HttpClient &http, Clock &clock = Clock::system(),
-                      RequestThrottle &throttle = RequestThrottle::geocoder());
+    // Asks the geocoding server at `baseUrl`.
     Geocoder(HttpClient &http, QUrl baseUrl, Clock &clock = Clock::system(),
              RequestThrottle &throttle = RequestThrottle::geocoder());
 

@@ -16,7 +16,8 @@ DevAddressOverrides::DevAddressOverrides(SettingsStore &settings, CommuteViewMod
       m_services(std::move(services))
 {
     if (!m_services.geocoder)
-        m_services.geocoder = std::make_shared<GeocodingService>(sharedHttpClient());
+        m_services.geocoder =
+            std::make_shared<GeocodingService>(sharedHttpClient(), viewModel.servers().geocoder);
 }
 
 void DevAddressOverrides::setOverrideEnabled(bool enabled)

@@ -23,12 +23,13 @@ namespace tolvane {
 
 namespace {
 
-std::shared_ptr<TrafficProvider> makeProgramBaselineProvider(const std::optional<QString> &mapboxKey)
+std::shared_ptr<TrafficProvider> makeProgramBaselineProvider(const std::optional<QString> &mapboxKey,
+                                                             const QUrl &directionsServer)
 {
     if (mapboxKey)
         return std::make_shared<MapboxDirectionsProvider>(*mapboxKey, sharedHttpClient(),
                                                           QString::fromLatin1(kMapboxBaseURL));
-    return std::make_shared<MapKitProvider>(sharedHttpClient());
+    return std::make_shared<MapKitProvider>(sharedHttpClient(), directionsServer);
 }
 
 
@@ -50,9 +51,13 @@ PreferencesViewModel::PreferencesViewModel(SettingsStore &settings, LocationMana
     if (!m_services.clock)
         m_services.clock = &Clock::system();
     if (!m_services.geocoder)
-        m_services.geocoder = std::make_shared<GeocodingService>(sharedHttpClient(), *m_services.clock);
+        m_services.geocoder = std::make_shared<GeocodingService>(
+            sharedHttpClient(), m_services.servers.geocoder, *m_services.clock);
     if (!m_services.makeBaselineProvider)
-        m_services.makeBaselineProvider = makeProgramBaselineProvider;
+        m_services.makeBaselineProvider =
+            [server = m_services.servers.directions](const std::optional<QString> &mapboxKey) {
+                return makeProgramBaselineProvider(mapboxKey, server);
+            };
     if (!m_services.loginItem)
         m_services.loginItem = &LoginItem::service();
     const PreferencesDesktop desktop = desktopServices();

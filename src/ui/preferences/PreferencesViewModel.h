@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Coordinate.h"
+#include "platform/net/ServerAddresses.h"
 #include "providers/TrafficProviderError.h"
 #include "settings/SettingsStore.h"
 #include "ui/preferences/LookUpFailure.h"
@@ -57,6 +58,8 @@ using BaselineProviderFactory =
 // What the preferences view model works with besides the settings; every empty member takes the
 // program's own.
 struct PreferencesServices {
+    // Where the program's own geocoder and baseline providers send their requests.
+    ServerAddresses servers;
     std::shared_ptr<GeocodingService> geocoder; // a new one over the program's session
     BaselineProviderFactory makeBaselineProvider;
     LoginItem *loginItem = nullptr; // the program's login item
