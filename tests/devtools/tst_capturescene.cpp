@@ -11,11 +11,7 @@ class TestCaptureScene : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        DevClock::setOverride(std::nullopt);
-        CaptureScene::setRenderingOffscreen(false);
-    }
+    void cleanup() { DevClock::setOverride(std::nullopt); }
 
     // The flag is read from the command line as started, among the toolkit's own options.
     void launchArguments_data()

@@ -2,7 +2,6 @@
 // keyboard use, the waiting state and the offscreen render.
 
 #include "TrafficMapFixture.h"
-#include "ui/kit/CaptureScene.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/ViewEnvironment.h"
@@ -366,11 +365,13 @@ private slots:
     {
         test::TrafficMapFixture engine;
         engine.showSampleCommute();
-        CaptureScene::setRenderingOffscreen(true);
         DetachedMapView view(*engine.vm, engine.clock);
+        auto *capture = new ViewEnvironment;
+        capture->setRenderingOffscreen(true);
+        ViewEnvironment::install(&view, capture);
         view.resize(600, 450);
+        view.flush();
         const QImage image = renderWidget(&view, 1);
-        CaptureScene::setRenderingOffscreen(false);
         QVERIFY(!view.routeMap()->isVisibleTo(&view));
         QVERIFY(!view.placeholder()->isVisibleTo(&view));
         QCOMPARE(qAlpha(image.pixel(300, 400)), 0);

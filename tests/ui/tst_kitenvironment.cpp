@@ -186,6 +186,24 @@ private slots:
         QCOMPARE(opened, QStringList({"preferences", "child map", "feedback", "map"}));
     }
 
+    // The offscreen flag is handed down like every value, and set on a child only there.
+    void offscreenRenderingIsInherited()
+    {
+        ViewEnvironment root;
+        ViewEnvironment child(&root);
+        ViewEnvironment grandchild(&child);
+        QVERIFY(!ViewEnvironment::defaults()->isRenderingOffscreen());
+        QSignalSpy changes(&grandchild, &ViewEnvironment::changed);
+        child.setRenderingOffscreen(true);
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(child.isRenderingOffscreen());
+        QVERIFY(grandchild.isRenderingOffscreen());
+        QVERIFY(!root.isRenderingOffscreen());
+        grandchild.setRenderingOffscreen(false);
+        QVERIFY(!grandchild.isRenderingOffscreen());
+        QVERIFY(child.isRenderingOffscreen());
+    }
+
     void widgetsFindTheNearestEnvironment()
     {
         QWidget window;

@@ -355,23 +355,16 @@ void exportMenuBarStrips(Run *run)
     }
 }
 
-// Clears the offscreen flag however the shot ends.
-struct OffscreenRender {
-    OffscreenRender() { CaptureScene::setRenderingOffscreen(true); }
-    ~OffscreenRender() { CaptureScene::setRenderingOffscreen(false); }
-    OffscreenRender(const OffscreenRender &) = delete;
-    OffscreenRender &operator=(const OffscreenRender &) = delete;
-};
-
 QCoro::Task<void> exportMapWindowShot(Run *run, ColorScheme scheme)
 {
     const RouteResult result = PreviewData::heavyResult();
     const std::unique_ptr<CommuteViewModel> viewModel = run->context.makeViewModel(result);
-    const OffscreenRender offscreen;
     QImage view;
     SnapshotFraming framing;
     {
         Hosted shot(scheme);
+        // The window is drawn over a map of the shot's own, so it leaves its live map clear.
+        ViewEnvironment::of(shot.host.get())->setRenderingOffscreen(true);
         auto *window = new DetachedMapView(*viewModel, run->clock(), shot.host.get());
         window->resize(kMapWindowSize.toSize());
         settle(window);

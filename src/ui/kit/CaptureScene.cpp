@@ -11,7 +11,6 @@
 namespace tolvane::CaptureScene {
 
 namespace {
-bool g_renderingOffscreen = false;
 const QTime kPinnedTime(8, 15, 0);
 } // namespace
 
@@ -44,16 +43,6 @@ bool isActive()
     static bool active = false;
     std::call_once(once, [] { active = isCaptureFlagIn(rawLaunchArguments()); });
     return active;
-}
-
-bool isRenderingOffscreen()
-{
-    return g_renderingOffscreen;
-}
-
-void setRenderingOffscreen(bool rendering)
-{
-    g_renderingOffscreen = rendering;
 }
 
 QDateTime pinnedInstant(const QDateTime &now, const QTimeZone &zone)

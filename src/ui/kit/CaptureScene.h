@@ -21,11 +21,6 @@ bool isCaptureFlagIn(const QStringList &arguments);
 // The process's arguments as it was started, without the program name.
 QStringList rawLaunchArguments();
 
-// Set by the screenshot export while it renders the traffic-map window offscreen: the window then
-// leaves its live map and background clear, and the Routes pane shows sample addresses. Main thread.
-bool isRenderingOffscreen();
-void setRenderingOffscreen(bool rendering);
-
 // Pins DevClock to today at 08:15:00 local time (always overwriting an earlier pin).
 void pinClock();
 // The pinned instant for `now` in `zone`: 08:15:00 of now's calendar day there; when the clock

@@ -85,6 +85,20 @@ double ViewEnvironment::fontScale() const
     return overrides ? overrides->fontScale() : 1.0;
 }
 
+bool ViewEnvironment::isRenderingOffscreen() const
+{
+    if (m_renderingOffscreen) {
+        return *m_renderingOffscreen;
+    }
+    return m_parent && m_parent->isRenderingOffscreen();
+}
+
+void ViewEnvironment::setRenderingOffscreen(bool rendering)
+{
+    m_renderingOffscreen = rendering;
+    emit changed();
+}
+
 const ViewEnvironment::Action *ViewEnvironment::findAction(ActionKind kind) const
 {
     const std::optional<Action> &own = kind == ActionKind::preferences ? m_openPreferences

@@ -15,9 +15,10 @@ namespace tolvane {
 class DevDesignOverrides;
 
 // What a view tree hands down to every view in it: the colour scheme, the developer design
-// overrides (or none), the three window-opening actions and, from the overrides, the font scale.
-// An environment takes every value it does not set itself from its parent environment; one with
-// no parent gives the defaults (the desktop's scheme, no overrides, actions that do nothing).
+// overrides (or none), the three window-opening actions, whether a capture renders the tree
+// offscreen and, from the overrides, the font scale. An environment takes every value it does not
+// set itself from its parent environment; one with no parent gives the defaults (the desktop's
+// scheme, no overrides, actions that do nothing, a live rendering).
 // Setting a value on a child never changes its parent. Main thread only.
 class ViewEnvironment : public QObject {
     Q_OBJECT
@@ -44,6 +45,11 @@ public:
     double fontScale() const;
     // A nominal point size of a scaled text, after the font scale.
     double scaled(double nominalPoints) const { return nominalPoints * fontScale(); }
+
+    // True while a capture renders the tree offscreen over a map of its own: the traffic-map window
+    // then leaves its live map and background clear, and the Routes pane shows sample addresses.
+    bool isRenderingOffscreen() const;
+    void setRenderingOffscreen(bool rendering);
 
     // Run the installed action, or nothing.
     void openPreferencesWindow() const;
@@ -75,6 +81,7 @@ private:
     QPointer<ViewEnvironment> m_parent;
     std::optional<ColorScheme> m_colorScheme;
     std::optional<QPointer<DevDesignOverrides>> m_overrides;
+    std::optional<bool> m_renderingOffscreen;
     std::optional<Action> m_openPreferences;
     std::optional<Action> m_openMap;
     std::optional<Action> m_openFeedback;

@@ -4,7 +4,6 @@
 #include "model/DevClock.h"
 #include "platform/system/Clock.h"
 #include "settings/SettingsStore.h"
-#include "ui/kit/CaptureScene.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PeriodicTimeline.h"
@@ -348,7 +347,7 @@ void DetachedMapView::refresh()
     input.selectedRoute = engine.selectedRoute();
     input.preferredMapsApp = settings.preferredMapsApp();
     // The screenshot export builds the view while it renders offscreen over a static map.
-    input.isRenderingOffscreen = CaptureScene::isRenderingOffscreen();
+    input.isRenderingOffscreen = ViewEnvironment::of(this)->isRenderingOffscreen();
     input.addressesKnown = settings.effectiveHomeCoordinate() && settings.effectiveWorkCoordinate();
     m_model = presentDetachedMap(input, scheme);
 

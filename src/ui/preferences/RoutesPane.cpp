@@ -6,7 +6,6 @@
 #include "ui/forms/SettingsSection.h"
 #include "ui/forms/SettingsStyle.h"
 #include "ui/kit/ActivityIndicator.h"
-#include "ui/kit/CaptureScene.h"
 #include "ui/kit/FocusedWheel.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RedrawCoalescer.h"
@@ -68,7 +67,9 @@ RoutesPane::RoutesPane(SettingsStore &settings, PreferencesViewModel *viewModel,
     if (!m_services.openLocationSettings)
         m_services.openLocationSettings = &RoutesPane::openDesktopLocationSettings;
     if (!m_services.isRenderingOffscreen)
-        m_services.isRenderingOffscreen = &CaptureScene::isRenderingOffscreen;
+        m_services.isRenderingOffscreen = [this] {
+            return ViewEnvironment::of(this)->isRenderingOffscreen();
+        };
 
     auto *addresses = new SettingsSection(addressesTitle, addressesFooter);
     auto *warning = new QWidget;

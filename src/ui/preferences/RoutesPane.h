@@ -28,7 +28,7 @@ class StatusDot;
 struct RoutesPaneServices {
     // Opens the desktop's location settings; the desktop's own page when empty.
     std::function<void()> openLocationSettings;
-    // While true the fields show fixed sample addresses, read-only (capture renders); the capture scene's
+    // While true the fields show fixed sample addresses, read-only (capture renders); the view environment's
     // flag when empty.
     std::function<bool()> isRenderingOffscreen;
 };
