@@ -1,14 +1,9 @@
 // Review sheet of the developer pane: developer mode off (the mood breakdown waiting, no stored
 // baseline) and on (a heavy forced route with incidents, stored baselines), in both colour schemes.
 
-#include "engine/CommuteViewModel.h"
 #include "model/LocalTime.h"
-#include "platform/storage/UserDefaults.h"
-#include "providers/LocationManager.h"
 #include "providers/MockTrafficProvider.h"
-#include "settings/SettingsStore.h"
-#include "support/FakeClock.h"
-#include "support/FakePositionSource.h"
+#include "support/EngineFixture.h"
 #include "support/GallerySheet.h"
 #include "support/ScaledDesktopFont.h"
 #include "ui/devtools/DeveloperPane.h"
@@ -18,32 +13,19 @@
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/ViewEnvironment.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tolvane;
 
 namespace {
 
-struct Scene {
-    QTemporaryDir dir;
-    test::FakeClock clock{QDateTime(QDate(2025, 1, 6), QTime(7, 0), Qt::UTC)};
-    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.plist"))};
-    SettingsStore settings{defaults, clock};
-    test::FakePositionSource positions;
-    LocationManager location{positions, clock};
+struct Scene : test::EngineFixture {
     std::shared_ptr<MockTrafficProvider> mock = std::make_shared<MockTrafficProvider>(clock);
     DevDesignOverrides overrides;
-    std::unique_ptr<CommuteViewModel> engine;
 
-    Scene()
+    Scene() : EngineFixture(QDateTime(QDate(2025, 1, 6), QTime(7, 0), Qt::UTC))
     {
-        CommuteEngineDependencies dependencies;
-        dependencies.clock = &clock;
-        dependencies.providerFactory = [this](const SettingsStore &) -> std::shared_ptr<TrafficProvider> {
-            return mock;
-        };
-        engine = std::make_unique<CommuteViewModel>(settings, location, nullptr, nullptr, dependencies);
+        startEngine(mock);
         mock->setRandomSource([](double low, double high) { return (low + high) / 2; });
     }
 };
@@ -62,10 +44,10 @@ private slots:
             for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
                 Scene s;
                 if (on) {
-                    s.settings.setBaselineToWorkTime(31 * 60);
-                    s.settings.setBaselineToHomeTime(75 * 60);
+                    s.settings->setBaselineToWorkTime(31 * 60);
+                    s.settings->setBaselineToHomeTime(75 * 60);
                 }
-                DeveloperPane pane(*s.engine, *s.mock, s.overrides, s.settings, s.clock, QTimeZone::utc());
+                DeveloperPane pane(*s.vm, *s.mock, s.overrides, *s.settings, s.clock, QTimeZone::utc());
                 auto *environment = new ViewEnvironment();
                 environment->setColorScheme(scheme);
                 ViewEnvironment::install(&pane, environment);
@@ -90,8 +72,8 @@ private slots:
                              scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")),
                     &pane);
                 if (on)
-                    s.engine->disableDevMode();
-                s.engine->stopPolling();
+                    s.vm->disableDevMode();
+                s.vm->stopPolling();
             }
         }
         {
@@ -99,7 +81,7 @@ private slots:
             const test::ScaledDesktopFont large(2.0);
             for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
                 Scene s;
-                DeveloperPane pane(*s.engine, *s.mock, s.overrides, s.settings, s.clock, QTimeZone::utc());
+                DeveloperPane pane(*s.vm, *s.mock, s.overrides, *s.settings, s.clock, QTimeZone::utc());
                 auto *environment = new ViewEnvironment();
                 environment->setColorScheme(scheme);
                 ViewEnvironment::install(&pane, environment);
@@ -120,8 +102,8 @@ private slots:
                     QStringLiteral("Developer mode on, desktop font 2\u00d7 (%1)")
                         .arg(scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light")),
                     &pane);
-                s.engine->disableDevMode();
-                s.engine->stopPolling();
+                s.vm->disableDevMode();
+                s.vm->stopPolling();
             }
         }
         setPinnedPhraseIndex(std::nullopt);

@@ -2,20 +2,15 @@
 #include "engine/CommuteHistoryStore.h"
 #include "engine/CommuteViewModel.h"
 #include "platform/net/HttpClient.h"
-#include "platform/storage/UserDefaults.h"
 #include "platform/storage/WidgetCenter.h"
-#include "providers/LocationManager.h"
 #include "providers/MapboxDirectionsProvider.h"
-#include "settings/SettingsStore.h"
-#include "support/FakeClock.h"
-#include "support/FakePositionSource.h"
+#include "support/EngineFixture.h"
 #include "support/Fixtures.h"
 #include "support/LocalHttpServer.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tolvane;
@@ -30,8 +25,8 @@ private slots:
     {
         const QByteArray routes = test::fixture("mapbox-directions/commute-alternatives.json");
 
-        QTemporaryDir dir;
-        const QString container = dir.filePath("container");
+        test::EngineFixture f(QDateTime(QDate(2025, 1, 6), QTime(8, 0), Qt::UTC)); // Monday, morning window
+        const QString container = f.dir.filePath("container");
         QVERIFY(QDir().mkpath(container));
         LocalHttpServer server;
         QVERIFY(server.start());
@@ -40,29 +35,25 @@ private slots:
         server.setFallback(
             [&](const LocalHttpServer::Request &) { return LocalHttpServer::Response::json(body, status); });
 
-        test::FakeClock clock(QDateTime(QDate(2025, 1, 6), QTime(8, 0), Qt::UTC)); // Monday, morning window
-        UserDefaults defaults(dir.filePath("defaults.plist"));
-        SettingsStore settings(defaults, clock);
-        settings.setHomeCoordinate(Coordinate{42.0, -83.0});
-        settings.setWorkCoordinate(Coordinate{42.3, -83.2});
-        settings.setMapboxKey(QStringLiteral("pk.first"), QStringLiteral("user"));
+        f.placeCommute();
+        f.settings->setMapboxKey(QStringLiteral("pk.first"), QStringLiteral("user"));
 
-        test::FakePositionSource positions;
-        LocationManager location(positions, clock);
         StampFileWidgetCenter widgets(container);
         CommuteHistoryRecorder recorder(CommuteHistoryStore(container), widgets);
         HttpClient http;
 
         int built = 0;
-        CommuteEngineDependencies deps;
-        deps.clock = &clock;
-        deps.http = &http;
-        deps.providerFactory = [&](const SettingsStore &s) -> std::shared_ptr<TrafficProvider> {
-            ++built;
-            return std::make_shared<MapboxDirectionsProvider>(s.effectiveMapboxKey().value_or(QString()),
-                                                              http, server.url("").toString(), clock);
-        };
-        CommuteViewModel vm(settings, location, nullptr, &recorder, deps);
+        f.startEngine(nullptr,
+                      [&](const SettingsStore &s) -> std::shared_ptr<TrafficProvider> {
+                          ++built;
+                          return std::make_shared<MapboxDirectionsProvider>(
+                              s.effectiveMapboxKey().value_or(QString()), http, server.url("").toString(),
+                              f.clock);
+                      },
+                      {.http = &http, .history = &recorder});
+        // The engine uses the server, the session and the recorder made after the fixture.
+        const auto engineFirst = qScopeGuard([&] { f.vm.reset(); });
+        CommuteViewModel &vm = *f.vm;
         QTest::qWait(100); // the key assignment's debounced event passes before polling starts
         const int builtBefore = built;
 
@@ -93,7 +84,7 @@ private slots:
         status = 200;
         body = routes;
         const int requestsBefore = server.requestCount();
-        settings.setMapboxKey(QStringLiteral("pk.second"), QStringLiteral("user"));
+        f.settings->setMapboxKey(QStringLiteral("pk.second"), QStringLiteral("user"));
         QTRY_COMPARE(built, builtBefore + 1);
         QTRY_VERIFY(server.requestCount() > requestsBefore);
         QVERIFY(server.requests().last().rawQuery.contains("access_token=pk.second"));

@@ -3,18 +3,13 @@
 // seeding from the engine's fastest route).
 
 #include "engine/CommuteViewModel.h"
-#include "platform/storage/UserDefaults.h"
-#include "providers/LocationManager.h"
-#include "settings/SettingsStore.h"
-#include "support/FakeClock.h"
-#include "support/FakePositionSource.h"
+#include "support/EngineFixture.h"
 #include "ui/preferences/MoodThresholdSheet.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <limits>
@@ -27,10 +22,8 @@ Q_DECLARE_METATYPE(tolvane::TrafficMood)
 class MoodThresholdSheetTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    test::FakeClock m_clock;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<test::EngineFixture> m_world;
+    SettingsStore *m_settings = nullptr;
 
     std::unique_ptr<MoodThresholdSheet> openSheet(CommuteViewModel *engine = nullptr)
     {
@@ -55,15 +48,14 @@ class MoodThresholdSheetTest : public QObject {
 private slots:
     void init()
     {
-        QFile::remove(m_dir.filePath(QStringLiteral("defaults.plist")));
-        m_defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults.plist")));
-        m_settings = std::make_unique<SettingsStore>(*m_defaults, m_clock);
+        m_world = std::make_unique<test::EngineFixture>();
+        m_settings = m_world->settings.get();
     }
 
     void cleanup()
     {
-        m_settings.reset();
-        m_defaults.reset();
+        m_settings = nullptr;
+        m_world.reset();
     }
 
     void ratioEdits_data()
@@ -364,9 +356,8 @@ private slots:
     // With a current route the preview starts from its drive time and the baseline in force.
     void previewSeededFromTheFastestRoute()
     {
-        test::FakePositionSource positions;
-        LocationManager location(positions, m_clock);
-        CommuteViewModel engine(*m_settings, location);
+        m_world->startEngine(nullptr);
+        CommuteViewModel &engine = *m_world->vm;
         RouteResult routes;
         routes.routes.append(Route::make(QStringLiteral("I-75 N"), 3290, 2400, 41000, {{0, 0}, {0.1, 0.1}}));
         engine.applyForcedState({.currentResult = routes});

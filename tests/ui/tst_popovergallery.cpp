@@ -3,16 +3,11 @@
 // colour schemes; then the route list with its map open, Mapbox traffic's credit strip, a larger
 // font scale and the notch island's variant; then the largest font scale on the states with the most text.
 
-#include "engine/CommuteViewModel.h"
 #include "FixtureBaseMap.h"
 #include "model/DevClock.h"
 #include "model/LocalTime.h"
-#include "platform/storage/UserDefaults.h"
-#include "providers/LocationManager.h"
 #include "providers/MockTrafficProvider.h"
-#include "settings/SettingsStore.h"
-#include "support/FakeClock.h"
-#include "support/FakePositionSource.h"
+#include "support/EngineFixture.h"
 #include "support/GallerySheet.h"
 #include "ui/kit/DevDesignOverrides.h"
 #include "ui/kit/Painting.h"
@@ -23,7 +18,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tolvane;
@@ -36,27 +30,17 @@ QString schemeName(ColorScheme scheme)
 }
 
 // The engine in developer mode on the mock provider, as a new user trying the program sees it.
-struct Scene {
-    QTemporaryDir dir;
-    test::FakeClock clock;
-    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.plist"))};
-    SettingsStore settings{defaults, clock};
-    test::FakePositionSource positions;
-    LocationManager location{positions, clock};
+struct Scene : test::EngineFixture {
     std::shared_ptr<MockTrafficProvider> mock = std::make_shared<MockTrafficProvider>(clock);
-    std::unique_ptr<CommuteViewModel> viewModel;
 
     explicit Scene(bool configured = true)
     {
         clock.setNow(makeLocalDateTime(QDate(2025, 1, 6), QTime(8, 15)));
-        if (configured) {
-            settings.setHomeCoordinate(MockTrafficProvider::samplePolyline().first());
-            settings.setWorkCoordinate(MockTrafficProvider::samplePolyline().last());
-        }
-        CommuteEngineDependencies dependencies;
-        dependencies.clock = &clock;
-        viewModel = std::make_unique<CommuteViewModel>(settings, location, nullptr, nullptr, dependencies);
-        viewModel->stopPolling();
+        if (configured)
+            placeCommute(MockTrafficProvider::samplePolyline().first(),
+                         MockTrafficProvider::samplePolyline().last());
+        startEngine(nullptr);
+        vm->stopPolling();
         mock->setRandomSource([](double low, double high) { return (low + high) / 2; });
         mock->setIncludeCongestion(true);
         mock->setIncludeIncidents(false);
@@ -70,22 +54,22 @@ struct Scene {
         mock->setNormalTimeMinutes(normal);
         mock->setAlternateRouteCount(alternates);
         mock->setAlternateDelayMinutes(alternateDelay);
-        viewModel->enableDevMode(mock);
-        viewModel->stopPolling();
+        vm->enableDevMode(mock);
+        vm->stopPolling();
         const RouteResult result = mock->makeResult();
-        viewModel->applyForcedState({.currentResult = result,
-                                     .consecutiveFailures = 0,
-                                     .isLoading = false,
-                                     .lastUpdated = result.fetchedAt});
-        viewModel->reconcileSelection();
-        viewModel->updateMood();
+        vm->applyForcedState({.currentResult = result,
+                              .consecutiveFailures = 0,
+                              .isLoading = false,
+                              .lastUpdated = result.fetchedAt});
+        vm->reconcileSelection();
+        vm->updateMood();
     }
 };
 
 // One popover on screen (offscreen), in its own environment.
 struct Shot {
     Shot(Scene &scene, ColorScheme scheme, PopoverView::Options options = {})
-        : environment(new ViewEnvironment(nullptr)), view(*scene.viewModel, scene.clock, options)
+        : environment(new ViewEnvironment(nullptr)), view(*scene.vm, scene.clock, options)
     {
         environment->setColorScheme(scheme);
         environment->setDevDesignOverrides(&overrides);
@@ -183,7 +167,7 @@ private slots:
             for (const ColorScheme scheme : schemes) {
                 Scene scene;
                 scene.showCommute(state.minutes, state.normal);
-                QCOMPARE(scene.viewModel->mood(), state.mood);
+                QCOMPARE(scene.vm->mood(), state.mood);
                 Shot shot(scene, scheme);
                 QCOMPARE(shot.view.model().routeArea, PopoverModel::RouteArea::singleCard);
                 sheet.add(state.caption + QStringLiteral(", ") + schemeName(scheme), &shot.view);
@@ -191,14 +175,14 @@ private slots:
         }
         for (const ColorScheme scheme : schemes) {
             Scene scene;
-            scene.viewModel->applyForcedState({.isLoading = true});
+            scene.vm->applyForcedState({.isLoading = true});
             Shot shot(scene, scheme);
             QCOMPARE(shot.view.model().status.kind, PopoverHeaderStatus::Kind::loading);
             sheet.add(QStringLiteral("loading, ") + schemeName(scheme), &shot.view);
         }
         for (const ColorScheme scheme : schemes) {
             Scene scene;
-            scene.viewModel->applyForcedState(
+            scene.vm->applyForcedState(
                 {.consecutiveFailures = 3, .lastErrorKind = QStringLiteral("offline")});
             Shot shot(scene, scheme);
             QCOMPARE(shot.view.model().status.kind, PopoverHeaderStatus::Kind::error);
@@ -222,7 +206,7 @@ private slots:
             Shot shot(scene, scheme);
             QCOMPARE(shot.view.model().routeArea, PopoverModel::RouteArea::list);
             sheet.add(QStringLiteral("three routes apart: the list, ") + schemeName(scheme), &shot.view);
-            shot.view.toggleMap(scene.viewModel->currentResult()->routes.at(1));
+            shot.view.toggleMap(scene.vm->currentResult()->routes.at(1));
             shot.settle();
             QCOMPARE(shot.view.mapCard()->currentHeight(), 200.0);
             sheet.add(QStringLiteral("second route clicked: its map, ") + schemeName(scheme), &shot.view);
@@ -233,7 +217,7 @@ private slots:
             Shot shot(scene, scheme);
             shot.overrides.setFontScale(1.3);
             shot.overrides.setMoodOverride(TrafficMood::heavy);
-            shot.view.toggleMap(scene.viewModel->currentResult()->routes.at(0));
+            shot.view.toggleMap(scene.vm->currentResult()->routes.at(0));
             shot.settle();
             sheet.add(QStringLiteral("font scale 1.3, mood forced heavy, map open, ") + schemeName(scheme),
                       &shot.view);
@@ -244,9 +228,9 @@ private slots:
             scene.showCommute(29, 25);
             MapCardBackdrop backdrop(scheme);
             ExpandableMapInputs inputs;
-            inputs.routes = scene.viewModel->currentResult()->routes;
-            inputs.originCoordinate = scene.viewModel->originCoordinate();
-            inputs.destinationCoordinate = scene.viewModel->destinationCoordinate();
+            inputs.routes = scene.vm->currentResult()->routes;
+            inputs.originCoordinate = scene.vm->originCoordinate();
+            inputs.destinationCoordinate = scene.vm->destinationCoordinate();
             inputs.isExpanded = true;
             inputs.showsMapboxAttribution = true;
             backdrop.card->setInputs(inputs);
@@ -261,7 +245,7 @@ private slots:
                 Scene scene;
                 scene.showCommute(38, 25, 2, 6);
                 Shot shot(scene, scheme);
-                shot.view.toggleMap(scene.viewModel->currentResult()->routes.at(0));
+                shot.view.toggleMap(scene.vm->currentResult()->routes.at(0));
                 shot.settle();
                 baseMap.load(&shot.view);
                 sheet.add(QStringLiteral("map open on the street map, ") + schemeName(scheme), &shot.view);
@@ -271,7 +255,7 @@ private slots:
             Scene scene;
             scene.showCommute(31, 25, 1, 3);
             Shot shot(scene, ColorScheme::dark, PopoverView::Options{true, false});
-            shot.view.toggleMap(scene.viewModel->currentResult()->routes.at(0));
+            shot.view.toggleMap(scene.vm->currentResult()->routes.at(0));
             shot.settle();
             QCOMPARE(shot.view.width(), 384);
             sheet.add(QStringLiteral("in the notch island (384 wide, no background), map open"),
@@ -289,7 +273,7 @@ private slots:
             scene.showCommute(31, 25);
             Shot shot(scene, scheme);
             shot.overrides.setFontScale(2.0);
-            shot.view.toggleMap(scene.viewModel->currentResult()->routes.at(0));
+            shot.view.toggleMap(scene.vm->currentResult()->routes.at(0));
             shot.settle();
             sheet.add(QStringLiteral("font scale 2.0, one route, map open, ") + schemeName(scheme),
                       &shot.view);
@@ -307,7 +291,7 @@ private slots:
         for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
             Scene scene;
             scene.showCommute(31, 25);
-            scene.viewModel->applyForcedState(
+            scene.vm->applyForcedState(
                 {.consecutiveFailures = 3, .lastErrorKind = QStringLiteral("offline")});
             Shot shot(scene, scheme);
             shot.overrides.setFontScale(2.0);
@@ -327,7 +311,7 @@ private slots:
             // The island's width; the island itself hands its popover no overrides.
             Scene scene;
             scene.showCommute(31, 25, 1, 3);
-            scene.viewModel->applyForcedState(
+            scene.vm->applyForcedState(
                 {.consecutiveFailures = 3, .lastErrorKind = QStringLiteral("offline")});
             Shot shot(scene, ColorScheme::dark, PopoverView::Options{true, false});
             shot.overrides.setFontScale(2.0);

@@ -2,12 +2,8 @@
 // moods, the footer's states and the quick-settings menu, each in both colour schemes on the
 // popover's own background.
 
-#include "engine/CommuteViewModel.h"
-#include "platform/storage/UserDefaults.h"
-#include "providers/LocationManager.h"
-#include "settings/SettingsStore.h"
+#include "support/EngineFixture.h"
 #include "support/FakeClock.h"
-#include "support/FakePositionSource.h"
 #include "support/GallerySheet.h"
 #include "ui/kit/DevDesignOverrides.h"
 #include "ui/kit/Painting.h"
@@ -21,7 +17,6 @@
 
 #include <QBoxLayout>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tolvane;
@@ -182,16 +177,11 @@ private slots:
             }
         }
 
-        QTemporaryDir dir;
-        UserDefaults defaults(dir.filePath(QStringLiteral("defaults.plist")));
-        SettingsStore settings(defaults, clock);
-        test::FakePositionSource positions;
-        LocationManager location(positions, clock);
-        CommuteEngineDependencies deps;
-        deps.clock = &clock;
-        CommuteViewModel vm(settings, location, nullptr, nullptr, deps);
+        test::EngineFixture engine;
+        engine.startEngine(nullptr);
+        CommuteViewModel &vm = *engine.vm;
         vm.applyForcedState({.directionOverride = CommuteForcedState::DirectionOverride{
-                                 CommuteDirection::toHome, clock.now()}});
+                                 CommuteDirection::toHome, engine.clock.now()}});
         for (const ColorScheme scheme : kSchemes) {
             Backdrop backdrop(scheme);
             backdrop.resize(kPopoverWidth, 60);

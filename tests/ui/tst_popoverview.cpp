@@ -2,15 +2,10 @@
 // the badge's delay, which parts show in each engine state), the map card's sizes, and the view's
 // wiring (the map toggle, appearance, the notch variant, the window fitter).
 
-#include "engine/CommuteViewModel.h"
 #include "model/DevClock.h"
-#include "platform/storage/UserDefaults.h"
-#include "providers/LocationManager.h"
 #include "providers/MockTrafficProvider.h"
-#include "settings/SettingsStore.h"
 #include "support/DiagnosticsRecorder.h"
-#include "support/FakeClock.h"
-#include "support/FakePositionSource.h"
+#include "support/EngineFixture.h"
 #include "ui/kit/DevDesignOverrides.h"
 #include "ui/kit/GlyphLabel.h"
 #include "ui/kit/Palette.h"
@@ -28,7 +23,6 @@
 #include "ui/popover/SingleRouteCard.h"
 
 #include <QAbstractButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(tolvane::TrafficMood)
@@ -80,29 +74,19 @@ PopoverState stateWith(std::optional<RouteResult> result, bool loading = false, 
 const PopoverLocal kPhrases{false, QStringLiteral("Scouting the roads"), QStringLiteral("Lost signal")};
 
 // A settings store and an engine of their own, with the mock provider's sample commute.
-struct Engine {
-    QTemporaryDir dir;
-    test::FakeClock clock;
-    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.plist"))};
-    SettingsStore settings{defaults, clock};
-    test::FakePositionSource positions;
-    LocationManager location{positions, clock};
+struct Engine : test::EngineFixture {
     std::shared_ptr<MockTrafficProvider> mock = std::make_shared<MockTrafficProvider>(clock);
-    std::unique_ptr<CommuteViewModel> viewModel;
 
     Engine()
     {
-        settings.setHomeCoordinate(Coordinate{42.0, -83.0});
-        settings.setWorkCoordinate(Coordinate{42.3, -83.2});
-        CommuteEngineDependencies dependencies;
-        dependencies.clock = &clock;
-        viewModel = std::make_unique<CommuteViewModel>(settings, location, mock, nullptr, dependencies);
+        placeCommute();
+        startEngine(mock);
     }
 
     void show(const RouteResult &result)
     {
-        viewModel->applyForcedState({.currentResult = result});
-        viewModel->updateMood();
+        vm->applyForcedState({.currentResult = result});
+        vm->updateMood();
     }
 };
 
@@ -110,7 +94,7 @@ struct Engine {
 // that loads no tiles.
 struct Popover {
     explicit Popover(Engine &engine, PopoverView::Options options = {})
-        : view(*engine.viewModel, engine.clock, options, &host)
+        : view(*engine.vm, engine.clock, options, &host)
     {
         view.flush();
     }
@@ -277,8 +261,7 @@ private slots:
         DevClock::setOverride(pinned);
         Engine engine;
         engine.show(resultOf({30}));
-        const PopoverState state =
-            readPopoverState(*engine.viewModel, QDateTime(QDate(2030, 5, 5), QTime(17, 2)));
+        const PopoverState state = readPopoverState(*engine.vm, QDateTime(QDate(2030, 5, 5), QTime(17, 2)));
         DevClock::setOverride(std::nullopt);
         const PopoverHeaderStatus status = tolvane::headerStatus(state, kPhrases);
         QCOMPARE(status.kind, Kind::route);
@@ -315,11 +298,11 @@ private slots:
         result.routes << route;
         engine.show(result);
         // Without a stored baseline the route's own normal time is the fallback.
-        QCOMPARE(readPopoverState(*engine.viewModel, engine.clock.now()).fastestBaselineSeconds, 1200.0);
-        engine.settings.setBaselineSource(BaselineSource::manual);
-        engine.settings.setBaselineToWorkTime(1500);
+        QCOMPARE(readPopoverState(*engine.vm, engine.clock.now()).fastestBaselineSeconds, 1200.0);
+        engine.settings->setBaselineSource(BaselineSource::manual);
+        engine.settings->setBaselineToWorkTime(1500);
         const PopoverModel model =
-            presentPopover(readPopoverState(*engine.viewModel, engine.clock.now()), kPhrases, {});
+            presentPopover(readPopoverState(*engine.vm, engine.clock.now()), kPhrases, {});
         QCOMPARE(model.badge->delayMinutes, 6);
     }
 
@@ -379,8 +362,8 @@ private slots:
 
         // The widgets follow: hidden parts take no room.
         Engine engine;
-        engine.viewModel->stopPolling();
-        engine.viewModel->applyForcedState(
+        engine.vm->stopPolling();
+        engine.vm->applyForcedState(
             {.currentResult = result, .consecutiveFailures = failures, .isLoading = loading});
         Popover popover(engine);
         QCOMPARE(popover.view.badge()->isVisibleTo(&popover.view), badge);
@@ -414,7 +397,7 @@ private slots:
         QCOMPARE(popover.view.model().mood, TrafficMood::heavy);
         QCOMPARE(popover.view.badge()->model().mood, TrafficMood::heavy);
         QCOMPARE(popover.view.glowColor(), Palette::moodAccent(TrafficMood::heavy));
-        QCOMPARE(engine.viewModel->mood() == TrafficMood::heavy, false);
+        QCOMPARE(engine.vm->mood() == TrafficMood::heavy, false);
         // The loading phrase of the next opening comes from the heavy phrases.
         popover.open();
         QVERIFY(moodPhrases(TrafficMood::heavy).contains(popover.view.local().loadingPhrase));
@@ -497,23 +480,23 @@ private slots:
         // Closed: tapping A opens the map on A.
         popover.view.toggleMap(a);
         QVERIFY(popover.view.local().showMap);
-        QCOMPARE(engine.viewModel->selectedRouteID(), a.id);
+        QCOMPARE(engine.vm->selectedRouteID(), a.id);
         QCOMPARE(popover.view.mapCard()->currentHeight(), 200.0);
         QCOMPARE(popover.view.routeList()->inputs().selectedRoute->id, a.id);
         // Tapping B moves the map to B.
         popover.view.toggleMap(b);
         QVERIFY(popover.view.local().showMap);
-        QCOMPARE(engine.viewModel->selectedRouteID(), b.id);
+        QCOMPARE(engine.vm->selectedRouteID(), b.id);
         // Tapping B again closes it and clears the selection.
         popover.view.toggleMap(b);
         QVERIFY(!popover.view.local().showMap);
-        QCOMPARE(engine.viewModel->selectedRouteID(), std::nullopt);
+        QCOMPARE(engine.vm->selectedRouteID(), std::nullopt);
         QVERIFY(popover.view.mapCard()->isHidden());
         QVERIFY(!popover.view.routeList()->inputs().selectedRoute);
 
         // Open with no selection: the first route stands in for it, so tapping it closes the map.
         popover.view.toggleMap(a);
-        engine.viewModel->applyForcedState({.selectedRouteID = std::optional<QString>()});
+        engine.vm->applyForcedState({.selectedRouteID = std::optional<QString>()});
         popover.view.flush();
         popover.view.toggleMap(a);
         QVERIFY(!popover.view.local().showMap);
@@ -541,7 +524,7 @@ private slots:
         popover.view.resize(popover.view.sizeHint());
         QTest::mouseClick(popover.view.singleRouteCard(), Qt::LeftButton, {}, QPoint(20, 10));
         QVERIFY(popover.view.local().showMap);
-        QCOMPARE(engine.viewModel->selectedRouteID(), result.routes.first().id);
+        QCOMPARE(engine.vm->selectedRouteID(), result.routes.first().id);
         const double closedHeight = popover.view.contentHeight();
         QVERIFY(closedHeight > 0);
         QCOMPARE(popover.view.heightForWidth(320), popover.view.sizeHint().height());
@@ -551,8 +534,8 @@ private slots:
     {
         DiagnosticsRecorder recorder;
         Engine engine;
-        engine.viewModel->stopPolling();
-        engine.viewModel->applyForcedState({.consecutiveFailures = 3});
+        engine.vm->stopPolling();
+        engine.vm->applyForcedState({.consecutiveFailures = 3});
         Popover popover(engine);
         QCOMPARE(popover.view.fitPass(), 0);
         QSet<QString> picked;
@@ -617,8 +600,7 @@ private slots:
         QFETCH(double, minutes);
         Engine engine;
         engine.show(resultOf({minutes}));
-        engine.viewModel->applyForcedState(
-            {.consecutiveFailures = 3, .lastErrorKind = QStringLiteral("offline")});
+        engine.vm->applyForcedState({.consecutiveFailures = 3, .lastErrorKind = QStringLiteral("offline")});
         Popover popover(engine, PopoverView::Options{inNotch, false});
         popover.overrides.setFontScale(scale);
         popover.open();

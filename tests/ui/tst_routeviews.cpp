@@ -3,12 +3,8 @@
 
 #include "engine/CommuteViewModel.h"
 #include "model/RouteResult.h"
-#include "platform/storage/UserDefaults.h"
-#include "providers/LocationManager.h"
 #include "providers/MockTrafficProvider.h"
-#include "settings/SettingsStore.h"
-#include "support/FakeClock.h"
-#include "support/FakePositionSource.h"
+#include "support/EngineFixture.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/Design.h"
 #include "ui/kit/DevDesignOverrides.h"
@@ -88,22 +84,8 @@ RouteListInputs listOf(QList<Route> routes, QList<TrafficIncident> incidents = {
 }
 
 // A settings store and an engine of its own, for the selection.
-struct Engine {
-    QTemporaryDir dir;
-    test::FakeClock clock;
-    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.plist"))};
-    SettingsStore settings{defaults, clock};
-    test::FakePositionSource positions;
-    LocationManager location{positions, clock};
-    std::unique_ptr<CommuteViewModel> viewModel;
-
-    Engine()
-    {
-        CommuteEngineDependencies dependencies;
-        dependencies.clock = &clock;
-        viewModel = std::make_unique<CommuteViewModel>(
-            settings, location, std::make_shared<MockTrafficProvider>(clock), nullptr, dependencies);
-    }
+struct Engine : test::EngineFixture {
+    Engine() { startEngine(std::make_shared<MockTrafficProvider>(clock)); }
 };
 
 QPoint centreOf(const QWidget *widget, const QWidget *in)
@@ -284,7 +266,7 @@ private slots:
         const Route c = route(QStringLiteral("C3"), 3000);
 
         Engine engine;
-        RouteListView list(engine.settings);
+        RouteListView list(*engine.settings);
         list.setUrlOpener([](const QUrl &) { return true; });
         list.setInputs(listOf({a, b}));
         list.resize(list.sizeHint());
@@ -662,7 +644,7 @@ private slots:
     void selectingRows()
     {
         Engine engine;
-        CommuteViewModel &viewModel = *engine.viewModel;
+        CommuteViewModel &viewModel = *engine.vm;
         const QList<Route> routes{route(QStringLiteral("A1"), 1800), route(QStringLiteral("B2"), 2000),
                                   route(QStringLiteral("C3"), 2400)};
         RouteResult result;
@@ -671,7 +653,7 @@ private slots:
 
         bool showMap = false;
         QList<QByteArray> opened;
-        RouteListView list(engine.settings);
+        RouteListView list(*engine.settings);
         auto redraw = [&] {
             RouteListInputs inputs = listOf(routes);
             inputs.selectedRoute =
@@ -732,13 +714,13 @@ private slots:
     void followsMoodTuning()
     {
         Engine engine;
-        RouteListView list(engine.settings);
+        RouteListView list(*engine.settings);
         list.setInputs(
             listOf({route(QStringLiteral("A1"), 1800, 1800), route(QStringLiteral("B2"), 2200, 1800)}));
         const ColorScheme scheme = ViewEnvironment::of(&list)->colorScheme();
         QCOMPARE(list.rows().at(1)->lineView()->model().barColors.front(),
                  moodColour(TrafficMood::moderate, scheme));
-        engine.settings.setMoodYellowRatio(1.3);
+        engine.settings->setMoodYellowRatio(1.3);
         QCOMPARE(list.rows().at(1)->lineView()->model().barColors.front(),
                  moodColour(TrafficMood::clear, scheme));
     }
@@ -746,7 +728,7 @@ private slots:
     void emptyResult()
     {
         Engine engine;
-        RouteListView list(engine.settings);
+        RouteListView list(*engine.settings);
         list.setInputs(listOf({}));
         QVERIFY(list.rows().isEmpty());
         QVERIFY(list.sizeHint().height() > 20);
