@@ -7,14 +7,10 @@
 #include "engine/CommuteViewModel.h"
 #include "model/DevClock.h"
 #include "platform/net/HttpClient.h"
-#include "platform/storage/UserDefaults.h"
-#include "providers/LocationManager.h"
 #include "providers/MapboxDirectionsProvider.h"
 #include "providers/MockTrafficProvider.h"
-#include "settings/SettingsStore.h"
 #include "support/DiagnosticsRecorder.h"
-#include "support/FakeClock.h"
-#include "support/FakePositionSource.h"
+#include "support/EngineFixture.h"
 #include "support/Fixtures.h"
 #include "support/LocalHttpServer.h"
 #include "ui/devtools/DeveloperPane.h"
@@ -35,7 +31,6 @@
 #include <QFile>
 #include <QListWidget>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QtTest>
@@ -59,53 +54,50 @@ QByteArray directionsFixture()
 
 // The program's developer objects over a real engine whose live provider is the Mapbox provider
 // on a local server that counts what it is asked.
-struct Scene {
-    QTemporaryDir dir;
-    test::FakeClock clock{kStart};
-    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.plist"))};
-    SettingsStore settings{defaults, clock};
-    test::FakePositionSource positions;
-    LocationManager location{positions, clock};
+struct Scene : test::EngineFixture {
     HttpClient http;
     LocalHttpServer server;
     QByteArray answer = directionsFixture();
     std::shared_ptr<MockTrafficProvider> mock = std::make_shared<MockTrafficProvider>(clock);
     DevDesignOverrides overrides;
-    std::unique_ptr<CommuteViewModel> engine;
     std::unique_ptr<DeveloperPane> pane;
 
-    Scene()
+    Scene() : EngineFixture(kStart)
     {
         server.start();
         server.setFallback(
             [this](const LocalHttpServer::Request &) { return LocalHttpServer::Response::json(answer); });
-        settings.setHomeCoordinate(Coordinate{42.0, -83.0});
-        settings.setWorkCoordinate(Coordinate{42.3, -83.2});
-        settings.setMapboxKey(QStringLiteral("pk.test"), QStringLiteral("user"));
+        placeCommute();
+        settings->setMapboxKey(QStringLiteral("pk.test"), QStringLiteral("user"));
         mock->setRandomSource([](double low, double high) { return (low + high) / 2; });
-        CommuteEngineDependencies dependencies;
-        dependencies.clock = &clock;
-        dependencies.http = &http;
-        dependencies.providerFactory = [this](const SettingsStore &s) -> std::shared_ptr<TrafficProvider> {
-            return std::make_shared<MapboxDirectionsProvider>(s.effectiveMapboxKey().value_or(QString()),
-                                                              http, server.url(QString()).toString(), clock);
-        };
-        engine = std::make_unique<CommuteViewModel>(settings, location, nullptr, nullptr, dependencies);
-        pane = std::make_unique<DeveloperPane>(*engine, *mock, overrides, settings, clock, QTimeZone::utc());
+        startEngine(nullptr,
+                    [this](const SettingsStore &s) -> std::shared_ptr<TrafficProvider> {
+                        return std::make_shared<MapboxDirectionsProvider>(
+                            s.effectiveMapboxKey().value_or(QString()), http,
+                            server.url(QString()).toString(), clock);
+                    },
+                    {.http = &http});
+        pane = std::make_unique<DeveloperPane>(*vm, *mock, overrides, *settings, clock, QTimeZone::utc());
+    }
+    ~Scene()
+    {
+        // The pane shows the engine, which uses the session and the server.
+        pane.reset();
+        vm.reset();
     }
 
     DeveloperSettingsView &form() const { return *pane->form(); }
     void switchOn() const
     {
-        QVERIFY(!engine->isDevMode());
+        QVERIFY(!vm->isDevMode());
         form().simulateSwitch()->click();
-        QVERIFY(engine->isDevMode());
+        QVERIFY(vm->isDevMode());
     }
     std::optional<double> shownTravelTime() const
     {
-        if (!engine->currentResult() || engine->currentResult()->routes.isEmpty())
+        if (!vm->currentResult() || vm->currentResult()->routes.isEmpty())
             return std::nullopt;
-        return engine->currentResult()->routes.first().travelTime;
+        return vm->currentResult()->routes.first().travelTime;
     }
 };
 
@@ -163,14 +155,14 @@ private slots:
         s.form().statePicker()->segment(index)->click();
         QCOMPARE(s.form().forcedState(), state);
 
-        QCOMPARE(s.engine->currentResult().has_value(), showsRoute);
-        QCOMPARE(s.engine->consecutiveFailures(), failures);
-        QCOMPARE(s.engine->isLoading(), loading);
-        QCOMPARE(s.engine->direction(), CommuteDirection::toWork);
-        QCOMPARE(s.engine->lastUpdated(),
-                 showsRoute ? std::optional(s.engine->currentResult()->fetchedAt) : std::nullopt);
-        QCOMPARE(s.engine->mood() == TrafficMood::unknown, !showsRoute);
-        QCOMPARE(s.engine->moodExplanation().has_value(), showsRoute);
+        QCOMPARE(s.vm->currentResult().has_value(), showsRoute);
+        QCOMPARE(s.vm->consecutiveFailures(), failures);
+        QCOMPARE(s.vm->isLoading(), loading);
+        QCOMPARE(s.vm->direction(), CommuteDirection::toWork);
+        QCOMPARE(s.vm->lastUpdated(),
+                 showsRoute ? std::optional(s.vm->currentResult()->fetchedAt) : std::nullopt);
+        QCOMPARE(s.vm->mood() == TrafficMood::unknown, !showsRoute);
+        QCOMPARE(s.vm->moodExplanation().has_value(), showsRoute);
         QCOMPARE(DevClock::override(), std::optional(utc(2025, 1, 6, 8, 15)));
     }
 
@@ -390,7 +382,7 @@ private slots:
         s.form().flush();
         QCOMPARE(s.form().previewValue()->text(),
                  QStringLiteral("+7 min \u00b7 ") + moodPhrases(TrafficMood::moderate).first());
-        s.settings.setMoodYellowRatio(1.3);
+        s.settings->setMoodYellowRatio(1.3);
         s.form().flush();
         QCOMPARE(s.form().previewValue()->text(),
                  QStringLiteral("+7 min \u00b7 ") + moodPhrases(TrafficMood::clear).first());
@@ -425,11 +417,11 @@ private slots:
     {
         Scene s;
         QTest::qWait(100); // the key's debounced change passes before polling starts
-        s.engine->startPolling();
+        s.vm->startPolling();
         QVERIFY(s.server.waitForRequests(1));
-        QTRY_VERIFY(s.engine->currentResult().has_value());
+        QTRY_VERIFY(s.vm->currentResult().has_value());
         s.switchOn();
-        QVERIFY(!s.engine->isPolling());
+        QVERIFY(!s.vm->isPolling());
         s.server.clearRequests();
         s.form().flush();
         QCOMPARE(s.form().mockDataSection()->footer(), DeveloperText::realGeometryStatus);
@@ -437,11 +429,11 @@ private slots:
         s.form().travelSlider()->slider()->setValue(475);
         QCOMPARE(s.shownTravelTime(), std::optional(48.0 * 60));
         s.form().routeCountStepper()->incrementButton()->click();
-        QCOMPARE(s.engine->currentResult()->routes.size(), qsizetype(s.mock->alternateRouteCount() + 1));
+        QCOMPARE(s.vm->currentResult()->routes.size(), qsizetype(s.mock->alternateRouteCount() + 1));
         s.form().incidentsSwitch()->click();
-        QVERIFY(!s.engine->currentResult()->incidents.isEmpty());
+        QVERIFY(!s.vm->currentResult()->incidents.isEmpty());
         s.mock->setLastUpdatedMinutesAgo(9); // as a preset writes it
-        QCOMPARE(s.engine->lastUpdated(), std::optional(s.clock.now().addSecs(-9 * 60)));
+        QCOMPARE(s.vm->lastUpdated(), std::optional(s.clock.now().addSecs(-9 * 60)));
         s.form().flush();
         QTest::qWait(200);
         QCOMPARE(s.server.requestCount(), 0);
@@ -457,7 +449,7 @@ private slots:
         s.form().directionPicker()->segment(1)->click();
         QCOMPARE(s.form().simulatedTime(), utc(2025, 1, 6, 17, 30));
         QCOMPARE(DevClock::override(), std::optional(utc(2025, 1, 6, 17, 30)));
-        QCOMPARE(s.engine->direction(), CommuteDirection::toHome);
+        QCOMPARE(s.vm->direction(), CommuteDirection::toHome);
         s.form().flush();
         QCOMPARE(s.form().timeEdit()->time(), QTime(17, 30));
         s.form().directionPicker()->segment(0)->click();
@@ -469,14 +461,14 @@ private slots:
     void closedUntilSwitchedOn()
     {
         Scene s;
-        s.settings.setBaselineToWorkTime(75 * 60);
+        s.settings->setBaselineToWorkTime(75 * 60);
         s.pane->show();
         QVERIFY(QTest::qWaitForWindowExposed(s.pane.get()));
         s.mock->setTravelTimeMinutes(50); // a knob moved while off changes only the knob
         s.form().setForcedState(ForcedAppState::error);
         s.form().flush();
-        QVERIFY(!s.engine->currentResult());
-        QCOMPARE(s.engine->consecutiveFailures(), 0);
+        QVERIFY(!s.vm->currentResult());
+        QCOMPARE(s.vm->consecutiveFailures(), 0);
         QCOMPARE(DevClock::override(), std::nullopt);
         const QList<SettingsSection *> developerSections{
             s.form().addressOverridesSection(), s.form().appStateSection(),
@@ -494,9 +486,9 @@ private slots:
         s.form().flush();
         for (const SettingsSection *section : developerSections)
             QVERIFY2(section->isVisible(), qPrintable(section->title()));
-        QCOMPARE(s.engine->consecutiveFailures(), 3);
+        QCOMPARE(s.vm->consecutiveFailures(), 3);
         QCOMPARE(s.form().mockDataSection()->footer(), DeveloperText::sampleRouteStatus);
-        s.settings.setBaselineToWorkTime(std::nullopt);
+        s.settings->setBaselineToWorkTime(std::nullopt);
         s.form().flush();
         QCOMPARE(s.form().baselineTexts(), QStringList{"No baseline set"});
     }
@@ -509,12 +501,12 @@ private slots:
         s.form().setForcedState(ForcedAppState::error);
         QVERIFY(DevClock::override());
         s.form().simulateSwitch()->click();
-        QVERIFY(!s.engine->isDevMode());
+        QVERIFY(!s.vm->isDevMode());
         QCOMPARE(DevClock::override(), std::nullopt);
-        QCOMPARE(s.engine->provider()->name(), QStringLiteral("mapbox"));
-        QVERIFY(s.engine->isPolling());
+        QCOMPARE(s.vm->provider()->name(), QStringLiteral("mapbox"));
+        QVERIFY(s.vm->isPolling());
         QCOMPARE(s.form().forcedState(), ForcedAppState::error);
-        s.engine->stopPolling();
+        s.vm->stopPolling();
     }
 
     // Steppers stop at their ends; the route count is shown as routes and stored as alternates.
@@ -628,7 +620,8 @@ private slots:
         f.settings->setDevHomeCoordinate(Coordinate{1, 1});
         MockTrafficProvider mock(f.clock);
         DevDesignOverrides overrides;
-        CommuteViewModel engine(*f.settings, *f.locationManager());
+        f.startEngine(nullptr);
+        CommuteViewModel &engine = *f.vm;
         DiagnosticsRecorder recorder;
         PreferencesView view(*f.settings, PreferencesViewModel::create(*f.settings, nullptr, f.services()),
                              {&engine, &mock, &overrides});

@@ -39,7 +39,6 @@ struct Scene {
     test::PreferencesFixture fixture;
     std::shared_ptr<MockTrafficProvider> mock = std::make_shared<MockTrafficProvider>(fixture.clock);
     DevDesignOverrides overrides;
-    std::unique_ptr<CommuteViewModel> engine;
     QWidget window;
 
     explicit Scene(PaneKind kind)
@@ -51,16 +50,9 @@ struct Scene {
         QWidget *pane = nullptr;
         switch (kind) {
         case PaneKind::developer: {
-            CommuteEngineDependencies dependencies;
-            dependencies.clock = &fixture.clock;
-            dependencies.http = &fixture.http;
-            dependencies.providerFactory = [this](const SettingsStore &) -> std::shared_ptr<TrafficProvider> {
-                return mock;
-            };
-            engine = std::make_unique<CommuteViewModel>(*fixture.settings, *fixture.locationManager(),
-                                                        nullptr, nullptr, dependencies);
-            auto *developer = new DeveloperPane(*engine, *mock, overrides, *fixture.settings, fixture.clock,
-                                                QTimeZone::utc());
+            fixture.startEngine(mock, {}, {.http = &fixture.http});
+            auto *developer = new DeveloperPane(*fixture.vm, *mock, overrides, *fixture.settings,
+                                                fixture.clock, QTimeZone::utc());
             // Every section: the mock's knobs and the design overrides show only in developer mode.
             developer->form()->simulateSwitch()->click();
             pane = developer;

@@ -1,20 +1,16 @@
 #pragma once
 
-// One preferences window's world on fakes: a settings store over its own defaults file, a
-// geocoding server and a directions server on the local test server, a position source the test
-// drives, a login item in a private folder and a desktop that records what it was asked.
+// One preferences window's world on fakes: the engine's fixture (settings over their own defaults
+// file, a position source the test drives, the location service made once its status is set), a
+// geocoding server and a directions server on the local test server, a login item in a private
+// folder and a desktop that records what it was asked.
 
 #include "platform/net/Geocoder.h"
 #include "platform/net/HttpClient.h"
-#include "platform/storage/UserDefaults.h"
 #include "providers/GeocodingService.h"
-#include "providers/LocationManager.h"
 #include "providers/MapboxDirectionsProvider.h"
 #include "settings/LoginItem.h"
-#include "settings/SettingsStore.h"
-#include "support/FakeClock.h"
-#include "support/FakePositionSource.h"
-#include "support/FakeSecretStore.h"
+#include "support/EngineFixture.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProductAnalyticsTesting.h"
 #include "ui/preferences/PreferencesViewModel.h"
@@ -22,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -50,7 +45,7 @@ inline QByteArray freeFlowAnswer(double seconds)
         .toJson(QJsonDocument::Compact);
 }
 
-struct PreferencesFixture {
+struct PreferencesFixture : EngineFixture {
     // What the desktop was asked.
     struct Desktop {
         QList<SavePanelRequest> saveRequests;
@@ -63,18 +58,11 @@ struct PreferencesFixture {
 
     // A build that can send diagnostics: the consent question is asked only there.
     ConfiguredAnalytics analytics;
-    QTemporaryDir dir;
-    FakeClock clock;
-    std::unique_ptr<UserDefaults> defaults;
-    FakeSecretStore secrets;
-    std::unique_ptr<SettingsStore> settings;
     LocalHttpServer geocodingServer;
     LocalHttpServer directionsServer;
     HttpClient http;
     RequestThrottle throttle{std::chrono::milliseconds(0)};
     std::shared_ptr<GeocodingService> geocoder;
-    FakePositionSource positions;
-    std::unique_ptr<LocationManager> locations;
     std::unique_ptr<LoginItem> loginItem;
     Desktop desktop;
     // The access key each baseline measurement was made with (none: the platform provider).
@@ -83,11 +71,8 @@ struct PreferencesFixture {
     std::shared_ptr<PreferencesViewModel> model;
 
     explicit PreferencesFixture(const QDateTime &start = QDateTime(QDate(2025, 1, 6), QTime(8, 0), Qt::UTC))
-        : clock(start)
+        : EngineFixture(start, {.containerInFolder = true, .locationOnDemand = true})
     {
-        qputenv("TOLVANE_CONTAINER_DIR", (dir.path() + QStringLiteral("/container")).toUtf8());
-        defaults = std::make_unique<UserDefaults>(dir.path() + QStringLiteral("/defaults.plist"));
-        settings = std::make_unique<SettingsStore>(*defaults, secrets, clock);
         geocodingServer.start();
         directionsServer.start();
         geocoder = std::make_shared<GeocodingService>(http, geocodingServer.url(""), clock, throttle);
@@ -97,6 +82,8 @@ struct PreferencesFixture {
 
     ~PreferencesFixture()
     {
+        // The engine (when a test started one) uses the session.
+        vm.reset();
         model.reset();
         // The model goes on the next turn; let it, and anything it still had queued, go now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -130,14 +117,6 @@ struct PreferencesFixture {
         s.desktop.copyToClipboard = [this](const QString &text) { desktop.clipboard.append(text); };
         s.desktop.alertSound = [this] { ++desktop.alertSounds; };
         return s;
-    }
-
-    // The location manager, made once the position source's status is set.
-    LocationManager *locationManager()
-    {
-        if (!locations)
-            locations = std::make_unique<LocationManager>(positions, clock);
-        return locations.get();
     }
 
     PreferencesViewModel &makeModel(bool withLocation = true)

@@ -100,7 +100,6 @@ struct SettingsWindow {
     PreferencesFixture f;
     MockTrafficProvider mock{f.clock};
     DevDesignOverrides overrides;
-    std::unique_ptr<CommuteViewModel> commute;
     std::unique_ptr<PreferencesView> view;
 
     SettingsWindow()
@@ -108,14 +107,19 @@ struct SettingsWindow {
         f.storeBothPlaces();
         f.settings->setDiagnosticsConsentResolved(true);
         f.settings->setDeveloperModeEnabled(true);
-        commute = std::make_unique<CommuteViewModel>(*f.settings, *f.locationManager(),
-                                                     std::make_shared<MockTrafficProvider>(f.clock));
+        f.startEngine(std::make_shared<MockTrafficProvider>(f.clock));
         view = std::make_unique<PreferencesView>(
             *f.settings, PreferencesViewModel::create(*f.settings, f.locationManager(), f.services()),
-            PreferencesView::DeveloperObjects{commute.get(), &mock, &overrides});
+            PreferencesView::DeveloperObjects{f.vm.get(), &mock, &overrides});
         view->resize(720, 560);
         view->show();
         view->activateWindow();
+    }
+    ~SettingsWindow()
+    {
+        // The window, then the engine it shows, while the developer objects are still there.
+        view.reset();
+        f.vm.reset();
     }
 
     void select(SettingsPane pane)

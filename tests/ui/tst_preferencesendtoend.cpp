@@ -43,15 +43,14 @@ private slots:
             return Response::json(freeFlowAnswer(request.rawTarget.contains(kToWorkPath) ? 1200 : 1300));
         });
 
-        CommuteEngineDependencies engine;
-        engine.clock = &f.clock;
-        engine.http = &f.http;
-        engine.providerFactory = [&f](const SettingsStore &settings) -> std::shared_ptr<TrafficProvider> {
-            return std::make_shared<MapboxDirectionsProvider>(
-                settings.effectiveMapboxKey().value_or(QString()), f.http,
-                f.directionsServer.url("").toString(), f.clock);
-        };
-        CommuteViewModel commute(*f.settings, *f.locationManager(), nullptr, nullptr, engine);
+        f.startEngine(nullptr,
+                      [&f](const SettingsStore &settings) -> std::shared_ptr<TrafficProvider> {
+                          return std::make_shared<MapboxDirectionsProvider>(
+                              settings.effectiveMapboxKey().value_or(QString()), f.http,
+                              f.directionsServer.url("").toString(), f.clock);
+                      },
+                      {.http = &f.http});
+        CommuteViewModel &commute = *f.vm;
         MockTrafficProvider mock(f.clock);
         DevDesignOverrides overrides;
         QTest::qWait(50); // the key's debounced change passes before anything is asked

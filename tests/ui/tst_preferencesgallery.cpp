@@ -37,8 +37,8 @@ private slots:
                 }
                 MockTrafficProvider mock(f.clock);
                 DevDesignOverrides overrides;
-                CommuteViewModel commute(*f.settings, *f.locationManager(),
-                                         std::make_shared<MockTrafficProvider>(f.clock));
+                f.startEngine(std::make_shared<MockTrafficProvider>(f.clock));
+                CommuteViewModel &commute = *f.vm;
                 auto *environment = new ViewEnvironment;
                 environment->setColorScheme(scheme);
                 std::unique_ptr<PreferencesView> view(
@@ -73,8 +73,8 @@ private slots:
             f.storeBothPlaces();
             MockTrafficProvider mock(f.clock);
             DevDesignOverrides overrides;
-            CommuteViewModel commute(*f.settings, *f.locationManager(),
-                                     std::make_shared<MockTrafficProvider>(f.clock));
+            f.startEngine(std::make_shared<MockTrafficProvider>(f.clock));
+            CommuteViewModel &commute = *f.vm;
             auto *environment = new ViewEnvironment;
             environment->setColorScheme(scheme);
             std::unique_ptr<PreferencesView> view(

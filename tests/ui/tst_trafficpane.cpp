@@ -65,25 +65,21 @@ struct QtLogCapture {
 struct World {
     PreferencesFixture f;
     QList<std::optional<QString>> providerKeys;
-    std::unique_ptr<CommuteViewModel> engine;
 
     World()
     {
         f.makeModel();
-        CommuteEngineDependencies dependencies;
-        dependencies.clock = &f.clock;
-        dependencies.http = &f.http;
-        dependencies.providerFactory =
-            [this](const SettingsStore &settings) -> std::shared_ptr<TrafficProvider> {
-            providerKeys.append(settings.effectiveMapboxKey());
-            return std::make_shared<MapboxDirectionsProvider>(
-                settings.effectiveMapboxKey().value_or(QString()), f.http,
-                f.directionsServer.url("").toString(), f.clock);
-        };
-        engine = std::make_unique<CommuteViewModel>(*f.settings, *f.locationManager(), nullptr, nullptr,
-                                                    dependencies);
+        f.startEngine(nullptr,
+                      [this](const SettingsStore &settings) -> std::shared_ptr<TrafficProvider> {
+                          providerKeys.append(settings.effectiveMapboxKey());
+                          return std::make_shared<MapboxDirectionsProvider>(
+                              settings.effectiveMapboxKey().value_or(QString()), f.http,
+                              f.directionsServer.url("").toString(), f.clock);
+                      },
+                      {.http = &f.http});
     }
-    ~World() { engine.reset(); }
+    // The engine records into this world: it goes first.
+    ~World() { f.vm.reset(); }
 
     std::unique_ptr<TrafficPane> showPane(CommuteViewModel *commute)
     {
@@ -168,8 +164,8 @@ private slots:
         World world;
         world.f.settings->setMapboxAPIKey(key);
         world.f.settings->setMapboxKeySource(source);
-        world.engine->applyForcedState({.lastErrorKind = lastErrorKind});
-        const auto pane = world.showPane(world.engine.get());
+        world.f.vm->applyForcedState({.lastErrorKind = lastErrorKind});
+        const auto pane = world.showPane(world.f.vm.get());
         ProviderRow *apple = pane->appleMapsRow();
         ProviderRow *mapbox = pane->mapboxRow();
 
@@ -217,7 +213,7 @@ private slots:
         world.f.directionsServer.setFallback([](const LocalHttpServer::Request &) {
             return Response::json(R"({"message":"Not Authorized"})", 401);
         });
-        const auto pane = world.showPane(world.engine.get());
+        const auto pane = world.showPane(world.f.vm.get());
         QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
         QCOMPARE(world.providerKeys, QList<std::optional<QString>>{std::nullopt});
         QSignalSpy events(world.f.settings.get(), &SettingsStore::events);
@@ -248,7 +244,7 @@ private slots:
         QCOMPARE(
             world.f.directionsServer.requests().first().query.queryItemValue(QStringLiteral("access_token")),
             key);
-        QTRY_COMPARE(world.engine->lastErrorKind(), std::optional(QStringLiteral("invalid_api_key")));
+        QTRY_COMPARE(world.f.vm->lastErrorKind(), std::optional(QStringLiteral("invalid_api_key")));
 
         // Drawn again (the pane selected anew), it shows the refusal; the key only masked.
         pane->hide();
@@ -323,12 +319,12 @@ private slots:
     {
         World world;
         world.f.settings->setMapboxKey(QStringLiteral("pk.abcdef"), QStringLiteral("byok"));
-        world.engine->applyForcedState({.lastErrorKind = QStringLiteral("invalid_api_key")});
-        const auto pane = world.showPane(world.engine.get());
+        world.f.vm->applyForcedState({.lastErrorKind = QStringLiteral("invalid_api_key")});
+        const auto pane = world.showPane(world.f.vm.get());
         QCOMPARE(pane->mapboxRow()->mark()->text(), TrafficText::keyRejected);
         pane->flush();
 
-        world.engine->applyForcedState({.lastErrorKind = std::optional<QString>()});
+        world.f.vm->applyForcedState({.lastErrorKind = std::optional<QString>()});
         QTest::qWait(20);
         QCOMPARE(pane->mapboxRow()->mark()->text(), TrafficText::keyRejected);
         pane->hide();
@@ -336,7 +332,7 @@ private slots:
         QCOMPARE(pane->mapboxRow()->mark()->text(), QString());
         QCOMPARE(pane->mapboxRow()->mark()->accessibleName(), TrafficText::active);
 
-        world.engine->applyForcedState({.lastErrorKind = QStringLiteral("invalid_api_key")});
+        world.f.vm->applyForcedState({.lastErrorKind = QStringLiteral("invalid_api_key")});
         const auto without = world.showPane(nullptr);
         QCOMPARE(without->mapboxRow()->mark()->text(), QString());
         QCOMPARE(without->mapboxRow()->mark()->accessibleName(), TrafficText::active);
@@ -348,8 +344,8 @@ private slots:
     {
         World world;
         world.f.settings->setMapboxKey(QStringLiteral("pk.abcdef"), QStringLiteral("byok"));
-        QWidget *content = makePaneContent(
-            SettingsPane::traffic, PaneServices{*world.f.settings, *world.f.model, world.engine.get()});
+        QWidget *content = makePaneContent(SettingsPane::traffic,
+                                           PaneServices{*world.f.settings, *world.f.model, world.f.vm.get()});
         QVERIFY(qobject_cast<TrafficPane *>(content));
         QCOMPARE(content->objectName(), QStringLiteral("pane-traffic"));
         QCOMPARE(content->accessibleName(), QStringLiteral("Traffic"));
@@ -377,7 +373,7 @@ private slots:
     void typedBaselines()
     {
         World world;
-        const auto pane = world.showPane(world.engine.get());
+        const auto pane = world.showPane(world.f.vm.get());
         QVERIFY(pane->toWorkRow()->isHidden());
         QVERIFY(!pane->currentlyRow()->isHidden());
         QVERIFY(pane->mapboxBaselineRow()->isHidden());
@@ -424,7 +420,7 @@ private slots:
         world.f.storeBothPlaces();
         world.f.answerDirections(delayed(Response::json(freeFlowAnswer(2400)), 150),
                                  delayed(Response::json(freeFlowAnswer(2700)), 150));
-        const auto pane = world.showPane(world.engine.get());
+        const auto pane = world.showPane(world.f.vm.get());
         QVERIFY(pane->measureButton()->isEnabled());
         QTest::mouseClick(pane->measureButton(), Qt::LeftButton);
         pane->flush();
@@ -448,7 +444,7 @@ private slots:
     void adjustThresholdsOpensTheSheet()
     {
         World world;
-        const auto pane = world.showPane(world.engine.get());
+        const auto pane = world.showPane(world.f.vm.get());
         QTest::mouseClick(pane->adjustThresholdsButton(), Qt::LeftButton);
         QVERIFY(pane->showingThresholds());
         QVERIFY(QTest::qWaitForWindowExposed(pane->thresholdSheet()));

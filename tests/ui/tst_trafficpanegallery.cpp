@@ -40,15 +40,14 @@ void addState(GallerySheet &sheet, const State &state, ColorScheme scheme, const
 {
     PreferencesFixture f(QDateTime(QDate(2026, 12, 15), QTime(17, 0), Qt::UTC));
     PreferencesViewModel &preferences = f.makeModel(false);
-    CommuteEngineDependencies dependencies;
-    dependencies.clock = &f.clock;
-    dependencies.http = &f.http;
-    dependencies.providerFactory = [&f](const SettingsStore &settings) {
-        return std::make_shared<MapboxDirectionsProvider>(settings.effectiveMapboxKey().value_or(QString()),
-                                                          f.http, f.directionsServer.url("").toString(),
-                                                          f.clock);
-    };
-    CommuteViewModel engine(*f.settings, *f.locationManager(), nullptr, nullptr, dependencies);
+    f.startEngine(nullptr,
+                  [&f](const SettingsStore &settings) {
+                      return std::make_shared<MapboxDirectionsProvider>(
+                          settings.effectiveMapboxKey().value_or(QString()), f.http,
+                          f.directionsServer.url("").toString(), f.clock);
+                  },
+                  {.http = &f.http});
+    CommuteViewModel &engine = *f.vm;
     if (state.placesKnown)
         f.storeBothPlaces();
     if (!state.key.isEmpty()) {
