@@ -36,14 +36,16 @@ QStringList titles(const QList<SettingsPane> &panes)
 
 // The developer tools' three objects, as the running program hands them over.
 struct DeveloperTools {
-    explicit DeveloperTools(PreferencesFixture &f)
-        : mock(f.clock),
-          commute(*f.settings, *f.locationManager(), std::make_shared<MockTrafficProvider>(f.clock))
-    {}
+    explicit DeveloperTools(PreferencesFixture &f) : fixture(f), mock(f.clock)
+    {
+        fixture.startEngine(std::make_shared<MockTrafficProvider>(f.clock));
+    }
+    // The engine is one of the tools: it goes with them.
+    ~DeveloperTools() { fixture.vm.reset(); }
+    PreferencesFixture &fixture;
     MockTrafficProvider mock;
     DevDesignOverrides overrides;
-    CommuteViewModel commute;
-    PreferencesView::DeveloperObjects objects() { return {&commute, &mock, &overrides}; }
+    PreferencesView::DeveloperObjects objects() { return {fixture.vm.get(), &mock, &overrides}; }
 };
 
 } // namespace
