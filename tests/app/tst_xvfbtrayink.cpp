@@ -98,8 +98,9 @@ private slots:
         QVERIFY(trayer.waitForStarted());
         QVERIFY(test::XvfbSession::waitForXdotool({"search", "--classname", "trayer"}, 15000));
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        // The new tray takes the manager selection a moment after its window is up.
         if (published.isValid())
-            QVERIFY(publishTrayForeground(published));
+            QTRY_VERIFY_WITH_TIMEOUT(publishTrayForeground(published), 10000);
 
         test::FakeClock clock;
         UserDefaults defaults(m_dir.filePath(QStringLiteral("defaults-%1.plist").arg(tint)));
