@@ -9,7 +9,6 @@
 #include "platform/system/Clock.h"
 #include "platform/system/RunEnvironment.h"
 #include "settings/KeychainHelper.h"
-#include "platform/storage/SecretStore.h"
 #include "settings/SettingsMigration.h"
 #include "settings/TerminationSignals.h"
 

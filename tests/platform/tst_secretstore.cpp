@@ -170,6 +170,46 @@ private slots:
         QCOMPARE(store.remove(account), SecretStatus::itemNotFound);
     }
 
+    // Several accounts in one search: each answered as a single read would be, a missing one as
+    // not found, and another service's item of the same account name never mixed in.
+    void libsecretBatchedRead()
+    {
+        LibsecretStore store(kTestService);
+        LibsecretStore other(kTestService + QStringLiteral(".other"));
+        const QString home = QStringLiteral("batchHome");
+        const QString work = QStringLiteral("batchWork");
+        const QString missing = QStringLiteral("batchMissing");
+        if (store.read(home).status == SecretStatus::notAvailable) {
+            if (qEnvironmentVariableIsSet("TOLVANE_TEST_KEYRING"))
+                QFAIL("the private keyring of scripts/test is not reachable");
+            QSKIP("no Secret Service in this session (scripts/test provides one)");
+        }
+        for (const QString &account : {home, work, missing})
+            store.remove(account);
+        other.remove(missing);
+        QCOMPARE(store.write(home, "1 Home Road"), SecretStatus::success);
+        QCOMPARE(store.write(work, "Müllerstraße 10"), SecretStatus::success);
+        QCOMPARE(other.write(missing, "not this service's"), SecretStatus::success);
+
+        const QHash<QString, SecretRead> reads = store.readAll({home, work, missing});
+        QCOMPARE(reads.size(), 3);
+        QCOMPARE(reads.value(home).status, SecretStatus::success);
+        QCOMPARE(reads.value(home).data, QByteArray("1 Home Road"));
+        QCOMPARE(reads.value(work).status, SecretStatus::success);
+        QCOMPARE(QString::fromUtf8(reads.value(work).data), QStringLiteral("Müllerstraße 10"));
+        QCOMPARE(reads.value(missing).status, SecretStatus::itemNotFound);
+        // The batch answers as one read per account would.
+        for (const QString &account : {home, work, missing}) {
+            const SecretRead single = store.read(account);
+            QCOMPARE(reads.value(account).status, single.status);
+            QCOMPARE(reads.value(account).data, single.data);
+        }
+
+        for (const QString &account : {home, work})
+            store.remove(account);
+        other.remove(missing);
+    }
+
     void missingSecretServiceFailsFast()
     {
         QProcess process;

@@ -161,28 +161,31 @@ QHash<QString, SecretRead> LibsecretStore::readItems(const QStringList &accounts
     ItemListPtr items = search(service.get(), attrs.get(), SECRET_SEARCH_LOAD_SECRETS, &status);
     if (status != SecretStatus::success)
         return answerAll(status);
-    QHash<QString, QList<SecretItem *>> byAccount;
+    // Per account: whether it has an item at all, and the first unlocked one.
+    struct Found {
+        bool any = false;
+        SecretItem *unlocked = nullptr;
+    };
+    QHash<QString, Found> byAccount;
     for (GList *l = items.get(); l; l = l->next) {
         auto *item = static_cast<SecretItem *>(l->data);
         AttributesPtr itemAttributes(secret_item_get_attributes(item));
         const auto *account =
             static_cast<const char *>(g_hash_table_lookup(itemAttributes.get(), "account"));
-        if (account)
-            byAccount[QString::fromUtf8(account)].append(item);
+        if (!account)
+            continue;
+        Found &found = byAccount[QString::fromUtf8(account)];
+        found.any = true;
+        if (!found.unlocked && !secret_item_get_locked(item))
+            found.unlocked = item;
     }
     for (const QString &account : accounts) {
-        const QList<SecretItem *> found = byAccount.value(account);
-        if (found.isEmpty()) {
+        const Found found = byAccount.value(account);
+        if (!found.any) {
             reads.insert(account, {SecretStatus::itemNotFound, {}});
             continue;
         }
-        SecretItem *item = nullptr;
-        for (SecretItem *candidate : found) {
-            if (!secret_item_get_locked(candidate)) {
-                item = candidate;
-                break;
-            }
-        }
+        SecretItem *item = found.unlocked;
         if (!item) {
             reads.insert(account, {SecretStatus::interactionNotAllowed, {}});
             continue;

@@ -87,9 +87,8 @@ double ViewEnvironment::fontScale() const
 
 bool ViewEnvironment::isRenderingOffscreen() const
 {
-    if (m_renderingOffscreen) {
+    if (m_renderingOffscreen)
         return *m_renderingOffscreen;
-    }
     return m_parent && m_parent->isRenderingOffscreen();
 }
 
