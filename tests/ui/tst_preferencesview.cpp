@@ -6,7 +6,9 @@
 
 #include "engine/CommuteViewModel.h"
 #include "providers/MockTrafficProvider.h"
+#include "support/ScaledDesktopFont.h"
 #include "ui/DiagnosticsConsentSheet.h"
+#include "ui/forms/SettingsPaneForm.h"
 #include "ui/kit/DevDesignOverrides.h"
 #include "ui/preferences/PreferencesPresenter.h"
 #include "ui/preferences/PreferencesView.h"
@@ -15,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace tolvane;
@@ -163,6 +166,60 @@ private slots:
         QTest::qWait(10);
         QVERIFY(view.sidebar()->width() <= 240);
         QVERIFY(view.sidebar()->width() >= 190);
+    }
+
+    // Every pane shows whole: the window is as wide as the pane shown needs, so with large desktop
+    // text no row is cut off at the right; at the usual size it stays at its smallest width.
+    void panesShowWhole_data()
+    {
+        QTest::addColumn<double>("fontScale");
+        QTest::newRow("desktop font") << 1.0;
+        QTest::newRow("desktop font 2x") << 2.0;
+    }
+    void panesShowWhole()
+    {
+        QFETCH(double, fontScale);
+        const ScaledDesktopFont font(fontScale);
+        PreferencesFixture f;
+        f.storeBothPlaces();
+        // With a key, for the panes' widest rows (the Mapbox estimate, the key's row).
+        f.settings->setMapboxKey(QStringLiteral("pk.test"), QStringLiteral("byok"));
+        // In a window of its own, as the program hosts it.
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *hosted =
+            new PreferencesView(*f.settings, PreferencesViewModel::create(*f.settings, nullptr, f.services()));
+        PreferencesView &view = *hosted;
+        layout->addWidget(hosted);
+        window.resize(PreferencesPresenter::kMinimumWidth, PreferencesPresenter::kMinimumHeight);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (const SettingsPane pane : SettingsPanes::alwaysVisible()) {
+            view.select(pane);
+            auto *form = qobject_cast<SettingsPaneForm *>(view.paneContent());
+            QVERIFY(form);
+            // Neither the content nor any row in it reaches past the visible width.
+            const auto overflow = [form] {
+                const int shown = form->viewport()->width();
+                if (form->widget()->width() > shown)
+                    return QStringLiteral("content %1 wide in a view of %2").arg(form->widget()->width()).arg(shown);
+                for (const QWidget *child : form->widget()->findChildren<QWidget *>()) {
+                    if (!child->isVisibleTo(form->widget()))
+                        continue;
+                    const int right = child->mapTo(form->widget(), QPoint(child->width(), 0)).x();
+                    if (right > shown)
+                        return QStringLiteral("%1 \"%2\" ends at %3 in a view of %4")
+                            .arg(QString::fromLatin1(child->metaObject()->className()), child->accessibleName())
+                            .arg(right)
+                            .arg(shown);
+                }
+                return QString();
+            };
+            QTRY_COMPARE(overflow(), QString());
+            if (fontScale == 1.0)
+                QCOMPARE(view.width(), PreferencesPresenter::kMinimumWidth);
+        }
     }
 
     // Developer mode adds the sixth row while the tools are there; turning it off while its pane

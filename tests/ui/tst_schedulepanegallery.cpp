@@ -58,13 +58,16 @@ private slots:
         const auto addPane = [&](const QString &caption, SettingsStore &store, ColorScheme scheme) {
             auto pane = std::make_unique<SchedulePane>(store);
             inScheme(pane.get(), scheme);
-            pane->resize(540, 620);
+            // As wide as the settings window makes it: at least what its content needs.
+            int width = std::max(540, pane->minimumSizeHint().width());
+            pane->resize(width, 620);
             pane->show();
             QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
             pane->flush();
             QCoreApplication::processEvents();
             // As tall as its content asks, so larger text shows whole.
-            pane->resize(540, std::max(620, pane->widget()->heightForWidth(540) + 2 * pane->frameWidth()));
+            width = std::max(540, pane->minimumSizeHint().width());
+            pane->resize(width, std::max(620, pane->widget()->heightForWidth(width) + 2 * pane->frameWidth()));
             QCoreApplication::processEvents();
             if (QWidget *focused = pane->focusWidget())
                 focused->clearFocus();

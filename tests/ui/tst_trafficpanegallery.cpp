@@ -81,7 +81,9 @@ void addState(GallerySheet &sheet, const State &state, ColorScheme scheme, const
     environment->setColorScheme(scheme);
     ViewEnvironment::install(&pane, environment);
     pane.setPalette(formPalette(scheme));
-    pane.resize(kWidth, 1400);
+    // As wide as the settings window makes it: at least what its content needs.
+    int width = std::max(kWidth, pane.minimumSizeHint().width());
+    pane.resize(width, 1400);
     pane.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pane));
     pane.flush();
@@ -90,12 +92,17 @@ void addState(GallerySheet &sheet, const State &state, ColorScheme scheme, const
     // Just tall enough for every section. The form's least height counts its footers
     // wrapped at their narrowest, so the scroll bar is left out of the shot.
     pane.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its rows as they now read (a measurement's times, a failure) may ask for more.
+    width = std::max(kWidth, pane.minimumSizeHint().width());
+    pane.resize(width, 1400);
+    QCoreApplication::processEvents();
+    pane.widget()->layout()->activate();
     int contentHeight = 0;
     for (const QWidget *section :
          pane.widget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         contentHeight = std::max(contentHeight, section->geometry().bottom() + 1);
     contentHeight += pane.widget()->layout()->contentsMargins().bottom();
-    pane.resize(kWidth, contentHeight + 2 * pane.frameWidth());
+    pane.resize(width, contentHeight + 2 * pane.frameWidth());
     QCoreApplication::processEvents();
     if (QWidget *focused = pane.focusWidget())
         focused->clearFocus();

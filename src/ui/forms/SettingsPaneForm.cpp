@@ -91,6 +91,15 @@ void SettingsPaneForm::addSection(QWidget *section)
     m_sections->insertWidget(m_sections->count() - 1, section);
 }
 
+QSize SettingsPaneForm::minimumSizeHint() const
+{
+    QSize hint = QScrollArea::minimumSizeHint();
+    const int content = m_content->minimumSizeHint().width() + 2 * frameWidth() +
+                        verticalScrollBar()->sizeHint().width();
+    hint.setWidth(std::max(hint.width(), content));
+    return hint;
+}
+
 QColor SettingsPaneForm::backgroundColor(ColorScheme scheme)
 {
     return scheme == ColorScheme::dark ? Design::darkBgTop() : Design::lightBgTop();
@@ -98,9 +107,12 @@ QColor SettingsPaneForm::backgroundColor(ColorScheme scheme)
 
 bool SettingsPaneForm::eventFilter(QObject *watched, QEvent *event)
 {
-    // Rows shown, hidden or rearranged: the reading order may have changed.
-    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+    // Rows shown, hidden or rearranged: the reading order may have changed, and the width the
+    // content needs with it.
+    if (watched == m_content && event->type() == QEvent::LayoutRequest) {
         m_tabOrder->start();
+        updateGeometry();
+    }
     return QScrollArea::eventFilter(watched, event);
 }
 

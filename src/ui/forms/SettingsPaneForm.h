@@ -24,6 +24,10 @@ public:
     static QColor backgroundColor(ColorScheme scheme);
     ColorScheme colorScheme() const { return m_scheme; }
 
+    // Never narrower than its content: the form scrolls up and down only, so a width it cannot
+    // show would cut its rows off at the right (with large desktop text above all).
+    QSize minimumSizeHint() const override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;

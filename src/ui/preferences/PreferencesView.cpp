@@ -47,7 +47,6 @@ PreferencesView::PreferencesView(SettingsStore &settings, std::shared_ptr<Prefer
         ViewEnvironment::install(this,
                                  environment->parent() ? new ViewEnvironment(environment) : environment);
     setObjectName(QStringLiteral("preferences"));
-    setMinimumSize(PreferencesPresenter::kMinimumWidth, PreferencesPresenter::kMinimumHeight);
     m_facts = currentFacts();
     m_selection = PreferencesPresenter::initialSelection(m_facts);
 
@@ -170,6 +169,14 @@ void PreferencesView::showDetail()
                                 ViewEnvironment::of(this)};
     m_paneContent = makePaneContent(PreferencesPresenter::shownPane(m_selection), services);
     m_detailLayout->addWidget(m_paneContent, 1);
+}
+
+QSize PreferencesView::minimumSizeHint() const
+{
+    // At least the window's smallest size, and as wide as the pane shown needs (large desktop
+    // text), the window growing with it.
+    return QWidget::minimumSizeHint().expandedTo(
+        QSize(PreferencesPresenter::kMinimumWidth, PreferencesPresenter::kMinimumHeight));
 }
 
 void PreferencesView::onSettingsEvent(SettingsChange change)

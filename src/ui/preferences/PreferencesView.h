@@ -60,6 +60,9 @@ public:
     QWidget *paneContent() const { return m_paneContent; }
     DiagnosticsConsentSheet *consentSheet() const { return m_consentSheet; }
 
+    // The window's smallest size, wider when the pane shown needs it.
+    QSize minimumSizeHint() const override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
