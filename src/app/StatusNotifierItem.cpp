@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 
 namespace tolvane {
@@ -15,6 +16,13 @@ namespace tolvane {
 namespace {
 
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+// The error texts of calls the item refuses.
+const QString kTooManyEntries = QStringLiteral("Too many menu entries in one call");
+const QString kTooManyNames = QStringLiteral("Too many property names in one call");
+const QString kNameTooLong = QStringLiteral("Name too long");
+const QString kUnknownEntry = QStringLiteral("No such menu entry");
+const QString kUnknownProperty = QStringLiteral("No such property");
+const QString kUnknownOrientation = QStringLiteral("No such scroll direction");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
 constexpr int kWatcherTimeoutMs = 2000;
@@ -233,7 +241,15 @@ public slots:
     void SecondaryActivate(int x, int y) { emit m_item->activateRequested(QPoint(x, y)); }
     // Hosts show the dbusmenu menu themselves; a host that asks the item instead gets nothing.
     void ContextMenu(int, int) {}
-    void Scroll(int, const QString &) {}
+    // Scrolling changes nothing; a direction that is none gets an error.
+    void Scroll(int, const QString &orientation)
+    {
+        if (orientation.size() > StatusNotifierItem::kLongestName ||
+            (orientation.compare(QLatin1String("vertical"), Qt::CaseInsensitive) != 0 &&
+             orientation.compare(QLatin1String("horizontal"), Qt::CaseInsensitive) != 0))
+            if (m_item->calledFromDBus())
+                m_item->sendErrorReply(QDBusError::InvalidArgs, kUnknownOrientation);
+    }
 
 signals:
     void NewTitle();
@@ -250,6 +266,14 @@ private:
 
 // MARK: the menu's interface
 
+// The object the menu is published on: it carries the call being answered, so that the menu's
+// methods can answer with an error.
+class DBusMenuObject : public QObject, public QDBusContext {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+};
+
 class DBusMenuAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -259,8 +283,8 @@ class DBusMenuAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
 
 public:
-    DBusMenuAdaptor(QObject *menuObject, StatusNotifierItem *item)
-        : QDBusAbstractAdaptor(menuObject), m_item(item)
+    DBusMenuAdaptor(DBusMenuObject *menuObject, StatusNotifierItem *item)
+        : QDBusAbstractAdaptor(menuObject), m_context(menuObject), m_item(item)
     {
         setAutoRelaySignals(false);
         connect(item, &StatusNotifierItem::menuLayoutChanged, this, &DBusMenuAdaptor::LayoutUpdated);
@@ -279,22 +303,144 @@ public slots:
                    tolvane::DBusMenuLayoutItem &layout)
     {
         Q_UNUSED(recursionDepth);
-        Q_UNUSED(propertyNames);
+        if (!acceptNames(propertyNames))
+            return 0;
         DBusMenuLayoutItem root = m_item->menuLayout();
         if (parentId == 0) {
             layout = root;
-        } else {
-            for (const DBusMenuLayoutItem &child : root.children) {
-                if (child.id == parentId)
-                    layout = child;
+            return m_item->menuRevision();
+        }
+        for (const DBusMenuLayoutItem &child : root.children) {
+            if (child.id == parentId) {
+                layout = child;
+                return m_item->menuRevision();
             }
         }
-        return m_item->menuRevision();
+        return refused<uint>(QDBusError::InvalidArgs, kUnknownEntry);
     }
 
     tolvane::DBusMenuItemPropertiesList GetGroupProperties(const QList<int> &ids, const QStringList &names)
     {
-        Q_UNUSED(names);
+        if (!acceptIds(ids.size()) || !acceptNames(names))
+            return {};
+        return groupProperties(ids);
+    }
+
+    QDBusVariant GetProperty(int id, const QString &name)
+    {
+        if (!acceptName(name))
+            return {};
+        const DBusMenuItemPropertiesList found = groupProperties({id});
+        if (found.isEmpty())
+            return refused<QDBusVariant>(QDBusError::InvalidArgs, kUnknownEntry);
+        const QVariant value = found.first().properties.value(name);
+        // An empty variant cannot be sent: the caller would wait for an answer that never comes.
+        if (!value.isValid())
+            return refused<QDBusVariant>(QDBusError::InvalidArgs, kUnknownProperty);
+        return QDBusVariant(value);
+    }
+
+    void Event(int id, const QString &eventId, const QDBusVariant &data, uint timestamp)
+    {
+        Q_UNUSED(data);
+        Q_UNUSED(timestamp);
+        if (!acceptName(eventId))
+            return;
+        if (!m_item->hasMenuEntry(id))
+            return refuse(QDBusError::InvalidArgs, kUnknownEntry);
+        m_item->menuEvent(id, eventId);
+    }
+
+    // The list types are spelled out in the slots and signals taking them: QtDBus finds argument
+    // types by their name, and knows none of the aliases, so it would leave such a member off the bus
+    // (hosts that send their clicks as a group would click into nothing).
+    QList<int> EventGroup(const QList<tolvane::DBusMenuEvent> &events)
+    {
+        if (!acceptIds(events.size()))
+            return {};
+        QList<int> unknown;
+        for (const DBusMenuEvent &event : events) {
+            if (event.eventId.size() > StatusNotifierItem::kLongestName || !m_item->hasMenuEntry(event.id))
+                unknown.append(event.id);
+            else
+                m_item->menuEvent(event.id, event.eventId);
+        }
+        if (!events.isEmpty() && unknown.size() == events.size())
+            return refused<QList<int>>(QDBusError::InvalidArgs, kUnknownEntry);
+        return unknown;
+    }
+
+    bool AboutToShow(int id)
+    {
+        if (!m_item->hasMenuEntry(id))
+            return refused<bool>(QDBusError::InvalidArgs, kUnknownEntry);
+        return aboutToShow(id == 0);
+    }
+
+    QList<int> AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors)
+    {
+        if (!acceptIds(ids.size()))
+            return {};
+        // The menu is laid out again once, however often the call names it.
+        bool root = false;
+        for (const int id : ids) {
+            if (id == 0)
+                root = true;
+            else if (!m_item->hasMenuEntry(id) && !idErrors.contains(id))
+                idErrors.append(id);
+        }
+        if (!ids.isEmpty() && !root && idErrors.size() == QSet<int>(ids.cbegin(), ids.cend()).size())
+            return refused<QList<int>>(QDBusError::InvalidArgs, kUnknownEntry);
+        return root && aboutToShow(true) ? QList<int>{0} : QList<int>();
+    }
+
+signals:
+    void ItemsPropertiesUpdated(const QList<tolvane::DBusMenuItemProperties> &updated,
+                                const QList<tolvane::DBusMenuItemKeys> &removed);
+    void LayoutUpdated(uint revision, int parent);
+    void ItemActivationRequested(int id, uint timestamp);
+
+private:
+    // Answers the call with an error; the value returned is not sent.
+    void refuse(QDBusError::ErrorType type, const QString &text) const
+    {
+        if (m_context->calledFromDBus())
+            m_context->sendErrorReply(type, text);
+    }
+    template <typename T> T refused(QDBusError::ErrorType type, const QString &text) const
+    {
+        refuse(type, text);
+        return T{};
+    }
+
+    bool acceptIds(qsizetype count) const
+    {
+        if (count <= StatusNotifierItem::kMostMenuIdsPerCall)
+            return true;
+        refuse(QDBusError::LimitsExceeded, kTooManyEntries);
+        return false;
+    }
+
+    bool acceptName(const QString &name) const
+    {
+        if (name.size() <= StatusNotifierItem::kLongestName)
+            return true;
+        refuse(QDBusError::InvalidArgs, kNameTooLong);
+        return false;
+    }
+
+    bool acceptNames(const QStringList &names) const
+    {
+        if (names.size() > StatusNotifierItem::kMostNamesPerCall) {
+            refuse(QDBusError::LimitsExceeded, kTooManyNames);
+            return false;
+        }
+        return std::all_of(names.cbegin(), names.cend(),
+                           [this](const QString &name) { return acceptName(name); });
+    }
+
+    DBusMenuItemPropertiesList groupProperties(const QList<int> &ids) const
+    {
         const DBusMenuLayoutItem root = m_item->menuLayout();
         DBusMenuItemPropertiesList result;
         if (ids.isEmpty() || ids.contains(0))
@@ -306,57 +452,16 @@ public slots:
         return result;
     }
 
-    QDBusVariant GetProperty(int id, const QString &name)
-    {
-        for (const DBusMenuItemProperties &item : GetGroupProperties({id}, {name}))
-            return QDBusVariant(item.properties.value(name));
-        return QDBusVariant(QVariant(QString()));
-    }
-
-    void Event(int id, const QString &eventId, const QDBusVariant &data, uint timestamp)
-    {
-        Q_UNUSED(data);
-        Q_UNUSED(timestamp);
-        m_item->menuEvent(id, eventId);
-    }
-
-    // The list types are spelled out in the slots and signals taking them: QtDBus finds argument
-    // types by their name, and knows none of the aliases, so it would leave such a member off the bus
-    // (hosts that send their clicks as a group would click into nothing).
-    QList<int> EventGroup(const QList<tolvane::DBusMenuEvent> &events)
-    {
-        for (const DBusMenuEvent &event : events)
-            m_item->menuEvent(event.id, event.eventId);
-        return {};
-    }
-
-    bool AboutToShow(int id)
+    bool aboutToShow(bool root) const
     {
         // The entries are asked for again before the menu opens: a change shows as a new layout.
         const uint before = m_item->menuRevision();
-        if (id == 0)
+        if (root)
             m_item->menuLayout();
         return m_item->menuRevision() != before;
     }
 
-    QList<int> AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors)
-    {
-        Q_UNUSED(idErrors);
-        QList<int> updates;
-        for (const int id : ids) {
-            if (AboutToShow(id))
-                updates.append(id);
-        }
-        return updates;
-    }
-
-signals:
-    void ItemsPropertiesUpdated(const QList<tolvane::DBusMenuItemProperties> &updated,
-                                const QList<tolvane::DBusMenuItemKeys> &removed);
-    void LayoutUpdated(uint revision, int parent);
-    void ItemActivationRequested(int id, uint timestamp);
-
-private:
+    DBusMenuObject *m_context;
     StatusNotifierItem *m_item;
 };
 
@@ -370,8 +475,9 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QObject *parent) : Q
                         .arg(QCoreApplication::applicationPid())
                         .arg(++instances);
     new StatusNotifierItemAdaptor(this);
-    m_menuObject = new QObject(this);
-    new DBusMenuAdaptor(m_menuObject, this);
+    auto *menuObject = new DBusMenuObject(this);
+    m_menuObject = menuObject;
+    new DBusMenuAdaptor(menuObject, this);
 }
 
 StatusNotifierItem::~StatusNotifierItem()
@@ -461,6 +567,9 @@ DBusMenuLayoutItem StatusNotifierItem::menuLayout()
         root.children.push_back(entry);
         texts.append(item.text);
     }
+    m_menuIds.clear();
+    for (const DBusMenuLayoutItem &child : root.children)
+        m_menuIds.insert(child.id);
     if (texts != m_shownTexts) {
         m_shownTexts = texts;
         ++m_menuRevision;

@@ -4,12 +4,14 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -81,9 +83,21 @@ void registerStatusNotifierTypes();
 // MATE and Budgie indicator plugins draw in the panel's font and colour), the mood glyph as the
 // icon (a symbolic icon the host may recolour, and pixmaps in the panel's ink), the label as tool
 // tip, and the menu as a "com.canonical.dbusmenu" menu. Main thread only.
-class StatusNotifierItem : public QObject {
+//
+// Any program on the session bus may call the item and its menu, so every method answers at once
+// and bounds its work: a call naming more entries or properties than a menu ever has, or longer
+// names, gets a "LimitsExceeded" or "InvalidArgs" error without being looked at, and a call about
+// an entry or property the menu does not have gets an "InvalidArgs" error.
+class StatusNotifierItem : public QObject, public QDBusContext {
     Q_OBJECT
 public:
+    // The most menu entries (or events) one call may name, and property names it may list: far more
+    // than the menu holds.
+    static constexpr qsizetype kMostMenuIdsPerCall = 128;
+    static constexpr qsizetype kMostNamesPerCall = 32;
+    // The longest property name, event name or scroll direction taken.
+    static constexpr qsizetype kLongestName = 128;
+
     static inline const QString kItemPath = QStringLiteral("/StatusNotifierItem");
     static inline const QString kMenuPath = QStringLiteral("/MenuBar");
     static inline const QString kTitle = QStringLiteral("Tolvane");
@@ -116,6 +130,8 @@ public:
     DBusMenuLayoutItem menuLayout();
     void menuEvent(int id, const QString &eventId);
     uint menuRevision() const { return m_menuRevision; }
+    // Whether the menu as last laid out has an entry `id` (0: the menu itself).
+    bool hasMenuEntry(int id) const { return id == 0 || m_menuIds.contains(id); }
 
 signals:
     // A click on the item (the host's "Activate"), at that screen point.
@@ -137,6 +153,7 @@ private:
     MenuItems m_menuItems;
     QList<TrayMenuItem> m_shownItems;
     QStringList m_shownTexts;
+    QSet<int> m_menuIds;
     uint m_menuRevision = 1;
     QObject *m_menuObject = nullptr;
 };

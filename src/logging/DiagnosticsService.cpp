@@ -63,53 +63,95 @@ struct ScrubRule {
 
 // Applied in this order, each on the result of the previous one. Coordinates go first, so
 // "lat=40.71,-74.00" becomes "lat=[coords]" and the assignment rule no longer matches.
-constexpr size_t kScrubRuleCount = 9;
+constexpr size_t kScrubRuleCount = 18;
 const std::array<ScrubRule, kScrubRuleCount> &scrubRules()
 {
     static const std::array<ScrubRule, kScrubRuleCount> rules = [] {
         // \d, \s and \b follow Unicode (Arabic-Indic digits, no-break spaces) only with this option.
         const auto unicode = QRegularExpression::UseUnicodePropertiesOption;
         const auto caseless = unicode | QRegularExpression::CaseInsensitiveOption;
+        const auto rule = [](const QString &pattern, QRegularExpression::PatternOptions options,
+                             const char *replacement) {
+            return ScrubRule{QRegularExpression(pattern, options), QString::fromLatin1(replacement)};
+        };
         std::array<ScrubRule, kScrubRuleCount> built{{
-            {QRegularExpression(QStringLiteral(R"(-?\d{1,3}\.\d+,\s*-?\d{1,3}\.\d+)"), unicode),
-             QStringLiteral("[coords]")},
+            rule(QStringLiteral(R"(-?\d{1,3}\.\d+,\s*-?\d{1,3}\.\d+)"), unicode, "[coords]"),
             // A pair written with a blank between its numbers ("42.2808 -83.743"), as map sites and
             // position tools print it.
-            {QRegularExpression(QStringLiteral(R"((?<![\d.])-?\d{1,3}\.\d+\s+-?\d{1,3}\.\d+(?![\d.]))"), unicode),
-             QStringLiteral("[coords]")},
-            {QRegularExpression(QStringLiteral(R"((?:lat(?:itude)?|lon(?:gitude)?)\s*[:=]\s*-?\d{1,3}\.\d+)"),
-                                caseless),
-             QStringLiteral("[coord]")},
+            rule(QStringLiteral(R"((?<![\d.])-?\d{1,3}\.\d+\s+-?\d{1,3}\.\d+(?![\d.]))"), unicode,
+                 "[coords]"),
+            // Degrees, minutes (and seconds) without marks, then a hemisphere: "42 16 51 N",
+            // "42 16.85 N", "42:16:51N", "42-16-51 N".
+            rule(QStringLiteral(R"((?<![\w.:-])(?:\d{1,3}\s\d{1,2}(?:\.\d+)?(?:\s\d{1,2}(?:\.\d+)?)?)"
+                                R"(|\d{1,3}([:-])\d{1,2}\1\d{1,2}(?:\.\d+)?)\s?[NSEW]\b)"),
+                 unicode, "[coord]"),
+            // A pair with hemispheres instead of signs, after or before the numbers: "42.2808N
+            // 83.743W", "42.2808 N, 83.743 W", "N42.2808 W83.743".
+            rule(QStringLiteral(R"((?<![\w.])\d{1,3}(?:\.\d+)?\s?[NS],?\s*\d{1,3}(?:\.\d+)?\s?[EW]\b)"),
+                 unicode, "[coords]"),
+            rule(QStringLiteral(R"(\b[NS]\s?\d{1,3}\.\d+,?\s*[EW]\s?\d{1,3}\.\d+(?![\d.]))"), unicode,
+                 "[coords]"),
+            // One of them alone: "42.2808N".
+            rule(QStringLiteral(R"((?<![\w.])\d{1,3}\.\d+[NSEW]\b)"), unicode, "[coord]"),
+            // Named ones, also as JSON keys: lat, latitude, lon, long, longitude, lng.
+            rule(QStringLiteral(
+                     R"((?:lat(?:itude)?|lon(?:g(?:itude)?)?|lng)["']?\s*[:=]\s*["']?-?\d{1,3}\.\d+)"),
+                 caseless, "[coord]"),
             // The same named without a sign: "lat 42.2808 lon -83.743", "lng -83.743".
-            {QRegularExpression(QStringLiteral(R"(\b(?:lat(?:itude)?|lon(?:gitude)?|lng)\s+-?\d{1,3}\.\d+)"),
-                                caseless),
-             QStringLiteral("[coord]")},
-            // Degrees with minutes and seconds or a hemisphere: 42°16′51″N, 83° 44' 35.2" W, 42.28° N.
-            {QRegularExpression(
-                 QStringLiteral(R"(\d{1,3}(?:[.,]\d+)?\s*°\s*)"
-                                R"((?:\d{1,2}(?:[.,]\d+)?\s*['′’]\s*(?:\d{1,2}(?:[.,]\d+)?\s*(?:["″”]|''|′′))?\s*)"
-                                R"((?:[NSEW]\b)?|[NSEW]\b))"),
-                 unicode),
-             QStringLiteral("[coord]")},
+            rule(QStringLiteral(R"(\b(?:lat(?:itude)?|lon(?:gitude)?|lng)\s+-?\d{1,3}\.\d+)"), caseless,
+                 "[coord]"),
+            // Degrees with minutes and seconds or a hemisphere: 42°16′51″N, 83° 44' 35.2" W, 42.28° N;
+            // the degree sign also typed as the ordinal indicator or the ring above.
+            rule(QStringLiteral(
+                     R"(\d{1,3}(?:[.,]\d+)?\s*[°º˚]\s*)"
+                     R"((?:\d{1,2}(?:[.,]\d+)?\s*['′’]\s*(?:\d{1,2}(?:[.,]\d+)?\s*(?:["″”]|''|′′))?\s*)"
+                     R"((?:[NSEW]\b)?|[NSEW]\b))"),
+                 unicode, "[coord]"),
             // Mapbox public tokens: "pk.", then the Base64 of a JSON object's opening '{"'.
-            {QRegularExpression(QStringLiteral(R"(pk\.eyJ[A-Za-z0-9_.\-]+)"), unicode),
-             QStringLiteral("[api_key]")},
+            rule(QStringLiteral(R"(pk\.eyJ[A-Za-z0-9_.\-]+)"), unicode, "[api_key]"),
             // Every other token of the same form, whichever key it is and whether or not it is the
             // one in effect: secret ("sk.") and temporary ("tk.") ones.
-            {QRegularExpression(QStringLiteral(R"((?:sk|tk)\.eyJ[A-Za-z0-9_.\-]+)"), unicode),
-             QStringLiteral("[api_key]")},
-            {QRegularExpression(QStringLiteral(R"(access_token=[^&\s"]+)"), caseless),
-             QStringLiteral("access_token=[redacted]")},
-            {QRegularExpression(
-                 QStringLiteral(R"(\b\d{1,5}\s+[A-Z][A-Za-z]+(?:\s+[A-Z][A-Za-z]+){0,3}\s+)"
+            rule(QStringLiteral(R"((?:sk|tk)\.eyJ[A-Za-z0-9_.\-]+)"), unicode, "[api_key]"),
+            rule(QStringLiteral(R"(access_token=[^&\s"]+)"), caseless, "access_token=[redacted]"),
+            rule(QStringLiteral(R"(\b\d{1,5}\s+[A-Z][A-Za-z]+(?:\s+[A-Z][A-Za-z]+){0,3}\s+)"
                                 R"((?:St|Street|Ave|Avenue|Rd|Road|Blvd|Boulevard|Dr|Drive|Ln|Lane|Way|Pl|)"
                                 R"(Place|Ct|Court|Cir|Circle|Pkwy|Parkway|Hwy|Highway|Ter|Terrace)\b\.?)"),
-                 unicode),
-             QStringLiteral("[address]")},
+                 unicode, "[address]"),
+            // The house number after the street, as most of Europe writes it: a street named by its
+            // ending ("Hauptstraße 12", "Berliner Straße 5a", "Keizersgracht 123", "Drottninggatan 5").
+            rule(QStringLiteral(R"(\b(?:\p{Lu}[\p{L}\-]*\s+){0,2}(?=\p{Lu})\p{L}*)"
+                                R"((?i:straße|strasse|str\.|weg|gasse|platz|allee|damm|ufer|chaussee|gracht|)"
+                                R"(laan|straat|plein|kade|gatan|vägen|vej|veien|gade|katu|utca))"
+                                R"(\s+\d{1,5}[a-zA-Z]?\b)"),
+                 unicode, "[address]"),
+            // ... or by a street word before its name: "Via Roma 10", "Calle de Alcalá 42".
+            rule(QStringLiteral(
+                     R"(\b(?:Calle|Carrer|Via|Viale|Piazza|Corso|Largo|Rua|Avenida|Plaza|Paseo|Praça|)"
+                     R"(Travessa|Camino|Ulica)\s+(?:(?:de|del|della|di|da|do|dos|das|la|las|los|el)\s+)*)"
+                     R"(\p{Lu}[\p{L}'\-]*(?:\s+\p{Lu}[\p{L}'\-]*){0,3},?\s+\d{1,5}[a-zA-Z]?\b)"),
+                 unicode, "[address]"),
+            // The number first and the street word in small letters, as in French: "12 rue de la Paix".
+            rule(QStringLiteral(
+                     R"(\b\d{1,5}(?:\s?(?:bis|ter))?,?\s+(?i:rue|avenue|boulevard|bd|place|allée|impasse|)"
+                     R"(chemin|quai|route|cours|passage)\s+(?:(?:de|du|des|la|le|les)\s+|[ld]['’])*)"
+                     R"(\p{Lu}[\p{L}'’\-]*(?:\s+\p{Lu}[\p{L}'’\-]*){0,3})"),
+                 unicode, "[address]"),
+            // A postal code before the town: "10115 Berlin", "75008 Paris", "1010 Wien" (four digits
+            // that read as a year stay), "1012 AB Amsterdam", "00-950 Warszawa", "114 55 Stockholm",
+            // "1100-148 Lisboa", "D-10115 Berlin".
+            rule(QStringLiteral(R"(\b(?:[A-Z]{1,2}-)?(?:\d{5}|(?!(?:19|20)\d\d\b)\d{4}(?:\s?[A-Z]{2}\b)?|)"
+                                R"(\d{2}-\d{3}|\d{3}\s\d{2}|\d{4}-\d{3})\s+\p{Lu}\p{Ll}+)"),
+                 unicode, "[address]"),
+            // Postal codes after the town: a state and ZIP code ("Ann Arbor, MI 48104"), a British or
+            // Canadian postcode ("SW1A 1AA", "M5V 3L9").
+            rule(
+                QStringLiteral(R"((?<=, )[A-Z]{2}\s\d{5}(?:-\d{4})?\b|\b[A-Z]{1,2}\d[A-Z\d]?\s?\d[A-Z]{2}\b|)"
+                               R"(\b[A-Z]\d[A-Z]\s?\d[A-Z]\d\b)"),
+                unicode, "[address]"),
         }};
         // Compile now, once, so threads that scrub at the same time only ever read the patterns.
-        for (ScrubRule &rule : built)
-            rule.pattern.optimize();
+        for (ScrubRule &built_rule : built)
+            built_rule.pattern.optimize();
         return built;
     }();
     return rules;
@@ -162,8 +204,11 @@ void rebuildAddressTexts()
 }
 
 struct DigitMarks {
+    bool digit = false;
     bool beforeDot = false;
+    bool beforeBlanks = false;
     bool beforeBlanksAndCapital = false;
+    bool afterBlank = false;
 };
 
 // Where digits stand in plain ASCII text. The patterns read digits and blanks by Unicode, so text
@@ -171,17 +216,23 @@ struct DigitMarks {
 DigitMarks digitMarks(QStringView text)
 {
     if (!std::ranges::all_of(text, [](QChar c) { return c.unicode() < 128; }))
-        return {true, true};
+        return {true, true, true, true, true};
     const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
     const auto isBlank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
     DigitMarks marks;
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
         if (!isDigit(text[i].unicode()))
             continue;
+        marks.digit = true;
+        if (i > 0 && isBlank(text[i - 1].unicode()))
+            marks.afterBlank = true;
+        if (i + 1 >= text.size())
+            break;
         const char16_t next = text[i + 1].unicode();
         if (next == u'.') {
             marks.beforeDot = true;
         } else if (isBlank(next)) {
+            marks.beforeBlanks = true;
             qsizetype after = i + 1;
             while (after < text.size() && isBlank(text[after].unicode()))
                 ++after;
@@ -208,16 +259,28 @@ QString scrubbed(const QString &text)
     // is a condition a rule's match cannot do without: the coordinate rules need a digit before a
     // dot, the address rule a digit, blanks and a capital, the token rules their literal marks.
     const DigitMarks marks = digitMarks(result);
+    const bool hemisphere = marks.digit && std::ranges::any_of(result, [](QChar c) {
+                                return c == u'N' || c == u'S' || c == u'E' || c == u'W';
+                            });
     const std::array<bool, kScrubRuleCount> mayMatch{
         marks.beforeDot && result.contains(u','),
         marks.beforeDot,
+        hemisphere,
+        hemisphere,
+        marks.beforeDot && hemisphere,
+        marks.beforeDot && hemisphere,
         marks.beforeDot && (result.contains(u'=') || result.contains(u':')),
         marks.beforeDot,
-        result.contains(u'°'),
+        result.contains(u'°') || result.contains(u'º') || result.contains(u'˚'),
         result.contains(QLatin1StringView("pk.eyJ")),
         result.contains(QLatin1StringView("k.eyJ")),
         result.contains(u'_') && result.contains(u'='),
         marks.beforeBlanksAndCapital,
+        marks.afterBlank,
+        marks.afterBlank,
+        marks.beforeBlanks,
+        marks.beforeBlanksAndCapital,
+        marks.digit,
     };
     const auto &rules = scrubRules();
     for (size_t i = 0; i < rules.size(); ++i) {

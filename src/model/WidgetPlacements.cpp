@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace tolvane {
 
 namespace {
@@ -53,7 +55,8 @@ std::expected<QByteArray, QString> encodeWidgetPlacementsForStorage(const QList<
     return bytes;
 }
 
-std::expected<QList<WidgetPlacement>, QString> decodeWidgetPlacements(const QByteArray &bytes)
+std::expected<QList<WidgetPlacement>, QString> decodeWidgetPlacements(const QByteArray &bytes,
+                                                                      qsizetype *listed)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
@@ -69,9 +72,13 @@ std::expected<QList<WidgetPlacement>, QString> decodeWidgetPlacements(const QByt
     if (!list)
         return std::unexpected(list.error().message());
 
+    if (listed)
+        *listed = list->size();
     QList<WidgetPlacement> placements;
-    placements.reserve(list->size());
+    placements.reserve(std::min(list->size(), kWidgetPlacementsMaxCount));
     for (const QJsonValue &value : *list) {
+        if (placements.size() == kWidgetPlacementsMaxCount)
+            break;
         if (!value.isObject())
             return std::unexpected(QStringLiteral("a placement is not an object"));
         const QJsonObject object = value.toObject();

@@ -33,7 +33,10 @@ QByteArray encodeWidgetPlacements(const QList<WidgetPlacement> &placements);
 // The record as it may be stored: an error text when its readers would refuse it (over
 // `kWidgetPlacementsMaxBytes`), so that nothing is written that the next start would have to drop.
 std::expected<QByteArray, QString> encodeWidgetPlacementsForStorage(const QList<WidgetPlacement> &placements);
-// The placements of a file of schema 1; an error text for anything else (damaged, another schema).
-std::expected<QList<WidgetPlacement>, QString> decodeWidgetPlacements(const QByteArray &bytes);
+// The placements of a file of schema 1, its first `kWidgetPlacementsMaxCount` at most (the entries
+// after them are not read); an error text for anything else (damaged, another schema). `listed`,
+// when given, receives how many entries the file lists.
+std::expected<QList<WidgetPlacement>, QString> decodeWidgetPlacements(const QByteArray &bytes,
+                                                                      qsizetype *listed = nullptr);
 
 } // namespace tolvane

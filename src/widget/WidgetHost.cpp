@@ -79,6 +79,8 @@ bool WidgetHost::start(WidgetFamily firstFamily)
 
     if (!hasWidget)
         placeWidget(firstFamily);
+    else if (restored.setAside)
+        record();
     return hasWidget;
 }
 

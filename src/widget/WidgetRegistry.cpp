@@ -48,12 +48,20 @@ WidgetRegistry::Restored WidgetRegistry::restore() const
     if (!info.exists() && !info.isSymLink())
         return {};
     QString reason;
+    QList<WidgetPlacement> used;
+    qsizetype listed = 0;
     if (const std::optional<QByteArray> bytes = readWholeFile(file, kWidgetPlacementsMaxBytes); !bytes) {
         reason = info.isFile() && info.size() > kWidgetPlacementsMaxBytes ? QStringLiteral("size")
                                                                          : QStringLiteral("read");
-    } else if (std::expected<QList<WidgetPlacement>, QString> placements = decodeWidgetPlacements(*bytes);
+    } else if (std::expected<QList<WidgetPlacement>, QString> placements =
+                   decodeWidgetPlacements(*bytes, &listed);
                !placements) {
         reason = QStringLiteral("format");
+    } else if (listed > placements->size()) {
+        // More than the host ever places: the first ones are shown, and the record stays whole
+        // under another name rather than be cut down by the next save.
+        reason = QStringLiteral("count");
+        used = std::move(*placements);
     } else {
         return {std::move(*placements), false};
     }
@@ -65,7 +73,8 @@ WidgetRegistry::Restored WidgetRegistry::restore() const
     else
         metadata.append({QStringLiteral("moveError"), QString::number(moved.error())});
     platformLog({PlatformLogLine::Level::error, kLogCategory, kUnreadableMessage, metadata});
-    return {{}, !moved.has_value()};
+    const bool keep = !moved.has_value();
+    return {std::move(used), keep, !keep && reason == QLatin1String("count")};
 }
 
 bool WidgetRegistry::isContainerReadOnly() const

@@ -25,11 +25,15 @@ public:
         // The record could not be read and still sits where the next save would replace it (it
         // could not be moved aside): nothing may be written over it.
         bool keepRecord = false;
+        // The record listed more placements than are used and went aside whole: the ones used are
+        // to be recorded anew.
+        bool setAside = false;
     };
     // For the host at its start: what the record holds. A record that is there but cannot be read
     // (damaged, another schema, too large, not a file) is the user's layout all the same: it is
-    // renamed to "widgets.json.unreadable-<UTC time>" before anything replaces it. Copies left by a
-    // save that was cut short are removed.
+    // renamed to "widgets.json.unreadable-<UTC time>" before anything replaces it. So is a record
+    // listing more than `kWidgetPlacementsMaxCount` placements, whose first ones are used. Copies
+    // left by a save that was cut short are removed.
     Restored restore() const;
 
     enum class SaveResult { written, noContainer, readOnly, tooLarge, failed };

@@ -13,6 +13,9 @@
 #include "ui/popover/QuickSettingsPresenter.h"
 #include "ui/kit/PanelLabel.h"
 
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -174,6 +177,108 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(tray.fallbackWindow() && tray.fallbackWindow()->isVisible(),
                                  TrayItem::kTrayGoneGraceMs + 5000);
         QCOMPARE(tray.place(), TrayItem::Place::window);
+    }
+
+    // Any program on the session bus may call the item. Calls from another connection (as another
+    // program makes them) naming a million entries, a property an entry lacks, an entry or a scroll
+    // direction the item does not have, or overlong names, each get their error at once; and the
+    // menu is laid out no more often than the calls that may ask for it.
+    void everyCallFromTheBusIsAnsweredAtOnce()
+    {
+        test::FakeStatusNotifierWatcher watcher;
+        QVERIFY(watcher.start());
+        StatusNotifierItem item(QDBusConnection::sessionBus());
+        int layouts = 0;
+        item.setMenuItems([&layouts] {
+            ++layouts;
+            return QList<TrayMenuItem>{{QStringLiteral("Open"), {}, false},
+                                       {QStringLiteral("Quit"), {}, true}};
+        });
+        QVERIFY(item.registerWithWatcher());
+
+        QDBusConnection other =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+        QVERIFY(other.isConnected());
+        QVERIFY(other.baseService() != QDBusConnection::sessionBus().baseService());
+        const auto call = [&](const QString &path, const QString &interface, const QString &method,
+                              const QVariantList &arguments) {
+            QDBusMessage message =
+                QDBusMessage::createMethodCall(item.serviceName(), path, interface, method);
+            message.setArguments(arguments);
+            const QDBusPendingCall pending = other.asyncCall(message, 20000);
+            QDBusPendingCallWatcher waiting(pending);
+            QSignalSpy finished(&waiting, &QDBusPendingCallWatcher::finished);
+            if (!waiting.isFinished())
+                finished.wait(30000);
+            return waiting.reply();
+        };
+        const QString menu = QStringLiteral("com.canonical.dbusmenu");
+        const auto menuCall = [&](const QString &method, const QVariantList &arguments) {
+            return call(StatusNotifierItem::kMenuPath, menu, method, arguments);
+        };
+        const auto isError = [](const QDBusMessage &reply, const char *name) {
+            return reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == QLatin1String(name);
+        };
+        const char *limits = "org.freedesktop.DBus.Error.LimitsExceeded";
+        const char *invalid = "org.freedesktop.DBus.Error.InvalidArgs";
+
+        QCOMPARE(menuCall(QStringLiteral("GetLayout"), {0, -1, QStringList()}).type(),
+                 QDBusMessage::ReplyMessage);
+        const int laidOut = layouts;
+
+        // A million entries: refused unread.
+        const QList<int> million(1'000'000, 0);
+        QVERIFY(
+            isError(menuCall(QStringLiteral("AboutToShowGroup"), {QVariant::fromValue(million)}), limits));
+        QVERIFY(isError(
+            menuCall(QStringLiteral("GetGroupProperties"), {QVariant::fromValue(million), QStringList()}),
+            limits));
+        QCOMPARE(layouts, laidOut);
+        // As many as allowed, every one naming the menu: laid out once. Unknown entries are named back.
+        const QList<int> most(StatusNotifierItem::kMostMenuIdsPerCall, 0);
+        QCOMPARE(menuCall(QStringLiteral("AboutToShowGroup"), {QVariant::fromValue(most)}).type(),
+                 QDBusMessage::ReplyMessage);
+        QCOMPARE(layouts, laidOut + 1);
+        const QDBusMessage partly =
+            menuCall(QStringLiteral("AboutToShowGroup"), {QVariant::fromValue(QList<int>{1, 4242})});
+        QCOMPARE(partly.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(qdbus_cast<QList<int>>(partly.arguments().value(1)), QList<int>{4242});
+        QVERIFY(isError(menuCall(QStringLiteral("AboutToShowGroup"), {QVariant::fromValue(QList<int>{4242})}),
+                        invalid));
+        QVERIFY(isError(menuCall(QStringLiteral("AboutToShow"), {4242}), invalid));
+
+        // Properties: one the entry has, one it lacks, an entry that is not there, an overlong name.
+        const QDBusMessage label = menuCall(QStringLiteral("GetProperty"), {1, QStringLiteral("label")});
+        QCOMPARE(label.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(qdbus_cast<QDBusVariant>(label.arguments().value(0)).variant().toString(),
+                 QStringLiteral("Open"));
+        QVERIFY(isError(menuCall(QStringLiteral("GetProperty"), {1, QStringLiteral("no-such-property")}),
+                        invalid));
+        QVERIFY(isError(menuCall(QStringLiteral("GetProperty"), {4242, QStringLiteral("label")}), invalid));
+        QVERIFY(isError(menuCall(QStringLiteral("GetProperty"), {1, QString(100'000, u'x')}), invalid));
+        QVERIFY(isError(
+            menuCall(QStringLiteral("GetLayout"), {0, -1, QStringList(1000, QStringLiteral("label"))}),
+            limits));
+        QVERIFY(isError(menuCall(QStringLiteral("GetLayout"), {4242, -1, QStringList()}), invalid));
+
+        // Events for entries that are not there, or with overlong names, act on nothing.
+        const QVariant data = QVariant::fromValue(QDBusVariant(QVariant(0)));
+        QVERIFY(
+            isError(menuCall(QStringLiteral("Event"), {4242, QStringLiteral("clicked"), data, 0u}), invalid));
+        QVERIFY(isError(menuCall(QStringLiteral("Event"), {1, QString(100'000, u'x'), data, 0u}), invalid));
+        QCOMPARE(menuCall(QStringLiteral("Event"), {0, QStringLiteral("opened"), data, 0u}).type(),
+                 QDBusMessage::ReplyMessage);
+
+        // The item's own interface: a scroll in a direction that is none.
+        const QString sni = QStringLiteral("org.kde.StatusNotifierItem");
+        QVERIFY(isError(call(StatusNotifierItem::kItemPath, sni, QStringLiteral("Scroll"),
+                             {1, QStringLiteral("sideways")}),
+                        invalid));
+        QCOMPARE(call(StatusNotifierItem::kItemPath, sni, QStringLiteral("Scroll"),
+                      {1, QStringLiteral("vertical")})
+                     .type(),
+                 QDBusMessage::ReplyMessage);
+        QDBusConnection::disconnectFromBus(QStringLiteral("other"));
     }
 
     // Without a watcher, an XEmbed tray that appears later takes the item, and the window closes.

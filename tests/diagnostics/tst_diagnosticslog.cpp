@@ -79,6 +79,15 @@ private slots:
         row("degrees and minutes", s(u"42°16.85′N"), s(u"[coord]"));
         row("decimal degrees with a hemisphere", s(u"42.2808° N 83.743° W"), s(u"[coord] [coord]"));
         row("a temperature stays", s(u"outside 25°C"), s(u"outside 25°C"));
+        row("hemispheres after the numbers", s(u"parked at 42.2808N 83.743W"), s(u"parked at [coords]"));
+        row("hemispheres after blanks", s(u"42.2808 N, 83.743 W"), s(u"[coords]"));
+        row("hemispheres before the numbers", s(u"N42.2808 W83.743"), s(u"[coords]"));
+        row("one number with a hemisphere", s(u"north of 42.2808N"), s(u"north of [coord]"));
+        row("degrees, minutes, seconds without marks", s(u"42 16 51 N 83 44 35.2 W"), s(u"[coord] [coord]"));
+        row("degrees and decimal minutes without marks", s(u"42 16.85N"), s(u"[coord]"));
+        row("degrees, minutes, seconds with colons", s(u"42:16:51N, 83-44-35W"), s(u"[coord], [coord]"));
+        row("degrees with the ordinal sign", s(u"42º16'51\"N 83º44'35\"W"), s(u"[coord] [coord]"));
+        row("degrees with the ring", s(u"42˚ 16' N"), s(u"[coord]"));
 
         // Latitude and longitude assignments.
         row("latitude colon", s(u"latitude: 40.7"), s(u"[coord]"));
@@ -89,6 +98,10 @@ private slots:
         row("four integer digits stay", s(u"lat=1234.5"), s(u"lat=1234.5"));
         row("named without a sign", s(u"lat 42.2808 lon -83.743"), s(u"[coord] [coord]"));
         row("lng named", s(u"Lng -83.743"), s(u"[coord]"));
+        row("lng assigned", s(u"?lat=42.2808&lng=-83.743"), s(u"?[coord]&[coord]"));
+        row("long assigned", s(u"long: -83.743"), s(u"[coord]"));
+        row("JSON keys", s(u"{\"lat\":42.2808,\"lng\":-83.743}"), s(u"{\"[coord],\"[coord]}"));
+        row("JSON keys with text values", s(u"{\"longitude\": \"-83.743\"}"), s(u"{\"[coord]\"}"));
         row("a word ending in lat stays", s(u"flat 12.5"), s(u"flat 12.5"));
 
         // Mapbox public tokens (case-sensitive) and access_token values (any case).
@@ -125,6 +138,38 @@ private slots:
         row("house number before a line break", s(u"12\nMain Street"), s(u"[address]"));
         row("house number before a tab", s(u"at 12\t Elm Road"), s(u"at [address]"));
         row("coords after an accented word", s(u"caf\u00E9 40.7128,-74.0060"), s(u"caf\u00E9 [coords]"));
+        row("house number after the street", s(u"from Hauptstraße 12 to work"), s(u"from [address] to work"));
+        row("street of two words", s(u"Berliner Straße 5a"), s(u"[address]"));
+        row("abbreviated street", s(u"Hauptstr. 7"), s(u"[address]"));
+        row("Dutch street", s(u"Keizersgracht 123"), s(u"[address]"));
+        row("Swedish street", s(u"Drottninggatan 5"), s(u"[address]"));
+        row("Italian street", s(u"Via Roma 10"), s(u"[address]"));
+        row("Spanish street", s(u"Calle de Alcalá 42"), s(u"[address]"));
+        row("French street", s(u"at 12 rue de la Paix"), s(u"at [address]"));
+        row("French avenue", s(u"5 avenue des Champs-Élysées"), s(u"[address]"));
+        row("postal code before the town", s(u"10115 Berlin"), s(u"[address]"));
+        row("French postal code", s(u"75008 Paris"), s(u"[address]"));
+        row("four-digit postal code", s(u"1010 Wien"), s(u"[address]"));
+        row("Dutch postal code", s(u"1012 AB Amsterdam"), s(u"[address]"));
+        row("Polish postal code", s(u"00-950 Warszawa"), s(u"[address]"));
+        row("Swedish postal code", s(u"114 55 Stockholm"), s(u"[address]"));
+        row("postal code with a country mark", s(u"D-10115 Berlin"), s(u"[address]"));
+        row("a whole German address", s(u"Hauptstraße 12, 10115 Berlin"), s(u"[address], [address]"));
+        row("a whole French address", s(u"12 rue de la Paix, 75002 Paris"), s(u"[address], [address]"));
+        row("state and ZIP code", s(u"Ann Arbor, MI 48104"), s(u"Ann Arbor, [address]"));
+        row("British postcode", s(u"London SW1A 1AA"), s(u"London [address]"));
+        row("Canadian postcode", s(u"Toronto M5V 3L9"), s(u"Toronto [address]"));
+
+        // Numbers that are no place stay.
+        row("minutes", s(u"arrives in 31 min (+4 min)"), s(u"arrives in 31 min (+4 min)"));
+        row("times", s(u"left at 08:30, back 17:45:10"), s(u"left at 08:30, back 17:45:10"));
+        row("version and build", s(u"version 1.2.3 (build 4521)"), s(u"version 1.2.3 (build 4521)"));
+        row("a year before a name", s(u"since 2024 Tolvane shows it"), s(u"since 2024 Tolvane shows it"));
+        row("a status line", s(u"HTTP 503 Service Unavailable"), s(u"HTTP 503 Service Unavailable"));
+        row("a duration in milliseconds", s(u"took 1500 ms"), s(u"took 1500 ms"));
+        row("a road number", s(u"via I-94 W and Route 66"), s(u"via I-94 W and Route 66"));
+        row("an HTTP date", s(u"Sun, 06 Nov 1994 08:49:37 GMT"), s(u"Sun, 06 Nov 1994 08:49:37 GMT"));
+        row("counts", s(u"1 of 3 Routes, 2 North"), s(u"1 of 3 Routes, 2 North"));
 
         // Nothing to scrub.
         row("plain message", s(u"route fetch succeeded"), s(u"route fetch succeeded"));
@@ -168,7 +213,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QStringList stored{QStringLiteral("Hauptstraße 12, 80331 München"),
                                  QStringLiteral("12 rue de la Paix"), QStringLiteral("221 baker street"),
-                                 QStringLiteral("Elm")};
+                                 QStringLiteral("Elm"), QStringLiteral("Gut Rosenhof bei Dorfen")};
         QTest::newRow("German address") << stored << QStringLiteral("geocoding Hauptstraße 12, 80331 München failed")
                                         << QStringLiteral("geocoding [address] failed");
         QTest::newRow("one line of it") << stored << QStringLiteral("near 80331 München")
@@ -181,9 +226,11 @@ private slots:
                                     << QStringLiteral("to [address]");
         QTest::newRow("too short to replace") << stored << QStringLiteral("Elm tree")
                                               << QStringLiteral("Elm tree");
-        QTest::newRow("replaced by later ones") << QStringList{QStringLiteral("Other Road 5")}
-                                                << QStringLiteral("from 12 rue de la Paix")
-                                                << QStringLiteral("from 12 rue de la Paix");
+        QTest::newRow("no number in it")
+            << stored << QStringLiteral("from Gut Rosenhof bei Dorfen") << QStringLiteral("from [address]");
+        QTest::newRow("replaced by later ones")
+            << QStringList{QStringLiteral("Other Road 5")} << QStringLiteral("from Gut Rosenhof bei Dorfen")
+            << QStringLiteral("from Gut Rosenhof bei Dorfen");
     }
 
     void storedAddressesAreScrubbed()

@@ -1,6 +1,7 @@
 #include "platform/net/HttpClient.h"
 #include "support/ClosedPort.h"
 #include "support/LocalHttpServer.h"
+#include "support/PeakMemory.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -207,6 +208,48 @@ private slots:
         }
     }
 
+    // A server that never ends its answer, plainly or as a compressed stream that grows without end,
+    // gets a refusal once the body passes the request's maximum. Meanwhile the answer takes no more
+    // than that maximum and one read buffer, and the process's peak memory hardly moves, however fast
+    // the server sends (the local one is as fast as it gets).
+    void endlessAnswerIsRefusedAtItsMaximum_data()
+    {
+        QTest::addColumn<int>("endless");
+        QTest::addColumn<qint64>("maximum");
+        using Endless = LocalHttpServer::Response::Endless;
+        QTest::newRow("chunked, default maximum") << int(Endless::chunks) << tolvane::kDefaultMaxBodySize;
+        QTest::newRow("chunked, 1 MiB") << int(Endless::chunks) << qint64(1024 * 1024);
+        QTest::newRow("gzip, default maximum") << int(Endless::gzip) << tolvane::kDefaultMaxBodySize;
+        QTest::newRow("gzip, 1 MiB") << int(Endless::gzip) << qint64(1024 * 1024);
+    }
+
+    void endlessAnswerIsRefusedAtItsMaximum()
+    {
+        QFETCH(int, endless);
+        QFETCH(qint64, maximum);
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        LocalHttpServer::Response response;
+        response.endless = LocalHttpServer::Response::Endless(endless);
+        server.setRoute("/endless", response);
+
+        HttpClient client;
+        const std::optional<qint64> before = tolvane::test::restartPeakMemory();
+        const auto result = QCoro::waitFor(client.get(server.url("/endless"), {}, {}, maximum));
+        const std::optional<qint64> peak = tolvane::test::procStatusBytes();
+        QVERIFY(!result.has_value());
+        QVERIFY(result.error().isUrlError(UrlError::dataLengthExceedsMaximum));
+        QVERIFY2(client.peakHeldBytes() <= maximum + HttpClient::kReadBufferSize,
+                 qPrintable(QString::number(client.peakHeldBytes())));
+        QVERIFY(before && peak);
+        const qint64 growth = *peak - *before;
+        qInfo("peak memory grew by %lld KiB; the server sent %lld KiB", growth / 1024,
+              server.endlessBytesWritten() / 1024);
+        QVERIFY2(growth < 64LL * 1024 * 1024, qPrintable(QString::number(growth)));
+        // The server's stream ends with the refusal.
+        QTRY_COMPARE(server.openConnectionCount(), 0);
+    }
+
     // A compressed answer is either inflated whole or fails: never a success with a cut body.
     void compressedAnswerInflatesWholeOrFails_data()
     {
@@ -221,6 +264,8 @@ private slots:
         QByteArray damaged = zlibStream.first(zlibStream.size() / 2) + QByteArray(64, '\xff');
         QTest::newRow("damaged") << QByteArray("deflate") << damaged << false;
         QTest::newRow("encoding not asked for") << QByteArray("br") << zlibStream << false;
+        QTest::newRow("gzip with trailing bytes") << QByteArray("gzip") << gzip(kText) + "junk" << true;
+        QTest::newRow("x-gzip") << QByteArray("x-gzip") << gzip(kText) << true;
     }
 
     void compressedAnswerInflatesWholeOrFails()

@@ -91,8 +91,24 @@ private slots:
         QTest::newRow("Expires in the past")
             << HttpHeaders{{"Expires", "Sun, 05 Jan 2025 08:00:00 GMT"}} << std::optional<qint64>(0);
         QTest::newRow("Expires not a date") << HttpHeaders{{"Expires", "0"}} << std::optional<qint64>(0);
-        QTest::newRow("max-age not a number falls to the default")
-            << HttpHeaders{{"Cache-Control", "max-age=soon"}} << week;
+        // A server's number or date is never taken past 30 days, nor turned into a date that cannot
+        // be written; what cannot be read counts as stale.
+        const std::optional<qint64> month = 30 * 24 * 3600;
+        QTest::newRow("max-age not a number: stale")
+            << HttpHeaders{{"Cache-Control", "max-age=soon"}} << std::optional<qint64>(0);
+        QTest::newRow("max-age negative: stale")
+            << HttpHeaders{{"Cache-Control", "max-age=-1"}} << std::optional<qint64>(0);
+        QTest::newRow("max-age empty: stale")
+            << HttpHeaders{{"Cache-Control", "max-age="}} << std::optional<qint64>(0);
+        QTest::newRow("max-age the largest number")
+            << HttpHeaders{{"Cache-Control", "max-age=9223372036854775807"}} << month;
+        QTest::newRow("max-age past any number")
+            << HttpHeaders{{"Cache-Control", "max-age=99999999999999999999999"}} << month;
+        QTest::newRow("a long max-age") << HttpHeaders{{"Cache-Control", "max-age=31536000"}} << month;
+        QTest::newRow("Expires far ahead")
+            << HttpHeaders{{"Expires", "Fri, 31 Dec 9999 23:59:59 GMT"}} << month;
+        QTest::newRow("Expires garbage")
+            << HttpHeaders{{"Expires", "\xff\xfe never"}} << std::optional<qint64>(0);
     }
 
     void freshnessLifetime()

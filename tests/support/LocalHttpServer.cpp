@@ -5,6 +5,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
 namespace tolvane::test {
 
 QByteArray LocalHttpServer::Request::header(const QByteArray &name) const
@@ -40,6 +46,48 @@ LocalHttpServer::Response LocalHttpServer::Response::redirect(const QByteArray &
     r.headers.append(std::pair<QByteArray, QByteArray>("Location", location));
     return r;
 }
+
+namespace {
+
+// How long an endless body goes on at most, whatever the client does.
+constexpr std::chrono::seconds kEndlessLimit{60};
+// Written ahead of the client at most; more is written as it reads.
+constexpr qint64 kEndlessAhead = 256 * 1024;
+
+QByteArray chunk(const QByteArray &data)
+{
+    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+}
+
+// A gzip stream of zeros that is flushed after every piece and never finished.
+class EndlessGzip {
+public:
+    EndlessGzip() { deflateInit2(&m_stream, 9, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY); }
+    ~EndlessGzip() { deflateEnd(&m_stream); }
+    EndlessGzip(const EndlessGzip &) = delete;
+    EndlessGzip &operator=(const EndlessGzip &) = delete;
+
+    QByteArray next()
+    {
+        static const QByteArray zeros(1024 * 1024, '\0');
+        QByteArray out;
+        char buffer[16 * 1024];
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        m_stream.avail_in = uInt(zeros.size());
+        do {
+            m_stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            m_stream.avail_out = sizeof buffer;
+            deflate(&m_stream, Z_SYNC_FLUSH);
+            out.append(buffer, qsizetype(sizeof buffer - m_stream.avail_out));
+        } while (m_stream.avail_out == 0 || m_stream.avail_in > 0);
+        return out;
+    }
+
+private:
+    z_stream m_stream{};
+};
+
+} // namespace
 
 LocalHttpServer::LocalHttpServer(QObject *parent) : QObject(parent)
 {
@@ -92,6 +140,13 @@ bool LocalHttpServer::waitForRequests(int count, int timeoutMs)
     while (requestCount() < count && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return requestCount() >= count;
+}
+
+int LocalHttpServer::openConnectionCount() const
+{
+    return int(std::count_if(m_sockets.cbegin(), m_sockets.cend(), [](const QPointer<QTcpSocket> &socket) {
+        return socket && socket->state() == QAbstractSocket::ConnectedState;
+    }));
 }
 
 void LocalHttpServer::stop()
@@ -183,7 +238,7 @@ void LocalHttpServer::answer(QTcpSocket *socket, const Request &request)
         return;
     if (response.delayMs > 0) {
         QPointer<QTcpSocket> guarded(socket);
-        QTimer::singleShot(response.delayMs, this, [guarded, response] {
+        QTimer::singleShot(response.delayMs, this, [this, guarded, response] {
             if (guarded)
                 write(guarded, response);
         });
@@ -206,6 +261,15 @@ void LocalHttpServer::write(QTcpSocket *socket, const Response &response)
     }
     if (!hasType)
         out += "Content-Type: application/octet-stream\r\n";
+    if (response.endless != Response::Endless::no) {
+        out += "Transfer-Encoding: chunked\r\n";
+        if (response.endless == Response::Endless::gzip)
+            out += "Content-Encoding: gzip\r\n";
+        out += "Connection: close\r\n\r\n";
+        socket->write(out);
+        streamEndlessly(socket, response);
+        return;
+    }
     QByteArray body = response.body;
     if (response.deflate) {
         // qCompress gives a zlib stream behind a four-byte length of its own.
@@ -218,6 +282,36 @@ void LocalHttpServer::write(QTcpSocket *socket, const Response &response)
     out += body;
     socket->write(out);
     socket->disconnectFromHost();
+}
+
+void LocalHttpServer::streamEndlessly(QTcpSocket *socket, const Response &response)
+{
+    const QByteArray piece = chunk(response.body.isEmpty() ? QByteArray(64 * 1024, 'x') : response.body);
+    auto gzip = response.endless == Response::Endless::gzip ? std::make_shared<EndlessGzip>() : nullptr;
+    const QDeadlineTimer deadline(kEndlessLimit);
+    QPointer<QTcpSocket> guarded(socket);
+    // Runs whenever the client took some: the stream goes only as fast as it is read. A client that
+    // goes takes the socket, and so the stream, with it.
+    const auto pump = [this, guarded, piece, gzip, deadline] {
+        if (!guarded || guarded->state() != QAbstractSocket::ConnectedState)
+            return;
+        if (deadline.hasExpired()) {
+            guarded->abort();
+            return;
+        }
+        for (int i = 0; i < 16 && guarded->bytesToWrite() < kEndlessAhead; ++i) {
+            const QByteArray data = gzip ? chunk(gzip->next()) : piece;
+            guarded->write(data);
+            m_endlessBytes += data.size();
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    // Also when the client stops reading but stays.
+    QTimer::singleShot(kEndlessLimit, socket, [guarded] {
+        if (guarded)
+            guarded->abort();
+    });
+    pump();
 }
 
 } // namespace tolvane::test

@@ -42,6 +42,11 @@ public:
         bool dropConnection = false; // close the connection without any answer
         bool deflate = false;        // send the body compressed, with "Content-Encoding: deflate"
         bool lengthless = false;     // no Content-Length: the body ends when the connection closes
+        // A chunked body that never ends: `body` (64 KiB of "x" when empty) again and again, or a
+        // gzip stream of zeros that never finishes. It is written only as fast as the client reads,
+        // and stops when the client goes, or after a minute whatever happens.
+        enum class Endless { no, chunks, gzip };
+        Endless endless = Endless::no;
 
         static Response json(QByteArray body, int status = 200);
         static Response text(QByteArray body, int status = 200);
@@ -72,6 +77,10 @@ public:
     const QList<Request> &requests() const { return m_requests; }
     int requestCount() const { return int(m_requests.size()); }
     void clearRequests() { m_requests.clear(); }
+    // Client connections still open.
+    int openConnectionCount() const;
+    // Bytes of endless bodies written to clients so far (compressed ones as sent).
+    qint64 endlessBytesWritten() const { return m_endlessBytes; }
     // Spins the event loop until `count` requests arrived or `timeoutMs` passed.
     bool waitForRequests(int count, int timeoutMs = 5000);
 
@@ -85,7 +94,8 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Request &request);
-    static void write(QTcpSocket *socket, const Response &response);
+    void write(QTcpSocket *socket, const Response &response);
+    void streamEndlessly(QTcpSocket *socket, const Response &response);
 
     struct Route {
         QList<Response> sequence;
@@ -99,6 +109,7 @@ private:
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<QPointer<QTcpSocket>> m_sockets;
+    qint64 m_endlessBytes = 0;
 };
 
 } // namespace tolvane::test

@@ -4,8 +4,10 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/TileCache.h"
 #include "platform/net/TileSource.h"
+#include "support/DiagnosticsRecorder.h"
 #include "support/FakeClock.h"
 #include "support/LocalHttpServer.h"
+#include "support/PeakMemory.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/ViewEnvironment.h"
@@ -14,12 +16,17 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 #include <QWheelEvent>
 
+#include <zlib.h>
+
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -40,6 +47,48 @@ QByteArray pngTile(const QColor &color)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A PNG of `side` x `side` black pixels, 1-bit grey or opaque 8-bit RGBA, made row by row without ever
+// holding the picture: a few kilobytes that decode to as much memory as the side asks for.
+QByteArray uniformPng(int side, bool rgba)
+{
+    const auto chunk = [](const QByteArray &type, const QByteArray &data) {
+        QByteArray out(4, Qt::Uninitialized);
+        qToBigEndian(quint32(data.size()), out.data());
+        const QByteArray body = type + data;
+        out += body;
+        QByteArray crc(4, Qt::Uninitialized);
+        qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))),
+                     crc.data());
+        return out + crc;
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(side), header.data());
+    qToBigEndian(quint32(side), header.data() + 4);
+    header[8] = char(rgba ? 8 : 1);
+    header[9] = char(rgba ? 6 : 0);
+    QByteArray row(1 + (rgba ? qsizetype(side) * 4 : (qsizetype(side) + 7) / 8), '\0');
+    for (qsizetype alpha = 4; rgba && alpha < row.size(); alpha += 4)
+        row[alpha] = '\xff';
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    QByteArray compressed;
+    char out[64 * 1024];
+    for (int y = 0; y < side; ++y) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
+        stream.avail_in = uInt(row.size());
+        const int flush = y + 1 == side ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(out);
+            stream.avail_out = sizeof out;
+            deflate(&stream, flush);
+            compressed.append(out, qsizetype(sizeof out - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) +
+           chunk("IEND", {});
 }
 
 MapAnnotation balloon(const Coordinate &at, int priority)
@@ -256,7 +305,7 @@ private slots:
 
     // Four tiles in view, one failing: the first draw asks, the second shows what came, a failed
     // tile leaves the plain background, and nothing is asked again while fresh; a new session
-    // draws straight from the disk.
+    // draws from the disk once it read it, after its first paint.
     void tilesAreFetchedOnceAndDrawnFromTheCache()
     {
         LocalHttpServer server;
@@ -304,7 +353,10 @@ private slots:
             QCOMPARE(server.requestCount(), 4);
             QVERIFY(server.requests().first().header("User-Agent").startsWith("Tolvane/"));
 
-            const QImage second = draw(cache);
+            // Another map over the same cache reads the disk after its first paint.
+            draw(cache);
+            QCoreApplication::processEvents();
+            const QImage second = renderWidget(maps.back().get(), 1);
             QVERIFY(isBlue(second.pixel(64, 64)));
             QVERIFY(isBlue(second.pixel(192, 64)));
             QVERIFY(isBlue(second.pixel(64, 192)));
@@ -312,11 +364,148 @@ private slots:
             QCOMPARE(server.requestCount(), 4);
         }
         TileCache reopened(http, folder.path(), clock);
-        const QImage fromDisk = draw(reopened);
+        // A new session reads the disk after its first paint, never during one.
+        QCOMPARE(draw(reopened).pixel(64, 64), background.rgba());
+        QCoreApplication::processEvents();
+        const QImage fromDisk = renderWidget(maps.back().get(), 1);
         QVERIFY(isBlue(fromDisk.pixel(64, 64)));
         // Only the failed tile is asked again, in the new session.
         QVERIFY(server.waitForRequests(5));
         QCOMPARE(server.requests().last().path, QStringLiteral("/1/1/1.png"));
+    }
+
+    // A tile file whose header promises a picture larger than any tile is refused from that header:
+    // never decoded (the process's memory does not grow by the picture), drawn as the plain ground
+    // like an unreadable tile, logged once for its server, and left alone by later paints, also when
+    // it is read from the disk. A tile of a size that tiles have is drawn.
+    void oversizedTilesAreRefusedFromTheirHeader_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("5000 x 5000 RGBA") << uniformPng(5000, true) << 1.0 << false;
+        QTest::newRow("30000 x 30000 grey") << uniformPng(30000, false) << 2.0 << false;
+        QTest::newRow("1024 x 1024 at 1x") << uniformPng(1024, true) << 1.0 << false;
+        QTest::newRow("512 x 512 at 1x") << uniformPng(512, true) << 1.0 << true;
+        QTest::newRow("1024 x 1024 at 2x") << uniformPng(1024, true) << 2.0 << true;
+    }
+
+    void oversizedTilesAreRefusedFromTheirHeader()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(double, ratio);
+        QFETCH(bool, drawn);
+        QVERIFY(file.size() < 2 * 1024 * 1024);
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        const QByteArray blue = pngTile(QColor(0, 0, 255));
+        server.setFallback([&](const LocalHttpServer::Request &request) {
+            LocalHttpServer::Response response;
+            response.body = request.path.startsWith(QStringLiteral("/1/0/0")) ? file : blue;
+            response.headers = {{"Content-Type", "image/png"}, {"Cache-Control", "max-age=86400"}};
+            return response;
+        });
+        const auto source = TileSource::make(server.url().toString() + QStringLiteral("{z}/{x}/{y}.png"),
+                                             QStringLiteral("Test tiles"));
+        QVERIFY(source);
+        QTemporaryDir folder;
+        FakeClock clock;
+        HttpClient http;
+        const QColor background = Palette::backgroundBottom().light;
+        const auto isBlue = [](QRgb pixel) { return qBlue(pixel) > qRed(pixel) + 40; };
+        DiagnosticsRecorder recorder;
+
+        const std::optional<qint64> before = test::restartPeakMemory();
+        qint64 longestPaint = 0;
+        for (int session = 0; session < 2; ++session) {
+            // The second session finds every tile on the disk.
+            TileCache cache(http, folder.path(), clock);
+            MapCanvas canvas;
+            auto *environment = new ViewEnvironment;
+            environment->setColorScheme(ColorScheme::light);
+            ViewEnvironment::install(&canvas, environment);
+            canvas.setTileSource(source, &cache);
+            canvas.resize(256, 256);
+            canvas.setViewport({0.5, 0.5}, 1);
+            QImage image;
+            for (int paint = 0; paint < 4; ++paint) {
+                QElapsedTimer timer;
+                timer.start();
+                image = renderWidget(&canvas, ratio);
+                longestPaint = std::max(longestPaint, timer.elapsed());
+                QTRY_COMPARE(cache.runningCount() + cache.waitingCount(), 0);
+                QCoreApplication::processEvents();
+            }
+            const QPoint inBomb = QPoint(64, 64) * ratio;
+            QVERIFY(isBlue(image.pixel(QPoint(192, 64) * ratio)));
+            if (drawn)
+                QVERIFY(image.pixel(inBomb) != background.rgba() && !isBlue(image.pixel(inBomb)));
+            else
+                QCOMPARE(image.pixel(inBomb), background.rgba());
+        }
+        const std::optional<qint64> peak = test::procStatusBytes();
+        QVERIFY(before && peak);
+        qInfo("longest paint %lld ms, peak memory grew by %lld KiB", longestPaint, (*peak - *before) / 1024);
+        if (!drawn)
+            QVERIFY2(*peak - *before < 32LL * 1024 * 1024, qPrintable(QString::number(*peak - *before)));
+        QCOMPARE(server.requestCount(), 4);
+        QCOMPARE(recorder.linesStartingWith(QStringLiteral("map tile refused")).size(), drawn ? 0 : 1);
+    }
+
+    // Whatever a tile server's caching headers say (a lifetime past any date, a negative one, an
+    // expiry that is no date), two minutes of repaints ask for each tile at most once a minute.
+    void aTileIsAskedForAtMostOnceAMinute_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("mostPerTile");
+        QTest::newRow("max-age past any date")
+            << QByteArray("Cache-Control") << QByteArray("max-age=9223372036854775807") << 1;
+        QTest::newRow("max-age past any number")
+            << QByteArray("Cache-Control") << QByteArray("max-age=99999999999999999999999") << 1;
+        QTest::newRow("negative max-age") << QByteArray("Cache-Control") << QByteArray("max-age=-1") << 2;
+        QTest::newRow("no-cache") << QByteArray("Cache-Control") << QByteArray("no-cache") << 2;
+        QTest::newRow("Expires not a date") << QByteArray("Expires") << QByteArray("soon, maybe") << 2;
+    }
+
+    void aTileIsAskedForAtMostOnceAMinute()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(QByteArray, value);
+        QFETCH(int, mostPerTile);
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        const QByteArray blue = pngTile(QColor(0, 0, 255));
+        server.setFallback([&](const LocalHttpServer::Request &) {
+            LocalHttpServer::Response response;
+            response.body = blue;
+            response.headers = {{"Content-Type", "image/png"}, {header, value}};
+            return response;
+        });
+        const auto source = TileSource::make(server.url().toString() + QStringLiteral("{z}/{x}/{y}.png"),
+                                             QStringLiteral("Test tiles"));
+        QTemporaryDir folder;
+        FakeClock clock;
+        HttpClient http;
+        TileCache cache(http, folder.path(), clock);
+        MapCanvas canvas;
+        canvas.setTileSource(source, &cache);
+        canvas.resize(256, 256);
+        canvas.setViewport({0.5, 0.5}, 1);
+        // A repaint every five seconds for two minutes.
+        for (int second = 0; second < 120; second += 5) {
+            renderWidget(&canvas, 1);
+            QTRY_COMPARE(cache.runningCount() + cache.waitingCount(), 0);
+            QCoreApplication::processEvents();
+            clock.advance(std::chrono::seconds(5));
+        }
+        std::map<QString, int> perTile;
+        for (const LocalHttpServer::Request &request : server.requests())
+            ++perTile[request.path];
+        qInfo("%lld requests for %zu tiles in two minutes", qint64(server.requestCount()), perTile.size());
+        QCOMPARE(perTile.size(), size_t(4));
+        for (const auto &[path, count] : perTile)
+            QVERIFY2(count <= mostPerTile, qPrintable(path + u' ' + QString::number(count)));
     }
 };
 

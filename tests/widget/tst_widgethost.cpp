@@ -574,6 +574,46 @@ private slots:
         QCOMPARE(kept.readAll(), record);
     }
 
+    // A record listing thousands of placements (written by hand, or by anything else): the first
+    // ones the host ever places come back, the record is kept aside whole as it was, and what is
+    // written next holds only those shown.
+    void overfullRecordIsCutToItsFirstPlacements()
+    {
+        QTemporaryDir container;
+        QList<WidgetPlacement> many;
+        for (int i = 0; i < 3000; ++i)
+            many.append({QStringLiteral("TolvaneCommuteWidget"),
+                         i % 2 ? QStringLiteral("small") : QStringLiteral("medium"),
+                         {i % 40, i % 30},
+                         {}});
+        const QByteArray record = encodeWidgetPlacements(many);
+        QVERIFY(record.size() <= kWidgetPlacementsMaxBytes);
+        replaceAtomically(registryPath(container.path()), record);
+        test::FakeClock clock(kMorningNow);
+        RecordingOpener opener;
+        {
+            WidgetHost host(container.path(), clock, opener.opener());
+            QVERIFY(host.start());
+            QCOMPARE(host.windows().size(), kWidgetPlacementsMaxCount);
+            QCOMPARE(host.placements(), many.first(kWidgetPlacementsMaxCount));
+            QCOMPARE(recorded(container.path()), host.placements());
+        }
+        const QStringList aside =
+            QDir(container.path()).entryList({QStringLiteral("widgets.json.unreadable-*")});
+        QCOMPARE(aside.size(), 1);
+        QFile kept(QDir(container.path()).filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), record);
+
+        // The next start finds the shortened record and leaves the one kept aside alone.
+        WidgetHost again(container.path(), clock, opener.opener());
+        QVERIFY(again.start());
+        QCOMPARE(again.placements(), many.first(kWidgetPlacementsMaxCount));
+        QCOMPARE(QDir(container.path()).entryList({QStringLiteral("widgets.json.unreadable-*")}), aside);
+        kept.seek(0);
+        QCOMPARE(kept.readAll(), record);
+    }
+
     // Requests from other processes cannot grow the record past what its readers take.
     void placementsAreBounded()
     {

@@ -15,7 +15,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace tolvane {
 
@@ -42,42 +45,197 @@ bool platformReportsOffline()
     return information && information->reachability() == QNetworkInformation::Reachability::Disconnected;
 }
 
-// Inflates a gzip, zlib or raw deflate body to at most `maxBytes`. Qt's own inflation ends a
+// A body kept as the pieces it came in, joined once whole: appending to one growing array would
+// hold its old and new storage at once on every growth, up to twice the body and more.
+class PieceBody {
+public:
+    qint64 size() const { return m_size; }
+    void append(QByteArray piece)
+    {
+        m_size += piece.size();
+        m_pieces.append(std::move(piece));
+    }
+    // The whole body; the pieces go as they are copied.
+    QByteArray join()
+    {
+        if (m_pieces.size() == 1)
+            return std::exchange(m_pieces, {}).first();
+        QByteArray whole(m_size, Qt::Uninitialized);
+        char *out = whole.data();
+        for (QByteArray &piece : m_pieces) {
+            std::memcpy(out, piece.constData(), size_t(piece.size()));
+            out += piece.size();
+            piece = QByteArray();
+        }
+        m_pieces.clear();
+        m_size = 0;
+        return whole;
+    }
+
+private:
+    QList<QByteArray> m_pieces;
+    qint64 m_size = 0;
+};
+
+// Inflates a gzip, zlib or raw deflate body piece by piece as it arrives. Qt's own inflation ends a
 // damaged stream, or one it takes for a bomb, early and without an error, which would hand on a
 // cut body as a whole one; here the stream must end properly.
-std::expected<QByteArray, int> inflateBody(const QByteArray &compressed, qint64 maxBytes)
-{
-    const auto attempt = [&](int windowBits) -> std::expected<QByteArray, int> {
-        z_stream stream{};
-        if (inflateInit2(&stream, windowBits) != Z_OK)
-            return std::unexpected(UrlError::cannotDecodeContentData);
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
-        stream.avail_in = uInt(compressed.size());
-        QByteArray out;
+class Inflater {
+public:
+    Inflater() { m_ready = inflateInit2(&m_stream, MAX_WBITS + 32) == Z_OK; } // zlib or gzip, by header
+    ~Inflater()
+    {
+        if (m_ready)
+            inflateEnd(&m_stream);
+    }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+
+    // Appends what `input` inflates to onto `out`; an error code as soon as `out` would pass
+    // `maxBytes` or the stream is damaged. What follows the end of the stream is ignored.
+    int feed(QByteArrayView input, PieceBody &out, qint64 maxBytes)
+    {
+        if (!m_ready)
+            return UrlError::cannotDecodeContentData;
+        if (m_ended || input.isEmpty())
+            return 0;
+        // "deflate" is meant to be a zlib stream, but some servers send it raw: until the stream
+        // gave anything, what came is kept to be read again as raw deflate.
+        if (m_keepsHead)
+            m_head.append(input.data(), input.size());
         char chunk[64 * 1024];
-        int status = Z_OK;
-        while (status == Z_OK) {
-            stream.next_out = reinterpret_cast<Bytef *>(chunk);
-            stream.avail_out = sizeof chunk;
-            status = inflate(&stream, Z_NO_FLUSH);
-            const qsizetype produced = qsizetype(sizeof chunk - stream.avail_out);
-            if (out.size() + produced > maxBytes) {
-                inflateEnd(&stream);
-                return std::unexpected(UrlError::dataLengthExceedsMaximum);
+        qsizetype offset = 0;
+        while (offset < input.size() || m_stream.avail_in > 0 || m_outputPending) {
+            if (m_stream.avail_in == 0) {
+                const qsizetype take = std::min<qsizetype>(input.size() - offset, 1 << 20);
+                m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.data() + offset));
+                m_stream.avail_in = uInt(take);
+                offset += take;
             }
-            out.append(chunk, produced);
+            m_stream.next_out = reinterpret_cast<Bytef *>(chunk);
+            m_stream.avail_out = sizeof chunk;
+            const int status = inflate(&m_stream, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+                return retryAsRaw(out, maxBytes);
+            const qsizetype produced = qsizetype(sizeof chunk - m_stream.avail_out);
+            if (out.size() + produced > maxBytes)
+                return UrlError::dataLengthExceedsMaximum;
+            if (produced > 0) {
+                out.append(QByteArray(chunk, produced));
+                m_keepsHead = false;
+                m_head = QByteArray();
+            }
+            m_outputPending = m_stream.avail_out == 0;
+            if (status == Z_STREAM_END) {
+                m_ended = true;
+                m_stream.avail_in = 0;
+                return 0;
+            }
+            if (status == Z_BUF_ERROR && m_stream.avail_in == 0 && offset >= input.size())
+                break;
         }
-        inflateEnd(&stream);
-        if (status != Z_STREAM_END)
+        if (m_keepsHead && m_head.size() > kHeadKept) {
+            m_keepsHead = false;
+            m_head = QByteArray();
+        }
+        return 0;
+    }
+
+    // Whether the stream ended as it should (or nothing came at all).
+    bool isComplete() const { return m_ended || m_stream.total_in == 0; }
+
+private:
+    static constexpr qsizetype kHeadKept = 64 * 1024;
+
+    int retryAsRaw(PieceBody &out, qint64 maxBytes)
+    {
+        if (!m_keepsHead || m_raw)
+            return UrlError::cannotDecodeContentData;
+        inflateEnd(&m_stream);
+        m_stream = z_stream{};
+        m_ready = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK;
+        m_raw = true;
+        m_keepsHead = false;
+        m_outputPending = false;
+        const QByteArray head = std::exchange(m_head, QByteArray());
+        return feed(head, out, maxBytes);
+    }
+
+    z_stream m_stream{};
+    bool m_ready = false;
+    bool m_raw = false;
+    bool m_ended = false;
+    bool m_outputPending = false;
+    bool m_keepsHead = true;
+    QByteArray m_head;
+};
+
+// A body taken from the reply as it arrives, so that the network thread never holds more than
+// the reply's read buffer: inflated when compressed, and refused as soon as it passes the
+// request's maximum, whatever the server announced.
+class BodyCollector {
+public:
+    explicit BodyCollector(qint64 maxBytes) : m_maxBytes(maxBytes) {}
+
+    // Takes what arrived; false once the body is refused (see `failure`).
+    bool take(const QNetworkReply &reply, QByteArray arrived)
+    {
+        if (m_failure)
+            return false;
+        if (!m_encodingKnown) {
+            m_encodingKnown = true;
+            const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+            if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")
+                m_inflater = std::make_unique<Inflater>();
+            else if (!encoding.isEmpty() && encoding != "identity")
+                m_failure = UrlError::cannotDecodeContentData;
+        }
+        if (!m_failure) {
+            const qint64 arrivedSize = arrived.size();
+            m_wireBytes += arrivedSize;
+            m_peakHeld = std::max(m_peakHeld, m_body.size() + arrivedSize);
+            if (!m_inflater) {
+                if (m_body.size() + arrived.size() > m_maxBytes)
+                    m_failure = UrlError::dataLengthExceedsMaximum;
+                else
+                    m_body.append(std::move(arrived));
+            } else {
+                if (const int error = m_inflater->feed(arrived, m_body, m_maxBytes); error != 0)
+                    m_failure = error;
+                // Compressed data is never much longer than what it holds; what follows the end of
+                // a stream is not read on without end.
+                else if (m_wireBytes > m_maxBytes + m_maxBytes / 16 + 64 * 1024)
+                    m_failure = UrlError::dataLengthExceedsMaximum;
+                m_peakHeld = std::max(m_peakHeld, m_body.size() + arrivedSize);
+            }
+        }
+        if (m_failure)
+            m_body = PieceBody(); // what came is of no use now
+        return !m_failure;
+    }
+
+    // The body once the reply ended, or why it cannot be had.
+    std::expected<QByteArray, int> finish()
+    {
+        if (m_failure)
+            return std::unexpected(m_failure);
+        if (m_inflater && !m_inflater->isComplete())
             return std::unexpected(UrlError::cannotDecodeContentData);
-        return out;
-    };
-    // "deflate" is meant to be a zlib stream, but some servers send it raw.
-    auto wrapped = attempt(MAX_WBITS + 32); // zlib or gzip, told apart by the header
-    if (!wrapped && wrapped.error() == UrlError::cannotDecodeContentData)
-        return attempt(-MAX_WBITS);
-    return wrapped;
-}
+        return m_body.join();
+    }
+
+    int failure() const { return m_failure; }
+    qint64 peakHeld() const { return m_peakHeld; }
+
+private:
+    qint64 m_maxBytes;
+    PieceBody m_body;
+    std::unique_ptr<Inflater> m_inflater;
+    bool m_encodingKnown = false;
+    int m_failure = 0;
+    qint64 m_wireBytes = 0;
+    qint64 m_peakHeld = 0;
+};
 
 } // namespace
 
@@ -186,55 +344,59 @@ QCoro::Task<HttpClient::Result> HttpClient::send(QByteArray verb, QUrl url, QByt
     const QMetaObject::Connection cancelConnection = token.onCancel(raw, [raw] { raw->abort(); });
 
     // The body is refused as soon as it is known to be too long: by its announced length, or by
-    // what has arrived (inflated) so far when the length is not announced or not true.
+    // what has arrived (inflated) so far. It is taken out of the reply as it comes, and the reply
+    // buffers little: Qt's network thread reads on only as the buffer empties, so a server that
+    // never ends its answer is never read far ahead of the check.
+    raw->setReadBufferSize(kReadBufferSize);
+    auto collector = std::make_shared<BodyCollector>(maxBodySize);
     auto tooLong = std::make_shared<bool>(false);
-    const auto refuseWhenTooLong = [raw, tooLong, maxBodySize] {
+    const auto refuseAnnounced = [raw, tooLong, maxBodySize] {
         const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
-        const bool overLength = announced.isValid() && announced.toLongLong() > maxBodySize;
-        if (!*tooLong && (overLength || raw->bytesAvailable() > maxBodySize)) {
+        if (!*tooLong && announced.isValid() && announced.toLongLong() > maxBodySize) {
             *tooLong = true;
             raw->abort();
         }
     };
-    connect(raw, &QNetworkReply::metaDataChanged, raw, refuseWhenTooLong);
-    connect(raw, &QNetworkReply::readyRead, raw, refuseWhenTooLong);
+    const auto takeArrived = [raw, collector] {
+        if (!collector->failure() && !collector->take(*raw, raw->readAll()))
+            raw->abort();
+    };
+    connect(raw, &QNetworkReply::metaDataChanged, raw, refuseAnnounced);
+    connect(raw, &QNetworkReply::readyRead, raw, takeArrived);
 
     co_await raw;
 
     QObject::disconnect(cancelConnection);
     timer->stop();
     m_inFlight.remove(raw);
+    if (!*tooLong && !token.isCancelled() && !*timedOut)
+        takeArrived();
+    m_peakHeldBytes = std::max(m_peakHeldBytes, collector->peakHeld());
 
     if (token.isCancelled())
         co_return std::unexpected(Error::url(UrlError::cancelled));
     if (*timedOut)
         co_return std::unexpected(Error::url(UrlError::timedOut));
-    if (*tooLong || raw->bytesAvailable() > maxBodySize)
+    if (*tooLong || collector->failure() == UrlError::dataLengthExceedsMaximum)
         co_return std::unexpected(Error::url(UrlError::dataLengthExceedsMaximum));
 
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = raw->error();
     // Once a status arrived, Qt's error codes from 100 upwards merely restate it (400 and 407
-    // included); the lower ones are transport failures, such as a body cut short.
-    const bool transportFailure =
-        error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
+    // included); the lower ones are transport failures, such as a body cut short. A body that
+    // could not be decoded was aborted here, and says so itself.
+    const bool transportFailure = error != QNetworkReply::NoError &&
+                                  error < QNetworkReply::ProxyConnectionRefusedError && !collector->failure();
     if (transportFailure || !status.isValid())
         co_return std::unexpected(transportError(raw));
 
+    std::expected<QByteArray, int> received = collector->finish();
+    if (!received)
+        co_return std::unexpected(Error::url(received.error()));
     HttpResponse response;
     response.status = status.toInt();
     response.headers = raw->rawHeaderPairs();
-    response.body = raw->readAll();
-    const QByteArray encoding =
-        response.header("Content-Encoding").value_or(QByteArray()).trimmed().toLower();
-    if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
-        auto inflated = inflateBody(response.body, maxBodySize);
-        if (!inflated)
-            co_return std::unexpected(Error::url(inflated.error()));
-        response.body = std::move(*inflated);
-    } else if (!encoding.isEmpty() && encoding != "identity") {
-        co_return std::unexpected(Error::url(UrlError::cannotDecodeContentData));
-    }
+    response.body = std::move(*received);
     co_return response;
 }
 

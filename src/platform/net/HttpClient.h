@@ -55,6 +55,8 @@ public:
     using Result = std::expected<HttpResponse, Error>;
 
     static constexpr std::chrono::milliseconds kDefaultTimeout{60'000};
+    // The most of an answer that waits in a reply, undecoded, before it is taken and counted.
+    static constexpr qint64 kReadBufferSize = 64 * 1024;
 
     explicit HttpClient(QObject *parent = nullptr);
     // Aborts every request still running; their callers see `cancelled`.
@@ -73,6 +75,10 @@ public:
                             qint64 maxBodySize = kDefaultMaxBodySize);
     QCoro::Task<Result> post(QUrl url, QByteArray body, QByteArray contentType, CancelToken token = {},
                              HttpHeaders headers = {}, qint64 maxBodySize = kDefaultMaxBodySize);
+
+    // The most bytes one answer of this session held at once while it arrived: its body so far
+    // (inflated) and the piece just taken from the reply.
+    qint64 peakHeldBytes() const { return m_peakHeldBytes; }
 
     // What this session sends as User-Agent; `userAgent()` unless set.
     void setUserAgent(QByteArray userAgent) { m_userAgent = std::move(userAgent); }
@@ -95,6 +101,7 @@ private:
     std::chrono::milliseconds m_timeout = kDefaultTimeout;
     std::function<bool()> m_offlineProbe;
     QByteArray m_userAgent;
+    qint64 m_peakHeldBytes = 0;
 };
 
 } // namespace tolvane

@@ -129,6 +129,12 @@ std::optional<QDateTime> httpDate(const QByteArray &text)
     return parsed;
 }
 
+// The longest lifetime taken from a server: a tile is looked at again within this, whatever the
+// headers say, and no date computed from a lifetime can overflow.
+constexpr qint64 kMaximumLifetimeSeconds = 30LL * 24 * 3600;
+
+// A directive's value in seconds, at most `kMaximumLifetimeSeconds`: none when the directive is
+// another one, -1 when its value is unreadable or negative (what is unreadable counts as stale).
 std::optional<qint64> directiveSeconds(const QByteArray &directive, QByteArrayView name)
 {
     const qsizetype equals = directive.indexOf('=');
@@ -138,10 +144,16 @@ std::optional<qint64> directiveSeconds(const QByteArray &directive, QByteArrayVi
     QByteArray value = directive.mid(equals + 1).trimmed();
     if (value.startsWith('"') && value.endsWith('"') && value.size() >= 2)
         value = value.mid(1, value.size() - 2);
-    bool ok = false;
-    const qint64 number = value.toLongLong(&ok);
-    if (!ok || number < 0)
-        return std::nullopt;
+    if (value.isEmpty() ||
+        !std::all_of(value.cbegin(), value.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    // However many digits: a number past what fits is as good as forever.
+    qint64 number = 0;
+    for (const char c : std::as_const(value)) {
+        number = number * 10 + (c - '0');
+        if (number > kMaximumLifetimeSeconds)
+            return kMaximumLifetimeSeconds;
+    }
     return number;
 }
 
@@ -166,7 +178,7 @@ std::optional<seconds> tileFreshnessLifetime(const HttpHeaders &headers, const Q
             bool ok = false;
             const qint64 parsed = value.trimmed().toLongLong(&ok);
             if (ok && parsed > 0)
-                age = parsed;
+                age = std::min(parsed, kMaximumLifetimeSeconds);
         }
     }
 
@@ -181,19 +193,21 @@ std::optional<seconds> tileFreshnessLifetime(const HttpHeaders &headers, const Q
         if (const std::optional<qint64> value = directiveSeconds(directive, "max-age"); value && !maxAge)
             maxAge = value;
     }
+    const auto bounded = [](qint64 lifetime) {
+        return seconds(std::clamp<qint64>(lifetime, 0, kMaximumLifetimeSeconds));
+    };
     if (noCache)
         return seconds(0);
     if (maxAge)
-        return seconds(std::max<qint64>(0, *maxAge - age));
+        return bounded(*maxAge - age);
     if (expires) {
         const std::optional<QDateTime> until = httpDate(*expires);
         if (!until)
             return seconds(0); // an invalid date means already expired
         const std::optional<QDateTime> sent = date ? httpDate(*date) : std::nullopt;
-        const qint64 lifetime = (sent ? *sent : now).secsTo(*until) - age;
-        return seconds(std::max<qint64>(0, lifetime));
+        return bounded((sent ? *sent : now).secsTo(*until) - age);
     }
-    return defaultLifetime;
+    return bounded(defaultLifetime.count());
 }
 
 TileCache::TileCache(HttpClient &http, QString directory, Clock &clock, TileCacheLimits limits,
@@ -359,6 +373,11 @@ void TileCache::request(const QUrl &url, const QUrl &fetchUrl)
             m_fetchUrls.insert(url, fetchUrl);
         return;
     }
+    // The floor under every lifetime, kept apart from the dates: whatever a server's headers make
+    // of those, the same tile is not asked for again within it.
+    if (const auto asked = m_askedAt.constFind(url);
+        asked != m_askedAt.cend() && m_clock.monotonic() - *asked < m_limits.minimumLifetime)
+        return;
     if (const auto failed = m_failedAt.constFind(url); failed != m_failedAt.cend()) {
         if (m_clock.monotonic() - *failed < m_limits.retryAfterFailure)
             return;
@@ -417,6 +436,7 @@ QCoro::Task<void> TileCache::worker(QPointer<TileCache> self, int slot, CancelTo
         const QUrl url = self->m_queue.takeFirst();
         const QUrl fetchUrl = self->m_fetchUrls.take(url);
         self->m_active.insert(url);
+        self->noteAsked(url);
         const auto known = self->m_metaIndex.constFind(url);
         const std::optional<Meta> previous =
             known != self->m_metaIndex.cend() ? std::optional<Meta>(*known) : std::nullopt;
@@ -483,6 +503,16 @@ void TileCache::finish(const QUrl &url, const HttpClient::Result &result, const 
         m_metaIndex.insert(url, stored.meta);
     }
     emit tileArrived(url, stored.data);
+}
+
+void TileCache::noteAsked(const QUrl &url)
+{
+    const std::chrono::milliseconds now = m_clock.monotonic();
+    // Only the last minute matters: older marks go before the list grows long.
+    if (m_askedAt.size() >= 1024)
+        m_askedAt.removeIf(
+            [&](const auto &entry) { return now - entry.value() >= m_limits.minimumLifetime; });
+    m_askedAt.insert(url, now);
 }
 
 void TileCache::fail(const QUrl &url)

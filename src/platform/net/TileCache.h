@@ -29,15 +29,18 @@ struct TileCacheLimits {
     // How long a tile stays fresh when the server says nothing about it.
     std::chrono::seconds defaultLifetime{7 * 24 * 3600};
     // However short the server's lifetime, a tile just fetched is not fetched again at once: every
-    // arrival repaints the map, and the repaint would otherwise ask again.
+    // arrival repaints the map, and the repaint would otherwise ask again. Whatever the headers
+    // say, a tile is never asked for more often than this.
     std::chrono::seconds minimumLifetime{60};
     // A tile that failed is not asked for again this soon.
     std::chrono::seconds retryAfterFailure{300};
 };
 
 // How long a response stays fresh, from its caching headers: "Cache-Control" (no-store: none at
-// all; no-cache: zero; max-age less the "Age"), else "Expires" against "Date" (or `now`), else
-// `defaultLifetime`. None when the response must not be stored.
+// all; no-cache: zero; max-age less the "Age", where a max-age that is negative or not a number
+// means already stale), else "Expires" against "Date" (or `now`; not a date: already stale), else
+// `defaultLifetime`. Never longer than 30 days, however far off the server's date or number is.
+// None when the response must not be stored.
 std::optional<std::chrono::seconds> tileFreshnessLifetime(const HttpHeaders &headers, const QDateTime &now,
                                                           std::chrono::seconds defaultLifetime);
 
@@ -109,6 +112,7 @@ private:
     void pump();
     void finish(const QUrl &url, const HttpClient::Result &result, const std::optional<Meta> &previous);
     void fail(const QUrl &url);
+    void noteAsked(const QUrl &url);
 
     static QCoro::Task<void> worker(QPointer<TileCache> self, int slot, CancelToken token);
 
@@ -123,6 +127,7 @@ private:
     QSet<QUrl> m_active;
     QHash<QUrl, Meta> m_metaIndex;
     QHash<QUrl, std::chrono::milliseconds> m_failedAt;
+    QHash<QUrl, std::chrono::milliseconds> m_askedAt;
     std::optional<qint64> m_diskBytes;
     int m_running = 0;
     std::array<std::optional<QCoro::Task<void>>, 8> m_workers;

@@ -160,7 +160,8 @@ QCoro::Task<std::expected<QList<AppcastItem>, Error>> UpdateChecker::loadFeed(QP
                                                                               CancelToken token)
 {
     const QUrl feed = self->m_configuration.feedURL;
-    HttpClient::Result response = co_await self->m_http.get(feed, token);
+    // A feed longer than the reader takes is refused while it arrives, not once it is all here.
+    HttpClient::Result response = co_await self->m_http.get(feed, token, {}, Appcast::kMaximumSize);
     if (!response)
         co_return std::unexpected(updateCheckerError(UpdateCheckerError::appcastError, response.error()));
     if (response->status < 200 || response->status > 299)

@@ -283,6 +283,8 @@ QCoro::Task<std::optional<QImage>> mapSnapshot(Run *run, RouteResult result, QSi
         // The first drawing asks for the tiles in view.
         renderWidget(map.get(), kSnapshotScale);
         co_await awaitTiles(run->services.tileCache);
+        // Tiles found on the disk are read after a paint, not during it.
+        map->loadWaitingTiles();
     }
     QImage image = renderWidget(map.get(), kSnapshotScale);
     if (image.isNull())

@@ -1,5 +1,6 @@
 #include "ui/maps/MapCanvas.h"
 
+#include "logging/DiagnosticsService.h"
 #include "platform/net/TileCache.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/Painting.h"
@@ -7,6 +8,7 @@
 #include "ui/kit/SymbolCatalogue.h"
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/maps/MapTileImage.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -242,6 +244,8 @@ void MapCanvas::setTileSource(std::optional<TileSource> source, TileCache *cache
         m_tileCache->release(this);
     m_tileImages.clear();
     m_wantedTiles.clear();
+    m_refusedTiles.clear();
+    m_waitingTiles.clear();
     m_tileSource = cache ? std::move(source) : std::nullopt;
     m_tileCache = m_tileSource ? cache : nullptr;
     if (m_tileCache)
@@ -249,10 +253,44 @@ void MapCanvas::setTileSource(std::optional<TileSource> source, TileCache *cache
     update();
 }
 
-QImage MapCanvas::drawnTile(const QImage &decoded) const
+namespace {
+
+const QString kTileRefusedLine = QStringLiteral("map tile refused");
+
+// Once per server and reason: a server sending such tiles sends many.
+void logRefusedTile(const QUrl &url, TileImageRefusal refusal)
 {
-    return m_tileSource && m_tileSource->drawsMuted() ? Painting::mutedMapTile(decoded, m_tileImagesScheme)
-                                                      : decoded;
+    static QSet<QString> logged;
+    const QString server = url.host() + (url.port() >= 0 ? u':' + QString::number(url.port()) : QString());
+    const QString reason =
+        refusal == TileImageRefusal::tooLarge ? QStringLiteral("size") : QStringLiteral("format");
+    if (logged.contains(server + u' ' + reason))
+        return;
+    logged.insert(server + u' ' + reason);
+    DiagnosticsService::shared().log(kTileRefusedLine, LogLevel::warning, LogCategory::network,
+                                     {{QStringLiteral("reason"), LoggableValue::publicValue(reason)},
+                                      {QStringLiteral("server"), LoggableValue::localOnly(server)}});
+}
+
+} // namespace
+
+bool MapCanvas::prepareTile(const QUrl &url, const QByteArray &data)
+{
+    std::expected<QImage, TileImageRefusal> decoded =
+        decodeTileImage(data, maximumTileSide(m_tilePixelRatio));
+    if (!decoded) {
+        m_refusedTiles.insert(url);
+        m_tileImages.remove(url);
+        logRefusedTile(url, decoded.error());
+        return false;
+    }
+    m_refusedTiles.remove(url);
+    QImage image = m_tileSource && m_tileSource->drawsMuted()
+                       ? Painting::mutedMapTile(*decoded, m_tileImagesScheme)
+                       : *std::move(decoded);
+    const int cost = std::max<int>(1, int(image.sizeInBytes() / 1024));
+    m_tileImages.insert(url, new QImage(std::move(image)), cost);
+    return true;
 }
 
 void MapCanvas::onTileArrived(const QUrl &url, const QByteArray &data)
@@ -260,30 +298,26 @@ void MapCanvas::onTileArrived(const QUrl &url, const QByteArray &data)
     // The cache serves every map of the program; only tiles this map asked for are kept.
     if (!m_wantedTiles.contains(url))
         return;
-    QImage image;
-    if (!image.loadFromData(data))
-        return;
-    image = drawnTile(image);
-    const int cost = std::max<int>(1, int(image.sizeInBytes() / 1024));
-    m_tileImages.insert(url, new QImage(std::move(image)), cost);
-    update();
+    if (prepareTile(url, data))
+        update();
 }
 
-std::optional<QImage> MapCanvas::tileImage(const QUrl &url)
+void MapCanvas::loadWaitingTiles()
 {
-    if (const QImage *image = m_tileImages.object(url))
-        return *image;
-    // Stale tiles are drawn too, while they are asked for again.
-    const std::optional<TileCache::Tile> tile = m_tileCache->cached(url);
-    if (!tile)
-        return std::nullopt;
-    QImage image;
-    if (!image.loadFromData(tile->data))
-        return std::nullopt;
-    image = drawnTile(image);
-    const int cost = std::max<int>(1, int(image.sizeInBytes() / 1024));
-    m_tileImages.insert(url, new QImage(image), cost);
-    return image;
+    m_loadScheduled = false;
+    const QList<QUrl> waiting = std::exchange(m_waitingTiles, {});
+    if (!m_tileSource || !m_tileCache)
+        return;
+    bool loaded = false;
+    for (const QUrl &url : waiting) {
+        // Stale tiles are drawn too, while they are asked for again.
+        if (!m_wantedTiles.contains(url) || m_tileImages.contains(url) || m_refusedTiles.contains(url))
+            continue;
+        if (const std::optional<TileCache::Tile> tile = m_tileCache->cached(url))
+            loaded = prepareTile(url, tile->data) || loaded;
+    }
+    if (loaded)
+        update();
 }
 
 bool MapCanvas::hasLaidOutSize() const
@@ -402,6 +436,9 @@ void MapCanvas::paintTiles(QPainter &painter, const MapViewport &viewport)
                                      ? painter.paintEngine()->paintDevice()
                                      : painter.device();
     const double pixelRatio = target ? target->devicePixelRatioF() : devicePixelRatioF();
+    if (maximumTileSide(pixelRatio) != maximumTileSide(m_tilePixelRatio))
+        m_refusedTiles.clear();
+    m_tilePixelRatio = pixelRatio;
     const int level = std::clamp(int(std::lround(viewport.zoom)), 0, TileSource::kMaxZoom);
     const int count = 1 << level;
     const double tileSide = viewport.scale() / count;
@@ -426,13 +463,23 @@ void MapCanvas::paintTiles(QPainter &painter, const MapViewport &viewport)
             // Whole view points at the edges, so neighbouring tiles leave no hairline between them.
             const QRectF target(QPointF(std::floor(origin.x()), std::floor(origin.y())),
                                 QPointF(std::ceil(origin.x() + tileSide), std::ceil(origin.y() + tileSide)));
-            if (const std::optional<QImage> image = tileImage(url))
+            // Only what is decoded already is drawn: reading and decoding wait for after the paint.
+            if (const QImage *image = m_tileImages.object(url))
                 painter.drawImage(target, *image);
+            else if (!m_refusedTiles.contains(url) && !m_waitingTiles.contains(url))
+                m_waitingTiles.append(url);
             m_tileCache->request(url, m_tileSource->requestUrl(url));
         }
     }
     painter.restore();
+    // Room for every tile in view, however many a large window shows.
+    const int tileKiB = maximumTileSide(pixelRatio) * maximumTileSide(pixelRatio) * 4 / 1024;
+    m_tileImages.setMaxCost(std::max<qsizetype>(look::tileMemoryKiB, m_wantedTiles.size() * tileKiB));
     m_tileCache->retainOnly(m_wantedTiles, this);
+    if (!m_waitingTiles.isEmpty() && !m_loadScheduled) {
+        m_loadScheduled = true;
+        QMetaObject::invokeMethod(this, &MapCanvas::loadWaitingTiles, Qt::QueuedConnection);
+    }
 }
 
 void MapCanvas::paintOverlays(QPainter &painter, const MapViewport &viewport, ColorScheme colors) const

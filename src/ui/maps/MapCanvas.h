@@ -91,6 +91,10 @@ public:
     // Raster tiles of `source` through `cache` (which must outlive the canvas's use of it), or none.
     void setTileSource(std::optional<TileSource> source, TileCache *cache);
     const std::optional<TileSource> &tileSource() const { return m_tileSource; }
+    // Tiles in view that are on disk but not yet in memory are read and decoded after the paint
+    // that found them missing, never during one; this does it now (before a render that must show
+    // them).
+    void loadWaitingTiles();
 
     // Indexes into annotations() of the markers shown after giving way, in drawing order.
     QList<int> visibleAnnotations() const;
@@ -136,8 +140,7 @@ private:
     void paintAnnotations(QPainter &painter, ColorScheme scheme) const;
     void paintCallout(QPainter &painter, int index, ColorScheme scheme) const;
     void paintAttribution(QPainter &painter, ColorScheme scheme) const;
-    std::optional<QImage> tileImage(const QUrl &url);
-    QImage drawnTile(const QImage &decoded) const;
+    bool prepareTile(const QUrl &url, const QByteArray &data);
     void onTileArrived(const QUrl &url, const QByteArray &data);
 
     bool m_interactive = false;
@@ -159,6 +162,11 @@ private:
     QCache<QUrl, QImage> m_tileImages; // as drawn, toned for m_tileImagesScheme
     ColorScheme m_tileImagesScheme = ColorScheme::light;
     QSet<QUrl> m_wantedTiles;
+    // Tiles whose file was refused: not read again until a new file arrives.
+    QSet<QUrl> m_refusedTiles;
+    QList<QUrl> m_waitingTiles;
+    bool m_loadScheduled = false;
+    double m_tilePixelRatio = 1;
 };
 
 } // namespace tolvane
