@@ -1,5 +1,6 @@
 #include "engine/CommuteViewModel.h"
 
+#include "logging/AnalyticsEvents.h"
 #include "engine/CommuteHistoryRecorder.h"
 #include "engine/PollScheduler.h"
 #include "engine/ProviderFactory.h"
@@ -483,7 +484,7 @@ void CommuteViewModel::logDirectionResolution(CommuteDirection direction, Direct
         return;
     m_lastLoggedDirectionResolution = decision;
     diagnostics().signal(
-        QStringLiteral("direction_resolved"),
+        AnalyticsEvent::directionResolved,
         {{QStringLiteral("direction"), rawValue(direction)}, {QStringLiteral("branch"), rawValue(branch)}});
 }
 
@@ -645,7 +646,7 @@ bool CommuteViewModel::succeed(const RouteResult &result, CommuteDirection resol
                           {{QStringLiteral("from"), pub(from)},
                            {QStringLiteral("to"), pub(to)},
                            {QStringLiteral("branch"), pub(rawValue(branch))}});
-        diagnostics().signal(QStringLiteral("direction_auto_switched"),
+        diagnostics().signal(AnalyticsEvent::directionAutoSwitched,
                              {{QStringLiteral("from"), from},
                               {QStringLiteral("to"), to},
                               {QStringLiteral("branch"), rawValue(branch)}});
@@ -657,13 +658,13 @@ bool CommuteViewModel::succeed(const RouteResult &result, CommuteDirection resol
                       {{QStringLiteral("provider"), pub(providerName)},
                        {QStringLiteral("route_count"), pub(QString::number(result.routes.size()))},
                        {QStringLiteral("duration_ms"), LoggableValue::localOnly(wholeText(elapsedMs))}});
-    diagnostics().signal(QStringLiteral("route_fetch_succeeded"),
+    diagnostics().signal(AnalyticsEvent::routeFetchSucceeded,
                          {{QStringLiteral("provider"), providerName},
                           {QStringLiteral("duration_bucket"), durationBucket(elapsedMs)},
                           {QStringLiteral("route_count"), routeCountBucket(result.routes.size())}});
     if (previousFailures > 0) {
         diagnostics().log(QStringLiteral("poll recovered"), LogLevel::notice, LogCategory::polling);
-        diagnostics().signal(QStringLiteral("poll_recovered"));
+        diagnostics().signal(AnalyticsEvent::pollRecovered);
     }
     setIsLoading(false);
     return true;
@@ -683,7 +684,7 @@ bool CommuteViewModel::fail(const TrafficProviderError &error)
     setLastErrorKind(kind);
     if (kind == QLatin1String("invalid_api_key") && !m_signalledKeyRejection) {
         m_signalledKeyRejection = true;
-        diagnostics().signal(QStringLiteral("byok_key_rejected"));
+        diagnostics().signal(AnalyticsEvent::byokKeyRejected);
     }
     if (kind != QLatin1String("offline") && (failures == 1 || failures == 3)) {
         // The provider's own error, with the transport error it wraps (if any) underneath.
@@ -694,7 +695,7 @@ bool CommuteViewModel::fail(const TrafficProviderError &error)
             {{QStringLiteral("provider"), pub(providerName)},
              {QStringLiteral("consecutive_failures"), pub(QString::number(failures))}});
     }
-    diagnostics().signal(QStringLiteral("route_fetch_failed"),
+    diagnostics().signal(AnalyticsEvent::routeFetchFailed,
                          {{QStringLiteral("provider"), providerName},
                           {QStringLiteral("error_kind"), kind},
                           {QStringLiteral("consecutive_failures"), Bucket::consecutiveFailures(failures)}});
@@ -763,7 +764,7 @@ void CommuteViewModel::maybeEmitStaleDisplay()
     diagnostics().log(QStringLiteral("stale display served"), LogLevel::warning, LogCategory::polling,
                       {{QStringLiteral("age_seconds"), pub(wholeText(age))},
                        {QStringLiteral("threshold_seconds"), pub(wholeText(threshold))}});
-    diagnostics().signal(QStringLiteral("stale_display_served"),
+    diagnostics().signal(AnalyticsEvent::staleDisplayServed,
                          {{QStringLiteral("age_bucket"), Bucket::staleAge(age)}});
 }
 
