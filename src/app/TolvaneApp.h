@@ -61,8 +61,6 @@ public:
     static inline const QString kMapWindowOpenedLine = QStringLiteral("map window opened");
     static inline const QString kFeedbackOpenedLine = QStringLiteral("feedback opened");
     static inline const QString kDeepLinkReceivedLine = QStringLiteral("deep link received");
-    static inline const QString kAutomaticTerminationReason =
-        QStringLiteral("menu bar app has no main window");
     static inline const QString kLegacyHistoryFile = QStringLiteral("history.jsonl");
 
     // Runs the start-up sequence up to the tray icon: diagnostics are configured here when the

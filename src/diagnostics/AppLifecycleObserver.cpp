@@ -1,5 +1,6 @@
 #include "diagnostics/AppLifecycleObserver.h"
 
+#include "logging/AnalyticsEvents.h"
 #include "logging/DiagnosticsService.h"
 #include "platform/storage/WidgetCenter.h"
 #include "platform/system/PowerEvents.h"
@@ -16,7 +17,6 @@ const QString kSleepMessage = QStringLiteral("sleep");
 const QString kWakeMessage = QStringLiteral("wake");
 const QString kTerminateMessage = QStringLiteral("app will terminate");
 const QString kCensusMessage = QStringLiteral("widget install census");
-const QString kCensusSignal = QStringLiteral("widgets_installed");
 
 void logLifecycle(const QString &message, const LogMetadata &metadata)
 {
@@ -87,7 +87,7 @@ void report(const std::expected<QList<WidgetPlacement>, Error> &configurations)
     texts.sort();
     const QString families = texts.isEmpty() ? QStringLiteral("none") : texts.join(u',');
 
-    DiagnosticsService::shared().signal(kCensusSignal,
+    DiagnosticsService::shared().signal(AnalyticsEvent::widgetsInstalled,
                                         {{QStringLiteral("count"), QString::number(configurations->size())},
                                          {QStringLiteral("families"), families}});
     logLifecycle(kCensusMessage, {{QStringLiteral("families"), LoggableValue::publicValue(families)}});

@@ -1,5 +1,6 @@
 #include "diagnostics/FeedbackDelivery.h"
 
+#include "logging/AnalyticsEvents.h"
 #include "logging/DiagnosticsService.h"
 #include "logging/ProductAnalytics.h"
 #include "model/IsoDate.h"
@@ -15,7 +16,6 @@
 namespace tolvane {
 
 namespace {
-const QString kFeedbackEvent = QStringLiteral("feedback");
 const QString kMessageKey = QStringLiteral("message");
 const QString kVersionKey = QStringLiteral("version");
 const QString kEmailKey = QStringLiteral("email");
@@ -72,7 +72,7 @@ QCoro::Task<FeedbackDelivery::Result> FeedbackDelivery::sendFeedback(QString mes
         DiagnosticsService::AnalyticsProperties event;
         for (auto it = properties.cbegin(); it != properties.cend(); ++it)
             event.insert(it.key(), it.value().toString());
-        service.signal(kFeedbackEvent, event);
+        service.signal(AnalyticsEvent::feedback, event);
         logUi(QStringLiteral("feedback sent"), LogLevel::info);
         co_return Result();
     }
@@ -96,7 +96,7 @@ QCoro::Task<FeedbackDelivery::Result> FeedbackDelivery::postFeedback(QString tok
     const QString sentAt = formatIsoDate(m_clock.now());
     properties.insert(kPersonProfileKey, false);
     const QJsonObject event{
-        {QStringLiteral("event"), kFeedbackEvent},
+        {QStringLiteral("event"), AnalyticsEvent::feedback},
         {QStringLiteral("distinct_id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
         {QStringLiteral("properties"), QJsonObject::fromVariantMap(properties)},
         {QStringLiteral("timestamp"), sentAt},

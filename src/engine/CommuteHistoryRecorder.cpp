@@ -4,7 +4,7 @@
 #include "model/BoundedText.h"
 #include "model/CommuteHistoryCodec.h"
 #include "model/CommuteWidgetKind.h"
-#include "model/WidgetReloadWatcher.h"
+#include "platform/storage/WidgetReloadWatcher.h"
 #include "platform/storage/FileWriteQueue.h"
 #include "platform/storage/PrivateFiles.h"
 #include "platform/storage/WidgetCenter.h"

@@ -1,5 +1,6 @@
 #include "engine/PollScheduler.h"
 
+#include "logging/AnalyticsEvents.h"
 #include "logging/Bucket.h"
 #include "logging/DiagnosticsService.h"
 #include "platform/system/PowerEvents.h"
@@ -130,7 +131,7 @@ void PollScheduler::noteBackoff(int failures, double interval)
         {{QStringLiteral("consecutive_failures"), LoggableValue::publicValue(QString::number(failures))},
          {QStringLiteral("next_interval_seconds"), LoggableValue::publicValue(QString::number(seconds))}});
     DiagnosticsService::shared().signal(
-        QStringLiteral("poll_backoff_triggered"),
+        AnalyticsEvent::pollBackoffTriggered,
         {{QStringLiteral("consecutive_failures"), Bucket::consecutiveFailures(failures)}});
 }
 

@@ -1,5 +1,6 @@
 #include "providers/GeocodingService.h"
 
+#include "logging/AnalyticsEvents.h"
 #include "logging/DiagnosticsService.h"
 #include "platform/system/PositionSource.h"
 
@@ -108,7 +109,7 @@ void GeocodingService::emitFailure(const QString &kind, const std::optional<Erro
     DiagnosticsService &diagnostics = DiagnosticsService::shared();
     diagnostics.log(QStringLiteral("geocode failed"), LogLevel::warning, LogCategory::network,
                     {{QStringLiteral("kind"), LoggableValue::publicValue(kind)}});
-    diagnostics.signal(QStringLiteral("geocode_failed"), {{QStringLiteral("kind"), kind}});
+    diagnostics.signal(AnalyticsEvent::geocodeFailed, {{QStringLiteral("kind"), kind}});
     if (error)
         diagnostics.captureError(*error, LogCategory::network, QStringLiteral("geocode_") + kind);
 }

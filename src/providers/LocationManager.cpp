@@ -1,5 +1,6 @@
 #include "providers/LocationManager.h"
 
+#include "logging/AnalyticsEvents.h"
 #include "logging/DiagnosticsService.h"
 
 #include <QGeoCoordinate>
@@ -196,7 +197,7 @@ void LocationManager::logWatchdogFired()
     DiagnosticsService::shared().log(QStringLiteral("location request timeout"), LogLevel::warning,
                                      LogCategory::permission,
                                      {{QStringLiteral("timeout_seconds"), LoggableValue::publicValue(QStringLiteral("20"))}});
-    DiagnosticsService::shared().signal(QStringLiteral("location_timeout"), {});
+    DiagnosticsService::shared().signal(AnalyticsEvent::locationTimeout, {});
 }
 
 void LocationManager::logAuthorizationChange(const QString &from, const QString &to)
@@ -205,7 +206,7 @@ void LocationManager::logAuthorizationChange(const QString &from, const QString 
                                      LogCategory::permission,
                                      {{QStringLiteral("from"), LoggableValue::publicValue(from)},
                                       {QStringLiteral("to"), LoggableValue::publicValue(to)}});
-    DiagnosticsService::shared().signal(QStringLiteral("location_authorization_changed"),
+    DiagnosticsService::shared().signal(AnalyticsEvent::locationAuthorizationChanged,
                                         {{QStringLiteral("from"), from}, {QStringLiteral("to"), to}});
 }
 
@@ -221,7 +222,7 @@ void LocationManager::logRequestFailure(const Error &error, const QString &code,
                                                   QStringLiteral("location_request_failed"),
                                                   {{QStringLiteral("cl_error_code"), LoggableValue::publicValue(code)}});
     }
-    DiagnosticsService::shared().signal(QStringLiteral("location_request_failed"),
+    DiagnosticsService::shared().signal(AnalyticsEvent::locationRequestFailed,
                                         {{QStringLiteral("cl_error_code"), code},
                                          {QStringLiteral("transient"), boolText(transient)}});
 }

@@ -1,6 +1,7 @@
 #include "settings/SettingsMigration.h"
 
 #include "logging/DiagnosticsService.h"
+#include "settings/SettingsKeys.h"
 #include "platform/storage/AppGroupContainer.h"
 #include "platform/storage/PrivateFiles.h"
 #include "platform/storage/PropertyList.h"
@@ -46,37 +47,37 @@ std::expected<void, int> encodeAndWrite(const SettingsMigration::Snapshot &snaps
 const QStringList &SettingsMigration::defaultsKeys()
 {
     static const QStringList keys = {
-        QStringLiteral("appTheme"),
-        QStringLiteral("baselineFetchedAt"),
-        QStringLiteral("baselineSource"),
-        QStringLiteral("baselineToHomeTime"),
-        QStringLiteral("baselineToWorkTime"),
-        QStringLiteral("betaUpdatesEnabled"),
-        QStringLiteral("commuteDays"),
-        QStringLiteral("commutePollingInterval"),
-        QStringLiteral("developerModeEnabled"),
-        QStringLiteral("diagnosticsConsentResolved"),
-        QStringLiteral("diagnosticsEnabled"),
-        QStringLiteral("eveningEndHour"),
-        QStringLiteral("eveningEndMinute"),
-        QStringLiteral("eveningStartHour"),
-        QStringLiteral("eveningStartMinute"),
-        QStringLiteral("homeCoordinatePinned"),
-        QStringLiteral("launchAtLogin"),
-        QStringLiteral("mapboxKeySource"),
-        QStringLiteral("moodMinimumDelayMinutes"),
-        QStringLiteral("moodRedRatio"),
-        QStringLiteral("moodTuningDefaultsVersion"),
-        QStringLiteral("moodYellowRatio"),
-        QStringLiteral("morningEndHour"),
-        QStringLiteral("morningEndMinute"),
-        QStringLiteral("morningStartHour"),
-        QStringLiteral("morningStartMinute"),
-        QStringLiteral("offPeakPollingInterval"),
-        QStringLiteral("preferredMapsApp"),
-        QStringLiteral("showInNotch"),
-        QStringLiteral("useMapboxBaseline"),
-        QStringLiteral("workCoordinatePinned"),
+        SettingsKey::appTheme,
+        SettingsKey::baselineFetchedAt,
+        SettingsKey::baselineSource,
+        SettingsKey::baselineToHomeTime,
+        SettingsKey::baselineToWorkTime,
+        SettingsKey::betaUpdatesEnabled,
+        SettingsKey::commuteDays,
+        SettingsKey::commutePollingInterval,
+        SettingsKey::developerModeEnabled,
+        SettingsKey::diagnosticsConsentResolved,
+        SettingsKey::diagnosticsEnabled,
+        SettingsKey::eveningEndHour,
+        SettingsKey::eveningEndMinute,
+        SettingsKey::eveningStartHour,
+        SettingsKey::eveningStartMinute,
+        SettingsKey::homeCoordinatePinned,
+        SettingsKey::launchAtLogin,
+        SettingsKey::mapboxKeySource,
+        SettingsKey::moodMinimumDelayMinutes,
+        SettingsKey::moodRedRatio,
+        SettingsKey::moodTuningDefaultsVersion,
+        SettingsKey::moodYellowRatio,
+        SettingsKey::morningEndHour,
+        SettingsKey::morningEndMinute,
+        SettingsKey::morningStartHour,
+        SettingsKey::morningStartMinute,
+        SettingsKey::offPeakPollingInterval,
+        SettingsKey::preferredMapsApp,
+        SettingsKey::showInNotch,
+        SettingsKey::useMapboxBaseline,
+        SettingsKey::workCoordinatePinned,
     };
     return keys;
 }

@@ -1,5 +1,6 @@
 #include "settings/SettingsStore.h"
 
+#include "logging/AnalyticsEvents.h"
 #include "logging/DiagnosticsService.h"
 #include "model/DecimalText.h"
 #include "platform/async/SerialQueue.h"
@@ -9,6 +10,7 @@
 #include "platform/system/Clock.h"
 #include "platform/system/RunEnvironment.h"
 #include "settings/KeychainHelper.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsMigration.h"
 #include "settings/TerminationSignals.h"
 
@@ -22,63 +24,9 @@ namespace tolvane {
 
 namespace {
 
-// User-defaults keys and secret-store accounts.
-namespace key {
-const QString &homeAddress = KeychainHelper::kHomeAddress;
-const QString &workAddress = KeychainHelper::kWorkAddress;
-const QString homeCoordinatePinned = QStringLiteral("homeCoordinatePinned");
-const QString workCoordinatePinned = QStringLiteral("workCoordinatePinned");
-const QString &homeCoordinate = KeychainHelper::kHomeCoordinate;
-const QString &workCoordinate = KeychainHelper::kWorkCoordinate;
-const QString morningStartHour = QStringLiteral("morningStartHour");
-const QString morningStartMinute = QStringLiteral("morningStartMinute");
-const QString morningEndHour = QStringLiteral("morningEndHour");
-const QString morningEndMinute = QStringLiteral("morningEndMinute");
-const QString eveningStartHour = QStringLiteral("eveningStartHour");
-const QString eveningStartMinute = QStringLiteral("eveningStartMinute");
-const QString eveningEndHour = QStringLiteral("eveningEndHour");
-const QString eveningEndMinute = QStringLiteral("eveningEndMinute");
-const QString commuteDays = QStringLiteral("commuteDays");
-const QString commutePollingInterval = QStringLiteral("commutePollingInterval");
-const QString offPeakPollingInterval = QStringLiteral("offPeakPollingInterval");
-const QString appTheme = QStringLiteral("appTheme");
-const QString launchAtLogin = QStringLiteral("launchAtLogin");
-const QString showDockIcon = QStringLiteral("showDockIcon");
-const QString showInNotch = QStringLiteral("showInNotch");
-const QString developerModeEnabled = QStringLiteral("developerModeEnabled");
-const QString devAddressOverrideEnabled = QStringLiteral("devAddressOverrideEnabled");
-const QString betaUpdatesEnabled = QStringLiteral("betaUpdatesEnabled");
-const QString &devHomeAddress = KeychainHelper::kDevHomeAddress;
-const QString &devWorkAddress = KeychainHelper::kDevWorkAddress;
-const QString &devHomeCoordinate = KeychainHelper::kDevHomeCoordinate;
-const QString &devWorkCoordinate = KeychainHelper::kDevWorkCoordinate;
-const QString &mapboxAPIKey = KeychainHelper::kMapboxAPIKey;
-const QString mapboxKeySource = QStringLiteral("mapboxKeySource");
-const QString preferredMapsApp = QStringLiteral("preferredMapsApp");
-const QString baselineSource = QStringLiteral("baselineSource");
-const QString useMapboxBaseline = QStringLiteral("useMapboxBaseline");
-const QString baselineToWorkTime = QStringLiteral("baselineToWorkTime");
-const QString baselineToHomeTime = QStringLiteral("baselineToHomeTime");
-const QString baselineFetchedAt = QStringLiteral("baselineFetchedAt");
-const QString moodYellowRatio = QStringLiteral("moodYellowRatio");
-const QString moodRedRatio = QStringLiteral("moodRedRatio");
-const QString moodMinimumDelayMinutes = QStringLiteral("moodMinimumDelayMinutes");
-const QString diagnosticsEnabled = QStringLiteral("diagnosticsEnabled");
-const QString diagnosticsConsentResolved = QStringLiteral("diagnosticsConsentResolved");
+namespace key = SettingsKey;
 
-const QString moodTuningDefaultsVersion = QStringLiteral("moodTuningDefaultsVersion");
-const QString hasSignalledAddressesConfigured = QStringLiteral("hasSignalledAddressesConfigured");
-const QString retiredMoodKeys[] = {
-    QStringLiteral("moodDelayWeight"),    QStringLiteral("moodCongestionWeight"),
-    QStringLiteral("moodIncidentWeight"), QStringLiteral("moodSystemWeight"),
-    QStringLiteral("moodClearThreshold"), QStringLiteral("moodHeavyThreshold"),
-};
-} // namespace key
-
-const QString kNoKeySource = QStringLiteral("none");
 const QString kSettingChangedMessage = QStringLiteral("setting changed");
-const QString kFirstConfigurationSignal = QStringLiteral("onboarding_addresses_saved");
-const QString kKeySavedSignal = QStringLiteral("byok_key_saved");
 // The name under which `theme` is logged (its key is "appTheme").
 const QString kThemeLogName = QStringLiteral("theme");
 
@@ -192,14 +140,7 @@ SettingsStore::~SettingsStore()
 void SettingsStore::load()
 {
     m_isHydrating = true;
-    m_writeTimer.setSingleShot(true);
-    m_writeTimer.setTimerType(Qt::PreciseTimer);
-    m_writeTimer.setInterval(kCoalescingIntervalMs);
-    connect(&m_writeTimer, &QTimer::timeout, this, [this] { flushPendingWrites(false); });
-    m_keychainWriteTimer.setSingleShot(true);
-    m_keychainWriteTimer.setTimerType(Qt::PreciseTimer);
-    m_keychainWriteTimer.setInterval(kCoalescingIntervalMs);
-    connect(&m_keychainWriteTimer, &QTimer::timeout, this, [this] { flushPendingKeychainWrites(false); });
+    setUpWriteTimers();
 
     // What loading writes into the defaults (the secret-store move, the mood-tuning migration)
     // reaches the file in one write.
@@ -208,23 +149,86 @@ void SettingsStore::load()
     // Secret-store settings. A UI-preview host and a transient store never touch the secret store.
     const bool readsSecrets = !RunEnvironment::isPreviewHost() && m_persistence == Persistence::persistent;
     m_secretsRead = !readsSecrets || m_secretReading == SecretReading::atLoad;
-    if (readsSecrets && m_secretReading == SecretReading::atLoad) {
-        KeychainHelper::migrateFromUserDefaultsIfNeeded(m_defaults, m_secrets);
-        m_homeAddress = KeychainHelper::get(m_secrets, key::homeAddress).value_or(QString());
-        m_workAddress = KeychainHelper::get(m_secrets, key::workAddress).value_or(QString());
-        m_homeCoordinate = KeychainHelper::getCoordinate(m_secrets, key::homeCoordinate);
-        m_workCoordinate = KeychainHelper::getCoordinate(m_secrets, key::workCoordinate);
-        m_mapboxAPIKey = KeychainHelper::get(m_secrets, key::mapboxAPIKey).value_or(QString());
-        m_devHomeAddress = KeychainHelper::get(m_secrets, key::devHomeAddress).value_or(QString());
-        m_devWorkAddress = KeychainHelper::get(m_secrets, key::devWorkAddress).value_or(QString());
-        m_devHomeCoordinate = KeychainHelper::getCoordinate(m_secrets, key::devHomeCoordinate);
-        m_devWorkCoordinate = KeychainHelper::getCoordinate(m_secrets, key::devWorkCoordinate);
-        publishAddressesToScrub();
+    if (readsSecrets && m_secretReading == SecretReading::atLoad)
+        readSecretsNow();
+
+    loadDefaults();
+    migrateMoodTuning();
+    loadingWrites.reset();
+
+    if (auto *app = QCoreApplication::instance()) {
+        m_terminationObserver =
+            connect(app, &QCoreApplication::aboutToQuit, this, [this] { flushPendingWrites(true); });
     }
 
+    m_isHydrating = false;
+
+    if (m_persistence == Persistence::persistent)
+        SettingsMigration::purgeLegacyKeysIfNeeded(SettingsMigration::containerURL());
+}
+
+void SettingsStore::setUpWriteTimers()
+{
+    m_writeTimer.setSingleShot(true);
+    m_writeTimer.setTimerType(Qt::PreciseTimer);
+    m_writeTimer.setInterval(kCoalescingIntervalMs);
+    connect(&m_writeTimer, &QTimer::timeout, this, [this] { flushPendingWrites(false); });
+    m_keychainWriteTimer.setSingleShot(true);
+    m_keychainWriteTimer.setTimerType(Qt::PreciseTimer);
+    m_keychainWriteTimer.setInterval(kCoalescingIntervalMs);
+    connect(&m_keychainWriteTimer, &QTimer::timeout, this, [this] { flushPendingKeychainWrites(false); });
+}
+
+void SettingsStore::loadDefaults()
+{
     // User-defaults settings, each with its own reading rule; an ill-typed value gives the default.
     const UserDefaults &d = m_defaults;
     m_mapboxKeySource = d.stringValue(key::mapboxKeySource).value_or(kNoKeySource);
+    auto doubleOr = [&d](const QString &k, double fallback) {
+        return UserDefaults::asDouble(d.object(k)).value_or(fallback);
+    };
+    loadSchedule();
+    m_theme =
+        fromRawValue<AppTheme>(d.stringValue(key::appTheme).value_or(QString())).value_or(AppTheme::system);
+    m_launchAtLogin = d.boolValue(key::launchAtLogin);
+    m_showDockIcon = d.boolValue(key::showDockIcon);
+    m_showInNotch = d.boolValue(key::showInNotch);
+    m_developerModeEnabled = d.boolValue(key::developerModeEnabled);
+    // The override never survives a restart.
+    m_devAddressOverrideEnabled = false;
+    m_betaUpdatesEnabled = d.boolValue(key::betaUpdatesEnabled);
+    m_homeCoordinatePinned = d.boolValue(key::homeCoordinatePinned) && m_homeCoordinate.has_value();
+    m_workCoordinatePinned = d.boolValue(key::workCoordinatePinned) && m_workCoordinate.has_value();
+    m_preferredMapsApp = fromRawValue<MapsApp>(d.stringValue(key::preferredMapsApp).value_or(QString()))
+                             .value_or(MapsApp::appleMaps);
+    m_baselineSource = fromRawValue<BaselineSource>(d.stringValue(key::baselineSource).value_or(QString()))
+                           .value_or(BaselineSource::auto_);
+    m_useMapboxBaseline = UserDefaults::asBool(d.object(key::useMapboxBaseline)).value_or(true);
+    m_baselineToWorkTime = d.contains(key::baselineToWorkTime)
+                               ? std::optional<double>(d.doubleValue(key::baselineToWorkTime))
+                               : std::nullopt;
+    m_baselineToHomeTime = d.contains(key::baselineToHomeTime)
+                               ? std::optional<double>(d.doubleValue(key::baselineToHomeTime))
+                               : std::nullopt;
+    m_baselineFetchedAt.reset();
+    if (d.contains(key::baselineFetchedAt)) {
+        const double seconds = d.doubleValue(key::baselineFetchedAt);
+        if (std::isfinite(seconds) && std::abs(seconds) <= kLargestEpochSeconds)
+            m_baselineFetchedAt =
+                QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000)), Qt::UTC);
+    }
+    m_moodYellowRatio = doubleOr(key::moodYellowRatio, kDefaultYellowRatio);
+    m_moodRedRatio = doubleOr(key::moodRedRatio, kDefaultRedRatio);
+    m_moodMinimumDelayMinutes = doubleOr(key::moodMinimumDelayMinutes, kDefaultMinimumDelayMinutes);
+    const QVariant storedDiagnostics = d.object(key::diagnosticsEnabled);
+    m_diagnosticsEnabled = UserDefaults::asBool(storedDiagnostics).value_or(true);
+    m_diagnosticsConsentResolved =
+        UserDefaults::asBool(d.object(key::diagnosticsConsentResolved)).value_or(storedDiagnostics.isValid());
+}
+
+void SettingsStore::loadSchedule()
+{
+    const UserDefaults &d = m_defaults;
     auto integerOr = [&d](const QString &k, qint64 fallback) {
         return UserDefaults::asInteger(d.object(k)).value_or(fallback);
     };
@@ -264,44 +268,10 @@ void SettingsStore::load()
         doubleOr(key::commutePollingInterval, catalogue.commutePollingInterval);
     m_schedule.offPeakPollingInterval =
         doubleOr(key::offPeakPollingInterval, catalogue.offPeakPollingInterval);
-    m_theme =
-        fromRawValue<AppTheme>(d.stringValue(key::appTheme).value_or(QString())).value_or(AppTheme::system);
-    m_launchAtLogin = d.boolValue(key::launchAtLogin);
-    m_showDockIcon = d.boolValue(key::showDockIcon);
-    m_showInNotch = d.boolValue(key::showInNotch);
-    m_developerModeEnabled = d.boolValue(key::developerModeEnabled);
-    // The override never survives a restart.
-    m_devAddressOverrideEnabled = false;
-    m_betaUpdatesEnabled = d.boolValue(key::betaUpdatesEnabled);
-    m_homeCoordinatePinned = d.boolValue(key::homeCoordinatePinned) && m_homeCoordinate.has_value();
-    m_workCoordinatePinned = d.boolValue(key::workCoordinatePinned) && m_workCoordinate.has_value();
-    m_preferredMapsApp = fromRawValue<MapsApp>(d.stringValue(key::preferredMapsApp).value_or(QString()))
-                             .value_or(MapsApp::appleMaps);
-    m_baselineSource = fromRawValue<BaselineSource>(d.stringValue(key::baselineSource).value_or(QString()))
-                           .value_or(BaselineSource::auto_);
-    m_useMapboxBaseline = UserDefaults::asBool(d.object(key::useMapboxBaseline)).value_or(true);
-    m_baselineToWorkTime = d.contains(key::baselineToWorkTime)
-                               ? std::optional<double>(d.doubleValue(key::baselineToWorkTime))
-                               : std::nullopt;
-    m_baselineToHomeTime = d.contains(key::baselineToHomeTime)
-                               ? std::optional<double>(d.doubleValue(key::baselineToHomeTime))
-                               : std::nullopt;
-    m_baselineFetchedAt.reset();
-    if (d.contains(key::baselineFetchedAt)) {
-        const double seconds = d.doubleValue(key::baselineFetchedAt);
-        if (std::isfinite(seconds) && std::abs(seconds) <= kLargestEpochSeconds)
-            m_baselineFetchedAt =
-                QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000)), Qt::UTC);
-    }
-    m_moodYellowRatio = doubleOr(key::moodYellowRatio, kDefaultYellowRatio);
-    m_moodRedRatio = doubleOr(key::moodRedRatio, kDefaultRedRatio);
-    m_moodMinimumDelayMinutes = doubleOr(key::moodMinimumDelayMinutes, kDefaultMinimumDelayMinutes);
-    const QVariant storedDiagnostics = d.object(key::diagnosticsEnabled);
-    m_diagnosticsEnabled = UserDefaults::asBool(storedDiagnostics).value_or(true);
-    m_diagnosticsConsentResolved =
-        UserDefaults::asBool(d.object(key::diagnosticsConsentResolved)).value_or(storedDiagnostics.isValid());
+}
 
-    // The mood thresholds were retuned: older installations start again from the new defaults.
+void SettingsStore::migrateMoodTuning()
+{
     if (m_defaults.integerValue(key::moodTuningDefaultsVersion) <= 1) {
         setMoodYellowRatio(kDefaultYellowRatio);
         setMoodRedRatio(kDefaultRedRatio);
@@ -311,42 +281,6 @@ void SettingsStore::load()
             m_defaults.remove(retired);
         m_defaults.set(key::moodTuningDefaultsVersion, kCurrentMoodTuningVersion);
     }
-    loadingWrites.reset();
-
-    if (auto *app = QCoreApplication::instance()) {
-        m_terminationObserver =
-            connect(app, &QCoreApplication::aboutToQuit, this, [this] { flushPendingWrites(true); });
-    }
-
-    m_isHydrating = false;
-
-    if (m_persistence == Persistence::persistent)
-        SettingsMigration::purgeLegacyKeysIfNeeded(SettingsMigration::containerURL());
-}
-
-namespace {
-
-const QStringList &secretAccounts()
-{
-    static const QStringList accounts = {key::homeAddress,    key::workAddress,       key::homeCoordinate,
-                                         key::workCoordinate, key::mapboxAPIKey,      key::devHomeAddress,
-                                         key::devWorkAddress, key::devHomeCoordinate, key::devWorkCoordinate};
-    return accounts;
-}
-
-} // namespace
-
-void SettingsStore::readSecretsInBackground()
-{
-    if (m_secretsRead || m_secretReadStarted)
-        return;
-    m_secretReadStarted = true;
-    // On the store's worker, after any write queued before it, so the read sees them.
-    m_secrets.writeQueue().async([this] {
-        KeychainHelper::migrateFromUserDefaultsIfNeeded(m_defaults, m_secrets);
-        const QHash<QString, std::optional<QString>> texts = KeychainHelper::getAll(m_secrets, secretAccounts());
-        QMetaObject::invokeMethod(this, [this, texts] { applySecrets(texts); }, Qt::QueuedConnection);
-    });
 }
 
 void SettingsStore::applySecrets(const QHash<QString, std::optional<QString>> &texts)
@@ -421,14 +355,6 @@ void SettingsStore::scheduleDefaultsWrite(const QString &k, const QVariant &valu
     m_writeTimer.start();
 }
 
-void SettingsStore::scheduleKeychainWrite(const QString &account, PendingKeychainWrite write)
-{
-    if (!m_secretsRead)
-        m_assignedBeforeSecrets.insert(account);
-    m_pendingKeychain.insert(account, std::move(write));
-    m_keychainWriteTimer.start();
-}
-
 void SettingsStore::flushPendingWrites(bool synchronously)
 {
     m_writeTimer.stop();
@@ -451,35 +377,6 @@ void SettingsStore::logAddressChangeWithWrite(const QString &name)
 {
     if (!m_isHydrating && !m_pendingAddressLogs.contains(name))
         m_pendingAddressLogs.append(name);
-}
-
-void SettingsStore::flushPendingKeychainWrites(bool synchronously)
-{
-    m_keychainWriteTimer.stop();
-    for (const QString &name : std::exchange(m_pendingAddressLogs, {}))
-        logSettingChange(name);
-    if (m_persistence == Persistence::transient)
-        m_pendingKeychain.clear();
-    if (m_pendingKeychain.isEmpty())
-        return;
-    // The batch is a copy owned by the queued work; the store goes on with an empty queue.
-    QHash<QString, PendingKeychainWrite> batch;
-    batch.swap(m_pendingKeychain);
-    auto work = [batch = std::move(batch), secrets = &m_secrets] {
-        for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
-            const PendingKeychainWrite &write = it.value();
-            if (write.kind == PendingKeychainWrite::Kind::string)
-                KeychainHelper::set(*secrets, write.text, it.key());
-            else if (!write.coordinate)
-                KeychainHelper::remove(*secrets, it.key());
-            else
-                KeychainHelper::set(*secrets, KeychainHelper::coordinateText(*write.coordinate), it.key());
-        }
-    };
-    if (synchronously)
-        m_secrets.writeQueue().sync(work);
-    else
-        m_secrets.writeQueue().async(std::move(work));
 }
 
 void SettingsStore::logSettingChange(const QString &name, const std::optional<QString> &value)
@@ -740,85 +637,13 @@ void SettingsStore::setBaselineFetchedAt(const std::optional<QDateTime> &value)
     logSettingChange(key::baselineFetchedAt, presenceText(value.has_value()));
 }
 
-// ---- Schedule ----
-
-CommuteSchedule SettingsStore::schedule() const
-{
-    return m_schedule;
-}
-
-std::optional<CommuteWindow> SettingsStore::activeWindow(const QDateTime &at) const
-{
-    return schedule().activeWindow(at, CommuteSchedule::systemTimeZone());
-}
-
-std::optional<CommuteDirection> SettingsStore::commuteDirection(const QDateTime &at) const
-{
-    return schedule().commuteDirection(at, CommuteSchedule::systemTimeZone());
-}
-
-std::optional<CommuteWindow> SettingsStore::nextWindow(const QDateTime &after) const
-{
-    return schedule().nextWindow(after, CommuteSchedule::systemTimeZone());
-}
-
-QDateTime SettingsStore::nextBoundary(const QDateTime &after) const
-{
-    return schedule().nextBoundary(after, CommuteSchedule::systemTimeZone());
-}
-
-double SettingsStore::currentPollingInterval() const
-{
-    return schedule().pollingInterval(m_clock.now(), CommuteSchedule::systemTimeZone());
-}
-
-qint64 SettingsStore::estimatedMonthlyAPIRequests() const
-{
-    return schedule().estimatedMonthlyAPIRequests();
-}
-
-// ---- Derived settings ----
-
-std::optional<QString> SettingsStore::effectiveMapboxKey() const
-{
-    if (m_mapboxKeySource == kNoKeySource || m_mapboxAPIKey.isEmpty())
-        return std::nullopt;
-    return m_mapboxAPIKey;
-}
-
-std::optional<Coordinate> SettingsStore::effectiveHomeCoordinate() const
-{
-    return (m_developerModeEnabled && m_devAddressOverrideEnabled) ? m_devHomeCoordinate : m_homeCoordinate;
-}
-
-std::optional<Coordinate> SettingsStore::effectiveWorkCoordinate() const
-{
-    return (m_developerModeEnabled && m_devAddressOverrideEnabled) ? m_devWorkCoordinate : m_workCoordinate;
-}
-
-std::pair<double, BaselineOrigin> SettingsStore::baselineTimeDetailed(CommuteDirection direction,
-                                                                      double fallback) const
-{
-    const std::optional<double> &stored =
-        direction == CommuteDirection::toWork ? m_baselineToWorkTime : m_baselineToHomeTime;
-    if (!stored)
-        return {fallback, BaselineOrigin::providerFallback};
-    return {*stored,
-            m_baselineSource == BaselineSource::manual ? BaselineOrigin::manual : BaselineOrigin::auto_};
-}
-
-bool SettingsStore::bothEffectiveCoordinatesKnown() const
-{
-    return effectiveHomeCoordinate().has_value() && effectiveWorkCoordinate().has_value();
-}
-
 // ---- Operations ----
 
 void SettingsStore::setMapboxKey(const QString &keyText, const QString &source)
 {
     setMapboxAPIKey(keyText);
     setMapboxKeySource(source);
-    DiagnosticsService::shared().signal(kKeySavedSignal);
+    DiagnosticsService::shared().signal(AnalyticsEvent::byokKeySaved);
     // The stored baselines stay until the refetch replaces them.
     if (m_baselineSource == BaselineSource::auto_ && bothEffectiveCoordinatesKnown())
         send(SettingsChange::baselineRefetchNeeded);
@@ -905,7 +730,7 @@ void SettingsStore::signalFirstConfiguration()
         return;
     m_defaults.set(key::hasSignalledAddressesConfigured, true);
     // Dropped by the diagnostics service while diagnostics are off, and never sent later.
-    DiagnosticsService::shared().signal(kFirstConfigurationSignal);
+    DiagnosticsService::shared().signal(AnalyticsEvent::onboardingAddressesSaved);
 }
 
 QList<int> SettingsStore::orderedWeekdays(int firstWeekday)

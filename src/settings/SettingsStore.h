@@ -279,6 +279,8 @@ public:
 
     // The pause between the last queued change and its coalesced write.
     static constexpr int kCoalescingIntervalMs = 300;
+    // The access-key source that means no key.
+    static inline const QString kNoKeySource = QStringLiteral("none");
 
 signals:
     // The secrets read later have arrived (see readSecretsInBackground).
@@ -338,6 +340,12 @@ private:
     };
 
     void load();
+    void setUpWriteTimers();
+    void readSecretsNow();
+    void loadDefaults();
+    void loadSchedule();
+    // The mood thresholds were retuned: older installations start again from the new defaults.
+    void migrateMoodTuning();
     void applySecrets(const QHash<QString, std::optional<QString>> &texts);
     void assignBaselineSource(BaselineSource value);
     void assignUseMapboxBaseline(bool value);
@@ -399,7 +407,7 @@ private:
     std::optional<Coordinate> m_devHomeCoordinate;
     std::optional<Coordinate> m_devWorkCoordinate;
     QString m_mapboxAPIKey;
-    QString m_mapboxKeySource = QStringLiteral("none");
+    QString m_mapboxKeySource = kNoKeySource;
     MapsApp m_preferredMapsApp = MapsApp::appleMaps;
     BaselineSource m_baselineSource = BaselineSource::auto_;
     bool m_useMapboxBaseline = true;

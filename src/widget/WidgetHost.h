@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/WidgetPlacements.h"
-#include "model/WidgetReloadWatcher.h"
+#include "platform/storage/WidgetReloadWatcher.h"
 #include "platform/system/Clock.h"
 #include "widget/CommuteTimelineDriver.h"
 #include "widget/views/WidgetFamily.h"

@@ -1,5 +1,5 @@
 #include "model/CommuteWidgetKind.h"
-#include "model/WidgetReloadWatcher.h"
+#include "platform/storage/WidgetReloadWatcher.h"
 #include "platform/storage/FileWriteQueue.h"
 #include "platform/storage/WidgetCenter.h"
 

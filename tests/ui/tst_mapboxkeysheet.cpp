@@ -1,6 +1,7 @@
 // The access-key sheet: what can be saved (only a non-blank key, trimmed at both ends), the
 // placeholder, and what leaving the screen reports and clears.
 
+#include "logging/AnalyticsEvents.h"
 #include "support/DiagnosticsRecorder.h"
 #include "ui/preferences/MapboxKeySheet.h"
 
@@ -84,7 +85,7 @@ private slots:
             QVERIFY(pane.saved.isEmpty());
             QVERIFY(sheet->isVisible());
         }
-        QVERIFY(!recorder.eventNames().contains(MapboxKeySheetText::abandonedSignal));
+        QVERIFY(!recorder.eventNames().contains(AnalyticsEvent::byokInputAbandoned));
     }
 
     void cancellingTypedTextReportsAndClearsIt_data()
@@ -116,7 +117,7 @@ private slots:
             QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
         QVERIFY(!sheet->isVisible());
         QVERIFY(pane.saved.isEmpty());
-        QCOMPARE(recorder.eventNames().count(MapboxKeySheetText::abandonedSignal), reports);
+        QCOMPARE(recorder.eventNames().count(AnalyticsEvent::byokInputAbandoned), reports);
         QCOMPARE(pane.keyInput, left);
     }
 

@@ -7,6 +7,7 @@
 
 #include "PreferencesFixture.h"
 
+#include "logging/AnalyticsEvents.h"
 #include "engine/CommuteViewModel.h"
 #include "settings/KeychainHelper.h"
 #include "support/DiagnosticsRecorder.h"
@@ -271,7 +272,7 @@ private slots:
                 QVERIFY2(!value.toString().contains(QStringLiteral("secretpart")), qPrintable(crumb.message));
         }
         QVERIFY(recorder.eventNames().contains(QStringLiteral("byok_key_saved")));
-        QVERIFY(!recorder.eventNames().contains(MapboxKeySheetText::abandonedSignal));
+        QVERIFY(!recorder.eventNames().contains(AnalyticsEvent::byokInputAbandoned));
 
         // "Replace Key…" opens the sheet empty, never with the stored key; Escape cancels.
         QTest::mouseClick(pane->replaceKeyButton(), Qt::LeftButton);
@@ -309,7 +310,7 @@ private slots:
         QTest::mouseClick(pane->keySheet()->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY(!pane->showingKeyEditor());
         QCOMPARE(pane->keyInput(), QString());
-        QCOMPARE(recorder.eventNames().count(MapboxKeySheetText::abandonedSignal), 1);
+        QCOMPARE(recorder.eventNames().count(AnalyticsEvent::byokInputAbandoned), 1);
         QCOMPARE(world.f.settings->mapboxAPIKey(), QString());
     }
 

@@ -82,7 +82,6 @@ public:
 
     // What this session sends as User-Agent; `userAgent()` unless set.
     void setUserAgent(QByteArray userAgent) { m_userAgent = std::move(userAgent); }
-    const QByteArray &sessionUserAgent() const { return m_userAgent; }
 
     // The running program's User-Agent, see `userAgentFor`.
     static QByteArray userAgent();

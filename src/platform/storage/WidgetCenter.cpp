@@ -1,6 +1,6 @@
 #include "platform/storage/WidgetCenter.h"
 
-#include "model/WidgetReloadWatcher.h"
+#include "platform/storage/WidgetReloadWatcher.h"
 #include "platform/storage/AppGroupContainer.h"
 #include "platform/storage/FileWriteQueue.h"
 #include "platform/storage/PrivateFiles.h"

@@ -1,5 +1,6 @@
 #include "ui/devtools/DeveloperPane.h"
 
+#include "logging/AnalyticsEvents.h"
 #include "logging/DiagnosticsService.h"
 #include "ui/devtools/DeveloperPanePresenter.h"
 #include "ui/devtools/DeveloperSettingsView.h"
@@ -24,7 +25,7 @@ void DeveloperPane::showEvent(QShowEvent *event)
 {
     // A window coming back from the taskbar is not the pane coming on screen.
     if (!event->spontaneous())
-        DiagnosticsService::shared().trackFeatureUsed(DeveloperText::featureName);
+        DiagnosticsService::shared().trackFeatureUsed(AnalyticsFeature::developerMode);
     QWidget::showEvent(event);
 }
 

@@ -87,7 +87,6 @@ inline const QString toHome = QStringLiteral("To home");
 inline const QString noBaselineSet = QStringLiteral("No baseline set");
 
 // The feature name the pane reports each time it comes on screen.
-inline const QString featureName = QStringLiteral("developer_mode");
 } // namespace DeveloperText
 
 // The popover state the pane forces while developer mode is on.

@@ -53,7 +53,6 @@ public:
     // a new direction first moves the simulated time to that direction's default.
     ForcedAppState forcedState() const { return m_forcedState; }
     void setForcedState(ForcedAppState state);
-    CommuteDirection forcedDirection() const { return m_forcedDirection; }
     void setForcedDirection(CommuteDirection direction);
     int forcedFailures() const { return m_forcedFailures; }
     void setForcedFailures(int failures);

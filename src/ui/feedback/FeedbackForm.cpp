@@ -2,6 +2,7 @@
 
 #include "diagnostics/DiagnosticsExporter.h"
 #include "diagnostics/FeedbackDelivery.h"
+#include "logging/AnalyticsEvents.h"
 #include "logging/DiagnosticsService.h"
 #include "platform/system/BundleInfo.h"
 #include "platform/system/Clock.h"
@@ -46,7 +47,6 @@ const QString kEmailPlaceholder = QStringLiteral("Add yours if you'd like a repl
 const QString kInvalidEmail = QStringLiteral("Enter a valid email address or leave it blank.");
 const QString kIncludeLog = QStringLiteral("Include the last 15 minutes of activity");
 const QString kSentText = QStringLiteral("Thanks \u2014 your feedback is on its way.");
-const QString kSubmittedSignal = QStringLiteral("feedback_submitted");
 
 QFont sizedFont(const QWidget *widget, double points, QFont::Weight weight = QFont::Normal)
 {
@@ -424,7 +424,7 @@ void FeedbackForm::finishSend(bool success, const QString &failure)
 {
     m_state.isSending = false;
     if (success) {
-        DiagnosticsService::shared().signal(kSubmittedSignal,
+        DiagnosticsService::shared().signal(AnalyticsEvent::feedbackSubmitted,
                                             {{QStringLiteral("kind"), rawValue(m_state.kind).toLower()}});
         m_state.sent = true;
         refresh();

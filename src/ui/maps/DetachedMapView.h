@@ -98,7 +98,6 @@ public:
     const DetachedMapModel &model() const { return m_model; }
     const MapSummaryCardModel &cardModel() const { return m_card->model(); }
     const QUuid &recenterTrigger() const { return m_recenterTrigger; }
-    QDateTime timelineDate() const { return m_timelineDate; }
 
     // The parts, for tests and the gallery.
     RouteMapView *routeMap() const { return m_map; }

@@ -35,8 +35,6 @@ public:
     void setQuickSettings(QuickSettingsFactory factory);
 
     const PopoverFooterModel &model() const { return m_model; }
-    // The date of the timeline entry on show.
-    QDateTime timelineDate() const { return m_timelineDate; }
 
     bool isQuickSettingsShown() const { return m_popup != nullptr; }
     void setQuickSettingsShown(bool shown);

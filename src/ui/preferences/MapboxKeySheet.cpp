@@ -1,5 +1,6 @@
 #include "ui/preferences/MapboxKeySheet.h"
 
+#include "logging/AnalyticsEvents.h"
 #include "logging/DiagnosticsService.h"
 #include "ui/forms/FormLabel.h"
 #include "ui/forms/SettingsStyle.h"
@@ -141,7 +142,7 @@ void MapboxKeySheet::leaveScreen()
     const QString text = m_keyInput.get ? m_keyInput.get() : m_input->text();
     if (trimmed(text).isEmpty())
         return;
-    DiagnosticsService::shared().signal(MapboxKeySheetText::abandonedSignal);
+    DiagnosticsService::shared().signal(AnalyticsEvent::byokInputAbandoned);
     if (m_keyInput.set)
         m_keyInput.set(QString());
     m_input->clear();

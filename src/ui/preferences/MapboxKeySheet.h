@@ -21,7 +21,6 @@ inline const QString placeholder = QStringLiteral("pk.eyJ1IjoieW91ci11c2VybmFtZS
 inline const QString cancel = QStringLiteral("Cancel");
 inline const QString save = QStringLiteral("Save");
 inline const QString inputName = QStringLiteral("Mapbox API key");
-inline const QString abandonedSignal = QStringLiteral("byok_input_abandoned");
 } // namespace MapboxKeySheetText
 
 // The small modal sheet in which a personal Mapbox access key is typed or pasted. It stores

@@ -1,4 +1,4 @@
-#include "model/WidgetReloadWatcher.h"
+#include "platform/storage/WidgetReloadWatcher.h"
 
 #include <QDir>
 #include <QFile>
