@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QCoroCore>
 #include <QDir>
-#include <QTcpSocket>
 
 namespace tolvane::bench {
 
@@ -24,35 +23,6 @@ RouteResultTask DecodingProvider::fetchRoutes(Coordinate, Coordinate, RouteReque
 FreeFlowTimeTask DecodingProvider::fetchFreeFlowTime(Coordinate, Coordinate, CancelToken)
 {
     co_return MapboxDirectionsProvider::freeFlowTime(m_body);
-}
-
-AnswerServer::AnswerServer(QByteArray body)
-{
-    m_response = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                 QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            auto request = std::make_shared<QByteArray>();
-            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
-                request->append(socket->readAll());
-                if (!request->contains("\r\n\r\n"))
-                    return;
-                socket->write(m_response);
-                socket->disconnectFromHost();
-            });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
-}
-
-bool AnswerServer::start()
-{
-    return m_server.listen(QHostAddress::LocalHost, 0);
-}
-
-QUrl AnswerServer::url() const
-{
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
 }
 
 namespace {

@@ -10,8 +10,6 @@
 #include "settings/SettingsStore.h"
 
 #include <QByteArray>
-#include <QTcpServer>
-#include <QUrl>
 
 #include <memory>
 
@@ -60,18 +58,6 @@ public:
 private:
     QByteArray m_body;
     Clock &m_clock;
-};
-
-// Answers every request on 127.0.0.1 with the same JSON body.
-class AnswerServer : public QObject {
-public:
-    explicit AnswerServer(QByteArray body);
-    bool start();
-    QUrl url() const;
-
-private:
-    QTcpServer m_server;
-    QByteArray m_response;
 };
 
 // The engine as the program runs it: settings on a file, the location service, the history

@@ -63,19 +63,33 @@ struct Unit {
 inline constexpr Unit kMicroseconds{"us", 1e3};
 inline constexpr Unit kKilobytes{"kB", 1.0};
 
+// The machine's load when a run starts (1, 5 and 15 minutes), printed above the figures: the ratios
+// are measured against references in the same rounds, but a loaded machine widens their spread.
+inline void printLoad()
+{
+    std::FILE *file = std::fopen("/proc/loadavg", "r");
+    double one = 0, five = 0, fifteen = 0;
+    if (file && std::fscanf(file, "%lf %lf %lf", &one, &five, &fifteen) == 3)
+        std::printf("load average %.2f %.2f %.2f\n", one, five, fifteen);
+    if (file)
+        std::fclose(file);
+}
+
 // One line per figure: the subject and the reference (min and median of the rounds), then their
-// ratios and the aim.
-inline void printFigure(const char *name, const Series &subject, const Series &reference, Unit unit,
+// ratios, the aim and whether the median ratio meets it. True when it does.
+inline bool printFigure(const char *name, const Series &subject, const Series &reference, Unit unit,
                         double aim)
 {
     const double minRatio = subject.min() / reference.min();
     const double medianRatio = subject.median() / reference.median();
-    std::printf("%-34s %10.1f / %10.1f %s  ref %10.1f / %10.1f %s  ratio min %5.2fx median %5.2fx  "
+    const bool met = medianRatio <= aim;
+    std::printf("%-40s %10.1f / %10.1f %s  ref %10.1f / %10.1f %s  ratio min %5.2fx median %5.2fx  "
                 "(aim <= %.1fx) %s\n",
                 name, subject.min() / unit.divisor, subject.median() / unit.divisor, unit.name,
                 reference.min() / unit.divisor, reference.median() / unit.divisor, unit.name, minRatio,
-                medianRatio, aim, medianRatio <= aim ? "ok" : "MISSED");
+                medianRatio, aim, met ? "met" : "MISSED");
     std::fflush(stdout);
+    return met;
 }
 
 } // namespace tolvane::bench

@@ -1,47 +1,46 @@
 // What a refresh costs, each figure against a reference measured in the same run: rounds alternate
 // between the subject and its reference; every figure shows the minimum and the median of the
-// rounds and their ratios.
+// rounds, their ratios, the aim and whether the median ratio meets it.
 //
 //   refresh CPU          one refresh outside the network: the provider's decoding of a fixed
 //                        answer (no socket), the view model's refresh, the history recorder and
 //                        the widget stamp, as CPU time of the main thread, with the morning window
 //                        filled to 60-120 samples (one refresh a minute). Reference:
 //                        QJsonDocument::fromJson of the same answer and a walk over every value.
-//   refresh writes       per refresh inside a window: the file writer's CPU against the main
-//                        thread's, the whole process's against the main thread's, and the writer's
-//                        wake-ups (each synchronised file is at least one), on the disk of the
-//                        build folder.
+//   refresh writes       per refresh inside a window, for every directions answer among the
+//                        fixtures (the project's and the third-party corpus's, small and large): the
+//                        file writer's CPU against the main thread's, the whole process's against
+//                        the main thread's, and the writer's wake-ups (each synchronised file is at
+//                        least one; aim: one per refresh), on the disk of the build folder.
 //   snapshot commit      the recorder taking one sample until its file is on disk, and the part of
 //                        it the main thread waits for. Reference: QSaveFile of the same bytes.
 //   polyline decode      Polyline6::decode of the answer's line. Reference: a minimal decoding loop.
-//   anonymous memory     a child process after one refresh over HTTP from an in-process server
-//                        (/proc/self/smaps_rollup). Reference: a child that is a bare
-//                        QCoreApplication fetching the same answer with QNetworkAccessManager.
-//   heap                 in-use heap of a child after 10,000 refreshes against after 100 from its
-//                        start, the clock moving a minute per refresh (a week of windows): what
-//                        the program keeps as it runs (its log above all) must level off.
+//   memory growth        anonymous memory (/proc/self/smaps_rollup: what is allocated and touched)
+//                        of a child after 10,000 refreshes against after 100 from its start, the
+//                        clock moving a minute per refresh (a week of windows): what the program
+//                        keeps as it runs (its log above all) must level off.
 //
-// Usage: tolvane-bench [--fixture <answer.json>] [--only refresh|writes|snapshot|polyline|memory|heap]
+// The tray program's own memory against a bare tray program is measured by tolvane-bench-popover
+// (scripts/bench popover), on a display.
+//
+// Usage: tolvane-bench [--fixture <answer.json>] [--only refresh|writes|snapshot|polyline|heap]
 
 #include "BenchEngine.h"
 #include "Measure.h"
 
 #include "engine/CommuteHistoryStore.h"
 #include "model/CommuteWidgetKind.h"
-#include "platform/net/HttpClient.h"
 #include "providers/MapboxDirectionsProvider.h"
 #include "providers/Polyline6.h"
 
 #include <QCoreApplication>
 #include <QCoroCore>
-#include <QCoroNetworkReply>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -256,7 +255,7 @@ double taskWakeUps(const QString &task)
 
 // What a refresh inside a window costs each thread: the main thread's CPU, and the file writer's
 // CPU and wake-ups for the snapshot and the widget stamp, on the disk the program writes to.
-void writesFigure(const QByteArray &body)
+void writesFigure(const QString &fixture, const QByteArray &body)
 {
     QTemporaryDir dir(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("writes-XXXXXX")));
     BenchEngine engine(dir.path(), body);
@@ -282,11 +281,34 @@ void writesFigure(const QByteArray &body)
         wakeUps.add(taskWakeUps(writer) - wakeUps0);
         engine.flushWrites();
     }
+    std::printf("(answer %s, %lld bytes)\n", qPrintable(QFileInfo(fixture).fileName()), qlonglong(body.size()));
     printFigure("refresh: file writer CPU / main", writerCpu, mainCpu, kMicroseconds, 1.0);
     printFigure("refresh: whole process CPU / main", processCpu, mainCpu, kMicroseconds, 2.0);
-    std::printf("%-34s %10.1f / %10.1f per refresh (aim: one)\n", "refresh: file writer wake-ups",
-                wakeUps.min(), wakeUps.median());
+    std::printf("%-40s %10.1f / %10.1f per refresh                                              "
+                "(aim: one) %s\n",
+                "refresh: file writer wake-ups", wakeUps.min(), wakeUps.median(),
+                wakeUps.median() <= 1.0 ? "met" : "MISSED");
     std::fflush(stdout);
+}
+
+// Every directions answer among the fixtures that has a route: the project's own and, when it is
+// there, the third-party corpus's.
+QStringList fixtureAnswers()
+{
+    QStringList answers;
+    for (const QString &folder : {QStringLiteral(TOLVANE_FIXTURES_DIR "/mapbox-directions"),
+                                  QStringLiteral(TOLVANE_CORPUS_DIR "/mapbox-directions")}) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const auto decoded = MapboxDirectionsProvider::routeResult(file.readAll(), 3, QDateTime());
+            if (decoded && !decoded->routes.isEmpty())
+                answers.append(dir.filePath(name));
+        }
+    }
+    return answers;
 }
 
 void snapshotFigure(const QByteArray &body)
@@ -367,76 +389,31 @@ QByteArray runChild(const QString &mode, const QString &fixture)
     return child.readAllStandardOutput();
 }
 
-void memoryFigure(const QString &fixture)
-{
-    Series subject, reference;
-    for (int round = 0; round < 5; ++round) {
-        subject.add(runChild(QStringLiteral("memory-refresh"), fixture).trimmed().toDouble());
-        reference.add(runChild(QStringLiteral("memory-bare"), fixture).trimmed().toDouble());
-    }
-    printFigure("anonymous memory / bare fetch", subject, reference, kKilobytes, 1.5);
-}
-
 void heapFigure(const QString &fixture)
 {
     // Three children, each from its own fresh start.
-    Series at100, at5000, at10000;
+    Series at100, at5000, at10000, heap100, heap10000;
     for (int round = 0; round < 3; ++round) {
-        QMap<int, double> heap;
+        QMap<int, QList<double>> figures;
         for (const QByteArray &line : runChild(QStringLiteral("heap"), fixture).trimmed().split('\n')) {
             const QList<QByteArray> parts = line.split(' ');
-            heap.insert(parts.value(0).toInt(), parts.value(1).toDouble());
+            figures.insert(parts.value(0).toInt(), {parts.value(1).toDouble(), parts.value(2).toDouble()});
         }
-        at100.add(heap.value(100));
-        at5000.add(heap.value(5000));
-        at10000.add(heap.value(10000));
+        at100.add(figures.value(100).value(0));
+        at5000.add(figures.value(5000).value(0));
+        at10000.add(figures.value(10000).value(0));
+        heap100.add(figures.value(100).value(1));
+        heap10000.add(figures.value(10000).value(1));
     }
-    std::printf("(heap in use after 100, 5,000 and 10,000 refreshes, medians: %.1f, %.1f and %.1f kB; "
-                "%+.1f bytes per refresh over the last 5,000)\n",
-                at100.median() / 1024, at5000.median() / 1024, at10000.median() / 1024,
-                (at10000.median() - at5000.median()) / 5000);
-    printFigure("heap after 10,000 / after 100", at10000, at100, Unit{"kB", 1024.0}, 1.5);
+    std::printf("(anonymous memory after 100, 5,000 and 10,000 refreshes, medians: %.0f, %.0f and %.0f kB; "
+                "%+.1f bytes per refresh over the last 5,000; malloc's in-use heap %.0f and %.0f kB)\n",
+                at100.median(), at5000.median(), at10000.median(),
+                (at10000.median() - at5000.median()) * 1024 / 5000, heap100.median() / 1024,
+                heap10000.median() / 1024);
+    printFigure("anonymous memory after 10,000 / 100", at10000, at100, kKilobytes, 1.5);
 }
 
 // MARK: children
-
-void settle()
-{
-    QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(50)));
-}
-
-int childMemoryBare(const QByteArray &body)
-{
-    AnswerServer server(body);
-    if (!server.start())
-        return 1;
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(QNetworkRequest(server.url()));
-    QCoro::waitFor(qCoro(reply).waitForFinished());
-    g_sink = g_sink + double(reply->readAll().size());
-    reply->deleteLater();
-    settle();
-    std::printf("%lld\n", anonymousKilobytes());
-    return 0;
-}
-
-int childMemoryRefresh(const QByteArray &body)
-{
-    AnswerServer server(body);
-    if (!server.start())
-        return 1;
-    HttpClient http;
-    QTemporaryDir dir;
-    auto provider =
-        std::make_shared<MapboxDirectionsProvider>(QStringLiteral("pk.bench"), http, server.url().toString());
-    BenchEngine engine(dir.path(), body, provider);
-    if (!engine.refresh())
-        return 1;
-    engine.flushWrites();
-    settle();
-    std::printf("%lld\n", anonymousKilobytes());
-    return 0;
-}
 
 int childHeap(const QByteArray &body)
 {
@@ -451,7 +428,7 @@ int childHeap(const QByteArray &body)
             return 1;
         if (i == 100 || i == 5000 || i == 10'000) {
             engine.flushWrites();
-            std::printf("%d %lld\n", i, heapInUse());
+            std::printf("%d %lld %lld\n", i, anonymousKilobytes(), heapInUse());
         }
     }
     return 0;
@@ -468,12 +445,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
 
     QString fixture = QStringLiteral(TOLVANE_FIXTURES_DIR "/mapbox-directions/long-drive.json");
+    bool fixtureGiven = false;
     QString child;
     QString only;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--fixture"))
+        if (args.at(i) == QLatin1String("--fixture")) {
             fixture = args.at(++i);
+            fixtureGiven = true;
+        }
         else if (args.at(i) == QLatin1String("--child"))
             child = args.at(++i);
         else if (args.at(i) == QLatin1String("--only"))
@@ -484,26 +464,24 @@ int main(int argc, char **argv)
         cannotRun(QStringLiteral("%1 is not a directions answer with a route: %2")
                       .arg(fixture, decoded.error().errorDescription()));
 
-    if (child == QLatin1String("memory-bare"))
-        return childMemoryBare(body);
-    if (child == QLatin1String("memory-refresh"))
-        return childMemoryRefresh(body);
     if (child == QLatin1String("heap"))
         return childHeap(body);
 
+    printLoad();
     std::printf("answer: %s (%lld bytes)\n", qPrintable(fixture), qlonglong(body.size()));
-    std::printf("%-34s %10s / %10s     %10s / %10s\n", "figure", "min", "median", "min", "median");
+    std::printf("%-40s %10s / %10s     %10s / %10s\n", "figure", "min", "median", "min", "median");
     const auto wanted = [&](const char *figure) { return only.isEmpty() || only == QLatin1String(figure); };
     if (wanted("refresh"))
         refreshFigure(body);
-    if (wanted("writes"))
-        writesFigure(body);
+    if (wanted("writes")) {
+        // A fixture named on the command line alone; else every answer, small and large.
+        for (const QString &answer : fixtureGiven ? QStringList{fixture} : fixtureAnswers())
+            writesFigure(answer, readAnswer(answer));
+    }
     if (wanted("snapshot"))
         snapshotFigure(body);
     if (wanted("polyline"))
         polylineFigure(body);
-    if (wanted("memory"))
-        memoryFigure(fixture);
     if (wanted("heap"))
         heapFigure(fixture);
     return 0;

@@ -1,24 +1,32 @@
-// What the user waits for, measured from outside on an X server with a tray: every round starts a
-// fresh process of the program and of a bare Qt tray program (QApplication, QSystemTrayIcon and a
-// QMenu, linked to Qt's widgets alone: tolvane-bench-bare-tray, the reference), one after the
-// other, and reads from the X server
+// What the user waits for and what the program holds, measured from outside on an X server: every
+// round starts a fresh process of the program and of a bare Qt tray program (tolvane-bench-bare-tray,
+// the reference: QSystemTrayIcon whose icon carries the label drawn as text, a plain QMenu, nothing
+// prepared ahead), in turns whose order alternates from round to round, and reads from the X server,
+// the session bus and /proc
 //
-//   start to tray icon   from the process's start until its icon is embedded in the tray (the icon's
-//                        window taken into the tray's and mapped);
-//   first click          from a click on the icon (once the process has gone quiet after its start,
-//                        as a user clicks a moment after the icon shows) until the first painted
-//                        pixels of the window it opens are on the screen: the popover for the
-//                        program (left button), the context menu for the bare program (right button);
-//   later clicks         the same after the window was closed with Escape, a few times per process.
+//   start to tray icon    from the process's start until its icon is embedded in the XEmbed tray
+//                         (`trayer`): the icon's window taken into the tray's and mapped;
+//   first click           from a click on the icon (once the process has gone quiet after its start,
+//                         as a user clicks a moment after the icon shows) until the first painted
+//                         pixels of the window it opens are on the screen: the popover for the
+//                         program (left button), the context menu for the bare program (right button);
+//   later clicks          the same after the window was closed with Escape, a few times per process;
+//   anonymous memory      of the process with its icon up and gone quiet (/proc/PID/smaps_rollup):
+//                         outside the commute window, and inside it with the island showing;
+//   start to item         from the process's start until the StatusNotifierWatcher of a real panel
+//                         (`xfce4-panel`, on the same display afterwards) announces its item.
 //
-// Each figure shows the minimum and the median of the rounds and their ratios. The program runs as
-// installed: its settings and the addresses in the Secret Service of the session, the drive time from
-// a local directions server answering with a fixed route.
+// Each figure shows the minimum and the median of the rounds, their ratios, the aim and whether the
+// median ratio meets it. The program runs as installed: its settings and the addresses in the Secret
+// Service of the session, the drive time from a local directions server answering with a fixed
+// route; the commute window is placed around or away from the present by its settings.
 //
-// Needs DISPLAY with a system tray (scripts/bench popover starts Xvfb, a tray host, a private
-// session bus and an unlocked keyring for it).
+// Needs DISPLAY, a session bus and an unlocked keyring (scripts/bench popover starts Xvfb, a private
+// session bus and a keyring), `trayer` and, for the status-notifier figure, `xfce4-panel`.
 //
-// Usage: tolvane-bench-popover [--rounds N] [--clicks N]
+// Usage: tolvane-bench-popover [--rounds N] [--clicks N] [--self-check]
+//   --self-check   runs a bare tray program that waits 50 ms before its first menu in place of the
+//                  program: the first-click aim must be missed (exit status 1 when it is not).
 
 #include "Measure.h"
 
@@ -28,14 +36,22 @@
 #include "settings/KeychainHelper.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
 #include <QFile>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
+#include <QTime>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -114,6 +130,35 @@ void configureProgram(const QString &directionsServer)
                         {KeychainHelper::kMigrationCompleteKey, true}});
 }
 
+// Where the present falls: outside every commute window (windows hours away, island off), or
+// inside the morning window with the island on. Every day is a commute day.
+enum class Presence { outside, insideWithIsland };
+
+void placeCommuteWindow(Presence where)
+{
+    const int hour = QTime::currentTime().hour();
+    const auto at = [hour](int offset) { return (hour + offset + 24) % 24; };
+    const bool inside = where == Presence::insideWithIsland;
+    QVariantList everyDay;
+    for (int day = 1; day <= 7; ++day)
+        everyDay.append(day);
+    // A window may run past midnight: it belongs to the day it began on.
+    const QVariantMap values{
+        {QStringLiteral("morningStartHour"), inside ? at(-1) : at(3)},
+        {QStringLiteral("morningStartMinute"), 0},
+        {QStringLiteral("morningEndHour"), inside ? at(2) : at(4)},
+        {QStringLiteral("morningEndMinute"), 0},
+        {QStringLiteral("eveningStartHour"), at(6)},
+        {QStringLiteral("eveningStartMinute"), 0},
+        {QStringLiteral("eveningEndHour"), at(7)},
+        {QStringLiteral("eveningEndMinute"), 0},
+        {QStringLiteral("commuteDays"), everyDay},
+        {QStringLiteral("showInNotch"), inside},
+    };
+    if (!UserDefaults::standard().setValues(values))
+        cannotRun("cannot write the program's settings");
+}
+
 // MARK: the X server
 
 // Reads what the X server shows and sends it input, as a user would.
@@ -127,10 +172,28 @@ public:
         m_root = DefaultRootWindow(m_display);
         XSelectInput(m_display, m_root, SubstructureNotifyMask);
         m_trayAtom = XInternAtom(m_display, "_NET_SYSTEM_TRAY_S0", False);
+        m_pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
     }
     ~XScreen() { XCloseDisplay(m_display); }
 
     bool hasTray() const { return XGetSelectionOwner(m_display, m_trayAtom) != None; }
+
+    // The process that made a window (its _NET_WM_PID), 0 when it does not say.
+    qint64 windowPid(Window window) const
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        qint64 pid = 0;
+        if (XGetWindowProperty(m_display, window, m_pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data) == Success &&
+            data && format == 32 && count == 1)
+            pid = qint64(*reinterpret_cast<unsigned long *>(data));
+        if (data)
+            XFree(data);
+        return pid;
+    }
 
     // What happened since the last call, in arrival order.
     struct Event {
@@ -233,6 +296,8 @@ public:
         return false;
     }
 
+    QPoint screenCentre() const { return {DisplayWidth(m_display, 0) / 2, DisplayHeight(m_display, 0) / 2}; }
+
     void moveTo(const QPoint &point)
     {
         XTestFakeMotionEvent(m_display, -1, point.x(), point.y(), 0);
@@ -303,6 +368,7 @@ private:
     Display *m_display = nullptr;
     Window m_root = None;
     Atom m_trayAtom = None;
+    Atom m_pidAtom = None;
     XImage *m_ground = nullptr;
     Window m_embedded = None;
     double m_embeddedAt = 0;
@@ -325,48 +391,105 @@ qint64 processTicks(qint64 pid)
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
+// The process's anonymous memory in kB: what it allocated and touched (heap, stacks, its own
+// caches), shared libraries and mapped files left out.
+double anonymousKilobytes(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("Anonymous:"))
+            return line.mid(10).trimmed().split(' ').first().toDouble();
+    }
+    return -1;
+}
+
+// A program as the benchmark starts it, and the button that opens its window.
+struct Program {
+    QString path;
+    QStringList arguments;
+    unsigned int button = Button1;
+};
+
 struct ProcessFigures {
     double start = 0;
     double firstClick = 0;
     QList<double> laterClicks;
+    double anonymousKB = 0;
 };
 
-// Starts the program, waits for its icon, then clicks it `clicks` times (the first and the later
-// ones), closing what it opens with Escape in between.
-ProcessFigures measureProcess(XScreen &screen, const QString &program, const QStringList &arguments,
-                              unsigned int button, int clicks)
+class RunningProgram {
+public:
+    RunningProgram(const Program &program)
+    {
+        m_process.setProgram(program.path);
+        m_process.setArguments(program.arguments);
+        // Its log lines would flood the figures; a fault still shows as a missing icon or window.
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        m_process.setProcessEnvironment(environment);
+    }
+    ~RunningProgram()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+    // When it was started (wall time, ns).
+    double start()
+    {
+        const double started = wallNs();
+        m_process.start();
+        return started;
+    }
+    qint64 pid() const { return m_process.processId(); }
+
+    // Until no CPU was used over a quarter of a second (its start-up work done, as when a user clicks).
+    void waitUntilQuiet(XScreen &screen)
+    {
+        qint64 ticks = processTicks(pid());
+        double quietSince = wallNs();
+        screen.waitFor(
+            [&] {
+                const qint64 now = processTicks(pid());
+                if (now != ticks) {
+                    ticks = now;
+                    quietSince = wallNs();
+                }
+                return wallNs() - quietSince > 250e6;
+            },
+            10'000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Starts the program, waits for its icon (and the island, when asked), reads its memory once it has
+// gone quiet, then clicks the icon `clicks` times (the first and the later ones), closing what it
+// opens with Escape in between.
+ProcessFigures measureProcess(XScreen &screen, const Program &program, int clicks, bool waitForIsland = false)
 {
     ProcessFigures figures;
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    // Its log lines would flood the figures; a fault still shows as a missing icon or window.
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    process.setProcessEnvironment(environment);
+    // The pointer away from the tray: a tool tip would be taken for the window a click opens.
+    screen.moveTo(screen.screenCentre());
     screen.forget();
-
-    const double started = wallNs();
-    process.start();
+    RunningProgram process(program);
+    const double started = process.start();
     if (!screen.waitFor([&] { return screen.embedded() != None; }, 20'000))
-        cannotRun(qPrintable(QStringLiteral("%1 put no icon into the tray").arg(program)));
+        cannotRun(qPrintable(QStringLiteral("%1 put no icon into the tray").arg(program.path)));
     figures.start = screen.embeddedAt() - started;
-
-    // Quiet: no CPU used over a quarter of a second (its start-up work done, as when a user clicks).
-    qint64 ticks = processTicks(process.processId());
-    double quietSince = wallNs();
-    screen.waitFor(
-        [&] {
-            const qint64 now = processTicks(process.processId());
-            if (now != ticks) {
-                ticks = now;
-                quietSince = wallNs();
-            }
-            return wallNs() - quietSince > 250e6;
-        },
-        10'000);
+    if (waitForIsland &&
+        !screen.waitFor([&] { return screen.popup() != None && screen.windowPid(screen.popup()) == process.pid(); },
+                        20'000))
+        cannotRun(qPrintable(QStringLiteral("%1 showed no island inside the commute window").arg(program.path)));
+    process.waitUntilQuiet(screen);
+    figures.anonymousKB = anonymousKilobytes(process.pid());
 
     const QPoint icon = screen.centreOf(screen.embedded());
     for (int click = 0; click < clicks; ++click) {
@@ -374,9 +497,9 @@ ProcessFigures measureProcess(XScreen &screen, const QString &program, const QSt
         screen.takeGround();
         const Window before = screen.popup();
         const double clicked = wallNs();
-        screen.click(button);
+        screen.click(program.button);
         if (!screen.waitFor([&] { return screen.popup() != before && screen.popup() != None; }, 10'000))
-            cannotRun(qPrintable(QStringLiteral("%1 opened nothing on a click").arg(program)));
+            cannotRun(qPrintable(QStringLiteral("%1 opened nothing on a click").arg(program.path)));
         const Window opened = screen.popup();
         double paintedAt = 0;
         if (!screen.waitFor(
@@ -387,24 +510,176 @@ ProcessFigures measureProcess(XScreen &screen, const QString &program, const QSt
                     return true;
                 },
                 10'000))
-            cannotRun(qPrintable(QStringLiteral("%1's window was never painted").arg(program)));
+            cannotRun(qPrintable(QStringLiteral("%1's window was never painted").arg(program.path)));
         if (click == 0)
             figures.firstClick = paintedAt - clicked;
         else
             figures.laterClicks.append(paintedAt - clicked);
         screen.pressEscape();
         if (!screen.waitFor([&] { return screen.popupUnmapped(); }, 5000))
-            cannotRun(qPrintable(QStringLiteral("%1's window did not close on Escape").arg(program)));
+            cannotRun(qPrintable(QStringLiteral("%1's window did not close on Escape").arg(program.path)));
         // A click right after a close is taken as closing again; a user's next click comes later.
         screen.waitFor([] { return false; }, 500);
     }
-
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(2000);
-    }
     return figures;
+}
+
+// MARK: the panels
+
+// A child program on the display, ended with the benchmark.
+class Host {
+public:
+    Host(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(program, arguments);
+        if (!m_process.waitForStarted(5000))
+            cannotRun(qPrintable(program + QStringLiteral(" did not start")));
+    }
+    ~Host()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+
+private:
+    QProcess m_process;
+};
+
+// An XEmbed tray along the top edge.
+std::unique_ptr<Host> startTrayer(XScreen &screen)
+{
+    auto trayer = std::make_unique<Host>(
+        QStringLiteral("trayer"),
+        QStringList{"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                    "--SetDockType", "true", "--transparent", "false"},
+        QProcessEnvironment::systemEnvironment());
+    if (!screen.waitFor([&] { return screen.hasTray(); }, 10'000))
+        cannotRun("trayer put no system tray on the display");
+    return trayer;
+}
+
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+
+bool statusNotifierHostRegistered()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.interface() || !bus.interface()->isServiceRegistered(kWatcherService))
+        return false;
+    QDBusMessage read = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("Get"));
+    read << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus.call(read, QDBus::Block, 2000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
+// One xfce4-panel along the top holding only its status tray: a StatusNotifierItem host with its
+// own watcher, its settings in the private configuration folder the benchmark runs with.
+std::unique_ptr<Host> startXfcePanel(XScreen &screen)
+{
+    static const char settings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="26"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+)";
+    const QString channels = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml");
+    QSaveFile file(channels + QStringLiteral("/xfce4-panel.xml"));
+    if (!QDir().mkpath(channels) || !file.open(QIODevice::WriteOnly) ||
+        file.write(settings) != qint64(sizeof settings - 1) || !file.commit())
+        cannotRun("cannot write the panel's settings");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // No accessibility bus and no session manager on the private display.
+    environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("none"));
+    environment.remove(QStringLiteral("SESSION_MANAGER"));
+    auto panel = std::make_unique<Host>(QStringLiteral("xfce4-panel"), QStringList(), environment);
+    double lastAsked = 0;
+    bool up = false;
+    screen.waitFor(
+        [&] {
+            if (wallNs() - lastAsked < 100e6)
+                return false;
+            lastAsked = wallNs();
+            up = statusNotifierHostRegistered();
+            return up || !panel->isRunning();
+        },
+        20'000);
+    if (!up)
+        return nullptr;
+    return panel;
+}
+
+// The watcher's announcement of a new item, and when it arrived.
+class RegistrationWatch : public QObject {
+    Q_OBJECT
+public:
+    RegistrationWatch()
+    {
+        QDBusConnection::sessionBus().connect(kWatcherService, kWatcherPath, kWatcherService,
+                                              QStringLiteral("StatusNotifierItemRegistered"), this,
+                                              SLOT(registered(QString)));
+    }
+    void forget() { m_at = 0; }
+    double at() const { return m_at; }
+
+public slots:
+    void registered(const QString &)
+    {
+        if (m_at == 0)
+            m_at = wallNs();
+    }
+
+private:
+    double m_at = 0;
+};
+
+// From the process's start until the watcher announces its item.
+double measureRegistration(XScreen &screen, RegistrationWatch &watch, const Program &program)
+{
+    screen.moveTo(screen.screenCentre());
+    watch.forget();
+    RunningProgram process(program);
+    const double started = process.start();
+    if (!screen.waitFor([&] { return watch.at() != 0; }, 20'000))
+        cannotRun(qPrintable(QStringLiteral("%1 registered no status notifier item").arg(program.path)));
+    const double registered = watch.at() - started;
+    process.waitUntilQuiet(screen);
+    return registered;
+}
+
+// Runs `subject` and `reference` once each per round, the first of the two alternating.
+template <typename Measure> void rotatedRounds(int rounds, Measure measure)
+{
+    for (int round = 0; round < rounds; ++round) {
+        const bool subjectFirst = round % 2 == 0;
+        measure(subjectFirst);
+        measure(!subjectFirst);
+    }
 }
 
 } // namespace
@@ -421,6 +696,7 @@ int main(int argc, char **argv)
         rounds = std::max(3, arguments.at(at + 1).toInt());
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--clicks")); at >= 0 && at + 1 < arguments.size())
         clicks = std::max(2, arguments.at(at + 1).toInt());
+    const bool selfCheck = arguments.contains(QStringLiteral("--self-check"));
 
     QFile answer(QStringLiteral(TOLVANE_FIXTURES_DIR "/osrm/route-alternatives.json"));
     if (!answer.open(QIODevice::ReadOnly))
@@ -429,37 +705,75 @@ int main(int argc, char **argv)
     if (!server.start())
         cannotRun("cannot listen on 127.0.0.1");
     configureProgram(server.url());
+    placeCommuteWindow(Presence::outside);
 
     XScreen screen;
-    if (!screen.waitFor([&] { return screen.hasTray(); }, 10'000))
-        cannotRun("no system tray on the display");
-
-    const QString program = QStringLiteral(TOLVANE_PROGRAM);
-    const QString bare = QStringLiteral(TOLVANE_BARE_TRAY_PROGRAM);
-    const QStringList bareArguments;
-    std::printf("%d rounds, %d clicks per process\n", rounds, clicks);
-    std::printf("%-34s %10s / %10s     %10s / %10s\n", "figure", "min", "median", "min", "median");
+    const Program bare{QStringLiteral(TOLVANE_BARE_TRAY_PROGRAM), {}, Button3};
+    const Program subject = selfCheck ? Program{bare.path, {QStringLiteral("--first-menu-delay"), QStringLiteral("50")},
+                                                Button3}
+                                      : Program{QStringLiteral(TOLVANE_PROGRAM), {}, Button1};
+    printLoad();
+    std::printf("%d rounds, %d clicks per process%s\n", rounds, clicks,
+                selfCheck ? "; self-check: the subject is a bare tray program whose first menu waits 50 ms" : "");
+    std::printf("%-40s %10s / %10s     %10s / %10s\n", "figure", "min", "median", "min", "median");
     std::fflush(stdout);
 
-    // One of each first, not counted: the font cache and the disk's caches filled for both.
-    measureProcess(screen, program, {}, Button1, 2);
-    measureProcess(screen, bare, bareArguments, Button3, 2);
+    bool firstClickMet = false;
+    {
+        const auto trayer = startTrayer(screen);
+        // One of each first, not counted: the font cache and the disk's caches filled for both.
+        measureProcess(screen, subject, 2);
+        measureProcess(screen, bare, 2);
 
-    Series start, bareStart, first, bareFirst, later, bareLater;
-    for (int round = 0; round < rounds; ++round) {
-        const ProcessFigures subject = measureProcess(screen, program, {}, Button1, clicks);
-        const ProcessFigures reference = measureProcess(screen, bare, bareArguments, Button3, clicks);
-        start.add(subject.start);
-        bareStart.add(reference.start);
-        first.add(subject.firstClick);
-        bareFirst.add(reference.firstClick);
-        for (const double value : subject.laterClicks)
-            later.add(value);
-        for (const double value : reference.laterClicks)
-            bareLater.add(value);
+        Series start, bareStart, first, bareFirst, later, bareLater, memory, bareMemory;
+        rotatedRounds(rounds, [&](bool isSubject) {
+            const ProcessFigures figures = measureProcess(screen, isSubject ? subject : bare, clicks);
+            (isSubject ? start : bareStart).add(figures.start);
+            (isSubject ? first : bareFirst).add(figures.firstClick);
+            (isSubject ? memory : bareMemory).add(figures.anonymousKB);
+            for (const double value : figures.laterClicks)
+                (isSubject ? later : bareLater).add(value);
+        });
+        printFigure("start to tray icon / bare", start, bareStart, kMicroseconds, 1.5);
+        firstClickMet = printFigure("first click to painted / bare", first, bareFirst, kMicroseconds, 2);
+        printFigure("later click to painted / bare", later, bareLater, kMicroseconds, 2);
+        if (selfCheck) {
+            std::printf("self-check: the first-click aim %s\n",
+                        firstClickMet ? "was met by a program 50 ms late: the benchmark cannot see it (FAILED)"
+                                      : "is missed by a program 50 ms late, as it must be (passed)");
+            return firstClickMet ? 1 : 0;
+        }
+        printFigure("anonymous memory, outside window / bare", memory, bareMemory, kKilobytes, 1.5);
+
+        // Inside the commute window with the island showing; the bare program is the same.
+        placeCommuteWindow(Presence::insideWithIsland);
+        measureProcess(screen, subject, 0, true);
+        Series islandMemory, islandBareMemory;
+        rotatedRounds(std::max(3, rounds / 2), [&](bool isSubject) {
+            const ProcessFigures figures = measureProcess(screen, isSubject ? subject : bare, 0, isSubject);
+            (isSubject ? islandMemory : islandBareMemory).add(figures.anonymousKB);
+        });
+        printFigure("anonymous memory, island showing / bare", islandMemory, islandBareMemory, kKilobytes, 1.5);
+        placeCommuteWindow(Presence::outside);
     }
-    printFigure("start to tray icon / bare", start, bareStart, kMicroseconds, 1.5);
-    printFigure("first click to painted / bare", first, bareFirst, kMicroseconds, 2);
-    printFigure("later click to painted / bare", later, bareLater, kMicroseconds, 2);
+    // trayer gone: the panel takes the display's tray and brings the status-notifier watcher.
+    if (!screen.waitFor([&] { return !screen.hasTray(); }, 5000))
+        cannotRun("trayer kept the system tray");
+
+    const auto panel = startXfcePanel(screen);
+    if (!panel) {
+        std::printf("%-40s not measured: xfce4-panel's status tray did not come up\n", "start to SNI item / bare");
+        return 0;
+    }
+    RegistrationWatch watch;
+    measureRegistration(screen, watch, subject);
+    measureRegistration(screen, watch, bare);
+    Series registration, bareRegistration;
+    rotatedRounds(rounds, [&](bool isSubject) {
+        (isSubject ? registration : bareRegistration).add(measureRegistration(screen, watch, isSubject ? subject : bare));
+    });
+    printFigure("start to SNI item registered / bare", registration, bareRegistration, kMicroseconds, 1.5);
     return 0;
 }
+
+#include "main.moc"

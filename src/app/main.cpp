@@ -21,6 +21,7 @@
 #include "ui/maps/BaseMap.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <memory>
@@ -58,6 +59,11 @@ int main(int argc, char **argv)
         BundleInfo::main().string(BundleInfo::kShortVersionKey).value_or(QString()));
     QApplication::setOrganizationDomain(QStringLiteral("tolvane.app"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationIdentifier));
+    // Qt's raster engine hands the rows of a large fill to the global pool's threads, one thread per
+    // 64 rows. For the popover's few hundred rows the hand-over (and the waiting for every thread on a
+    // busy machine) costs more than the fill, and each thread keeps a stack and a heap arena: one
+    // thread does them all.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     // An export run shows nothing and ends by itself: it runs beside the user's Tolvane, not in it.
     const bool exportRun = launch.exportScreenshotsFolder().has_value();

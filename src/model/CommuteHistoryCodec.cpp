@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -344,8 +345,9 @@ CommuteHistorySnapshot readFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileBytes)
         return CommuteHistorySnapshot::notConfigured();
-    // Read no further than the cap even when the file grows meanwhile.
-    const QByteArray bytes = file.read(maxFileBytes + 1);
+    // As much as the file holds (a read of the cap would take that much memory first, whatever the
+    // file's size) and no further than the cap even when the file grows meanwhile.
+    const QByteArray bytes = file.read(std::min<qint64>(file.size(), maxFileBytes) + 1);
     if (bytes.size() > maxFileBytes || file.error() != QFileDevice::NoError)
         return CommuteHistorySnapshot::notConfigured();
     return read(bytes);

@@ -32,20 +32,26 @@ QFont iconFont(int pixelSize)
     return font;
 }
 
-// The exact ink of `text` at `pixelSize`, from its outlines (font metrics round and pad).
-QRectF textInk(const QString &text, int pixelSize)
+// Every size the label is tried or drawn at is its outline at one reference size, scaled: the
+// outlines are unhinted, so they scale exactly, and text laid out at each size of its own would cost
+// a font engine per size, each loading the typeface's layout tables again.
+constexpr int kReferencePixels = 100;
+
+QPainterPath referenceOutline(const QString &text)
 {
     QPainterPath outline;
-    outline.addText(0, 0, iconFont(pixelSize), text);
-    return outline.boundingRect();
+    outline.addText(0, 0, iconFont(kReferencePixels), text);
+    return outline;
 }
 
 // The largest text of `text` whose ink fits `box`, squeezed at most to kMostSqueeze; none when
-// even the smallest does not.
+// even the smallest does not. Ink is exact, from the outlines (font metrics round and pad).
 std::optional<PanelIconLine> fitLine(const QString &text, const QRectF &box)
 {
+    const QRectF reference = referenceOutline(text).boundingRect();
     for (int pixels = int(std::floor(box.height() * 1.6)); pixels >= 4; --pixels) {
-        const QRectF ink = textInk(text, pixels);
+        const double scale = double(pixels) / kReferencePixels;
+        const QRectF ink(reference.topLeft() * scale, reference.size() * scale);
         if (ink.height() > box.height() || ink.width() * kMostSqueeze > box.width())
             continue;
         PanelIconLine line{text, box, false, pixels, ink.height(), std::min(1.0, box.width() / ink.width())};
@@ -86,8 +92,8 @@ void drawLine(QPainter &painter, const PanelIconLine &line)
     // Drawn from the outlines that were measured, centred on the ink (digits and glyphs have no
     // descenders). The baseline sits on a whole device pixel, so the digits' feet are crisp and no
     // row of their height goes faint.
-    QPainterPath outline;
-    outline.addText(0, 0, iconFont(line.pixelSize), line.text);
+    const double scale = double(line.pixelSize) / kReferencePixels;
+    const QPainterPath outline = QTransform::fromScale(scale, scale).map(referenceOutline(line.text));
     const QRectF ink = outline.boundingRect();
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const double baseline = std::round((line.box.center().y() - ink.center().y()) * ratio) / ratio;
@@ -130,8 +136,7 @@ QString panelGlyph(const QString &label)
 
 QPainterPath panelGlyphPath(const QString &glyph, const QRectF &box)
 {
-    QPainterPath outline;
-    outline.addText(0, 0, iconFont(100), glyph);
+    const QPainterPath outline = referenceOutline(glyph);
     const QRectF bounds = outline.boundingRect();
     if (bounds.isEmpty())
         return {};
