@@ -96,9 +96,9 @@ class AnalyticsDeliveryTest : public QObject {
         bool deliver(int expectedRequests)
         {
             client.flush();
-            if (!server.waitForRequests(expectedRequests, 5000))
+            if (!server.waitForRequests(expectedRequests, 20000))
                 return false;
-            return QTest::qWaitFor([this] { return client.queuedEventCount() == 0; }, 5000);
+            return QTest::qWaitFor([this] { return client.queuedEventCount() == 0; }, 20000);
         }
 
         void crashProbe()

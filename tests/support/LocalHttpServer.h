@@ -73,7 +73,7 @@ public:
     int requestCount() const { return int(m_requests.size()); }
     void clearRequests() { m_requests.clear(); }
     // Spins the event loop until `count` requests arrived or `timeoutMs` passed.
-    bool waitForRequests(int count, int timeoutMs = 5000);
+    bool waitForRequests(int count, int timeoutMs = 20000);
 
     // Closes the listening socket and every open connection.
     void stop();

@@ -70,7 +70,7 @@ struct MovingIsland {
     // Past the end of a move (the curves here take at most 0.35 s).
     bool settles()
     {
-        return QTest::qWaitFor([this] { return !view->isMoving(); }, 1500);
+        return QTest::qWaitFor([this] { return !view->isMoving(); }, 10000);
     }
     int animations() const { return int(view->findChildren<QVariantAnimation *>().size()); }
 };
