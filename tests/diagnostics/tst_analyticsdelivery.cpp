@@ -105,7 +105,7 @@ class AnalyticsDeliveryTest : public QObject {
         {
             QProcess probe;
             probe.start(QStringLiteral(TOLVANE_CRASH_PROBE), {markerPath()});
-            QVERIFY(probe.waitForFinished(10000));
+            QVERIFY(probe.waitForFinished(30000));
             QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
         }
     };

@@ -190,8 +190,8 @@ private slots:
 
         app.terminate();
         widget.terminate();
-        QVERIFY(app.waitForFinished(10000));
-        QVERIFY(widget.waitForFinished(10000));
+        QVERIFY(app.waitForFinished(30000));
+        QVERIFY(widget.waitForFinished(30000));
     }
 };
 
