@@ -213,9 +213,18 @@ private slots:
         const QList<QuickSettingsEntry> entries = presentQuickSettings(program.app->viewModel().direction(),
                                                                        program.app->viewModel().directionOverride());
         QVERIFY(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "3"}));
-        QTRY_VERIFY_WITH_TIMEOUT(pluginMenuShows(bar, int(entries.size())), kWaitMs);
-        // The menu takes the keyboard once it is up.
-        QTRY_VERIFY_WITH_TIMEOUT(keyboardHeldElsewhere(), kWaitMs);
+        // The menu is up with its entries and holds the keyboard, on two looks in a row (the panel
+        // builds it in steps, and may build it again when the entries come anew).
+        int looksUp = 0;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         looksUp = pluginMenuShows(bar, int(entries.size())) && keyboardHeldElsewhere()
+                                       ? looksUp + 1
+                                       : 0;
+                         return looksUp >= 2;
+                     },
+                     kWaitMs),
+                 "the panel's menu for the item never stayed up with the keyboard");
         int steps = 0;
         for (const QuickSettingsEntry &entry : entries) {
             ++steps;
