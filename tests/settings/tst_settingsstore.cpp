@@ -13,9 +13,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <memory>
+#include <thread>
 
 using namespace tolvane;
 
@@ -612,6 +615,29 @@ private slots:
         QCOMPARE(f.stored("moodYellowRatio"), QVariant(1.3));
         QCOMPARE(storedSecret("homeAddress"), QStringLiteral("7 Oak Lane"));
         QVERIFY(QFile::exists(f.exportPath()));
+    }
+
+    // A process ending right after a coalesced flush (a signal, a quit) loses no secret: the
+    // synchronous flush also waits for the batch that flush queued, even with nothing new pending.
+    void synchronousFlushWaitsForQueuedSecretWrites()
+    {
+        Fixture f;
+        QVERIFY(settle(f.store()));
+        // The secret store's worker is held up, so the coalesced batch stays queued behind it.
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        memorySecrets().writeQueue().async([opened] { opened.wait(); });
+        f.store().setHomeAddress(QStringLiteral("221 Quiet Lane"));
+        QVERIFY(QTest::qWaitFor([&] { return !f.store().hasPendingWrites(); }, 20000));
+        QCOMPARE(storedSecret("homeAddress"), std::nullopt);
+        std::thread opener([&gate] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            gate.set_value();
+        });
+        f.store().flushPendingWrites(true);
+        const std::optional<QString> stored = storedSecret("homeAddress");
+        opener.join();
+        QCOMPARE(stored, QStringLiteral("221 Quiet Lane"));
     }
 
     // The pending write goes with the store: no timer of it fires later, and the file is left as it
