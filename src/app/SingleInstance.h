@@ -49,6 +49,8 @@ public:
 
     // The socket's path; empty before start() or when unavailable.
     QString socketPath() const { return m_socketPath; }
+    // Connections being served now (at most kMaxOpenConnections).
+    int openConnections() const { return m_openConnections; }
     // Why start() found no usable folder (for the log), else empty.
     QString unavailableReason() const { return m_unavailableReason; }
 

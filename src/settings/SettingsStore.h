@@ -273,6 +273,8 @@ public:
     // Writes every pending user-defaults value and secret-store write, then rewrites the settings
     // export file. `synchronously` waits until the secret-store writes are done.
     void flushPendingWrites(bool synchronously);
+    // Whether a coalesced write is still waiting for its timer (it is queued once this is false).
+    bool hasPendingWrites() const { return m_writeTimer.isActive() || m_keychainWriteTimer.isActive(); }
 
     // The seven weekday numbers (1 = Sunday) in display order, starting at `firstWeekday`.
     static QList<int> orderedWeekdays(int firstWeekday);

@@ -67,8 +67,13 @@ void SettingsStore::flushPendingKeychainWrites(bool synchronously)
         logSettingChange(name);
     if (m_persistence == Persistence::transient)
         m_pendingKeychain.clear();
-    if (m_pendingKeychain.isEmpty())
+    if (m_pendingKeychain.isEmpty()) {
+        // A batch an earlier coalesced flush queued may still be on its way to the secret store: the
+        // process may end right after a synchronous flush, so that one waits for it too.
+        if (synchronously)
+            m_secrets.writeQueue().waitUntilIdle();
         return;
+    }
     // The batch is a copy owned by the queued work; the store goes on with an empty queue.
     QHash<QString, PendingKeychainWrite> batch;
     batch.swap(m_pendingKeychain);

@@ -27,9 +27,9 @@ void sendRaw(const QString &path, const QByteArray &bytes)
 {
     QLocalSocket socket;
     socket.connectToServer(path);
-    QVERIFY(socket.waitForConnected(1000));
+    QVERIFY(socket.waitForConnected(10000));
     socket.write(bytes);
-    QVERIFY(socket.waitForBytesWritten(1000));
+    QVERIFY(socket.waitForBytesWritten(10000));
 }
 
 } // namespace
@@ -89,7 +89,7 @@ private slots:
 
         QLocalSocket socket;
         socket.connectToServer(first.socketPath());
-        QVERIFY(socket.waitForConnected(1000));
+        QVERIFY(socket.waitForConnected(10000));
         socket.write(bytes);
         socket.flush();
         // The server drops the connection on refusal, or after its idle time-out.
@@ -113,7 +113,7 @@ private slots:
         for (int i = 0; i < SingleInstance::kMaxOpenConnections + 20; ++i) {
             held.push_back(std::make_unique<QLocalSocket>());
             held.back()->connectToServer(first.socketPath());
-            QVERIFY(held.back()->waitForConnected(1000));
+            QVERIFY(held.back()->waitForConnected(10000));
         }
         // Well before the idle time-out: every connection beyond the cap is closed, the others
         // stay open.
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(closedCount(), 20);
         held.clear();
         // The server sees the held ones go.
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(first.openConnections(), 0, 20000);
         QVERIFY(received.isEmpty());
         sendRaw(first.socketPath(), "reopen\n");
         QTRY_COMPARE(received.size(), 1);

@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
 
         first.terminate();
-        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(first.waitForFinished(30000));
     }
 
     // A running instance with a commute on show gets "tolvane://map" from a later launch of the

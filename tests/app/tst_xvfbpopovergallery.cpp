@@ -76,7 +76,7 @@ private slots:
         app.mockProvider().setIncludeCongestion(true);
         engine.enableDevMode(app.mockProviderPointer());
         engine.requestPoll(PollTrigger::manual);
-        QTRY_VERIFY_WITH_TIMEOUT(engine.currentResult().has_value(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(engine.currentResult().has_value(), 15000);
 
         TrayItem *tray = app.trayItem();
         QVERIFY(tray->usesTray());
@@ -91,9 +91,9 @@ private slots:
             test::XvfbSession::run("xdotool", {"mousemove", "--sync", QString::number(iconRect.center().x()),
                                                QString::number(iconRect.center().y())}),
             0);
-        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 15000);
         click(iconRect.center());
-        QTRY_VERIFY_WITH_TIMEOUT(tray->popover() && tray->popover()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(tray->popover() && tray->popover()->isVisible(), 15000);
         QWidget *popover = tray->popover();
         QVERIFY(QTest::qWaitForWindowExposed(popover));
         auto *view = popover->findChild<PopoverView *>();
@@ -116,9 +116,9 @@ private slots:
         const int closedHeight = popover->height();
         SingleRouteCard *card = view->singleRouteCard();
         click(card->mapToGlobal(QPoint(card->width() / 3, 12)));
-        QTRY_VERIFY_WITH_TIMEOUT(view->local().showMap, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(view->mapCard()->currentHeight(), 200.0, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(popover->height() >= closedHeight + 200, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->local().showMap, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->mapCard()->currentHeight(), 200.0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(popover->height() >= closedHeight + 200, 15000);
         QCOMPARE(popover->geometry().top(), top);
         popover->repaint();
         const QRect grown = popover->frameGeometry().united(iconRect).adjusted(-24, -8, 24, 24);
@@ -126,7 +126,7 @@ private slots:
         QVERIFY(!sheet.write().isEmpty());
 
         QCOMPARE(test::XvfbSession::run("xdotool", {"key", "Escape"}), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 15000);
     }
 
 private:

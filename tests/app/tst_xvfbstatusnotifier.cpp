@@ -299,7 +299,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(test::settledTrayIconGeometry(*tray.trayIcon()).isValid(), 15000);
 
         trayer.terminate();
-        QVERIFY(trayer.waitForFinished(5000));
+        QVERIFY(trayer.waitForFinished(15000));
         QTRY_VERIFY_WITH_TIMEOUT(tray.fallbackWindow() && tray.fallbackWindow()->isVisible(),
                                  TrayItem::kTrayGoneGraceMs + 5000);
         QCOMPARE(tray.place(), TrayItem::Place::window);

@@ -86,7 +86,7 @@ private slots:
             test::XvfbSession::run("xdotool", {"mousemove", "--sync", QString::number(centre(iconRect).x()),
                                                QString::number(centre(iconRect).y())}),
             0);
-        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 15000);
         QCOMPARE(QToolTip::text(), engine.menuBarLabelText());
 
         // The popover was built while the program was idle after start-up; the click only shows it.
@@ -95,7 +95,7 @@ private slots:
         QVERIFY(!prepared->isVisible());
 
         click(centre(iconRect));
-        QTRY_VERIFY_WITH_TIMEOUT(tray->popover() && tray->popover()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(tray->popover() && tray->popover()->isVisible(), 15000);
         QWidget *popover = tray->popover();
         QCOMPARE(popover, prepared);
         QVERIFY(popover->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -112,16 +112,16 @@ private slots:
 
         // A second click on the icon closes it again; Escape too.
         click(centre(iconRect));
-        QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 15000);
         QTest::qWait(400); // past the guard that keeps the closing click from reopening
         click(centre(iconRect));
-        QTRY_VERIFY_WITH_TIMEOUT(popover->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(popover->isVisible(), 15000);
         QCOMPARE(test::XvfbSession::run("xdotool", {"key", "Escape"}), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 15000);
 
         // The right click shows the menu.
         click(centre(iconRect), 3);
-        QTRY_VERIFY_WITH_TIMEOUT(tray->menu()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(tray->menu()->isVisible(), 15000);
         QVERIFY(!tray->menu()->actions().isEmpty());
         QVERIFY(QTest::qWaitForWindowExposed(tray->menu()));
         tray->menu()->repaint();
@@ -130,7 +130,7 @@ private slots:
         sheet.add(QStringLiteral("Right click: the menu"),
                   menuShot.copy(menuArea.intersected(menuShot.rect())));
         QCOMPARE(test::XvfbSession::run("xdotool", {"key", "Escape"}), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!tray->menu()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tray->menu()->isVisible(), 15000);
         QVERIFY(!sheet.write().isEmpty());
     }
 

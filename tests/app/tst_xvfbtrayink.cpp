@@ -124,33 +124,41 @@ private slots:
             TrayItem *tray = app.trayItem();
             QCOMPARE(tray->place(), TrayItem::Place::xembed);
             if (published.isValid())
-                QTRY_COMPARE(tray->panelInk().rgb(), published.rgb());
+                QTRY_COMPARE_WITH_TIMEOUT(tray->panelInk().rgb(), published.rgb(), 15000);
             const QRect iconRect = test::settledTrayIconGeometry(*tray->trayIcon());
-            QVERIFY(iconRect.isValid());
-            QTest::qWait(300);
+            QVERIFY2(iconRect.isValid(), "the tray never held the icon still");
 
-            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-            // The panel behind the icon: its corner, where the label never reaches.
-            const QColor panel = shot.pixelColor(iconRect.topLeft());
-            QColor ink = panel;
-            for (int y = iconRect.top(); y <= iconRect.bottom(); ++y) {
-                for (int x = iconRect.left(); x <= iconRect.right(); ++x) {
-                    const QColor pixel = shot.pixelColor(x, y);
-                    if (contrast(pixel, panel) > contrast(ink, panel))
-                        ink = pixel;
+            // The label's ink against the panel behind the icon (its corner, where the label never
+            // reaches), once the icon has drawn its label there.
+            QImage shot;
+            QColor panel;
+            QColor ink;
+            double ratio = 0;
+            const auto measure = [&] {
+                shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                panel = shot.pixelColor(iconRect.topLeft());
+                ink = panel;
+                for (int y = iconRect.top(); y <= iconRect.bottom(); ++y) {
+                    for (int x = iconRect.left(); x <= iconRect.right(); ++x) {
+                        const QColor pixel = shot.pixelColor(x, y);
+                        if (contrast(pixel, panel) > contrast(ink, panel))
+                            ink = pixel;
+                    }
                 }
-            }
-            const double ratio = contrast(ink, panel);
-            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1")
-                                                  .arg(ink.name(), panel.name())
-                                                  .arg(ratio, 0, 'f', 2)));
+                ratio = contrast(ink, panel);
+                return ratio >= 4.5;
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(measure(), qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                                                .arg(ink.name(), panel.name())
+                                                                .arg(ratio, 0, 'f', 2)),
+                                      15000);
             GallerySheet sheet(QStringLiteral("app-tray-ink-xvfb-") + QString(QTest::currentDataTag()).section(u',', 0, 0).replace(u' ', u'-'), 1);
             sheet.add(QStringLiteral("%1: %2:1").arg(QTest::currentDataTag()).arg(ratio, 0, 'f', 1),
                       shot.copy(iconRect.adjusted(-40, -4, 40, 4).intersected(shot.rect())));
             QVERIFY(!sheet.write().isEmpty());
         }
         trayer.terminate();
-        QVERIFY(trayer.waitForFinished(5000));
+        QVERIFY(trayer.waitForFinished(15000));
     }
 
 private:

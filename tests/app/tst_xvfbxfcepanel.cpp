@@ -19,14 +19,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+
 #include <cmath>
+#include <cstdlib>
 
 using namespace tolvane;
 
 namespace {
 
 // Every wait below polls; none needs more than this on a slow machine.
-constexpr int kWaitMs = 15000;
+constexpr int kWaitMs = 30000;
 
 using test::contrast;
 
@@ -95,6 +98,28 @@ bool pluginMenuShows(const QRect &panel, int entries)
             return true;
     }
     return false;
+}
+
+// Whether another client holds the keyboard, as a menu that is up does: a grab of our own is then
+// refused (one that succeeds is let go at once).
+bool keyboardHeldElsewhere()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_grab_keyboard_reply_t *reply = xcb_grab_keyboard_reply(
+        connection,
+        xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    const bool held = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
+        xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+    }
+    std::free(reply);
+    return held;
 }
 
 bool xdotool(const QStringList &arguments)
@@ -188,9 +213,18 @@ private slots:
         const QList<QuickSettingsEntry> entries = presentQuickSettings(program.app->viewModel().direction(),
                                                                        program.app->viewModel().directionOverride());
         QVERIFY(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "3"}));
-        QTRY_VERIFY_WITH_TIMEOUT(pluginMenuShows(bar, int(entries.size())), kWaitMs);
-        // The menu takes the keyboard once it is up.
-        QTest::qWait(300);
+        // The menu is up with its entries and holds the keyboard, on two looks in a row (the panel
+        // builds it in steps, and may build it again when the entries come anew).
+        int looksUp = 0;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         looksUp = pluginMenuShows(bar, int(entries.size())) && keyboardHeldElsewhere()
+                                       ? looksUp + 1
+                                       : 0;
+                         return looksUp >= 2;
+                     },
+                     kWaitMs),
+                 "the panel's menu for the item never stayed up with the keyboard");
         int steps = 0;
         for (const QuickSettingsEntry &entry : entries) {
             ++steps;

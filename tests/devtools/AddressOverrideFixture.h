@@ -119,7 +119,7 @@ struct AddressOverrideFixture : EngineFixture {
 
     bool waitForLookUp(AddressKind kind)
     {
-        return QTest::qWaitFor([&] { return !overrides().isGeocoding(kind); }, 5000);
+        return QTest::qWaitFor([&] { return !overrides().isGeocoding(kind); }, 20000);
     }
 
     bool providerIsMock() const { return vm->provider().get() == mock.get(); }

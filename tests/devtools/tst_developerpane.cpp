@@ -13,6 +13,7 @@
 #include "support/EngineFixture.h"
 #include "support/Fixtures.h"
 #include "support/LocalHttpServer.h"
+#include "support/PendingDebounce.h"
 #include "ui/devtools/DeveloperPane.h"
 #include "ui/devtools/DeveloperSettingsView.h"
 #include "ui/devtools/DeveloperSlider.h"
@@ -416,7 +417,8 @@ private slots:
     void knobChangeShowsNewRouteWithoutRequest()
     {
         Scene s;
-        QTest::qWait(100); // the key's debounced change passes before polling starts
+        // The key's debounced change passes before polling starts.
+        QTRY_VERIFY_WITH_TIMEOUT(test::debouncedWorkDone(*s.vm), 10000);
         s.vm->startPolling();
         QVERIFY(s.server.waitForRequests(1));
         QTRY_VERIFY(s.vm->currentResult().has_value());
@@ -435,6 +437,8 @@ private slots:
         s.mock->setLastUpdatedMinutesAgo(9); // as a preset writes it
         QCOMPARE(s.vm->lastUpdated(), std::optional(s.clock.now().addSecs(-9 * 60)));
         s.form().flush();
+        // Shows only that nothing more is asked: a late request would still be counted below.
+        QTRY_VERIFY_WITH_TIMEOUT(test::debouncedWorkDone(*s.vm), 10000);
         QTest::qWait(200);
         QCOMPARE(s.server.requestCount(), 0);
     }

@@ -664,7 +664,8 @@ private slots:
         program.setWorkingDirectory(scratch.path());
         QEventLoop loop;
         connect(&program, &QProcess::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(90'000, &loop, &QEventLoop::quit);
+        // Generous: on a loaded machine the program's run alone takes over a minute.
+        QTimer::singleShot(240'000, &loop, &QEventLoop::quit);
         program.start(QStringLiteral(TOLVANE_PROGRAM),
                       {"--export-screenshots", "named", "--widget-shots", dir.filePath("widgets")});
         loop.exec();

@@ -96,16 +96,16 @@ class AnalyticsDeliveryTest : public QObject {
         bool deliver(int expectedRequests)
         {
             client.flush();
-            if (!server.waitForRequests(expectedRequests, 5000))
+            if (!server.waitForRequests(expectedRequests, 20000))
                 return false;
-            return QTest::qWaitFor([this] { return client.queuedEventCount() == 0; }, 5000);
+            return QTest::qWaitFor([this] { return client.queuedEventCount() == 0; }, 20000);
         }
 
         void crashProbe()
         {
             QProcess probe;
             probe.start(QStringLiteral(TOLVANE_CRASH_PROBE), {markerPath()});
-            QVERIFY(probe.waitForFinished(10000));
+            QVERIFY(probe.waitForFinished(30000));
             QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
         }
     };

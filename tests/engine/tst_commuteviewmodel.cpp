@@ -1,6 +1,7 @@
 #include "engine/CommuteViewModel.h"
 #include "support/DiagnosticsRecorder.h"
 #include "support/EngineFixture.h"
+#include "support/PendingDebounce.h"
 
 #include <QtTest>
 
@@ -440,11 +441,15 @@ private slots:
         QSignalSpy moodWrites(f.vm.get(), &CommuteViewModel::moodChanged);
         for (int i = 0; i < 3; ++i) {
             f.settings->setMoodYellowRatio(1.2); // equal values still send events
-            QTest::qWait(10);
+            // Spaced without running the event loop: however slow the machine, the debounce cannot
+            // end inside the burst.
+            QTest::qSleep(10);
         }
         QCOMPARE(moodWrites.size(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(moodWrites.size(), 1, 500);
-        QTest::qWait(120);
+        QTRY_COMPARE_WITH_TIMEOUT(moodWrites.size(), 1, 10000);
+        // Nothing is left to run that could write again.
+        QVERIFY(test::debouncedWorkDone(*f.vm));
+        QCoreApplication::processEvents();
         QCOMPARE(moodWrites.size(), 1);
     }
 

@@ -7,6 +7,7 @@
 #include "support/EngineFixture.h"
 #include "support/Fixtures.h"
 #include "support/LocalHttpServer.h"
+#include "support/PendingDebounce.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -54,7 +55,8 @@ private slots:
         // The engine uses the server, the session and the recorder made after the fixture.
         const auto engineFirst = qScopeGuard([&] { f.vm.reset(); });
         CommuteViewModel &vm = *f.vm;
-        QTest::qWait(100); // the key assignment's debounced event passes before polling starts
+        // The key assignment's debounced event passes before polling starts.
+        QTRY_VERIFY_WITH_TIMEOUT(test::debouncedWorkDone(vm), 10000);
         const int builtBefore = built;
 
         vm.startPolling();

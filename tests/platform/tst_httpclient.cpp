@@ -371,7 +371,7 @@ private slots:
         CancelToken token;
         QTimer::singleShot(0, &server, [&server, token] {
             // Cancel once the request is on the wire.
-            server.waitForRequests(1, 2000);
+            server.waitForRequests(1, 20000);
             token.cancel();
         });
         const auto result = fetch(client, server.url("/stall"), token);
@@ -402,7 +402,7 @@ private slots:
 
         auto client = std::make_unique<HttpClient>();
         QTimer::singleShot(0, &server, [&server, &client] {
-            server.waitForRequests(1, 2000);
+            server.waitForRequests(1, 20000);
             client.reset();
         });
         const auto result = QCoro::waitFor(client->get(server.url("/stall")));

@@ -220,7 +220,7 @@ private slots:
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(TOLVANE_STORAGE_PROBE),
                       {QStringLiteral("secret"), kTestService, QStringLiteral("nobus")});
-        QVERIFY2(process.waitForFinished(10000), "the secret store hung without a bus");
+        QVERIFY2(process.waitForFinished(30000), "the secret store hung without a bus");
         const QString out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
         const QRegularExpression shape(
             QStringLiteral("^read=(-?\\d+) write=(-?\\d+) remove=(-?\\d+) ms=(\\d+)$"));

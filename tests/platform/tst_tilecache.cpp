@@ -36,7 +36,7 @@ LocalHttpServer::Response tile(QByteArray body, QList<std::pair<QByteArray, QByt
 }
 
 // Waits for the cache to settle: every request answered and reported.
-bool settle(TileCache &cache, int timeoutMs = 5000)
+bool settle(TileCache &cache, int timeoutMs = 20000)
 {
     QElapsedTimer timer;
     timer.start();

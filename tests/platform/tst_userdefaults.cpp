@@ -38,7 +38,7 @@ QStringList probe(const QString &file)
 {
     QProcess process;
     process.start(QStringLiteral(TOLVANE_STORAGE_PROBE), {QStringLiteral("defaults"), file});
-    if (!process.waitForFinished(10000))
+    if (!process.waitForFinished(30000))
         return {QStringLiteral("probe did not finish")};
     return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }

@@ -3,6 +3,8 @@
 #include "platform/storage/FileWriteQueue.h"
 #include "platform/storage/WidgetCenter.h"
 
+#include <QDirIterator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -43,8 +45,40 @@ private slots:
 
     void withoutContainerNothingIsWritten()
     {
+        // Wherever a stamp could land instead: the working folder, the user's data folder, the
+        // container the environment names.
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString data = scratch.filePath(QStringLiteral("data"));
+        const QString named = scratch.filePath(QStringLiteral("container"));
+        QVERIFY(QDir().mkpath(data) && QDir().mkpath(named));
+        const QString workingFolder = QDir::currentPath();
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const QByteArray containerVariable = qgetenv("TOLVANE_CONTAINER_DIR");
+        const auto restore = qScopeGuard([&] {
+            QDir::setCurrent(workingFolder);
+            qputenv("XDG_DATA_HOME", dataHome);
+            if (containerVariable.isNull())
+                qunsetenv("TOLVANE_CONTAINER_DIR");
+            else
+                qputenv("TOLVANE_CONTAINER_DIR", containerVariable);
+        });
+        QVERIFY(QDir::setCurrent(scratch.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        qputenv("TOLVANE_CONTAINER_DIR", QFile::encodeName(named));
+
         StampFileWidgetCenter center(std::nullopt);
-        center.reloadTimelines(QStringLiteral("TolvaneCommuteWidget")); // must not crash or write anywhere
+        center.reloadTimelines(QString::fromLatin1(kCommuteWidgetKind));
+        FileWriteQueue::shared().flush();
+        QStringList written;
+        QDirIterator entries(scratch.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (entries.hasNext())
+            written << entries.next();
+        QVERIFY2(written.isEmpty(), qPrintable(written.join(u' ')));
+        // Nor is there anything to read.
+        const auto placements = center.currentConfigurations();
+        QVERIFY(placements.has_value());
+        QVERIFY(placements->isEmpty());
     }
 
     void watcherReportsEachRequestOfItsKinds()
@@ -58,7 +92,7 @@ private slots:
         WidgetReloadWatcher watcher(container.path(), {kind});
         QSignalSpy spy(&watcher, &WidgetReloadWatcher::reloadRequested);
         center.reloadTimelines(kind);
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 10000);
         QCOMPARE(spy.at(0).at(0).toString(), kind);
 
         // Other files in the folder and stamps of other kinds are no request.
@@ -68,7 +102,7 @@ private slots:
         other.close();
         center.reloadTimelines(QStringLiteral("OtherWidget"));
         center.reloadTimelines(kind);
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 10000);
         QTest::qWait(50);
         QCOMPARE(spy.size(), 2);
     }

@@ -398,7 +398,7 @@ private slots:
         CancelToken token;
         LocalHttpServer *server = m_server;
         QTimer::singleShot(0, server, [server, token] {
-            server->waitForRequests(1, 2000);
+            server->waitForRequests(1, 20000);
             token.cancel();
         });
         const auto result = routes({}, token);

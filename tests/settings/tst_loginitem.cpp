@@ -151,7 +151,7 @@ private slots:
         QVERIFY(item.registerItem().has_value());
         QProcess process;
         process.start(validator, {item.filePath()});
-        QVERIFY(process.waitForFinished(10000));
+        QVERIFY(process.waitForFinished(30000));
         const QByteArray output = process.readAllStandardOutput() + process.readAllStandardError();
         QVERIFY2(process.exitCode() == 0 && output.trimmed().isEmpty(), output.constData());
     }

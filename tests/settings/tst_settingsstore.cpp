@@ -13,9 +13,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <memory>
+#include <thread>
 
 using namespace tolvane;
 
@@ -108,11 +111,13 @@ private:
     std::unique_ptr<SettingsStore> m_store;
 };
 
-// Waits for the coalesced flushes and the queued secret-store writes.
-void settle()
+// Waits for the coalesced flushes and then for the secret-store writes they queued.
+[[nodiscard]] bool settle(const SettingsStore &store)
 {
-    QTest::qWait(SettingsStore::kCoalescingIntervalMs + 80);
+    if (!QTest::qWaitFor([&] { return !store.hasPendingWrites(); }, 20000))
+        return false;
     memorySecrets().writeQueue().waitUntilIdle();
+    return true;
 }
 
 } // namespace
@@ -171,7 +176,7 @@ private slots:
         QCOMPARE(f.stored(QStringLiteral("moodTuningDefaultsVersion")), QVariant(qint64(2)));
         QVERIFY(!QFile::exists(f.exportPath()));
         // The migration's own assignments are flushed 0.3 s later, with the export file.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.exportPath()), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.exportPath()), 10000);
         QCOMPARE(f.stored(QStringLiteral("moodYellowRatio")), QVariant(1.2));
         QCOMPARE(f.stored(QStringLiteral("moodRedRatio")), QVariant(1.5));
     }
@@ -188,7 +193,7 @@ private slots:
         UserDefaults defaults(dir.filePath(name));
         test::FakeClock clock;
         SettingsStore store(defaults, memorySecrets(), clock);
-        settle();
+        QVERIFY(settle(store));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("container/settings-export.plist"))));
         QCOMPARE(watch.replacements(name), 1);
         const UserDefaults written(dir.filePath(name));
@@ -327,7 +332,7 @@ private slots:
         QSignalSpy coordinateChanged(&store, &SettingsStore::homeCoordinateChanged);
         store.readSecretsInBackground();
         QVERIFY(!store.secretsRead());
-        QVERIFY(finished.wait());
+        QVERIFY(finished.wait(20000));
         QVERIFY(store.secretsRead());
         QCOMPARE(store.homeAddress(), assignedBefore ? QString("2 New Road") : QString("1 Home Road"));
         QCOMPARE(addressChanged.count(), assignedBefore ? 0 : 1);
@@ -337,9 +342,11 @@ private slots:
         QCOMPARE(store.mapboxAPIKey(), keyLocked ? QString() : QString("pk.stored"));
         QCOMPARE(store.effectiveMapboxKey().has_value(), !keyLocked);
 
-        // Once only.
+        // Once only: nothing is queued on the worker, so nothing can answer.
         store.readSecretsInBackground();
-        QVERIFY(!finished.wait(100));
+        secrets.writeQueue().waitUntilIdle();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(finished.count(), 1);
     }
 
     void storeEndedBeforeItsSecretsArrive()
@@ -354,9 +361,12 @@ private slots:
                                 SettingsStore::SecretReading::later);
             store.readSecretsInBackground();
         }
-        // Its answer, if any, went with it.
-        QTest::qWait(50);
+        // Its answer, if any, went with it: the read has ended and what it posted is delivered to
+        // nobody.
         secrets.writeQueue().waitUntilIdle();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(KeychainHelper::get(secrets, KeychainHelper::kHomeAddress), QStringLiteral("1 Home Road"));
     }
 
     void previewHostLeavesSecretStoreAlone()
@@ -408,20 +418,22 @@ private slots:
     void burstIsWrittenOnce()
     {
         Fixture f;
-        settle();
+        QVERIFY(settle(f.store()));
         f.markLog();
         SettingsStore &s = f.store();
         QSignalSpy events(&s, &SettingsStore::events);
         QSignalSpy notified(&s, &SettingsStore::morningStartHourChanged);
         QElapsedTimer sinceLast;
         for (int i = 0; i < 10; ++i) {
+            // Spaced in time but without running the event loop, so however slow the machine, the
+            // timer cannot fire inside the burst; it must still be started again by each change.
             if (i > 0)
-                QTest::qWait(15);
+                QTest::qSleep(15);
             s.setMorningStartHour(i < 5 ? 5 : 6); // two real changes: 7 -> 5, 5 -> 6
             sinceLast.start();
             QCOMPARE(f.stored("morningStartHour"), QVariant());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(f.stored("morningStartHour").isValid(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.stored("morningStartHour").isValid(), 10000);
         QVERIFY2(sinceLast.elapsed() >= SettingsStore::kCoalescingIntervalMs - 5,
                  qPrintable(QString::number(sinceLast.elapsed())));
         QCOMPARE(f.stored("morningStartHour"), QVariant(qint64(6)));
@@ -521,7 +533,7 @@ private slots:
     {
         QFETCH(QString, property);
         Fixture f;
-        settle();
+        QVERIFY(settle(f.store()));
         f.markLog();
         const QString typed = QStringLiteral("24 Lindower Strasse Nord");
         for (qsizetype i = 1; i <= typed.size(); ++i)
@@ -529,12 +541,13 @@ private slots:
         QCOMPARE(f.store().property(property.toLatin1().constData()).toString(), typed);
         QCOMPARE(f.lines(), QStringList());
         const QStringList one{kChangedLine + QStringLiteral(" name=") + property};
-        QTRY_COMPARE_WITH_TIMEOUT(f.lines(), one, 2000);
-        QTest::qWait(400); // nothing more follows
+        QTRY_COMPARE_WITH_TIMEOUT(f.lines(), one, 10000);
+        // Nothing more follows once the write is done.
+        QVERIFY(settle(f.store()));
         QCOMPARE(f.lines(), one);
 
         QVERIFY(f.store().setProperty(property.toLatin1().constData(), typed + QStringLiteral(" 2")));
-        QTRY_COMPARE_WITH_TIMEOUT(f.lines().size(), 2, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.lines().size(), 2, 10000);
         // The typed text itself is never in the log.
         for (const QString &line : f.everyLine())
             QVERIFY(!line.contains(QStringLiteral("Lindower")));
@@ -543,7 +556,7 @@ private slots:
     void persistencePaths()
     {
         Fixture f;
-        settle();
+        QVERIFY(settle(f.store()));
         SettingsStore &s = f.store();
         // Immediate: in the file during the assignment.
         s.setTheme(AppTheme::dark);
@@ -563,14 +576,14 @@ private slots:
         s.setHomeCoordinate(Coordinate{48, 13.405});
         s.setMapboxAPIKey(QStringLiteral("pk.test"));
         QCOMPARE(storedSecret("homeAddress"), std::nullopt);
-        settle();
+        QVERIFY(settle(f.store()));
         QCOMPARE(f.stored("commuteDays"), QVariant(QVariantList{qint64(2), qint64(4), qint64(6)}));
         QCOMPARE(storedSecret("homeAddress"), QStringLiteral("1 Home Road"));
         QCOMPARE(storedSecret("homeCoordinate"), QStringLiteral("48.0,13.405"));
         QCOMPARE(storedSecret("mapboxAPIKey"), QStringLiteral("pk.test"));
         s.setMapboxAPIKey(QString());
         s.setHomeCoordinate(std::nullopt);
-        settle();
+        QVERIFY(settle(f.store()));
         QCOMPARE(storedSecret("mapboxAPIKey"), std::nullopt);
         QCOMPARE(storedSecret("homeCoordinate"), std::nullopt);
     }
@@ -578,22 +591,22 @@ private slots:
     void secretBurstLeavesExportAlone()
     {
         Fixture f;
-        settle();
+        QVERIFY(settle(f.store()));
         QVERIFY(QFile::remove(f.exportPath()));
         for (const char *text : {"1", "12", "12 Elm"})
             f.store().setWorkAddress(QString::fromLatin1(text));
-        settle();
+        QVERIFY(settle(f.store()));
         QCOMPARE(storedSecret("workAddress"), QStringLiteral("12 Elm"));
         QVERIFY(!QFile::exists(f.exportPath()));
         f.store().setMoodRedRatio(1.6);
-        settle();
+        QVERIFY(settle(f.store()));
         QVERIFY(QFile::exists(f.exportPath()));
     }
 
     void flushWritesEverythingPending()
     {
         Fixture f;
-        settle();
+        QVERIFY(settle(f.store()));
         f.store().setHomeAddress(QStringLiteral("7 Oak Lane"));
         f.store().setMoodYellowRatio(1.3);
         QVERIFY(QFile::remove(f.exportPath()));
@@ -604,13 +617,53 @@ private slots:
         QVERIFY(QFile::exists(f.exportPath()));
     }
 
+    // A process ending right after a coalesced flush (a signal, a quit) loses no secret: the
+    // synchronous flush also waits for the batch that flush queued, even with nothing new pending.
+    void synchronousFlushWaitsForQueuedSecretWrites()
+    {
+        Fixture f;
+        QVERIFY(settle(f.store()));
+        // The secret store's worker is held up, so the coalesced batch stays queued behind it.
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        memorySecrets().writeQueue().async([opened] { opened.wait(); });
+        f.store().setHomeAddress(QStringLiteral("221 Quiet Lane"));
+        QVERIFY(QTest::qWaitFor([&] { return !f.store().hasPendingWrites(); }, 20000));
+        QCOMPARE(storedSecret("homeAddress"), std::nullopt);
+        std::thread opener([&gate] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            gate.set_value();
+        });
+        f.store().flushPendingWrites(true);
+        const std::optional<QString> stored = storedSecret("homeAddress");
+        opener.join();
+        QCOMPARE(stored, QStringLiteral("221 Quiet Lane"));
+    }
+
+    // The pending write goes with the store: no timer of it fires later, and the file is left as it
+    // was.
     void storeGoneBeforeTimer()
     {
-        auto f = std::make_unique<Fixture>();
-        f->store().setMorningEndHour(10);
-        const QString path = f->defaultsPath();
-        f.reset(); // the pending write goes with the store; nothing fires later
-        QTest::qWait(SettingsStore::kCoalescingIntervalMs + 50);
+        QTemporaryDir dir;
+        qputenv("TOLVANE_CONTAINER_DIR", (dir.path() + QStringLiteral("/container")).toUtf8());
+        memorySecrets().clear();
+        const QString name = QStringLiteral("defaults.plist");
+        UserDefaults defaults(dir.filePath(name));
+        test::FakeClock clock;
+        auto store = std::make_unique<SettingsStore>(defaults, memorySecrets(), clock);
+        QVERIFY(settle(*store));
+        test::FolderWatch watch(dir.path());
+        QVERIFY(watch.isValid());
+        store->setMorningEndHour(10);
+        store->setHomeAddress(QStringLiteral("1 Home Road"));
+        QVERIFY(store->hasPendingWrites());
+        store.reset();
+        // Shows only that nothing happens: a late write would be seen by the checks below.
+        QTest::qWait(2 * SettingsStore::kCoalescingIntervalMs);
+        memorySecrets().writeQueue().waitUntilIdle();
+        QCOMPARE(watch.events().size(), 0);
+        QCOMPARE(UserDefaults(dir.filePath(name)).object(QStringLiteral("morningEndHour")), QVariant());
+        QCOMPARE(storedSecret(QStringLiteral("homeAddress")), std::nullopt);
     }
 
     void unpinning_data()
@@ -826,7 +879,7 @@ private slots:
         s.setMapboxKey(key, "byok");
         s.applyGeocodedCoordinate(Coordinate{52.123456, 13.654321}, SettingsStore::AddressKind::home);
         s.setDevHomeCoordinate(Coordinate{48.5, 9.25});
-        settle();
+        QVERIFY(settle(f.store()));
         QVERIFY(f.lines().size() >= 6);
         const QStringList lines = f.everyLine();
         for (const QString &line : lines) {

@@ -46,7 +46,11 @@ private slots:
                 "$HELPER" write > "$SCRATCH/out" &
                 pid=$!
                 i=0
-                while ! grep -q ready "$SCRATCH/out" 2>/dev/null && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done
+                while ! grep -q ready "$SCRATCH/out" 2>/dev/null; do
+                    i=$((i+1))
+                    if [ $i -gt 1200 ]; then echo "the helper never said ready"; exit 1; fi
+                    sleep 0.05
+                done
                 sleep 0.1
                 kill -"$SIGNAL" $pid
                 wait $pid
@@ -70,7 +74,7 @@ private slots:
         env.insert(QStringLiteral("TOLVANE_CONTAINER_DIR"), dir.path() + QStringLiteral("/container"));
         process.setProcessEnvironment(env);
         process.start(busRunner, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script});
-        QVERIFY(process.waitForFinished(60000));
+        QVERIFY(process.waitForFinished(100000));
         const QString output = QString::fromUtf8(process.readAllStandardOutput());
         const QString errors = QString::fromUtf8(process.readAllStandardError());
 

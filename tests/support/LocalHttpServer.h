@@ -82,7 +82,7 @@ public:
     // Bytes of endless bodies written to clients so far (compressed ones as sent).
     qint64 endlessBytesWritten() const { return m_endlessBytes; }
     // Spins the event loop until `count` requests arrived or `timeoutMs` passed.
-    bool waitForRequests(int count, int timeoutMs = 5000);
+    bool waitForRequests(int count, int timeoutMs = 20000);
 
     // Closes the listening socket and every open connection.
     void stop();

@@ -26,7 +26,7 @@ public:
 
     // Starts the panel; false (with `error()`) when it is missing or its status tray does not host
     // StatusNotifierItems within `timeoutMs`.
-    bool start(int timeoutMs = 15000);
+    bool start(int timeoutMs = 30000);
     // Ends the panel (and the plugin processes it started) and waits until its watcher is gone.
     void stop();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }

@@ -174,7 +174,7 @@ bool XvfbSession::startTrayHost()
     const pid_t pid = spawn(QStringLiteral("trayer"),
                             {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
                              "--SetDockType", "true", "--transparent", "false", "--tint", "0x303030"});
-    const bool up = pid > 0 && waitForXdotool({"search", "--classname", "trayer"}, 15000);
+    const bool up = pid > 0 && waitForXdotool({"search", "--classname", "trayer"}, 30000);
     qputenv("DISPLAY", previous);
     if (!up)
         m_error = QStringLiteral("the tray host did not come up (package trayer)");
@@ -188,7 +188,7 @@ bool XvfbSession::startWindowManager()
     const pid_t pid = spawn(QStringLiteral("openbox"), {"--sm-disable"});
     // A window manager announces itself on the root window once it runs.
     bool up = false;
-    const QDeadlineTimer deadline(15000);
+    const QDeadlineTimer deadline(30000);
     while (pid > 0 && !up && !deadline.hasExpired()) {
         QString output;
         up = run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}, &output, 5000) == 0 &&

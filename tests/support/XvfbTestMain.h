@@ -39,7 +39,8 @@ template <typename Test> int runOnXvfb(int argc, char **argv, XvfbTestOptions op
 inline QRect settledTrayIconGeometry(const QSystemTrayIcon &icon)
 {
     QRect last;
-    for (int look = 0; look < 50; ++look) {
+    // Up to half a minute: a loaded machine's tray host may take its time.
+    for (int look = 0; look < 150; ++look) {
         const QRect now = icon.geometry();
         if (now.isValid() && !now.isEmpty() && now.topLeft() != QPoint(0, 0) && now == last)
             return now;

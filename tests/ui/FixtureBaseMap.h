@@ -46,7 +46,7 @@ struct FixtureBaseMap {
         renderWidget(view, ratio);
         QElapsedTimer timer;
         timer.start();
-        while (cache->runningCount() + cache->waitingCount() > 0 && timer.elapsed() < 5000)
+        while (cache->runningCount() + cache->waitingCount() > 0 && timer.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
     }

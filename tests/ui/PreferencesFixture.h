@@ -145,7 +145,7 @@ struct PreferencesFixture : EngineFixture {
     }
 
     // Spins the event loop until `done` holds (at most a few seconds of real time).
-    template <typename Predicate> static bool settle(Predicate done) { return QTest::qWaitFor(done, 5000); }
+    template <typename Predicate> static bool settle(Predicate done) { return QTest::qWaitFor(done, 20000); }
 };
 
 } // namespace tolvane::test

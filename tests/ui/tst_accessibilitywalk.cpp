@@ -126,8 +126,6 @@ struct SettingsWindow {
     {
         view->select(pane);
         QCoreApplication::processEvents();
-        // The reading order is set once the pane's layout has settled.
-        QTest::qWait(20);
     }
 };
 
@@ -270,8 +268,10 @@ private slots:
         SettingsWindow window;
         QVERIFY(QTest::qWaitForWindowActive(window.view.get()));
         window.select(pane);
-        const QStringList names = tabWalk(window.view->sidebar());
-        QVERIFY2(names == expected, qPrintable(names.join(QStringLiteral(" | "))));
+        // The reading order is set once the pane's layout has settled.
+        QStringList names;
+        QTRY_VERIFY2_WITH_TIMEOUT((names = tabWalk(window.view->sidebar())) == expected,
+                                  qPrintable(names.join(QStringLiteral(" | "))), 10000);
     }
 };
 

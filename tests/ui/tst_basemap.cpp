@@ -107,7 +107,7 @@ struct Fixture {
         QElapsedTimer timer;
         timer.start();
         while (cache->runningCount() + cache->waitingCount() > 0) {
-            if (timer.elapsed() > 5000)
+            if (timer.elapsed() > 20000)
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }

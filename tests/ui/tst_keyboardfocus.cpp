@@ -62,7 +62,8 @@ private slots:
         f.makeModel();
         // A look-up that stays open while the test looks.
         LocalHttpServer::Response slow = LocalHttpServer::Response::json(searchAnswer(kHome));
-        slow.delayMs = 400;
+        // Long enough that a loaded machine still presses the key while it is open.
+        slow.delayMs = 3000;
         f.geocodingServer.setFallback([slow](const LocalHttpServer::Request &) { return slow; });
         auto *pane = new RoutesPane(*f.settings, f.model.get(), f.locationManager());
         Shown shown(pane);
@@ -73,14 +74,14 @@ private slots:
         field->setFocus(Qt::MouseFocusReason);
         QTest::keyClicks(field, QStringLiteral("1 Main Street, Springfield"));
         // The pane redraws between keys, as it does while someone types.
-        QTest::qWait(10);
+        QCoreApplication::processEvents();
         QVERIFY(lookUp->isEnabled());
         QTest::keyClick(field, Qt::Key_Tab);
         QTRY_VERIFY(f.model->isGeocoding(SettingsStore::AddressKind::home));
         QCoreApplication::processEvents();
         QCOMPARE(QApplication::focusWidget(), lookUp);
         QTest::keyClick(lookUp, Qt::Key_Space);
-        QTRY_VERIFY(!f.model->isGeocoding(SettingsStore::AddressKind::home));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.model->isGeocoding(SettingsStore::AddressKind::home), 20000);
         // Only the look-up that leaving the field started.
         QCOMPARE(f.geocodingServer.requests().size(), 1);
         QCOMPARE(QApplication::focusWidget(), lookUp);
@@ -96,7 +97,6 @@ private slots:
         auto *pane = new SchedulePane(*f.settings);
         Shown shown(pane, QSize(620, 260));
         QVERIFY(shown.ready());
-        QTest::qWait(20);
         QCOMPARE(pane->focusPolicy(), Qt::NoFocus);
         const QList<QWidget *> stops = ReadingOrder::tabStops(pane->widget());
         QVERIFY(stops.size() >= 9);
@@ -108,9 +108,13 @@ private slots:
         }
         QWidget *last = stops.last();
         QWidget *beforeLast = stops[stops.size() - 2];
-        beforeLast->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(beforeLast, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), last);
+        // The form sets its Tab order once its layout has settled.
+        const auto tabFromBeforeLast = [&] {
+            beforeLast->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(beforeLast, Qt::Key_Tab);
+            return QApplication::focusWidget() == last;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(tabFromBeforeLast(), 10000);
         // Wholly inside the visible part of the form.
         const QRect inView(last->mapTo(pane->viewport(), QPoint()), last->size());
         QVERIFY2(pane->viewport()->rect().contains(inView),

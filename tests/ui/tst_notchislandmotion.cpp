@@ -3,6 +3,7 @@
 // and the mood glow fading into a new colour.
 
 #include "IslandFixture.h"
+#include "support/SteppedAnimations.h"
 #include "ui/island/NotchGeometry.h"
 #include "ui/island/NotchIslandView.h"
 #include "ui/island/NotchPanel.h"
@@ -42,8 +43,10 @@ struct FrameLog {
     ~FrameLog() { QObject::disconnect(connection); }
 };
 
-// The island with its window; animations are on from `start` to the end of the test.
+// The island with its window; animations are on from `start` to the end of the test, and their
+// time moves only as the test steps it.
 struct MovingIsland {
+    test::SteppedAnimations time;
     bool wasEnabled = Animation::enabled();
     test::IslandEngine engine;
     NotchModel model{plainDisplay()};
@@ -70,7 +73,7 @@ struct MovingIsland {
     // Past the end of a move (the curves here take at most 0.35 s).
     bool settles()
     {
-        return QTest::qWaitFor([this] { return !view->isMoving(); }, 1500);
+        return time.stepUntil([this] { return !view->isMoving(); });
     }
     int animations() const { return int(view->findChildren<QVariantAnimation *>().size()); }
 };
@@ -170,7 +173,7 @@ private slots:
         QCOMPARE(island.view->drawnIslandRect(), island.view->islandRect());
         QCOMPARE(island.view->drawnFrame(), notchIslandFrame(island.view->look(), pill));
         QCOMPARE(island.panel.geometry(), island.model.panelFrame(island.panel.shadowMargins()));
-        QTRY_COMPARE(island.animations(), 0);
+        QVERIFY(island.time.stepUntil([&] { return island.animations() == 0; }));
     }
 
     // A change while one is on its way starts where the island is and heads for the new end; the
@@ -183,12 +186,10 @@ private slots:
         island.change(NotchState::peek);
         const QSizeF card = island.model.islandSize();
         const QSizeF pill(200, island.model.metrics().menuBarHeight);
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                const double width = island.view->drawnFrame().size.width();
-                return width > pill.width() + 20 && width < card.width() - 20;
-            },
-            1000));
+        QVERIFY(island.time.stepUntil([&] {
+            const double width = island.view->drawnFrame().size.width();
+            return width > pill.width() + 20 && width < card.width() - 20;
+        }));
         const QSizeF reached = island.view->drawnFrame().size;
 
         FrameLog log(*island.view);
@@ -202,7 +203,7 @@ private slots:
             QVERIFY(between(size.height(), reached.height(), pill.height()));
         }
         QCOMPARE(log.sizes.last(), pill);
-        QTRY_COMPARE(island.animations(), 0);
+        QVERIFY(island.time.stepUntil([&] { return island.animations() == 0; }));
     }
 
     // A new mood fades the glow from the old colour into the new one.
@@ -219,15 +220,13 @@ private slots:
         const QColor heavy = island.view->look().glowColor;
         QVERIFY(heavy != calm);
         QList<QColor> seen;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                seen.append(island.view->glowColor());
-                return island.view->glowColor() == heavy;
-            },
-            1500));
+        QVERIFY(island.time.stepUntil([&] {
+            seen.append(island.view->glowColor());
+            return island.view->glowColor() == heavy;
+        }));
         QVERIFY(std::any_of(seen.cbegin(), seen.cend(),
                             [&](const QColor &color) { return color != calm && color != heavy; }));
-        QTRY_COMPARE(island.animations(), 0);
+        QVERIFY(island.time.stepUntil([&] { return island.animations() == 0; }));
     }
 };
 

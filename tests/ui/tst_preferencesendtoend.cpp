@@ -4,6 +4,7 @@
 
 #include "PreferencesFixture.h"
 #include "support/Fixtures.h"
+#include "support/PendingDebounce.h"
 
 #include "engine/CommuteViewModel.h"
 #include "providers/MockTrafficProvider.h"
@@ -53,7 +54,8 @@ private slots:
         CommuteViewModel &commute = *f.vm;
         MockTrafficProvider mock(f.clock);
         DevDesignOverrides overrides;
-        QTest::qWait(50); // the key's debounced change passes before anything is asked
+        // The key's debounced change passes before anything is asked.
+        QTRY_VERIFY_WITH_TIMEOUT(test::debouncedWorkDone(commute), 10000);
 
         std::unique_ptr<PreferencesView> view(
             makePreferencesView(*f.settings, commute, mock, overrides, new ViewEnvironment, f.services()));

@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(view.sidebar()->minimumWidth(), 190);
         QCOMPARE(view.sidebar()->maximumWidth(), 240);
         view.resize(1400, 700);
-        QTest::qWait(10);
+        QTRY_COMPARE_WITH_TIMEOUT(view.width(), 1400, 10000);
         QVERIFY(view.sidebar()->width() <= 240);
         QVERIFY(view.sidebar()->width() >= 190);
     }

@@ -84,7 +84,7 @@ private slots:
         const auto shownWhole = [&](QPushButton *button) {
             return window.rect().contains(QRect(button->mapTo(&window, QPoint(0, 0)), button->size()));
         };
-        QTRY_VERIFY_WITH_TIMEOUT(shownWhole(cancel) && shownWhole(send), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownWhole(cancel) && shownWhole(send), 15000);
         const QRect inside = window.rect();
         for (QPushButton *button : {cancel, send}) {
             const QRect shown(button->mapTo(&window, QPoint(0, 0)), button->size());

@@ -380,7 +380,7 @@ private slots:
         StampFileWidgetCenter center(container);
         center.reloadTimelines(QString::fromLatin1(kCommuteWidgetKind));
         FileWriteQueue::shared().flush();
-        QTRY_VERIFY_WITH_TIMEOUT(window->rootView()->entry().state.as<State::Live>(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->rootView()->entry().state.as<State::Live>(), 10000);
         // The placement made while there was no container is recorded once it is there.
         QCOMPARE(recorded(container).size(), 1);
 
@@ -388,7 +388,7 @@ private slots:
         replaceAtomically(snapshotPath(container), fixture("garbage.json"));
         center.reloadTimelines(QString::fromLatin1(kCommuteWidgetKind));
         FileWriteQueue::shared().flush();
-        QTRY_VERIFY_WITH_TIMEOUT(window->rootView()->entry().state.as<State::NotConfigured>(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->rootView()->entry().state.as<State::NotConfigured>(), 10000);
     }
 
     void clickOpensTheLinkOnceInEveryState_data()
@@ -669,7 +669,7 @@ private slots:
             message << QStringLiteral("small");
             QDBusPendingCallWatcher watcher(caller.asyncCall(message));
             // The host answers on this thread: wait while its events run.
-            (void)QTest::qWaitFor([&] { return watcher.isFinished(); }, 5000);
+            (void)QTest::qWaitFor([&] { return watcher.isFinished(); }, 20000);
             return watcher.reply();
         };
         QCOMPARE(call().type(), QDBusMessage::ReplyMessage);
