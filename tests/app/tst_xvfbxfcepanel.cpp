@@ -183,15 +183,16 @@ private slots:
         QTest::qWait(600);
         QVERIFY(!tray.popover()->isVisible());
 
-        // The panel's own menu for the item: the quick settings. The keyboard walks to "Settings…".
+        // The panel's own menu for the item: the entry that opens the popover, then the quick
+        // settings. The keyboard walks to "Settings…".
         QVERIFY(!program.app->scenes()->hasVisibleWindow());
         const QList<QuickSettingsEntry> entries = presentQuickSettings(program.app->viewModel().direction(),
                                                                        program.app->viewModel().directionOverride());
         QVERIFY(xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "3"}));
-        QTRY_VERIFY_WITH_TIMEOUT(pluginMenuShows(bar, int(entries.size())), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(pluginMenuShows(bar, int(entries.size()) + 1), kWaitMs);
         // The menu takes the keyboard once it is up.
         QTest::qWait(300);
-        int steps = 0;
+        int steps = 1;
         for (const QuickSettingsEntry &entry : entries) {
             ++steps;
             if (entry.item == QuickSettingsItem::preferences)
@@ -203,7 +204,7 @@ private slots:
         keys.append(QStringLiteral("Return"));
         QVERIFY(xdotool(keys));
         QTRY_VERIFY_WITH_TIMEOUT(program.app->scenes()->hasVisibleWindow(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!pluginMenuShows(bar, int(entries.size())), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!pluginMenuShows(bar, int(entries.size()) + 1), kWaitMs);
     }
 
     // Started before the panel, as at a login where autostarted programs win the race: the window
@@ -223,7 +224,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(registeredAlone(panel, tray.statusNotifierItem()), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!tray.fallbackWindow(), kWaitMs);
         QVERIFY(!tray.trayIcon());
-        QCOMPARE(tray.statusNotifierItem()->label(), program.label());
+        QCOMPARE(tray.statusNotifierItem()->label(), panelDriveTime(program.label()));
     }
 
 private:
