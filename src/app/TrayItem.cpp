@@ -288,6 +288,11 @@ bool TrayItem::show()
         m_hosts = new TrayHostWatch(this);
         connect(m_hosts, &TrayHostWatch::trayForegroundChanged, this, &TrayItem::redrawIcon);
         connect(m_hosts, &TrayHostWatch::xembedTrayChanged, this, &TrayItem::decide);
+        // The icon moves into a new tray by itself: what lies under it is read again there.
+        connect(m_hosts, &TrayHostWatch::xembedTrayChanged, this, [this] {
+            if (m_tray)
+                watchGround();
+        });
         m_settleTimer = new QTimer(this);
         m_settleTimer->setSingleShot(true);
         m_settleTimer->setInterval(kSettleMs);

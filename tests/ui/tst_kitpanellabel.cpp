@@ -51,17 +51,19 @@ PanelLabelStyle iconStyle(int size, double ratio = 1)
 class KitPanelLabelTest : public QObject {
     Q_OBJECT
 private slots:
-    // Which form each label takes in a 22-pixel icon, and that its text keeps 9 pixels of ink.
+    // The labels in a 22-pixel icon, whose form holds every drive time: the minutes without their
+    // unit, hours over minutes, no glyph (the tool tip has it); text keeps 9 pixels of ink.
     void iconLayout_data()
     {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("short drive time") << "5m \u25CF" << QStringList{"5m", "\u25CF"};
-        QTest::newRow("two-digit minutes: without the unit") << "25m \u25CF" << QStringList{"25", "\u25CF"};
-        QTest::newRow("moderate") << "59m \u25B2" << QStringList{"59", "\u25B2"};
+        QTest::newRow("short drive time") << "5m \u25CF" << QStringList{"5"};
+        QTest::newRow("two-digit minutes") << "25m \u25CF" << QStringList{"25"};
+        QTest::newRow("moderate") << "59m \u25B2" << QStringList{"59"};
         QTest::newRow("hours: over minutes") << "1h25m \u203C" << QStringList{"1h", "25"};
         QTest::newRow("hours and one-digit minutes") << "1h5m \u203C" << QStringList{"1h", "5"};
-        QTest::newRow("whole hours") << "2h \u25CF" << QStringList{"2h", "\u25CF"};
+        QTest::newRow("the longest") << "10h59m \u203C" << QStringList{"10h", "59"};
+        QTest::newRow("whole hours") << "2h \u25CF" << QStringList{"2h"};
         QTest::newRow("unknown mood, no glyph") << "42m" << QStringList{"42"};
         QTest::newRow("no route") << "--" << QStringList{"--"};
         QTest::newRow("glyph alone") << "\u25CF" << QStringList{"\u25CF"};
@@ -136,7 +138,7 @@ private slots:
     void oneFormPerSize_data()
     {
         QTest::addColumn<int>("size");
-        for (const int size : {16, 22, 24, 32})
+        for (const int size : {16, 22, 24, 32, 48})
             QTest::addRow("%d px", size) << size;
     }
     void oneFormPerSize()

@@ -199,6 +199,11 @@ private slots:
             QTRY_COMPARE(controller.model().state(), NotchState::expanded);
             QVERIFY(panel.holdsKeyboardFocus());
             QTRY_VERIFY(!other.isActiveWindow());
+            // Off the island (its closing after the pointer left waits on the test's clock), so
+            // only the key can close it.
+            QVERIFY(movePointer(QPoint(island.center().x(), 700)));
+            QTRY_VERIFY(!panel.isPointerInside());
+            QCOMPARE(controller.model().state(), NotchState::expanded);
             QVERIFY(test::XvfbSession::run("xdotool", {"key", "Escape"}) == 0);
             QTRY_COMPARE(controller.model().state(), NotchState::glance);
             QVERIFY(!panel.holdsKeyboardFocus());
