@@ -72,11 +72,15 @@ private slots:
         QRect bar;
         QTRY_VERIFY_WITH_TIMEOUT((bar = panel.geometry()).height() > 0, kWaitMs);
 
+        const QImage bare = settledGrab(bar);
+        QVERIFY(!bare.isNull());
+
         QTemporaryDir folder;
         test::TrayTestProgram program(folder.path());
         QTRY_COMPARE_WITH_TIMEOUT(program.tray().place(), TrayItem::Place::statusNotifier, kWaitMs);
         QVERIFY(!program.settings.showDockIcon());
-        // The panel with its item and no window at all.
+        // The panel with the program's item and no window at all.
+        QTRY_VERIFY_WITH_TIMEOUT(grab(bar) != bare, kWaitMs);
         const QImage empty = settledGrab(bar);
         QVERIFY(!empty.isNull());
 
