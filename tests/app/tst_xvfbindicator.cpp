@@ -6,6 +6,7 @@
 #include "app/Scenes.h"
 #include "app/StatusNotifierItem.h"
 #include "app/TrayItem.h"
+#include "support/Contrast.h"
 #include "support/GallerySheet.h"
 #include "support/IndicatorService.h"
 #include "support/TrayTestProgram.h"
@@ -155,6 +156,15 @@ private slots:
         item = differences(empty, shown);
         QVERIFY(item.isValid());
         const QPoint centre = bar.topLeft() + item.center();
+        // The glyph and the drive time in the panel's own ink, read against the panel.
+        const QColor panelColour = empty.pixelColor(empty.width() - 4, empty.height() / 2);
+        double strongest = 0;
+        for (int y = item.top(); y <= item.bottom(); ++y) {
+            for (int x = item.left(); x <= item.right(); ++x)
+                strongest = std::max(strongest, test::contrast(shown.pixelColor(x, y), panelColour));
+        }
+        qInfo("the item's ink on the indicator plugin's panel %s: %.2f:1", qPrintable(panelColour.name()), strongest);
+        QVERIFY2(strongest >= 4.5, qPrintable(QStringLiteral("the item's ink reaches %1:1").arg(strongest)));
 
         GallerySheet sheet(QStringLiteral("app-indicator-xvfb"), 1);
         const QRect corner = QRect(qMax(0, item.left() - 60), 0, qMin(bar.width(), item.width() + 120), bar.height());
