@@ -216,7 +216,7 @@ void TrayItem::sampleGround()
         PanelLabelStyle style;
         style.iconSize = side;
         style.devicePixelRatio = ratio;
-        style.ink = Qt::black;
+        style.ink = PanelPalette::ink().resolved(ColorScheme::light); // only its coverage counts
         drawn.append(renderPanelLabel(label, style));
     }
     const auto inked = [&drawn, &offset](int x, int y) {
