@@ -98,7 +98,8 @@ QString trayOpenEntryText(const QString &menuBarText, CommuteDirection direction
     const QString driveTime = panelDriveTime(menuBarText);
     if (driveTime.isEmpty() || !driveTime.front().isDigit())
         return TrayMenuText::showCommute;
-    return driveTime + u' ' + (direction == CommuteDirection::toHome ? TrayMenuText::toHome : TrayMenuText::toWork);
+    return driveTime + u' ' +
+           (direction == CommuteDirection::toHome ? TrayMenuText::toHome : TrayMenuText::toWork);
 }
 
 } // namespace tolvane

@@ -409,8 +409,9 @@ bool StatusNotifierItem::registerWithWatcher()
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-void StatusNotifierItem::setLabel(const QString &label, const QString &toolTip, const QList<QImage> &glyphIcons,
-                                  const QString &iconName, const QString &iconThemePath)
+void StatusNotifierItem::setLabel(const QString &label, const QString &toolTip,
+                                  const QList<QImage> &glyphIcons, const QString &iconName,
+                                  const QString &iconThemePath)
 {
     SniIconPixmapList pixmaps;
     for (const QImage &image : glyphIcons)

@@ -139,7 +139,8 @@ QColor TrayItem::panelInk() const
     // ground may be dark on a light desktop (a usual default), so what lies under the icon counts
     // before the desktop's scheme.
     return panelInk(m_hosts ? m_hosts->trayForeground() : std::nullopt,
-                    m_desktopScheme ? m_desktopScheme() : ColorScheme::light, m_tray ? m_groundScheme : std::nullopt);
+                    m_desktopScheme ? m_desktopScheme() : ColorScheme::light,
+                    m_tray ? m_groundScheme : std::nullopt);
 }
 
 void TrayItem::redrawIcon()
@@ -375,8 +376,7 @@ void TrayItem::useXEmbed()
     m_tray = std::make_unique<QSystemTrayIcon>();
     m_menu = std::make_unique<QMenu>();
     m_menu->setAccessibleName(QStringLiteral("Tolvane"));
-    connect(m_menu.get(), &QMenu::aboutToShow, this,
-            [this] { populateMenu(m_menu.get(), menuEntries()); });
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { populateMenu(m_menu.get(), menuEntries()); });
     m_tray->setContextMenu(m_menu.get());
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, &TrayItem::onActivated);
     redrawIcon();

@@ -106,8 +106,8 @@ private slots:
         QTest::newRow("ground not read yet: the desktop")
             << std::optional<QColor>() << std::optional<ColorScheme>() << ColorScheme::dark << onDark;
         QTest::newRow("published colours win over the ground")
-            << std::optional(QColor(0xf0, 0xf0, 0xf0)) << std::optional(ColorScheme::light) << ColorScheme::light
-            << QColor(0xf0, 0xf0, 0xf0);
+            << std::optional(QColor(0xf0, 0xf0, 0xf0)) << std::optional(ColorScheme::light)
+            << ColorScheme::light << QColor(0xf0, 0xf0, 0xf0);
     }
     void inkOnTheGround()
     {
@@ -123,12 +123,16 @@ private slots:
     {
         QTest::addColumn<QList<QRgb>>("ground");
         QTest::addColumn<std::optional<ColorScheme>>("scheme");
-        QTest::newRow("trayer tinted 0x2b2b2b") << QList<QRgb>(40, qRgb(42, 42, 42)) << std::optional(ColorScheme::dark);
-        QTest::newRow("trayer tinted 0xeeeeee") << QList<QRgb>(40, qRgb(238, 238, 238))
-                                                << std::optional(ColorScheme::light);
-        QTest::newRow("mid grey, darker side") << QList<QRgb>(40, qRgb(100, 100, 100)) << std::optional(ColorScheme::dark);
-        QTest::newRow("saturated blue panel") << QList<QRgb>(40, qRgb(30, 80, 200)) << std::optional(ColorScheme::dark);
-        QTest::newRow("pale yellow panel") << QList<QRgb>(40, qRgb(250, 240, 160)) << std::optional(ColorScheme::light);
+        QTest::newRow("trayer tinted 0x2b2b2b")
+            << QList<QRgb>(40, qRgb(42, 42, 42)) << std::optional(ColorScheme::dark);
+        QTest::newRow("trayer tinted 0xeeeeee")
+            << QList<QRgb>(40, qRgb(238, 238, 238)) << std::optional(ColorScheme::light);
+        QTest::newRow("mid grey, darker side")
+            << QList<QRgb>(40, qRgb(100, 100, 100)) << std::optional(ColorScheme::dark);
+        QTest::newRow("saturated blue panel")
+            << QList<QRgb>(40, qRgb(30, 80, 200)) << std::optional(ColorScheme::dark);
+        QTest::newRow("pale yellow panel")
+            << QList<QRgb>(40, qRgb(250, 240, 160)) << std::optional(ColorScheme::light);
         QList<QRgb> gradient;
         for (int i = 0; i < 40; ++i)
             gradient.append(qRgb(20 + i, 20 + i, 20 + i));
@@ -142,8 +146,8 @@ private slots:
         QFETCH(std::optional<ColorScheme>, scheme);
         QCOMPARE(PanelPalette::schemeForGround(ground), scheme);
         if (scheme && ground.size() == 40 && ground.first() == ground.last())
-            QVERIFY(PanelPalette::contrast(PanelPalette::ink().resolved(*scheme), QColor::fromRgb(ground.first())) >=
-                    4.5);
+            QVERIFY(PanelPalette::contrast(PanelPalette::ink().resolved(*scheme),
+                                           QColor::fromRgb(ground.first())) >= 4.5);
     }
 
     // The menu's first entry names what the popover shows.
@@ -197,19 +201,20 @@ private slots:
         QTest::addColumn<QRect>("anchor");
         const QRect screen(0, 0, 1920, 1080);
         QTest::newRow("top panel") << QRect(0, 27, 1920, 1053) << QPoint(1800, 40) << QRect(1800, 26, 1, 1);
-        QTest::newRow("top panel, pointer far below") << QRect(0, 27, 1920, 1053) << QPoint(300, 900)
-                                                      << QRect(300, 26, 1, 1);
-        QTest::newRow("bottom panel") << QRect(0, 0, 1920, 1040) << QPoint(1700, 1030) << QRect(1700, 1040, 1, 1);
+        QTest::newRow("top panel, pointer far below")
+            << QRect(0, 27, 1920, 1053) << QPoint(300, 900) << QRect(300, 26, 1, 1);
+        QTest::newRow("bottom panel")
+            << QRect(0, 0, 1920, 1040) << QPoint(1700, 1030) << QRect(1700, 1040, 1, 1);
         QTest::newRow("both, pointer near the bottom")
             << QRect(0, 27, 1920, 1013) << QPoint(900, 1000) << QRect(900, 1040, 1, 1);
-        QTest::newRow("both, pointer near the top") << QRect(0, 27, 1920, 1013) << QPoint(900, 80)
-                                                    << QRect(900, 26, 1, 1);
+        QTest::newRow("both, pointer near the top")
+            << QRect(0, 27, 1920, 1013) << QPoint(900, 80) << QRect(900, 26, 1, 1);
         QTest::newRow("no panel: the nearer screen edge")
             << screen << QPoint(600, 700) << QRect(600, 1080, 1, 1);
-        QTest::newRow("a dock at the side only") << QRect(64, 0, 1856, 1080) << QPoint(600, 200)
-                                                 << QRect(600, -1, 1, 1);
-        QTest::newRow("pointer off the screen") << QRect(0, 27, 1920, 1053) << QPoint(2500, 10)
-                                                << QRect(1919, 26, 1, 1);
+        QTest::newRow("a dock at the side only")
+            << QRect(64, 0, 1856, 1080) << QPoint(600, 200) << QRect(600, -1, 1, 1);
+        QTest::newRow("pointer off the screen")
+            << QRect(0, 27, 1920, 1053) << QPoint(2500, 10) << QRect(1919, 26, 1, 1);
     }
     void panelEdgeAnchor()
     {

@@ -68,10 +68,10 @@ QRect differences(const QImage &before, const QImage &after)
 QRect pluginMenu(const QRect &panel)
 {
     QString shell;
-    if (test::XvfbSession::run(QStringLiteral("xdotool"),
-                               {"search", "--onlyvisible", "--classname", "wrapper-2.0", "getwindowgeometry",
-                                "--shell"},
-                               &shell, 5000) != 0)
+    if (test::XvfbSession::run(
+            QStringLiteral("xdotool"),
+            {"search", "--onlyvisible", "--classname", "wrapper-2.0", "getwindowgeometry", "--shell"}, &shell,
+            5000) != 0)
         return {};
     QRect found;
     QRect window;
@@ -100,7 +100,8 @@ bool xdotool(const QStringList &arguments)
 
 bool click(const QPoint &at, int button)
 {
-    return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", QString::number(button)});
+    return xdotool(
+        {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", QString::number(button)});
 }
 
 } // namespace
@@ -128,7 +129,8 @@ private slots:
         QRect bar;
         QTRY_VERIFY_WITH_TIMEOUT((bar = panel.geometry()).height() > 0, kWaitMs);
         // The panel reserves its edge: the screen's free area starts below it.
-        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::primaryScreen()->availableGeometry().top() > bar.top(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::primaryScreen()->availableGeometry().top() > bar.top(),
+                                 kWaitMs);
         const QImage empty = settledGrab(bar);
         QVERIFY(!empty.isNull());
 
@@ -163,11 +165,13 @@ private slots:
             for (int x = item.left(); x <= item.right(); ++x)
                 strongest = std::max(strongest, test::contrast(shown.pixelColor(x, y), panelColour));
         }
-        qInfo("the item's ink on the indicator plugin's panel %s: %.2f:1", qPrintable(panelColour.name()), strongest);
+        qInfo("the item's ink on the indicator plugin's panel %s: %.2f:1", qPrintable(panelColour.name()),
+              strongest);
         QVERIFY2(strongest >= 4.5, qPrintable(QStringLiteral("the item's ink reaches %1:1").arg(strongest)));
 
         GallerySheet sheet(QStringLiteral("app-indicator-xvfb"), 1);
-        const QRect corner = QRect(qMax(0, item.left() - 60), 0, qMin(bar.width(), item.width() + 120), bar.height());
+        const QRect corner =
+            QRect(qMax(0, item.left() - 60), 0, qMin(bar.width(), item.width() + 120), bar.height());
         sheet.add(QStringLiteral("xfce4-panel indicator plugin, 42m"),
                   shown.copy(corner).scaled(corner.size() * 4, Qt::KeepAspectRatio, Qt::FastTransformation));
 
@@ -180,13 +184,14 @@ private slots:
         // A middle click opens the popover, below the panel at the item.
         QVERIFY(click(centre, 2));
         QTRY_VERIFY_WITH_TIMEOUT(tray.popover() && tray.popover()->isVisible(), kWaitMs);
-        QVERIFY2(hangsBelowTheItem(), qPrintable(QStringLiteral("the popover is at %1,%2 %3x%4, the item at %5,%6")
-                                                     .arg(tray.popover()->x())
-                                                     .arg(tray.popover()->y())
-                                                     .arg(tray.popover()->width())
-                                                     .arg(tray.popover()->height())
-                                                     .arg(centre.x())
-                                                     .arg(centre.y())));
+        QVERIFY2(hangsBelowTheItem(),
+                 qPrintable(QStringLiteral("the popover is at %1,%2 %3x%4, the item at %5,%6")
+                                .arg(tray.popover()->x())
+                                .arg(tray.popover()->y())
+                                .arg(tray.popover()->width())
+                                .arg(tray.popover()->height())
+                                .arg(centre.x())
+                                .arg(centre.y())));
         QVERIFY(xdotool({"key", "Escape"}));
         QTRY_VERIFY_WITH_TIMEOUT(!tray.popover()->isVisible(), kWaitMs);
 
@@ -197,7 +202,8 @@ private slots:
         const QString entryText =
             trayOpenEntryText(program.app->viewModel().menuBarText(), program.app->viewModel().direction());
         QCOMPARE(layout.children.at(0).properties.value(QStringLiteral("label")).toString(), entryText);
-        QCOMPARE(layout.children.at(1).properties.value(QStringLiteral("type")).toString(), QStringLiteral("separator"));
+        QCOMPARE(layout.children.at(1).properties.value(QStringLiteral("type")).toString(),
+                 QStringLiteral("separator"));
         QVERIFY(click(centre, 1));
         QRect menu;
         QTRY_VERIFY_WITH_TIMEOUT((menu = pluginMenu(bar)).isValid(), kWaitMs);

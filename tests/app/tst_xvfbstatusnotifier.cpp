@@ -10,9 +10,9 @@
 #include "support/TrayTestProgram.h"
 #include "support/XvfbSession.h"
 #include "support/XvfbTestMain.h"
+#include "ui/kit/PanelLabel.h"
 #include "ui/popover/QuickSettingsActions.h"
 #include "ui/popover/QuickSettingsPresenter.h"
-#include "ui/kit/PanelLabel.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -108,9 +108,11 @@ private slots:
         QTest::qWait(TrayItem::kReopenGuardMs + 100);
         QVERIFY(watcher.secondaryActivateWithoutPoint());
         QTRY_VERIFY(tray.popover()->isVisible());
-        QVERIFY2(tray.popover()->geometry().top() < 20 && tray.popover()->geometry().left() <= 700 &&
-                     tray.popover()->geometry().right() >= 700,
-                 qPrintable(QStringLiteral("the popover is at %1,%2").arg(tray.popover()->x()).arg(tray.popover()->y())));
+        QVERIFY2(
+            tray.popover()->geometry().top() < 20 && tray.popover()->geometry().left() <= 700 &&
+                tray.popover()->geometry().right() >= 700,
+            qPrintable(
+                QStringLiteral("the popover is at %1,%2").arg(tray.popover()->x()).arg(tray.popover()->y())));
         tray.popover()->close();
         QTRY_VERIFY(!tray.popover()->isVisible());
 

@@ -48,8 +48,8 @@ QImage settledGrab(const QRect &area)
 QString windowStates(QWidget *window)
 {
     QString output;
-    test::XvfbSession::run(QStringLiteral("xprop"), {"-id", QString::number(window->winId()), "_NET_WM_STATE"},
-                           &output, 5000);
+    test::XvfbSession::run(QStringLiteral("xprop"),
+                           {"-id", QString::number(window->winId()), "_NET_WM_STATE"}, &output, 5000);
     return output;
 }
 
@@ -67,7 +67,8 @@ private slots:
 
     void taskListFollowsTheSetting()
     {
-        test::XfcePanel panel(m_dir.filePath("panel"), {QStringLiteral("tasklist"), QStringLiteral("systray")});
+        test::XfcePanel panel(m_dir.filePath("panel"),
+                              {QStringLiteral("tasklist"), QStringLiteral("systray")});
         QVERIFY2(panel.start(kWaitMs), qPrintable(panel.error()));
         QRect bar;
         QTRY_VERIFY_WITH_TIMEOUT((bar = panel.geometry()).height() > 0, kWaitMs);
@@ -90,9 +91,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(settings));
         QVERIFY(QTest::qWaitForWindowExposed(map));
         QVERIFY(skipsTaskbar(settings));
-        QTRY_VERIFY_WITH_TIMEOUT(windowStates(settings).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")),
+        QTRY_VERIFY_WITH_TIMEOUT(
+            windowStates(settings).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(windowStates(map).contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")),
                                  kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(windowStates(map).contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")), kWaitMs);
 
         // An ordinary window opened after them gets its button; once it closes the task list is
         // empty again, so neither of the program's windows ever had one.

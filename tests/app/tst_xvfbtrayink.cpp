@@ -87,8 +87,8 @@ private slots:
         QTest::addColumn<std::optional<ColorScheme>>("desktop");
         // No colours published: the ink reads on the ground under the icon, whatever the program's
         // theme or the desktop's scheme say.
-        QTest::newRow("light panel, program dark") << "0xeeeeee" << AppTheme::dark << QColor()
-                                                   << std::optional<ColorScheme>();
+        QTest::newRow("light panel, program dark")
+            << "0xeeeeee" << AppTheme::dark << QColor() << std::optional<ColorScheme>();
         QTest::newRow("dark panel, no colours, program light")
             << "0x2b2b2b" << AppTheme::light << QColor() << std::optional<ColorScheme>();
         QTest::newRow("dark panel, no colours, desktop light")

@@ -148,7 +148,8 @@ private slots:
             for (int x = item.left(); x <= item.right(); ++x)
                 strongest = std::max(strongest, contrast(shown.pixelColor(x, y), panelColour));
         }
-        qInfo("the item's ink on the status tray's panel %s: %.2f:1", qPrintable(panelColour.name()), strongest);
+        qInfo("the item's ink on the status tray's panel %s: %.2f:1", qPrintable(panelColour.name()),
+              strongest);
         QVERIFY2(strongest >= 3.0, qPrintable(QStringLiteral("the item's ink reaches %1:1").arg(strongest)));
 
         // The status tray draws no labels: the drive time is drawn into the icon, so a new drive

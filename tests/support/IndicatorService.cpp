@@ -73,8 +73,8 @@ void IndicatorService::stop()
 
 QList<IndicatorService::Shown> IndicatorService::shownItems() const
 {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, kServicePath, kServiceInterface, QStringLiteral("GetApplications"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kServicePath, kServiceInterface,
+                                                       QStringLiteral("GetApplications"));
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
     QList<Shown> shown;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -95,8 +95,8 @@ QList<IndicatorService::Shown> IndicatorService::shownItems() const
         QString hint;
         QString title;
         list.beginStructure();
-        list >> iconName >> position >> busName >> path >> themePath >> label >> guide >> description >> hint >>
-            title;
+        list >> iconName >> position >> busName >> path >> themePath >> label >> guide >> description >>
+            hint >> title;
         list.endStructure();
         shown.append({iconName, label, title});
     }

@@ -33,7 +33,8 @@ QByteArray panelSettings(const QStringList &plugins)
     for (qsizetype i = 0; i < plugins.size(); ++i) {
         const QByteArray id = QByteArray::number(i + 1);
         ids += "        <value type=\"int\" value=\"" + id + "\"/>\n";
-        names += "    <property name=\"plugin-" + id + "\" type=\"string\" value=\"" + plugins[i].toUtf8() + "\"";
+        names +=
+            "    <property name=\"plugin-" + id + "\" type=\"string\" value=\"" + plugins[i].toUtf8() + "\"";
         if (plugins[i] == QLatin1String("tasklist"))
             names += ">\n      <property name=\"grouping\" type=\"uint\" value=\"0\"/>\n"
                      "      <property name=\"include-all-workspaces\" type=\"bool\" value=\"true\"/>\n"
@@ -58,7 +59,8 @@ QByteArray panelSettings(const QStringList &plugins)
     </property>
   </property>
   <property name="plugins" type="empty">
-)" + names + R"(  </property>
+)" + names +
+           R"(  </property>
 </channel>
 )";
 }

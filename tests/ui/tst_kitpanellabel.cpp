@@ -144,17 +144,19 @@ private slots:
     void oneFormPerSize()
     {
         QFETCH(int, size);
-        const QStringList moods = {QStringLiteral(" \u25CF"), QStringLiteral(" \u25B2"), QStringLiteral(" \u203C"),
-                                   QString()};
+        const QStringList moods = {QStringLiteral(" \u25CF"), QStringLiteral(" \u25B2"),
+                                   QStringLiteral(" \u203C"), QString()};
         std::optional<bool> glyphShown;
         std::optional<bool> minutesUnitShown;
         std::optional<bool> hoursOverMinutes;
         QStringList forms;
-        const auto same = [&forms](std::optional<bool> &seen, bool now, const QString &label, const char *what) {
+        const auto same = [&forms](std::optional<bool> &seen, bool now, const QString &label,
+                                   const char *what) {
             if (!seen)
                 seen = now;
             if (*seen != now)
-                forms.append(QStringLiteral("%1: %2 %3").arg(label, QString::fromLatin1(what), now ? "yes" : "no"));
+                forms.append(
+                    QStringLiteral("%1: %2 %3").arg(label, QString::fromLatin1(what), now ? "yes" : "no"));
         };
         for (int minutes = 5; minutes <= 10 * 60 + 59; ++minutes) {
             const QString driveTime = DurationFormat::compact(minutes);
@@ -174,7 +176,8 @@ private slots:
             }
             QVERIFY2(!texts.isEmpty(), qPrintable(label));
             // Nothing of the drive time is lost but the minutes' unit.
-            QVERIFY2(driveTime.startsWith(texts.join(QString())), qPrintable(label + u':' + texts.join(u'|')));
+            QVERIFY2(driveTime.startsWith(texts.join(QString())),
+                     qPrintable(label + u':' + texts.join(u'|')));
             same(glyphShown, glyph, label, "glyph");
             if (minutes % 60 != 0)
                 same(minutesUnitShown, texts.last().endsWith(u'm'), label, "minutes' unit");
@@ -191,11 +194,16 @@ private slots:
     {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("driveTime");
-        QTest::newRow("with glyph") << "42m \u25CF" << "42m";
-        QTest::newRow("hours") << "1h25m \u203C" << "1h25m";
-        QTest::newRow("unknown mood, no glyph") << "42m" << "42m";
-        QTest::newRow("glyph alone (the island shows)") << "\u25B2" << "";
-        QTest::newRow("no route") << "--" << "--";
+        QTest::newRow("with glyph") << "42m \u25CF"
+                                    << "42m";
+        QTest::newRow("hours") << "1h25m \u203C"
+                               << "1h25m";
+        QTest::newRow("unknown mood, no glyph") << "42m"
+                                                << "42m";
+        QTest::newRow("glyph alone (the island shows)") << "\u25B2"
+                                                        << "";
+        QTest::newRow("no route") << "--"
+                                  << "--";
     }
     void driveTimeOfLabel()
     {

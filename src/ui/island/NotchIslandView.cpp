@@ -352,8 +352,7 @@ void NotchIslandView::placeChildren()
     if (m_popover && state == NotchState::expanded) {
         const QSize size = popoverSize();
         m_popover->setGeometry(QRectF(island.left() + (island.width() - size.width()) / 2,
-                                      island.top() + m_model.expandedTopBand(), size.width(),
-                                      size.height())
+                                      island.top() + m_model.expandedTopBand(), size.width(), size.height())
                                    .toAlignedRect());
         clip(m_popover);
         m_popover->show();

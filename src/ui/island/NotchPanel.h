@@ -12,10 +12,11 @@ class RedrawCoalescer;
 
 // The window that carries the island: frameless, above other windows, exactly the island's bounds
 // plus room for its shadow, moved and resized whenever the island's look or the display changes.
-// The window manager never gives it the focus; it takes the keyboard itself while the island is
-// open (so Escape reaches it) and hands it back to the window that had it when the island closes. Only the island takes the pointer (the window's input region is the island), so
-// nothing beside it is ever covered or swallowed. Without a compositor transparency does not
-// exist: the window is then cut to the island's own shape and has no shadow room.
+// Only the island takes the pointer (the window's input region is the island), so nothing beside
+// it is ever covered or swallowed. The window manager never gives it the focus; it takes the
+// keyboard itself while the island is open (so Escape reaches it) and hands it back to the window
+// that had it when the island closes. Without a compositor transparency does not exist: the window
+// is then cut to the island's own shape and has no shadow room.
 class NotchPanel : public QWidget {
     Q_OBJECT
 public:

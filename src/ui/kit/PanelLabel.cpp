@@ -105,9 +105,11 @@ std::optional<QList<PanelIconLine>> layoutInForm(const QString &driveTime, const
     if (splitsHours(form) && hours > 0 && hours + 1 < text.size()) {
         const double middle = size / 2.0;
         const auto upper =
-            fitLine(text.left(hours + 1), QRectF(0, 0, size, middle).adjusted(edge, size * 0.03, -edge, -size * 0.02));
-        const auto lower = fitLine(text.mid(hours + 1),
-                                   QRectF(0, middle, size, middle).adjusted(edge, size * 0.02, -edge, -size * 0.03));
+            fitLine(text.left(hours + 1),
+                    QRectF(0, 0, size, middle).adjusted(edge, size * 0.03, -edge, -size * 0.02));
+        const auto lower =
+            fitLine(text.mid(hours + 1),
+                    QRectF(0, middle, size, middle).adjusted(edge, size * 0.02, -edge, -size * 0.03));
         if (!upper || !lower)
             return std::nullopt;
         return QList<PanelIconLine>{*upper, *lower};
@@ -146,8 +148,13 @@ QStringList widestDriveTimes()
         }
     }
     const QString d(widest);
-    return {d + u'm',          d + d + u'm',          d + u'h',          QStringLiteral("10h"),
-            d + u'h' + d + u'm', d + u'h' + d + d + u'm', QStringLiteral("10h") + d + u'm',
+    return {d + u'm',
+            d + d + u'm',
+            d + u'h',
+            QStringLiteral("10h"),
+            d + u'h' + d + u'm',
+            d + u'h' + d + d + u'm',
+            QStringLiteral("10h") + d + u'm',
             QStringLiteral("10h") + d + d + u'm'};
 }
 
@@ -156,9 +163,10 @@ PanelIconForm chooseForm(int size)
     // The first form, roomiest first, in which every drive time keeps the minimum ink; in an icon too
     // small for any, the form whose smallest text is largest. Decided by the icon's size alone, so a
     // label never gains or loses its unit or glyph as the drive time changes.
-    constexpr PanelIconForm forms[] = {PanelIconForm::driveTimeOverGlyph, PanelIconForm::compactOverGlyph,
-                                       PanelIconForm::driveTime,          PanelIconForm::compact,
-                                       PanelIconForm::hoursOverMinutes,   PanelIconForm::compactHoursOverMinutes};
+    constexpr PanelIconForm forms[] = {
+        PanelIconForm::driveTimeOverGlyph, PanelIconForm::compactOverGlyph,
+        PanelIconForm::driveTime,          PanelIconForm::compact,
+        PanelIconForm::hoursOverMinutes,   PanelIconForm::compactHoursOverMinutes};
     const double minimum = panelIconMinimumInk(size);
     const QStringList driveTimes = widestDriveTimes();
     PanelIconForm best = PanelIconForm::compactHoursOverMinutes;

@@ -18,10 +18,10 @@ inline const QString whereTitle = QStringLiteral("Where Tolvane appears");
 // is the one users read.
 inline const QString notchFooter = QStringLiteral(
     "The island hangs from the top of the screen during your commute windows and hides the rest of the day.");
-inline const QString noNotchFooter =
-    QStringLiteral("During your commute windows a small pill with the drive time hangs from the top of the "
-                   "screen, below a top panel; point at it for more, click it for the full view. It hides the "
-                   "rest of the day.");
+inline const QString noNotchFooter = QStringLiteral(
+    "During your commute windows a small pill with the drive time hangs from the top of the "
+    "screen, below a top panel; point at it for more, click it for the full view. It hides the "
+    "rest of the day.");
 inline const QString showInNotch = QStringLiteral("Show at the top of the screen");
 // The program's windows skip the taskbar while this is off.
 inline const QString showInTaskbar = QStringLiteral("Show icon in taskbar");
