@@ -1,5 +1,6 @@
 #include "app/SceneRegistry.h"
 
+#include "ui/kit/TaskbarHints.h"
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QKeyEvent>
@@ -138,6 +139,8 @@ void SceneRegistry::applyWindowKind(QWidget *window) const
 {
     const Qt::WindowFlags others = window->windowFlags() & ~Qt::WindowType_Mask;
     window->setWindowFlags(others | (m_showsInTaskbar ? Qt::Window : Qt::Tool));
+    // Task lists show tool windows too: the window states keep it out of them and the pagers.
+    setSkipsTaskbar(window, !m_showsInTaskbar);
 }
 
 } // namespace tolvane

@@ -7,6 +7,7 @@
 #include "settings/SettingsStore.h"
 #include "ui/feedback/FeedbackForm.h"
 #include "ui/kit/CaptureScene.h"
+#include "ui/kit/PanelLabel.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/maps/DetachedMapView.h"
 #include "ui/popover/PopoverView.h"
@@ -90,6 +91,15 @@ QList<TrayMenuItem> trayMenuItems(const SceneServices &services, ViewEnvironment
     for (QuickSettingsCommand &command : quickSettingsCommands(services.viewModel, std::move(hooks)))
         items.append({command.entry.label, std::move(command.run), command.entry.separatorBefore});
     return items;
+}
+
+QString trayOpenEntryText(const QString &menuBarText, CommuteDirection direction)
+{
+    const QString driveTime = panelDriveTime(menuBarText);
+    if (driveTime.isEmpty() || !driveTime.front().isDigit())
+        return TrayMenuText::showCommute;
+    return driveTime + u' ' +
+           (direction == CommuteDirection::toHome ? TrayMenuText::toHome : TrayMenuText::toWork);
 }
 
 } // namespace tolvane

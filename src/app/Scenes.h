@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TrayItem.h"
+#include "model/CommuteDirection.h"
 
 #include <QList>
 #include <QString>
@@ -49,5 +50,15 @@ void registerScenes(SceneRegistry &registry, const SceneServices &services,
 // The tray item's right-click menu: the quick settings' commands, acting through the popover's
 // environment (its window actions) and the engine.
 QList<TrayMenuItem> trayMenuItems(const SceneServices &services, ViewEnvironment *popoverEnvironment);
+
+namespace TrayMenuText {
+inline const QString showCommute = QStringLiteral("Show Commute");
+inline const QString toWork = QStringLiteral("to Work");
+inline const QString toHome = QStringLiteral("to Home");
+} // namespace TrayMenuText
+
+// The name of the tray menu's first entry, which opens the popover: what the popover shows, the
+// drive time of `menuBarText` and its direction ("42m to Work"), or "Show Commute" without one.
+QString trayOpenEntryText(const QString &menuBarText, CommuteDirection direction);
 
 } // namespace tolvane

@@ -231,14 +231,19 @@ public:
     bool itemIsMenu() const { return false; }
     QDBusObjectPath menu() const { return QDBusObjectPath(StatusNotifierItem::kMenuPath); }
     QString label() const { return m_item->label(); }
-    // The widest label a drive time gives, so hosts keep the item's width steady.
-    QString labelGuide() const { return QStringLiteral("10h59m \u203C"); }
+    QString labelGuide() const { return StatusNotifierItem::kLabelGuide; }
     uint orderingIndex() const { return 0; }
 
 public slots:
     void Activate(int x, int y) { emit m_item->activateRequested(QPoint(x, y)); }
     // A middle click does what a click does: there is one thing to open.
     void SecondaryActivate(int x, int y) { emit m_item->activateRequested(QPoint(x, y)); }
+    // The indicator service's middle click, which says nothing of where.
+    void XAyatanaSecondaryActivate(uint timestamp)
+    {
+        Q_UNUSED(timestamp);
+        emit m_item->activateRequested(QPoint());
+    }
     // Hosts show the dbusmenu menu themselves; a host that asks the item instead gets nothing.
     void ContextMenu(int, int) {}
     // Scrolling changes nothing; a direction that is none gets an error.
@@ -510,13 +515,15 @@ bool StatusNotifierItem::registerWithWatcher()
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-void StatusNotifierItem::setLabel(const QString &label, const QList<QImage> &glyphIcons, const QString &iconName,
+void StatusNotifierItem::setLabel(const QString &label, const QString &toolTip,
+                                  const QList<QImage> &glyphIcons, const QString &iconName,
                                   const QString &iconThemePath)
 {
     SniIconPixmapList pixmaps;
     for (const QImage &image : glyphIcons)
         pixmaps.append(wirePixmap(image));
     const bool labelChanged = label != m_label;
+    const bool toolTipChanged = toolTip != m_toolTip;
     const bool iconChanged = iconName != m_iconName || iconThemePath != m_iconThemePath ||
                              pixmaps.size() != m_pixmaps.size() ||
                              !std::equal(pixmaps.cbegin(), pixmaps.cend(), m_pixmaps.cbegin(),
@@ -525,20 +532,21 @@ void StatusNotifierItem::setLabel(const QString &label, const QList<QImage> &gly
                                                     a.bytes == b.bytes;
                                          });
     m_label = label;
+    m_toolTip = toolTip;
     m_iconName = iconName;
     m_iconThemePath = iconThemePath;
     m_pixmaps = pixmaps;
     if (iconChanged)
         emit this->iconChanged();
-    if (labelChanged) {
-        emit this->labelChanged(m_label, QStringLiteral("10h59m \u203C"));
-        emit toolTipChanged();
-    }
+    if (labelChanged)
+        emit this->labelChanged(m_label, kLabelGuide);
+    if (toolTipChanged)
+        emit this->toolTipChanged();
 }
 
 SniToolTip StatusNotifierItem::toolTip() const
 {
-    return {QString(), {}, m_label, QString()};
+    return {QString(), {}, m_toolTip, QString()};
 }
 
 DBusMenuLayoutItem StatusNotifierItem::menuLayout()

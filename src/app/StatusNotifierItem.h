@@ -112,11 +112,13 @@ public:
     bool registerWithWatcher();
     QString serviceName() const { return m_serviceName; }
 
-    // The label as text and tool tip, the glyph icon as pixmaps (any sizes) and as a symbolic icon
+    // The label as text, the tool tip, the glyph icon as pixmaps (any sizes) and as a symbolic icon
     // name found in `iconThemePath` (may be empty).
-    void setLabel(const QString &label, const QList<QImage> &glyphIcons, const QString &iconName,
-                  const QString &iconThemePath);
+    void setLabel(const QString &label, const QString &toolTip, const QList<QImage> &glyphIcons,
+                  const QString &iconName, const QString &iconThemePath);
     QString label() const { return m_label; }
+    // The widest label a drive time gives, so hosts keep the item's width steady.
+    static inline const QString kLabelGuide = QStringLiteral("10h59m");
 
     void setMenuItems(MenuItems items) { m_menuItems = std::move(items); }
 
@@ -134,7 +136,8 @@ public:
     bool hasMenuEntry(int id) const { return id == 0 || m_menuIds.contains(id); }
 
 signals:
-    // A click on the item (the host's "Activate"), at that screen point.
+    // A click on the item (the host's "Activate"; a middle click), at that screen point; a null
+    // point where the host gives none.
     void activateRequested(const QPoint &point);
     // The adaptors' signals.
     void labelChanged(const QString &label, const QString &guide);
@@ -147,6 +150,7 @@ private:
     QString m_serviceName;
     bool m_onBus = false;
     QString m_label;
+    QString m_toolTip;
     QString m_iconName;
     QString m_iconThemePath;
     SniIconPixmapList m_pixmaps;

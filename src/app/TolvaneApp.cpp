@@ -204,6 +204,8 @@ void TolvaneApp::showScenes()
         return makePopoverContent(services(), environment);
     });
     m_tray->setMenuItems([this] { return trayMenuItems(services(), m_popoverEnvironment); });
+    m_tray->setOpenEntryText(
+        [this] { return trayOpenEntryText(viewModel().menuBarText(), viewModel().direction()); });
     m_tray->setDesktopScheme([this] { return m_appearance->desktopScheme(); });
     connect(m_appearance, &AppAppearance::desktopSchemeChanged, m_tray.get(), &TrayItem::desktopSchemeChanged);
 
@@ -236,7 +238,7 @@ void TolvaneApp::showScenes()
 void TolvaneApp::refreshLabel()
 {
     if (m_tray)
-        m_tray->setLabel(viewModel().menuBarLabelText());
+        m_tray->setLabel(viewModel().menuBarLabelText(), viewModel().menuBarText());
 }
 
 void TolvaneApp::applyColorSchemeRule()

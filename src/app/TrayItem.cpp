@@ -30,8 +30,6 @@ namespace tolvane {
 namespace {
 
 const QString kNoTrayLine = QStringLiteral("no system tray, the popover opens as a window");
-// A click on the tray icon that closes the open panel (as a click elsewhere) must not open it again.
-constexpr qint64 kReopenGuardMs = 300;
 
 } // namespace
 
@@ -118,26 +116,31 @@ TrayItem::~TrayItem()
     delete m_fallback.data();
 }
 
-void TrayItem::setLabel(const QString &label)
+void TrayItem::setLabel(const QString &label, const QString &toolTip)
 {
-    const bool changed = label != m_label;
+    const bool changed = label != m_label || toolTip != m_toolTip;
     m_label = label;
+    m_toolTip = toolTip;
     if (changed)
         redrawIcon();
 }
 
-QColor TrayItem::panelInk(const std::optional<QColor> &trayForeground, ColorScheme desktopScheme)
+QColor TrayItem::panelInk(const std::optional<QColor> &trayForeground, ColorScheme desktopScheme,
+                          std::optional<ColorScheme> groundScheme)
 {
     if (trayForeground && trayForeground->isValid())
         return *trayForeground;
-    return PanelPalette::ink().resolved(desktopScheme);
+    return PanelPalette::ink().resolved(groundScheme.value_or(desktopScheme));
 }
 
 QColor TrayItem::panelInk() const
 {
-    // The panel is the desktop's: the program's own theme says nothing about it.
+    // The panel is the desktop's: the program's own theme says nothing about it. A silent tray's
+    // ground may be dark on a light desktop (a usual default), so what lies under the icon counts
+    // before the desktop's scheme.
     return panelInk(m_hosts ? m_hosts->trayForeground() : std::nullopt,
-                    m_desktopScheme ? m_desktopScheme() : ColorScheme::light);
+                    m_desktopScheme ? m_desktopScheme() : ColorScheme::light,
+                    m_tray ? m_groundScheme : std::nullopt);
 }
 
 void TrayItem::redrawIcon()
@@ -145,7 +148,11 @@ void TrayItem::redrawIcon()
     const QColor ink = panelInk();
     if (m_tray) {
         m_tray->setIcon(makeTrayIcon(m_label, ink));
-        m_tray->setToolTip(m_label);
+        m_tray->setToolTip(toolTip());
+        m_drawnLabels.append(m_label);
+        while (m_drawnLabels.size() > 2)
+            m_drawnLabels.removeFirst();
+        watchGround();
     }
     if (m_sni) {
         // A host that draws the label as text gets the glyph alone as the icon, as pixmaps in the
@@ -161,8 +168,84 @@ void TrayItem::redrawIcon()
         }
         const QString folder = m_hostDrawsLabels ? symbolicIconFolder() : QString();
         const QString name = folder.isEmpty() ? QString() : symbolicIconName(glyph);
-        m_sni->setLabel(m_label, icons, name, folder);
+        // Beside the glyph icon the drive time alone: the glyph shows once.
+        m_sni->setLabel(panelDriveTime(m_label), toolTip(), icons, name, folder);
     }
+}
+
+void TrayItem::watchGround()
+{
+    if (!m_groundTimer) {
+        m_groundTimer = new QTimer(this);
+        m_groundTimer->setInterval(kGroundLookMs);
+        connect(m_groundTimer, &QTimer::timeout, this, &TrayItem::sampleGround);
+    }
+    // The tray places (and may move) the icon a moment after it is given: look until it holds still.
+    m_groundLooks = 0;
+    m_groundGeometry = QRect();
+    m_groundTimer->start();
+}
+
+void TrayItem::sampleGround()
+{
+    if (!m_tray || (m_hosts && m_hosts->trayForeground()) || ++m_groundLooks > kGroundMostLooks) {
+        m_groundTimer->stop();
+        return;
+    }
+    const QRect geometry = m_tray->geometry();
+    // Before it is embedded the icon reads as a square at the screen's origin.
+    const bool placed = geometry.isValid() && !geometry.isEmpty() && geometry.topLeft() != QPoint(0, 0);
+    const bool still = placed && geometry == m_groundGeometry;
+    m_groundGeometry = geometry;
+    if (!still)
+        return;
+    m_groundTimer->stop();
+    QScreen *screen = QGuiApplication::screenAt(geometry.center());
+    if (!screen)
+        return;
+    const QImage shot =
+        screen->grabWindow(0, geometry.x(), geometry.y(), geometry.width(), geometry.height()).toImage();
+    if (shot.isNull())
+        return;
+    // The pixels under the icon that no drawn label inks (nor borders on): the tray's own ground.
+    const double ratio = shot.devicePixelRatio() > 0 ? shot.devicePixelRatio() : 1.0;
+    const int side = std::max(1, std::min(geometry.width(), geometry.height()));
+    const QPoint offset(qRound((geometry.width() - side) / 2.0 * ratio),
+                        qRound((geometry.height() - side) / 2.0 * ratio));
+    QList<QImage> drawn;
+    for (const QString &label : std::as_const(m_drawnLabels)) {
+        PanelLabelStyle style;
+        style.iconSize = side;
+        style.devicePixelRatio = ratio;
+        style.ink = PanelPalette::ink().resolved(ColorScheme::light); // only its coverage counts
+        drawn.append(renderPanelLabel(label, style));
+    }
+    const auto inked = [&drawn, &offset](int x, int y) {
+        for (const QImage &image : drawn) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const QPoint at = QPoint(x + dx, y + dy) - offset;
+                    if (image.valid(at) && qAlpha(image.pixel(at)) > 0)
+                        return true;
+                }
+            }
+        }
+        return false;
+    };
+    QList<QRgb> ground;
+    const QImage pixels = shot.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (!inked(x, y))
+                ground.append(pixels.pixel(x, y));
+        }
+    }
+    const std::optional<ColorScheme> scheme = PanelPalette::schemeForGround(ground);
+    if (!scheme || scheme == m_groundScheme)
+        return;
+    m_groundScheme = scheme;
+    const QColor ink = panelInk();
+    m_tray->setIcon(makeTrayIcon(m_label, ink));
 }
 
 QString TrayItem::symbolicIconName(const QString &glyph)
@@ -206,6 +289,11 @@ bool TrayItem::show()
         m_hosts = new TrayHostWatch(this);
         connect(m_hosts, &TrayHostWatch::trayForegroundChanged, this, &TrayItem::redrawIcon);
         connect(m_hosts, &TrayHostWatch::xembedTrayChanged, this, &TrayItem::decide);
+        // The icon moves into a new tray by itself: what lies under it is read again there.
+        connect(m_hosts, &TrayHostWatch::xembedTrayChanged, this, [this] {
+            if (m_tray)
+                watchGround();
+        });
         m_settleTimer = new QTimer(this);
         m_settleTimer->setSingleShot(true);
         m_settleTimer->setInterval(kSettleMs);
@@ -264,7 +352,7 @@ bool TrayItem::useStatusNotifier()
         redrawIcon();
     if (!m_sni) {
         m_sni = std::make_unique<StatusNotifierItem>(QDBusConnection::sessionBus());
-        m_sni->setMenuItems([this] { return m_menuItems ? m_menuItems() : QList<TrayMenuItem>(); });
+        m_sni->setMenuItems([this] { return menuEntries(); });
         connect(m_sni.get(), &StatusNotifierItem::activateRequested, this,
                 [this](const QPoint &point) { togglePopover(point); });
         redrawIcon();
@@ -288,8 +376,7 @@ void TrayItem::useXEmbed()
     m_tray = std::make_unique<QSystemTrayIcon>();
     m_menu = std::make_unique<QMenu>();
     m_menu->setAccessibleName(QStringLiteral("Tolvane"));
-    connect(m_menu.get(), &QMenu::aboutToShow, this,
-            [this] { populateMenu(m_menu.get(), m_menuItems ? m_menuItems() : QList<TrayMenuItem>()); });
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { populateMenu(m_menu.get(), menuEntries()); });
     m_tray->setContextMenu(m_menu.get());
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, &TrayItem::onActivated);
     redrawIcon();
@@ -340,14 +427,57 @@ void TrayItem::togglePopover(const QPoint &at)
     }
     if (m_sinceClosed.isValid() && m_sinceClosed.elapsed() < kReopenGuardMs)
         return;
-    ensurePopover();
     QRect anchor = m_tray ? m_tray->geometry() : QRect();
     if (!anchor.isValid() || anchor.isEmpty())
-        anchor = QRect(at, QSize(1, 1));
-    // Where the tray tells neither (a host that sends no point), the click was at the cursor.
-    if (at.isNull() && !m_tray)
-        anchor = QRect(QCursor::pos(), QSize(1, 1));
-    m_popover->showBeside(anchor);
+        anchor = at.isNull() ? QRect() : QRect(at, QSize(1, 1));
+    showPopoverAt(anchor);
+}
+
+void TrayItem::openPopover()
+{
+    if (!usesTray()) {
+        openFallbackWindow();
+        return;
+    }
+    if (m_popover && m_popover->isVisible()) {
+        m_popover->raise();
+        m_popover->activateWindow();
+        return;
+    }
+    const QRect icon = m_tray ? m_tray->geometry() : QRect();
+    showPopoverAt(icon.isValid() && !icon.isEmpty() ? icon : QRect());
+}
+
+void TrayItem::showPopoverAt(const QRect &anchor)
+{
+    ensurePopover();
+    if (anchor.isValid()) {
+        m_popover->showBeside(anchor);
+        return;
+    }
+    // Nothing tells where the item is (a middle click or a menu entry on a host that gives no
+    // point): the pointer is on the item or on the menu that dropped from it, so the popover hangs
+    // from the panel's edge there.
+    const QPoint pointer = QCursor::pos();
+    QScreen *screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    m_popover->showBeside(screen ? panelEdgeAnchor(screen->geometry(), screen->availableGeometry(), pointer)
+                                 : QRect(pointer, QSize(1, 1)));
+}
+
+QRect TrayItem::panelEdgeAnchor(const QRect &screen, const QRect &available, const QPoint &pointer)
+{
+    const int x = qBound(screen.left(), pointer.x(), screen.right());
+    const bool topPanel = available.isValid() && available.top() > screen.top();
+    const bool bottomPanel = available.isValid() && available.bottom() < screen.bottom();
+    const bool nearerTop = pointer.y() - screen.top() <= screen.bottom() - pointer.y();
+    // The panel the pointer is nearer to where there are two, the only one where there is one;
+    // without any the nearer edge of the screen.
+    const bool top = topPanel && bottomPanel ? nearerTop : topPanel || (!bottomPanel && nearerTop);
+    if (top)
+        return QRect(x, (topPanel ? available.top() : screen.top()) - 1, 1, 1);
+    return QRect(x, (bottomPanel ? available.bottom() : screen.bottom()) + 1, 1, 1);
 }
 
 void TrayItem::ensurePopover()
@@ -386,6 +516,19 @@ void TrayItem::openFallbackWindow()
     m_fallback->show();
     m_fallback->raise();
     m_fallback->activateWindow();
+}
+
+QList<TrayMenuItem> TrayItem::menuEntries()
+{
+    QList<TrayMenuItem> items;
+    const QString openText = m_openEntryText ? m_openEntryText() : QString();
+    items.append({openText.isEmpty() ? kFallbackTitle : openText, [this] { openPopover(); }});
+    const qsizetype first = items.size();
+    if (m_menuItems)
+        items.append(m_menuItems());
+    if (items.size() > first)
+        items[first].separatorBefore = true;
+    return items;
 }
 
 void TrayItem::populateMenu(QMenu *menu, const QList<TrayMenuItem> &items)

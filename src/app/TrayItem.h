@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -72,25 +73,39 @@ public:
     static constexpr int kTrayGoneGraceMs = 3000;
     // A watcher that just appeared registers its host a little later.
     static constexpr int kSettleMs = 300;
+    // A click on the tray icon that closes the open panel (as a click elsewhere) must not open it
+    // again: a click this soon after it closed does nothing.
+    static constexpr int kReopenGuardMs = 300;
+    // How often, and how many times at most, the icon's place is looked at until it holds still
+    // and the tray's ground under it can be read.
+    static constexpr int kGroundLookMs = 250;
+    static constexpr int kGroundMostLooks = 40;
 
     // `environment` is the popover's environment; `content` builds the popover's content each
     // time the panel or the fallback window is built.
     TrayItem(ViewEnvironment *environment, ContentFactory content, QObject *parent = nullptr);
     ~TrayItem() override;
 
-    // Sets the label: the icon or the item's text and the tool tip follow.
-    void setLabel(const QString &label);
+    // Sets the label (what the panel shows) and the tool tip (the full label, also while the panel
+    // shows the glyph alone; the label when empty): the icon or the item's text follow.
+    void setLabel(const QString &label, const QString &toolTip = {});
     QString label() const { return m_label; }
+    QString toolTip() const { return m_toolTip.isEmpty() ? m_label : m_toolTip; }
 
     // The desktop's own colour scheme (never the program's theme), asked for each time the label
     // is drawn; call desktopSchemeChanged when it changes.
     void setDesktopScheme(std::function<ColorScheme()> scheme) { m_desktopScheme = std::move(scheme); }
     void desktopSchemeChanged() { redrawIcon(); }
 
-    // The ink of a label drawn into the icon: the colour the tray publishes, else the ink of a
-    // panel of the desktop's scheme.
-    static QColor panelInk(const std::optional<QColor> &trayForeground, ColorScheme desktopScheme);
+    // The ink of a label drawn into the icon: the colour the tray publishes; else the ink that reads
+    // on the ground the icon sits on, where it could be seen; else the ink of a panel of the
+    // desktop's scheme.
+    static QColor panelInk(const std::optional<QColor> &trayForeground, ColorScheme desktopScheme,
+                           std::optional<ColorScheme> groundScheme = std::nullopt);
     QColor panelInk() const;
+    // The scheme of the XEmbed tray's ground under the icon, read from the screen once the icon is
+    // in place; none before that and where the tray publishes its colours.
+    std::optional<ColorScheme> groundScheme() const { return m_groundScheme; }
 
     // Whether the StatusNotifier host draws the item's label, asked each time the item registers;
     // by default told by the program that keeps the watcher. Where it does not, the label is drawn
@@ -98,8 +113,13 @@ public:
     void setHostDrawsLabels(std::function<bool()> probe) { m_hostDrawsLabelsProbe = std::move(probe); }
     bool hostDrawsLabels() const { return m_hostDrawsLabels; }
 
-    // The menu's entries, asked for each time the menu is about to show.
+    // The menu's entries, asked for each time the menu is about to show. The item puts an entry
+    // that opens the popover above them, named by `openEntryText` (asked each time), so the popover
+    // is reachable on panels that open the menu on a click, and by keyboard everywhere.
     void setMenuItems(MenuItems items) { m_menuItems = std::move(items); }
+    void setOpenEntryText(std::function<QString()> text) { m_openEntryText = std::move(text); }
+    // The whole menu as shown: the opening entry, a separator, the entries.
+    QList<TrayMenuItem> menuEntries();
 
     // Puts the item into the tray there is, or opens the fallback window (said once in the log),
     // and from then on follows the trays. Returns whether a tray is used.
@@ -110,6 +130,13 @@ public:
     // Opens the popover when closed, closes it when open; `at` is where a StatusNotifier host was
     // clicked, when it says.
     void togglePopover(const QPoint &at = {});
+    // Opens the popover (the menu's entry): beside the tray icon where its place is known, else
+    // hanging from the panel's edge at the item's side of the screen.
+    void openPopover();
+    // Where a popover opened without a click point goes: a point-sized rectangle on the edge of
+    // the screen's free area nearest to `pointer` (where the panel is), at its horizontal place;
+    // the middle of the screen is never a place for it.
+    static QRect panelEdgeAnchor(const QRect &screen, const QRect &available, const QPoint &pointer);
     // Builds the popover ahead of the first click and lays it out and paints it once offscreen, so
     // the fonts, glyphs, symbols, styles and glows it needs are ready and the click only shows it.
     // Does nothing without a tray or once the popover exists.
@@ -136,6 +163,9 @@ private:
     void leaveTrays();
     void onActivated(QSystemTrayIcon::ActivationReason reason);
     void redrawIcon();
+    void watchGround();
+    void sampleGround();
+    void showPopoverAt(const QRect &anchor);
     QWidget *buildContent(QWidget *window);
     void ensurePopover();
     void openFallbackWindow();
@@ -145,10 +175,18 @@ private:
     ContentFactory m_content;
     std::function<ColorScheme()> m_desktopScheme;
     std::function<bool()> m_hostDrawsLabelsProbe;
+    std::function<QString()> m_openEntryText;
     bool m_hostDrawsLabels = true;
     TrayHostWatch *m_hosts = nullptr;
     MenuItems m_menuItems;
     QString m_label;
+    QString m_toolTip;
+    // The labels last drawn into the XEmbed icon (the screen may still show the older one).
+    QStringList m_drawnLabels;
+    std::optional<ColorScheme> m_groundScheme;
+    QTimer *m_groundTimer = nullptr;
+    QRect m_groundGeometry;
+    int m_groundLooks = 0;
     Place m_place = Place::none;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<StatusNotifierItem> m_sni;

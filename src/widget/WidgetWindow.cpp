@@ -1,5 +1,6 @@
 #include "widget/WidgetWindow.h"
 
+#include "ui/kit/TaskbarHints.h"
 #include "widget/CommuteWidget.h"
 #include "widget/CompositorWatch.h"
 
@@ -10,46 +11,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
-
 namespace tolvane {
-
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-// Qt has no switch for keeping a window off the taskbar and the pager, so the two states are put on
-// the window before it is first shown; Qt keeps them when it adds its own (the "below" state).
-void keepOffTaskbar(QWidget *window)
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
-        return;
-    xcb_connection_t *connection = x11->connection();
-    const auto id = xcb_window_t(window->winId());
-    const xcb_atom_t states[] = {internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                 internAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, internAtom(connection, "_NET_WM_STATE"),
-                        XCB_ATOM_ATOM, 32, 2, states);
-    xcb_flush(connection);
-}
-
-} // namespace
 
 WidgetWindow::WidgetWindow(WidgetFamily family, CommuteEntry entry, QWidget *parent)
     : WidgetSurface(family, std::move(entry), parent)
 {
-    // A tool window stays off the taskbar; the bottom hint keeps it under ordinary windows.
+    // The widget stays off the taskbar and the pager; the bottom hint keeps it under ordinary windows.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |
                    Qt::NoDropShadowWindowHint);
     setWindowTitle(CommuteWidget::configuration().displayName);
@@ -57,7 +24,7 @@ WidgetWindow::WidgetWindow(WidgetFamily family, CommuteEntry entry, QWidget *par
     setAccessibleDescription(CommuteWidget::configuration().description);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    keepOffTaskbar(this);
+    setSkipsTaskbar(this, true);
     connect(&CompositorWatch::shared(), &CompositorWatch::compositingChanged, this,
             &WidgetWindow::shapeCorners);
     shapeCorners();

@@ -1,6 +1,7 @@
 // Runs on a private Xvfb display with its own session bus: the tray item as a StatusNotifierItem
 // under a fake watcher and host, and following trays that come and go. Label "xvfb" in CTest.
 #include "app/SceneRegistry.h"
+#include "app/Scenes.h"
 #include "app/StatusNotifierItem.h"
 #include "app/TolvaneApp.h"
 #include "app/TrayItem.h"
@@ -9,9 +10,9 @@
 #include "support/TrayTestProgram.h"
 #include "support/XvfbSession.h"
 #include "support/XvfbTestMain.h"
+#include "ui/kit/PanelLabel.h"
 #include "ui/popover/QuickSettingsActions.h"
 #include "ui/popover/QuickSettingsPresenter.h"
-#include "ui/kit/PanelLabel.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -29,7 +30,8 @@ using Program = test::TrayTestProgram;
 
 QStringList expectedMenu(const CommuteViewModel &engine)
 {
-    QStringList labels;
+    // First the entry that opens the popover, set apart.
+    QStringList labels = {trayOpenEntryText(engine.menuBarText(), engine.direction())};
     // As the tray builds it: the direction on show, and feedback only where the build can send it.
     for (const QuickSettingsEntry &entry : presentQuickSettings(shownDirection(engine), engine.directionOverride(),
                                                                 FeedbackDelivery::isAvailable())) {
@@ -70,8 +72,9 @@ private slots:
         QVERIFY(!tray.fallbackWindow());
         QVERIFY(!tray.trayIcon());
 
-        // The label as the host reads it, the tool tip, the glyph icon.
-        QCOMPARE(watcher.itemProperty("XAyatanaLabel").toString(), program.label());
+        // The label as the host reads it (the drive time: the glyph is the icon), the tool tip
+        // (the whole label), the glyph icon.
+        QCOMPARE(watcher.itemProperty("XAyatanaLabel").toString(), QStringLiteral("42m"));
         QVERIFY(program.label().startsWith(QStringLiteral("42m ")));
         QVERIFY(!watcher.itemProperty("XAyatanaLabelGuide").toString().isEmpty());
         QCOMPARE(tray.statusNotifierItem()->toolTip().title, program.label());
@@ -83,18 +86,44 @@ private slots:
 
         // A new label is announced with the label signal.
         program.showMinutes(75);
-        QTRY_VERIFY(watcher.announcedLabels().contains(program.label()));
+        QTRY_VERIFY(watcher.announcedLabels().contains(QStringLiteral("1h15m")));
         QVERIFY(program.label().startsWith(QStringLiteral("1h15m ")));
-        QCOMPARE(watcher.itemProperty("XAyatanaLabel").toString(), program.label());
-        // While the island shows the drive time, the item shows the glyph alone.
+        QCOMPARE(watcher.itemProperty("XAyatanaLabel").toString(), QStringLiteral("1h15m"));
+        // While the island shows the drive time, the item shows the glyph alone; its tool tip
+        // keeps the drive time.
         program.app->viewModel().applyForcedState({.notchActive = true});
-        QTRY_COMPARE(watcher.itemProperty("XAyatanaLabel").toString(), moodGlyph(program.app->viewModel().mood()));
+        QTRY_COMPARE(watcher.itemProperty("XAyatanaLabel").toString(), QString());
+        QCOMPARE(tray.statusNotifierItem()->toolTip().title, program.app->viewModel().menuBarText());
+        QVERIFY(tray.statusNotifierItem()->toolTip().title.startsWith(QStringLiteral("1h15m ")));
         program.app->viewModel().applyForcedState({.notchActive = false});
-        QTRY_COMPARE(watcher.itemProperty("XAyatanaLabel").toString(), program.label());
+        QTRY_COMPARE(watcher.itemProperty("XAyatanaLabel").toString(), QStringLiteral("1h15m"));
 
         // A click opens the popover; another closes it.
         QVERIFY(watcher.activate(300, 10));
         QTRY_VERIFY(tray.popover() && tray.popover()->isVisible());
+        tray.popover()->close();
+        QTRY_VERIFY(!tray.popover()->isVisible());
+
+        // A middle click that says nothing of where: the popover hangs from the screen's top edge
+        // (no panel reserves an edge here) where the pointer is, never in the middle of the screen.
+        QVERIFY(test::XvfbSession::run(QStringLiteral("xdotool"), {"mousemove", "700", "300"}) == 0);
+        QTRY_COMPARE(QCursor::pos(), QPoint(700, 300));
+        QTest::qWait(TrayItem::kReopenGuardMs + 100);
+        QVERIFY(watcher.secondaryActivateWithoutPoint());
+        QTRY_VERIFY(tray.popover()->isVisible());
+        QVERIFY2(
+            tray.popover()->geometry().top() < 20 && tray.popover()->geometry().left() <= 700 &&
+                tray.popover()->geometry().right() >= 700,
+            qPrintable(
+                QStringLiteral("the popover is at %1,%2").arg(tray.popover()->x()).arg(tray.popover()->y())));
+        tray.popover()->close();
+        QTRY_VERIFY(!tray.popover()->isVisible());
+
+        // The menu's first entry opens it too.
+        QTest::qWait(TrayItem::kReopenGuardMs + 100);
+        QVERIFY(watcher.clickMenuEntry(watcher.menuLabels().constFirst()));
+        QTRY_VERIFY(tray.popover()->isVisible());
+        QVERIFY(tray.popover()->geometry().top() < 20);
         tray.popover()->close();
         QTRY_VERIFY(!tray.popover()->isVisible());
 
@@ -136,14 +165,14 @@ private slots:
         QVERIFY(watcher.start());
         QTRY_COMPARE_WITH_TIMEOUT(watcher.items().size(), 1, 10000);
         QCOMPARE(tray.hostDrawsLabels(), drawsLabels);
-        QCOMPARE(watcher.itemProperty("XAyatanaLabel").toString(), program.label());
+        QCOMPARE(watcher.itemProperty("XAyatanaLabel").toString(), panelDriveTime(program.label()));
         // Hosts prefer an icon name to pixmaps: a name only where the glyph alone is meant.
         QCOMPARE(watcher.itemProperty("IconName").toString().isEmpty(), !drawsLabels);
 
         const SniIconPixmapList before = tray.statusNotifierItem()->iconPixmaps();
         const QString glyph = panelGlyph(program.label());
         program.showMinutes(75);
-        QTRY_COMPARE(watcher.itemProperty("XAyatanaLabel").toString(), program.label());
+        QTRY_COMPARE(watcher.itemProperty("XAyatanaLabel").toString(), panelDriveTime(program.label()));
         QCOMPARE(panelGlyph(program.label()), glyph);
         const SniIconPixmapList after = tray.statusNotifierItem()->iconPixmaps();
         QCOMPARE(after.size(), before.size());
@@ -169,7 +198,7 @@ private slots:
         test::FakeStatusNotifierWatcher second;
         QVERIFY(second.start());
         QTRY_COMPARE_WITH_TIMEOUT(second.items().size(), 1, 10000);
-        QCOMPARE(second.itemProperty("XAyatanaLabel").toString(), program.label());
+        QCOMPARE(second.itemProperty("XAyatanaLabel").toString(), panelDriveTime(program.label()));
         QCOMPARE(tray.place(), TrayItem::Place::statusNotifier);
         QVERIFY(!tray.fallbackWindow());
 

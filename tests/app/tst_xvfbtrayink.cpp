@@ -1,6 +1,7 @@
 // Runs on a private Xvfb display: the label drawn into the tray icon keeps its contrast on a light
-// and on a dark panel ("trayer --tint"), whatever the program's own theme, measured on the screen's
-// pixels. Label "xvfb" in CTest.
+// and on a dark panel ("trayer --tint"), whatever the program's own theme and the desktop's scheme,
+// with and without colours published by the tray, measured on the screen's pixels. Label "xvfb" in
+// CTest.
 #include "app/TolvaneApp.h"
 #include "app/TrayItem.h"
 #include "platform/storage/UserDefaults.h"
@@ -15,6 +16,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,6 +26,7 @@
 #include <cmath>
 
 Q_DECLARE_METATYPE(tolvane::AppTheme)
+Q_DECLARE_METATYPE(std::optional<tolvane::ColorScheme>)
 
 using namespace tolvane;
 
@@ -79,18 +82,29 @@ private slots:
         QTest::addColumn<QString>("tint");
         QTest::addColumn<AppTheme>("theme");
         QTest::addColumn<QColor>("published");
-        // No portal here: the desktop's scheme is the platform's light palette, and the light panel
-        // gets dark ink although the program is set to dark.
-        QTest::newRow("light panel, program dark") << "0xeeeeee" << AppTheme::dark << QColor();
+        // The desktop's scheme as a portal would tell it; none: no portal (the platform's light
+        // palette).
+        QTest::addColumn<std::optional<ColorScheme>>("desktop");
+        // No colours published: the ink reads on the ground under the icon, whatever the program's
+        // theme or the desktop's scheme say.
+        QTest::newRow("light panel, program dark")
+            << "0xeeeeee" << AppTheme::dark << QColor() << std::optional<ColorScheme>();
+        QTest::newRow("dark panel, no colours, program light")
+            << "0x2b2b2b" << AppTheme::light << QColor() << std::optional<ColorScheme>();
+        QTest::newRow("dark panel, no colours, desktop light")
+            << "0x2b2b2b" << AppTheme::dark << QColor() << std::optional(ColorScheme::light);
+        QTest::newRow("light panel, no colours, desktop dark")
+            << "0xeeeeee" << AppTheme::system << QColor() << std::optional(ColorScheme::dark);
         // The dark panel publishes its light text colour, and the program set to light follows it.
         QTest::newRow("dark panel with its colours, program light")
-            << "0x202020" << AppTheme::light << QColor(0xf0, 0xf0, 0xf0);
+            << "0x202020" << AppTheme::light << QColor(0xf0, 0xf0, 0xf0) << std::optional<ColorScheme>();
     }
     void inkFollowsThePanel()
     {
         QFETCH(QString, tint);
         QFETCH(AppTheme, theme);
         QFETCH(QColor, published);
+        QFETCH(std::optional<ColorScheme>, desktop);
 
         QProcess trayer;
         trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
@@ -122,11 +136,18 @@ private slots:
             app.viewModel().applyForcedState({.currentResult = app.mockProvider().makeResult()});
             app.viewModel().updateMood();
             TrayItem *tray = app.trayItem();
+            if (desktop) {
+                tray->setDesktopScheme([desktop] { return *desktop; });
+                tray->desktopSchemeChanged();
+            }
             QCOMPARE(tray->place(), TrayItem::Place::xembed);
             if (published.isValid())
                 QTRY_COMPARE_WITH_TIMEOUT(tray->panelInk().rgb(), published.rgb(), 15000);
             const QRect iconRect = test::settledTrayIconGeometry(*tray->trayIcon());
             QVERIFY2(iconRect.isValid(), "the tray never held the icon still");
+            // A silent tray's ground is read from the screen once the icon holds still.
+            if (!published.isValid())
+                QTRY_VERIFY_WITH_TIMEOUT(tray->groundScheme().has_value(), 15000);
 
             // The label's ink against the panel behind the icon (its corner, where the label never
             // reaches), once the icon has drawn its label there.
@@ -152,7 +173,11 @@ private slots:
                                                                 .arg(ink.name(), panel.name())
                                                                 .arg(ratio, 0, 'f', 2)),
                                       15000);
-            GallerySheet sheet(QStringLiteral("app-tray-ink-xvfb-") + QString(QTest::currentDataTag()).section(u',', 0, 0).replace(u' ', u'-'), 1);
+            qInfo("%s: %s on %s: %.2f:1", QTest::currentDataTag(), qPrintable(ink.name()), qPrintable(panel.name()),
+                  ratio);
+            QString name = QString::fromLatin1(QTest::currentDataTag()).toLower();
+            name.replace(QRegularExpression(QStringLiteral("[^a-z]+")), QStringLiteral("-"));
+            GallerySheet sheet(QStringLiteral("app-tray-ink-xvfb-") + name, 1);
             sheet.add(QStringLiteral("%1: %2:1").arg(QTest::currentDataTag()).arg(ratio, 0, 'f', 1),
                       shot.copy(iconRect.adjusted(-40, -4, 40, 4).intersected(shot.rect())));
             QVERIFY(!sheet.write().isEmpty());

@@ -173,6 +173,8 @@ private slots:
             for (int x = item.left(); x <= item.right(); ++x)
                 strongest = std::max(strongest, contrast(shown.pixelColor(x, y), panelColour));
         }
+        qInfo("the item's ink on the status tray's panel %s: %.2f:1", qPrintable(panelColour.name()),
+              strongest);
         QVERIFY2(strongest >= 3.0, qPrintable(QStringLiteral("the item's ink reaches %1:1").arg(strongest)));
 
         // The status tray draws no labels: the drive time is drawn into the icon, so a new drive
@@ -208,7 +210,8 @@ private slots:
         QTest::qWait(600);
         QVERIFY(!tray.popover()->isVisible());
 
-        // The panel's own menu for the item: the quick settings. The keyboard walks to "Settings…".
+        // The panel's own menu for the item: the entry that opens the popover, then the quick
+        // settings. The keyboard walks to "Settings…".
         QVERIFY(!program.app->scenes()->hasVisibleWindow());
         const QList<QuickSettingsEntry> entries = presentQuickSettings(program.app->viewModel().direction(),
                                                                        program.app->viewModel().directionOverride());
@@ -218,14 +221,15 @@ private slots:
         int looksUp = 0;
         QVERIFY2(QTest::qWaitFor(
                      [&] {
-                         looksUp = pluginMenuShows(bar, int(entries.size())) && keyboardHeldElsewhere()
+                         looksUp = pluginMenuShows(bar, int(entries.size()) + 1) && keyboardHeldElsewhere()
                                        ? looksUp + 1
                                        : 0;
                          return looksUp >= 2;
                      },
                      kWaitMs),
                  "the panel's menu for the item never stayed up with the keyboard");
-        int steps = 0;
+        // The first entry opens the popover; the quick settings follow it.
+        int steps = 1;
         for (const QuickSettingsEntry &entry : entries) {
             ++steps;
             if (entry.item == QuickSettingsItem::preferences)
@@ -237,7 +241,7 @@ private slots:
         keys.append(QStringLiteral("Return"));
         QVERIFY(xdotool(keys));
         QTRY_VERIFY_WITH_TIMEOUT(program.app->scenes()->hasVisibleWindow(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!pluginMenuShows(bar, int(entries.size())), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!pluginMenuShows(bar, int(entries.size()) + 1), kWaitMs);
     }
 
     // Started before the panel, as at a login where autostarted programs win the race: the window
@@ -257,7 +261,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(registeredAlone(panel, tray.statusNotifierItem()), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!tray.fallbackWindow(), kWaitMs);
         QVERIFY(!tray.trayIcon());
-        QCOMPARE(tray.statusNotifierItem()->label(), program.label());
+        QCOMPARE(tray.statusNotifierItem()->label(), panelDriveTime(program.label()));
     }
 
 private:

@@ -265,6 +265,15 @@ bool FakeStatusNotifierWatcher::activate(int x, int y) const
            QDBusMessage::ReplyMessage;
 }
 
+bool FakeStatusNotifierWatcher::secondaryActivateWithoutPoint() const
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(itemService(), kItemPath, kItemInterface,
+                                                       QStringLiteral("XAyatanaSecondaryActivate"));
+    call << uint(0);
+    return QDBusConnection(m_connectionName).call(call, QDBus::BlockWithGui, kCallTimeoutMs).type() ==
+           QDBusMessage::ReplyMessage;
+}
+
 QStringList FakeStatusNotifierWatcher::menuLabels() const
 {
     const QString menuPath = itemProperty(QStringLiteral("Menu")).value<QDBusObjectPath>().path();

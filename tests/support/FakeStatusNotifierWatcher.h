@@ -33,6 +33,8 @@ public:
     // Host side, on the first registered item. Calls wait for the answer while the event loop runs.
     QVariant itemProperty(const QString &name) const;
     bool activate(int x, int y) const;
+    // The indicator service's middle click: "XAyatanaSecondaryActivate", which gives no point.
+    bool secondaryActivateWithoutPoint() const;
     // The menu's entries' labels (separators as "-").
     QStringList menuLabels() const;
     // Clicks an entry with "Event", or with "EventGroup" as GTK hosts (libdbusmenu) send clicks.

@@ -9,6 +9,7 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTest>
@@ -22,9 +23,27 @@ const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
 constexpr int kPollMs = 100;
 
-// One panel at the top, as long as the screen, with the status tray as its only plugin; the dark
-// style Debian's default panel has.
-const char kPanelSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+// One panel at the top, as long as the screen, holding `plugins` from left to right; the dark
+// style Debian's default panel has. The tasklist lists every window of every workspace, one button
+// each, so buttons can be counted.
+QByteArray panelSettings(const QStringList &plugins)
+{
+    QByteArray ids;
+    QByteArray names;
+    for (qsizetype i = 0; i < plugins.size(); ++i) {
+        const QByteArray id = QByteArray::number(i + 1);
+        ids += "        <value type=\"int\" value=\"" + id + "\"/>\n";
+        names +=
+            "    <property name=\"plugin-" + id + "\" type=\"string\" value=\"" + plugins[i].toUtf8() + "\"";
+        if (plugins[i] == QLatin1String("tasklist"))
+            names += ">\n      <property name=\"grouping\" type=\"uint\" value=\"0\"/>\n"
+                     "      <property name=\"include-all-workspaces\" type=\"bool\" value=\"true\"/>\n"
+                     "      <property name=\"flat-buttons\" type=\"bool\" value=\"true\"/>\n"
+                     "    </property>\n";
+        else
+            names += "/>\n";
+    }
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
   <property name="panels" type="array">
@@ -36,15 +55,15 @@ const char kPanelSettings[] = R"(<?xml version="1.0" encoding="UTF-8"?>
       <property name="position-locked" type="bool" value="true"/>
       <property name="size" type="uint" value="26"/>
       <property name="plugin-ids" type="array">
-        <value type="int" value="1"/>
-      </property>
+)" + ids + R"(      </property>
     </property>
   </property>
   <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="systray"/>
-  </property>
+)" + names +
+           R"(  </property>
 </channel>
 )";
+}
 
 QVariant watcherProperty(const QString &name)
 {
@@ -63,7 +82,9 @@ QVariant watcherProperty(const QString &name)
 
 } // namespace
 
-XfcePanel::XfcePanel(QString folder) : m_folder(std::move(folder)) {}
+XfcePanel::XfcePanel(QString folder, QStringList plugins)
+    : m_folder(std::move(folder)), m_plugins(std::move(plugins))
+{}
 
 XfcePanel::~XfcePanel()
 {
@@ -75,6 +96,11 @@ bool XfcePanel::isInstalled()
     return !QStandardPaths::findExecutable(kProgram).isEmpty();
 }
 
+bool XfcePanel::hasPlugin(const QString &name)
+{
+    return QFileInfo::exists(QStringLiteral("/usr/share/xfce4/panel/plugins/%1.desktop").arg(name));
+}
+
 bool XfcePanel::writeSettings()
 {
     const QString channels = m_folder + QStringLiteral("/config/xfce4/xfconf/xfce-perchannel-xml");
@@ -82,8 +108,8 @@ bool XfcePanel::writeSettings()
         !QDir().mkpath(m_folder + QStringLiteral("/data")))
         return false;
     QSaveFile file(channels + QStringLiteral("/xfce4-panel.xml"));
-    return file.open(QIODevice::WriteOnly) && file.write(kPanelSettings) == qint64(sizeof kPanelSettings - 1) &&
-           file.commit();
+    const QByteArray settings = panelSettings(m_plugins);
+    return file.open(QIODevice::WriteOnly) && file.write(settings) == settings.size() && file.commit();
 }
 
 bool XfcePanel::start(int timeoutMs)

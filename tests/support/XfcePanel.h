@@ -7,8 +7,9 @@
 
 namespace tolvane::test {
 
-// Debian's xfce4-panel with one panel along the top edge holding only its status tray: a real
-// StatusNotifierItem host that brings its own watcher (and an XEmbed tray manager). It runs on the
+// Debian's xfce4-panel with one panel along the top edge holding its status tray (a real
+// StatusNotifierItem host that brings its own watcher, and an XEmbed tray manager), or the plugins
+// named (the indicator plugin, whose items come from the indicator service; the task list). It runs on the
 // display and session bus this process points at (an Xvfb session's, never the desktop's), with its
 // settings in `folder`, so it starts without asking anything and never touches the user's. One
 // folder serves every start in one bus session: the bus starts the settings daemon only once.
@@ -16,16 +17,19 @@ class XfcePanel {
 public:
     static inline const QString kProgram = QStringLiteral("xfce4-panel");
 
-    explicit XfcePanel(QString folder);
+    // `plugins`: the panel's plugins by their names ("systray", "indicator", "tasklist").
+    explicit XfcePanel(QString folder, QStringList plugins = {QStringLiteral("systray")});
     ~XfcePanel();
     XfcePanel(const XfcePanel &) = delete;
     XfcePanel &operator=(const XfcePanel &) = delete;
 
     // Whether the program is installed (package xfce4-panel).
     static bool isInstalled();
+    // Whether the panel has the plugin of that name (the indicator plugin comes in its own package).
+    static bool hasPlugin(const QString &name);
 
-    // Starts the panel; false (with `error()`) when it is missing or its status tray does not host
-    // StatusNotifierItems within `timeoutMs`.
+    // Starts the panel; false (with `error()`) when it is missing or no StatusNotifierItem host (its
+    // status tray, or the indicator service already running) is registered within `timeoutMs`.
     bool start(int timeoutMs = 30000);
     // Ends the panel (and the plugin processes it started) and waits until its watcher is gone.
     void stop();
@@ -42,6 +46,7 @@ private:
     bool writeSettings();
 
     QString m_folder;
+    QStringList m_plugins;
     QProcess m_process;
     QString m_error;
 };

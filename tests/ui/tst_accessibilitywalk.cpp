@@ -250,10 +250,12 @@ private slots:
                                 << QStringList{"Home",    "Look Up",        "Use Where I Am", "Work",
                                                "Look Up", "Use Where I Am", "Apple Maps",     "Ask Now"};
         // The theme picker is one stop (its segments answer the arrow keys).
-        QTest::newRow("General") << SettingsPane::general
-                                 << QStringList{"System",         "Show in the notch", "Show icon in taskbar",
-                                                "Start at login", "Developer Mode",
-                                                "Send Feedback…"};
+        QTest::newRow("General") << SettingsPane::general << QStringList{"System",
+                                                                         "Show at the top of the screen",
+                                                                         "Show icon in taskbar",
+                                                                         "Start at login",
+                                                                         "Developer Mode",
+                                                                         "Send Feedback…"};
         QTest::newRow("Traffic") << SettingsPane::traffic
                                  << QStringList{"Add API Key…", "Auto", "Measure Again",
                                                 "Adjust Thresholds…"};

@@ -1,3 +1,4 @@
+#include "model/DurationFormat.h"
 #include "ui/kit/PanelLabel.h"
 #include "ui/kit/PanelPalette.h"
 
@@ -50,17 +51,19 @@ PanelLabelStyle iconStyle(int size, double ratio = 1)
 class KitPanelLabelTest : public QObject {
     Q_OBJECT
 private slots:
-    // Which form each label takes in a 22-pixel icon, and that its text keeps 9 pixels of ink.
+    // The labels in a 22-pixel icon, whose form holds every drive time: the minutes without their
+    // unit, hours over minutes, no glyph (the tool tip has it); text keeps 9 pixels of ink.
     void iconLayout_data()
     {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("short drive time") << "5m \u25CF" << QStringList{"5m", "\u25CF"};
-        QTest::newRow("two-digit minutes: without the unit") << "25m \u25CF" << QStringList{"25", "\u25CF"};
-        QTest::newRow("moderate") << "59m \u25B2" << QStringList{"59", "\u25B2"};
+        QTest::newRow("short drive time") << "5m \u25CF" << QStringList{"5"};
+        QTest::newRow("two-digit minutes") << "25m \u25CF" << QStringList{"25"};
+        QTest::newRow("moderate") << "59m \u25B2" << QStringList{"59"};
         QTest::newRow("hours: over minutes") << "1h25m \u203C" << QStringList{"1h", "25"};
         QTest::newRow("hours and one-digit minutes") << "1h5m \u203C" << QStringList{"1h", "5"};
-        QTest::newRow("whole hours") << "2h \u25CF" << QStringList{"2h", "\u25CF"};
+        QTest::newRow("the longest") << "10h59m \u203C" << QStringList{"10h", "59"};
+        QTest::newRow("whole hours") << "2h \u25CF" << QStringList{"2h"};
         QTest::newRow("unknown mood, no glyph") << "42m" << QStringList{"42"};
         QTest::newRow("no route") << "--" << QStringList{"--"};
         QTest::newRow("glyph alone") << "\u25CF" << QStringList{"\u25CF"};
@@ -127,6 +130,86 @@ private slots:
                 }
             }
         }
+    }
+
+    // One rule for the icon's label in each size trays use: every drive time from 5 minutes to
+    // 10 hours 59 minutes, in every mood, takes the same form (the glyph shown or not, the minutes'
+    // unit shown or not, hours over minutes or on one line), and its text keeps the size's minimum.
+    void oneFormPerSize_data()
+    {
+        QTest::addColumn<int>("size");
+        for (const int size : {16, 22, 24, 32, 48})
+            QTest::addRow("%d px", size) << size;
+    }
+    void oneFormPerSize()
+    {
+        QFETCH(int, size);
+        const QStringList moods = {QStringLiteral(" \u25CF"), QStringLiteral(" \u25B2"),
+                                   QStringLiteral(" \u203C"), QString()};
+        std::optional<bool> glyphShown;
+        std::optional<bool> minutesUnitShown;
+        std::optional<bool> hoursOverMinutes;
+        QStringList forms;
+        const auto same = [&forms](std::optional<bool> &seen, bool now, const QString &label,
+                                   const char *what) {
+            if (!seen)
+                seen = now;
+            if (*seen != now)
+                forms.append(
+                    QStringLiteral("%1: %2 %3").arg(label, QString::fromLatin1(what), now ? "yes" : "no"));
+        };
+        for (int minutes = 5; minutes <= 10 * 60 + 59; ++minutes) {
+            const QString driveTime = DurationFormat::compact(minutes);
+            const QString label = driveTime + moods.at(minutes % moods.size());
+            const QList<PanelIconLine> lines = panelIconLayout(label, size);
+            QStringList texts;
+            bool glyph = false;
+            for (const PanelIconLine &line : lines) {
+                if (line.isGlyph) {
+                    glyph = true;
+                    continue;
+                }
+                texts.append(line.text);
+                if (size >= 22)
+                    QVERIFY2(line.inkHeight + 0.01 >= panelIconMinimumInk(size),
+                             qPrintable(QStringLiteral("%1: %2 px of ink").arg(label).arg(line.inkHeight)));
+            }
+            QVERIFY2(!texts.isEmpty(), qPrintable(label));
+            // Nothing of the drive time is lost but the minutes' unit.
+            QVERIFY2(driveTime.startsWith(texts.join(QString())),
+                     qPrintable(label + u':' + texts.join(u'|')));
+            same(glyphShown, glyph, label, "glyph");
+            if (minutes % 60 != 0)
+                same(minutesUnitShown, texts.last().endsWith(u'm'), label, "minutes' unit");
+            if (minutes > 60 && minutes % 60 != 0)
+                same(hoursOverMinutes, texts.size() == 2, label, "hours over minutes");
+        }
+        QVERIFY2(forms.isEmpty(), qPrintable(forms.mid(0, 5).join(QStringLiteral("; "))));
+        // The form is the size's, whatever the drive time.
+        QCOMPARE(glyphShown.value(), panelIconForm(size) == PanelIconForm::driveTimeOverGlyph ||
+                                         panelIconForm(size) == PanelIconForm::compactOverGlyph);
+    }
+
+    void driveTimeOfLabel_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("driveTime");
+        QTest::newRow("with glyph") << "42m \u25CF"
+                                    << "42m";
+        QTest::newRow("hours") << "1h25m \u203C"
+                               << "1h25m";
+        QTest::newRow("unknown mood, no glyph") << "42m"
+                                                << "42m";
+        QTest::newRow("glyph alone (the island shows)") << "\u25B2"
+                                                        << "";
+        QTest::newRow("no route") << "--"
+                                  << "--";
+    }
+    void driveTimeOfLabel()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, driveTime);
+        QCOMPARE(panelDriveTime(label), driveTime);
     }
 
     // As a host that draws labels shows the item: the glyph icon, then the text, on one row.

@@ -102,41 +102,45 @@ private slots:
     }
 
     // The slim pill on screen: below a panel that reserves the top edge, at the top edge without
-    // one; centred on the display, whatever panels take from its sides.
+    // one; centred on the display, whatever panels take from its sides. The opened island keeps an
+    // empty band above its content only where it covers the top band itself.
     void placementBesidePanels_data()
     {
         QTest::addColumn<ScreenInfo>("screen");
         QTest::addColumn<QRectF>("pill");
+        QTest::addColumn<double>("expandedBand");
         const QRectF full(0, 0, 1920, 1080);
         const auto withArea = [](QRectF frame, QRectF area) {
             ScreenInfo screen = plainScreen(frame);
             screen.availableGeometry = area;
             return screen;
         };
-        QTest::newRow("no panel: the top edge") << plainScreen(full) << QRectF(860, 0, 200, 24);
+        QTest::newRow("no panel: the top edge") << plainScreen(full) << QRectF(860, 0, 200, 24) << 24.0;
         QTest::newRow("a 27-pixel top panel: below it, as tall as it")
-            << plainScreen(full, 27) << QRectF(860, 27, 200, 27);
+            << plainScreen(full, 27) << QRectF(860, 27, 200, 27) << 0.0;
         QTest::newRow("a bottom panel only: the top edge")
-            << withArea(full, QRectF(0, 0, 1920, 1040)) << QRectF(860, 0, 200, 24);
+            << withArea(full, QRectF(0, 0, 1920, 1040)) << QRectF(860, 0, 200, 24) << 24.0;
         QTest::newRow("a dock on the left: the top edge, centred on the display")
-            << withArea(full, QRectF(64, 0, 1856, 1080)) << QRectF(860, 0, 200, 24);
+            << withArea(full, QRectF(64, 0, 1856, 1080)) << QRectF(860, 0, 200, 24) << 24.0;
         QTest::newRow("top panel and left dock: below the panel")
-            << withArea(full, QRectF(64, 32, 1856, 1048)) << QRectF(860, 32, 200, 32);
+            << withArea(full, QRectF(64, 32, 1856, 1048)) << QRectF(860, 32, 200, 32) << 0.0;
         QTest::newRow("a display above the main one, with a top panel")
-            << plainScreen(QRectF(1512, -200, 1280, 800), 32) << QRectF(2052, -168, 200, 32);
+            << plainScreen(QRectF(1512, -200, 1280, 800), 32) << QRectF(2052, -168, 200, 32) << 0.0;
         QTest::newRow("a housing: around it at the top edge, even with the band reserved")
-            << housedScreen(kLaptop, 37, 656, 856) << QRectF(580, 0, 352, 37);
+            << housedScreen(kLaptop, 37, 656, 856) << QRectF(580, 0, 352, 37) << 37.0;
     }
     void placementBesidePanels()
     {
         QFETCH(ScreenInfo, screen);
         QFETCH(QRectF, pill);
+        QFETCH(double, expandedBand);
         if (screen.safeAreaTopInset > 0)
             screen.availableGeometry = screen.frame.adjusted(0, screen.safeAreaTopInset, 0, 0);
         NotchModel model(NotchGeometry::metrics(screen));
         QCOMPARE(model.state(), NotchState::glance);
         QCOMPARE(model.islandRectOnScreen(), pill);
         QCOMPARE(model.panelFrame({}).top(), qRound(pill.top()));
+        QCOMPARE(model.expandedTopBand(), expandedBand);
     }
 
     void fallbackMetrics() { QCOMPARE(NotchMetrics::fallback(), makeMetrics(false, 24, QRectF(), QRectF())); }

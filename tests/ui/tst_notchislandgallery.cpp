@@ -188,8 +188,11 @@ private slots:
         view.flush();
         QCOMPARE(built, 1);
         QCOMPARE(view.popover(), popovers.at(0).data());
-        QCOMPARE(model.expandedContentHeight(), model.metrics().menuBarHeight + 300);
-        QCOMPARE(model.islandSize().height(), model.metrics().menuBarHeight + 300);
+        // Below the top panel the popover starts at the island's top: no empty band above it.
+        QCOMPARE(model.expandedTopBand(), 0.0);
+        QCOMPARE(model.expandedContentHeight(), 300.0);
+        QCOMPARE(model.islandSize().height(), 300.0);
+        QCOMPARE(view.popover()->geometry().top(), qRound(view.islandRect().top()));
         ViewEnvironment *environment = ViewEnvironment::of(view.popover());
         QCOMPARE(environment->colorScheme(), ColorScheme::dark);
         QCOMPARE(environment->devDesignOverrides(), nullptr);

@@ -5,6 +5,7 @@
 #include "IslandFixture.h"
 #include "support/XvfbSession.h"
 #include "support/XvfbTestMain.h"
+#include "ui/island/NotchController.h"
 #include "ui/island/NotchGeometry.h"
 #include "ui/island/NotchIslandView.h"
 #include "ui/island/NotchPanel.h"
@@ -135,11 +136,14 @@ private slots:
             // The island is centred on the top edge's middle and hangs from it.
             QCOMPARE(model.islandRectOnScreen().center().x(), 512.0);
             QCOMPARE(model.islandRectOnScreen().top(), 0.0);
+            // Only the open island takes the keyboard.
+            QCOMPARE(panel.holdsKeyboardFocus(), state == NotchState::expanded);
         }
-        QVERIFY(!panel.isActiveWindow());
 
         // The pointer over the island is seen; beside it, it is not.
         model.setState(NotchState::glance);
+        QVERIFY(!panel.holdsKeyboardFocus());
+        QTRY_VERIFY(!panel.isActiveWindow());
         QTRY_COMPARE(serverGeometry(panel), model.panelFrame(panel.shadowMargins()));
         QSignalSpy inside(&panel, &NotchPanel::pointerInsideChanged);
         QSignalSpy expand(view, &NotchIslandView::clickedToExpand);
@@ -162,6 +166,49 @@ private slots:
         QTRY_COMPARE(beneath.presses.size(), 1);
         QCOMPARE(expand.size(), 1);
         QVERIFY(!panel.isActiveWindow());
+        QVERIFY(movePointer(QPoint(island.center().x(), 600)));
+    }
+
+    // The island opened by a click takes the keyboard, so an Escape typed on it (not sent to its
+    // window) closes it; then the keyboard goes back to the window that had it.
+    void escapeTypedClosesTheOpenIsland()
+    {
+        test::IslandEngine engine; // a Monday at 08:00: inside the morning window
+        engine.showResult(31, 30);
+        engine.settings->setShowInNotch(true);
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("Another window"));
+        other.setGeometry(100, 300, 400, 300);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+
+        NotchController::Dependencies dependencies;
+        dependencies.clock = &engine.clock;
+        dependencies.popoverFactory = makeIslandPopoverPlaceholder;
+        dependencies.watchScreens = false;
+        NotchController controller(*engine.vm, *engine.settings, dependencies);
+        controller.start();
+        QTRY_VERIFY(controller.isShown());
+        NotchPanel &panel = *controller.panel();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const QRect island = controller.model().islandRectOnScreen().toAlignedRect();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QVERIFY(clickAt(island.center()));
+            QTRY_COMPARE(controller.model().state(), NotchState::expanded);
+            QVERIFY(panel.holdsKeyboardFocus());
+            QTRY_VERIFY(!other.isActiveWindow());
+            // Off the island (its closing after the pointer left waits on the test's clock), so
+            // only the key can close it.
+            QVERIFY(movePointer(QPoint(island.center().x(), 700)));
+            QTRY_VERIFY(!panel.isPointerInside());
+            QCOMPARE(controller.model().state(), NotchState::expanded);
+            QVERIFY(test::XvfbSession::run("xdotool", {"key", "Escape"}) == 0);
+            QTRY_COMPARE(controller.model().state(), NotchState::glance);
+            QVERIFY(!panel.holdsKeyboardFocus());
+            QTRY_VERIFY(other.isActiveWindow());
+        }
         QVERIFY(movePointer(QPoint(island.center().x(), 600)));
     }
 };

@@ -214,7 +214,7 @@ void NotchIslandView::refresh()
 
     syncPopover();
     if (m_popover && m_model.state() == NotchState::expanded) {
-        const double height = std::ceil(m_model.metrics().menuBarHeight + popoverSize().height());
+        const double height = std::ceil(m_model.expandedTopBand() + popoverSize().height());
         if (height != m_model.expandedContentHeight())
             m_model.setExpandedContentHeight(height);
     }
@@ -352,8 +352,7 @@ void NotchIslandView::placeChildren()
     if (m_popover && state == NotchState::expanded) {
         const QSize size = popoverSize();
         m_popover->setGeometry(QRectF(island.left() + (island.width() - size.width()) / 2,
-                                      island.top() + m_model.metrics().menuBarHeight, size.width(),
-                                      size.height())
+                                      island.top() + m_model.expandedTopBand(), size.width(), size.height())
                                    .toAlignedRect());
         clip(m_popover);
         m_popover->show();
@@ -460,7 +459,9 @@ void NotchIslandView::paintEvent(QPaintEvent *)
 void NotchIslandView::paintBackground(QPainter &painter, const QRectF &island) const
 {
     const double height = std::max(island.height(), 1.0);
-    const double band = std::min(m_model.metrics().menuBarHeight / height, 1.0);
+    const double top =
+        m_model.state() == NotchState::expanded ? m_model.expandedTopBand() : m_model.metrics().menuBarHeight;
+    const double band = std::min(top / height, 1.0);
     if (band >= 1.0) {
         painter.fillRect(island, IslandPalette::band());
         return;

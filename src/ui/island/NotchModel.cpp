@@ -71,6 +71,12 @@ QSizeF NotchModel::islandSize() const
     return {};
 }
 
+double NotchModel::expandedTopBand() const
+{
+    const bool belowPanel = !m_metrics.hasNotch && m_metrics.islandTop > m_metrics.screenFrame.top();
+    return belowPanel ? 0 : m_metrics.menuBarHeight;
+}
+
 QRectF NotchModel::islandRectInCanvas() const
 {
     const QSizeF island = islandSize();

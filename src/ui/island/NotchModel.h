@@ -57,6 +57,10 @@ public:
     // canvas less 24.
     double islandContentWidth() const;
     QSizeF islandSize() const;
+    // The band above the expanded look's content: the menu bar's height where the island covers
+    // the top band (a housing, or the screen's top edge), none where it hangs below a panel, which
+    // shows that band itself.
+    double expandedTopBand() const;
     QSizeF canvasSize() const { return NotchGeometry::canvasSize(m_metrics); }
     // In the canvas, origin top left: the island hangs from the top edge, centred.
     QRectF islandRectInCanvas() const;

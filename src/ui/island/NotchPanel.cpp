@@ -71,6 +71,7 @@ NotchPanel::NotchPanel(NotchModel &model, NotchIslandView *view, QWidget *parent
     // The window follows a moving island: it holds every size the island passes through, and
     // without a compositor its cut-out follows the island's outline.
     connect(m_view, &NotchIslandView::islandFrameChanged, this, &NotchPanel::followIsland);
+    connect(&m_model, &NotchModel::stateChanged, this, &NotchPanel::followState);
     create();
     windowHandle()->installEventFilter(this);
     place();
@@ -80,6 +81,72 @@ NotchPanel::~NotchPanel()
 {
     // The island still reports while the window goes (it settles when hidden).
     disconnect(m_view, nullptr, this, nullptr);
+    returnKeyboardFocus();
+}
+
+void NotchPanel::followState()
+{
+    if (isVisible() && m_model.state() == NotchState::expanded)
+        takeKeyboardFocus();
+    else
+        returnKeyboardFocus();
+}
+
+void NotchPanel::hideEvent(QHideEvent *event)
+{
+    returnKeyboardFocus();
+    QWidget::hideEvent(event);
+}
+
+void NotchPanel::takeKeyboardFocus()
+{
+    xcb_connection_t *connection = x11Connection();
+    if (m_holdsFocus || !connection)
+        return;
+    const auto window = xcb_window_t(winId());
+    xcb_get_input_focus_reply_t *focus =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (focus && focus->focus != window) {
+        m_previousFocus = focus->focus;
+        m_previousRevert = focus->revert_to;
+    }
+    std::free(focus);
+    // The window manager would not give an override-redirect window the focus: the island sets it.
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    m_holdsFocus = true;
+}
+
+void NotchPanel::returnKeyboardFocus()
+{
+    if (!m_holdsFocus)
+        return;
+    m_holdsFocus = false;
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return;
+    const auto window = xcb_window_t(winId());
+    xcb_get_input_focus_reply_t *focus =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const xcb_window_t now = focus ? focus->focus : xcb_window_t(XCB_NONE);
+    std::free(focus);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    // Someone else took the focus meanwhile (a window opened from the island): it stays there.
+    const bool stillOurs = now == window || now == XCB_NONE || now == XCB_INPUT_FOCUS_POINTER_ROOT ||
+                           (screen && now == screen->root);
+    if (!stillOurs)
+        return;
+    xcb_window_t previous = m_previousFocus;
+    if (previous != XCB_NONE && previous != XCB_INPUT_FOCUS_POINTER_ROOT) {
+        // A window that has gone or is no longer on screen cannot take it.
+        xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, previous), nullptr);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            previous = XCB_INPUT_FOCUS_POINTER_ROOT;
+        std::free(attributes);
+    }
+    xcb_set_input_focus(connection, m_previousRevert, previous, XCB_CURRENT_TIME);
+    xcb_flush(connection);
 }
 
 QMarginsF NotchPanel::shadowMarginsFor(bool compositing)

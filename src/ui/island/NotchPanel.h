@@ -10,11 +10,13 @@ namespace tolvane {
 class NotchIslandView;
 class RedrawCoalescer;
 
-// The window that carries the island: frameless, never focused, above other windows, exactly the
-// island's bounds plus room for its shadow, moved and resized whenever the island's look or the
-// display changes. Only the island takes the pointer (the window's input region is the island), so
-// nothing beside it is ever covered or swallowed. Without a compositor transparency does not
-// exist: the window is then cut to the island's own shape and has no shadow room.
+// The window that carries the island: frameless, above other windows, exactly the island's bounds
+// plus room for its shadow, moved and resized whenever the island's look or the display changes.
+// Only the island takes the pointer (the window's input region is the island), so nothing beside
+// it is ever covered or swallowed. The window manager never gives it the focus; it takes the
+// keyboard itself while the island is open (so Escape reaches it) and hands it back to the window
+// that had it when the island closes. Without a compositor transparency does not exist: the window
+// is then cut to the island's own shape and has no shadow room.
 class NotchPanel : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +36,8 @@ public:
     static QMarginsF shadowMarginsFor(bool compositing);
     // A compositing manager runs on this display (always true away from X11).
     static bool compositingActive();
+    // Whether the window holds the keyboard focus it took for the open island.
+    bool holdsKeyboardFocus() const { return m_holdsFocus; }
 
 signals:
     // The pointer crossed the island's edge.
@@ -41,12 +45,16 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void setPointerInside(bool inside);
     void applyShape();
     void applyMask();
     void followIsland();
+    void followState();
+    void takeKeyboardFocus();
+    void returnKeyboardFocus();
 
     NotchModel &m_model;
     NotchIslandView *m_view;
@@ -54,6 +62,10 @@ private:
     QMarginsF m_margins;
     bool m_compositing = true;
     bool m_pointerInside = false;
+    bool m_holdsFocus = false;
+    // The X window that had the focus before the island took it, and how it was to revert.
+    quint32 m_previousFocus = 0;
+    quint8 m_previousRevert = 0;
 };
 
 } // namespace tolvane

@@ -4,9 +4,12 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 
 #include <cmath>
+#include <limits>
 
 namespace tolvane {
 
@@ -65,22 +68,127 @@ PanelIconLine glyphLine(const QString &glyph, const QRectF &box)
     return {glyph, box, true, 0, box.height(), 1};
 }
 
-// "25m" -> "25"; drive times with hours keep their units (they split into two lines instead).
+// The drive time without its minutes unit: "25m" -> "25", "1h25m" -> "1h25"; "2h" keeps its unit.
 QString compactDriveTime(const QString &driveTime)
 {
-    if (!driveTime.contains(u'h') && driveTime.endsWith(u'm') && driveTime.size() > 1 &&
-        driveTime.at(driveTime.size() - 2).isDigit())
+    if (driveTime.endsWith(u'm') && driveTime.size() > 1 && driveTime.at(driveTime.size() - 2).isDigit())
         return driveTime.chopped(1);
     return driveTime;
 }
 
-bool reaches(const QList<PanelIconLine> &lines, double minimum)
+bool hasGlyphRow(PanelIconForm form)
 {
-    for (const PanelIconLine &line : lines) {
-        if (!line.isGlyph && line.inkHeight + 0.01 < minimum)
-            return false;
+    return form == PanelIconForm::driveTimeOverGlyph || form == PanelIconForm::compactOverGlyph;
+}
+
+bool dropsMinutesUnit(PanelIconForm form)
+{
+    return form == PanelIconForm::compactOverGlyph || form == PanelIconForm::compact ||
+           form == PanelIconForm::compactHoursOverMinutes;
+}
+
+bool splitsHours(PanelIconForm form)
+{
+    return form == PanelIconForm::hoursOverMinutes || form == PanelIconForm::compactHoursOverMinutes;
+}
+
+// A drive time in `form`, or none where a line does not fit at all.
+std::optional<QList<PanelIconLine>> layoutInForm(const QString &driveTime, const QString &glyph, int size,
+                                                 PanelIconForm form)
+{
+    const QString text = dropsMinutesUnit(form) ? compactDriveTime(driveTime) : driveTime;
+    const double edge = size * 0.03;
+    if (hasGlyphRow(form)) {
+        const double split = size * 0.6;
+        const QRectF top = QRectF(0, 0, size, split).adjusted(edge, size * 0.05, -edge, -size * 0.02);
+        const QRectF bottom = QRectF(0, split, size, size - split).adjusted(0, size * 0.04, 0, -size * 0.06);
+        const auto line = fitLine(text, top);
+        if (!line)
+            return std::nullopt;
+        return QList<PanelIconLine>{*line, glyphLine(glyph, bottom)};
     }
-    return true;
+    const qsizetype hours = text.indexOf(u'h');
+    if (splitsHours(form) && hours > 0 && hours + 1 < text.size()) {
+        const double middle = size / 2.0;
+        const auto upper =
+            fitLine(text.left(hours + 1),
+                    QRectF(0, 0, size, middle).adjusted(edge, size * 0.03, -edge, -size * 0.02));
+        const auto lower =
+            fitLine(text.mid(hours + 1),
+                    QRectF(0, middle, size, middle).adjusted(edge, size * 0.02, -edge, -size * 0.03));
+        if (!upper || !lower)
+            return std::nullopt;
+        return QList<PanelIconLine>{*upper, *lower};
+    }
+    const QRectF whole = QRectF(0, 0, size, size).adjusted(edge, size * 0.06, -edge, -size * 0.06);
+    const auto line = fitLine(text, whole);
+    if (!line)
+        return std::nullopt;
+    return QList<PanelIconLine>{*line};
+}
+
+// The smallest text of the lines; -1 for none.
+double smallestInk(const std::optional<QList<PanelIconLine>> &lines)
+{
+    if (!lines)
+        return -1;
+    double smallest = std::numeric_limits<double>::max();
+    for (const PanelIconLine &line : *lines) {
+        if (!line.isGlyph)
+            smallest = std::min(smallest, line.inkHeight);
+    }
+    return smallest;
+}
+
+// The drive times a form must hold, at their widest: every shape the compact duration format gives
+// from 5 minutes to 10 hours 59 minutes, each digit the typeface's widest.
+QStringList widestDriveTimes()
+{
+    QChar widest = u'0';
+    double widestInk = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const double width = textInk(QString(QChar(digit)), 100).width();
+        if (width > widestInk) {
+            widestInk = width;
+            widest = QChar(digit);
+        }
+    }
+    const QString d(widest);
+    return {d + u'm',
+            d + d + u'm',
+            d + u'h',
+            QStringLiteral("10h"),
+            d + u'h' + d + u'm',
+            d + u'h' + d + d + u'm',
+            QStringLiteral("10h") + d + u'm',
+            QStringLiteral("10h") + d + d + u'm'};
+}
+
+PanelIconForm chooseForm(int size)
+{
+    // The first form, roomiest first, in which every drive time keeps the minimum ink; in an icon too
+    // small for any, the form whose smallest text is largest. Decided by the icon's size alone, so a
+    // label never gains or loses its unit or glyph as the drive time changes.
+    constexpr PanelIconForm forms[] = {
+        PanelIconForm::driveTimeOverGlyph, PanelIconForm::compactOverGlyph,
+        PanelIconForm::driveTime,          PanelIconForm::compact,
+        PanelIconForm::hoursOverMinutes,   PanelIconForm::compactHoursOverMinutes};
+    const double minimum = panelIconMinimumInk(size);
+    const QStringList driveTimes = widestDriveTimes();
+    PanelIconForm best = PanelIconForm::compactHoursOverMinutes;
+    double bestInk = -2;
+    for (const PanelIconForm form : forms) {
+        double smallest = std::numeric_limits<double>::max();
+        for (const QString &driveTime : driveTimes)
+            smallest = std::min(smallest, smallestInk(layoutInForm(driveTime, kUnknownGlyph, size, form)));
+        if (smallest + 0.01 >= minimum)
+            return form;
+        if (smallest > bestInk) {
+            bestInk = smallest;
+            best = form;
+        }
+    }
+    return best;
 }
 
 void drawLine(QPainter &painter, const PanelIconLine &line)
@@ -183,63 +291,49 @@ double panelIconMinimumInk(int size)
     return 9.0 * size / 22.0;
 }
 
+PanelIconForm panelIconForm(int size)
+{
+    static QMutex lock;
+    static QHash<int, PanelIconForm> chosen;
+    const QMutexLocker locked(&lock);
+    if (const auto found = chosen.constFind(size); found != chosen.cend())
+        return *found;
+    const PanelIconForm form = chooseForm(size);
+    chosen.insert(size, form);
+    return form;
+}
+
 QList<PanelIconLine> panelIconLayout(const QString &label, int size)
 {
     const QRectF square(0, 0, size, size);
     const QString trimmed = label.trimmed();
+    const QRectF glyphSquare = square.adjusted(size * 0.12, size * 0.12, -size * 0.12, -size * 0.12);
     if (kGlyphs.contains(trimmed))
-        return {glyphLine(trimmed, square.adjusted(size * 0.12, size * 0.12, -size * 0.12, -size * 0.12))};
+        return {glyphLine(trimmed, glyphSquare)};
 
+    const QString driveTime = panelDriveTime(trimmed);
+    // No drive time to show ("--"): the text alone.
+    if (driveTime.isEmpty() || !driveTime.front().isDigit()) {
+        const double edge = size * 0.03;
+        if (const auto line = fitLine(driveTime, square.adjusted(edge, size * 0.06, -edge, -size * 0.06)))
+            return {*line};
+        return {};
+    }
+    if (const auto lines = layoutInForm(driveTime, panelGlyph(trimmed), size, panelIconForm(size)))
+        return *lines;
+    // An icon too small for any text.
+    return {glyphLine(panelGlyph(trimmed), glyphSquare)};
+}
+
+QString panelDriveTime(const QString &label)
+{
+    const QString trimmed = label.trimmed();
+    if (kGlyphs.contains(trimmed))
+        return {};
     const qsizetype blank = trimmed.lastIndexOf(u' ');
-    const QString driveTime = blank > 0 ? trimmed.left(blank) : trimmed;
-    const QString glyph = blank > 0 ? trimmed.mid(blank + 1) : QString();
-    const double minimum = panelIconMinimumInk(size);
-    const double edge = size * 0.03;
-    const QRectF whole = square.adjusted(edge, size * 0.06, -edge, -size * 0.06);
-
-    QList<QList<PanelIconLine>> candidates;
-    if (!glyph.isEmpty()) {
-        const double split = size * 0.6;
-        const QRectF top = QRectF(0, 0, size, split).adjusted(edge, size * 0.05, -edge, -size * 0.02);
-        const QRectF bottom = QRectF(0, split, size, size - split).adjusted(0, size * 0.04, 0, -size * 0.06);
-        for (const QString &text : {driveTime, compactDriveTime(driveTime)}) {
-            if (const auto line = fitLine(text, top))
-                candidates.append({*line, glyphLine(glyph, bottom)});
-        }
-    }
-    for (const QString &text : {driveTime, compactDriveTime(driveTime)}) {
-        if (const auto line = fitLine(text, whole))
-            candidates.append({*line});
-    }
-    const qsizetype hours = driveTime.indexOf(u'h');
-    if (hours > 0 && hours + 1 < driveTime.size()) {
-        const double middle = size / 2.0;
-        const auto upper = fitLine(driveTime.left(hours + 1),
-                                   QRectF(0, 0, size, middle).adjusted(edge, size * 0.03, -edge, -size * 0.02));
-        const auto lower = fitLine(compactDriveTime(driveTime.mid(hours + 1)),
-                                   QRectF(0, middle, size, middle).adjusted(edge, size * 0.02, -edge, -size * 0.03));
-        if (upper && lower)
-            candidates.append({*upper, *lower});
-    }
-    for (const QList<PanelIconLine> &candidate : candidates) {
-        if (reaches(candidate, minimum))
-            return candidate;
-    }
-    // Too small an icon for any form to reach the minimum: the largest text of them all.
-    QList<PanelIconLine> best;
-    double bestInk = -1;
-    for (const QList<PanelIconLine> &candidate : candidates) {
-        double smallest = size;
-        for (const PanelIconLine &line : candidate) {
-            if (!line.isGlyph)
-                smallest = std::min(smallest, line.inkHeight);
-        }
-        if (smallest > bestInk) {
-            bestInk = smallest;
-            best = candidate;
-        }
-    }
-    return best;
+    if (blank > 0 && kGlyphs.contains(trimmed.mid(blank + 1)))
+        return trimmed.left(blank);
+    return trimmed;
 }
 
 QImage renderPanelLabel(const QString &label, const PanelLabelStyle &style)
@@ -257,14 +351,15 @@ QImage renderPanelLabel(const QString &label, const PanelLabelStyle &style)
     QFont font = style.font.value_or(QGuiApplication::font());
     font.setPixelSize(qMax(1, qRound(size * kHostTextShare)));
     const QFontMetricsF metrics(font);
-    const QString text = label.trimmed();
-    const double gap = std::round(size * kHostGap);
+    // The glyph is the item's icon; beside it the drive time alone.
+    const QString text = panelDriveTime(label);
+    const double gap = text.isEmpty() ? 0 : std::round(size * kHostGap);
     const int width = size + int(std::ceil(gap + metrics.horizontalAdvance(text)));
     QImage image = blankImage(QSize(width, size), style);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    drawIcon(painter, panelGlyph(text), size, style.ink);
+    drawIcon(painter, panelGlyph(label), size, style.ink);
     painter.setFont(font);
     painter.setPen(style.ink);
     // Hosts centre the label's line box on the row.

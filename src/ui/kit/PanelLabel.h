@@ -17,8 +17,8 @@ namespace tolvane {
 
 // How a desktop panel shows the tray label ("42m ●", "1h25m ‼", "--", or a glyph alone).
 enum class PanelLabelForm {
-    // A host that draws item labels as text: the mood glyph as the item's icon, the label beside it
-    // in the panel's font and ink.
+    // A host that draws item labels as text: the mood glyph as the item's icon, the drive time
+    // beside it in the panel's font and ink.
     hostText,
     // A host that shows icons only: the whole label drawn into the square icon.
     icon,
@@ -39,7 +39,8 @@ struct PanelLabelStyle {
 };
 
 // Draws the label as a panel shows it, at the style's device pixel ratio: for `icon` a square of
-// `iconSize`; for `hostText` a strip `iconSize` high, as wide as the glyph icon, a gap and the text.
+// `iconSize`; for `hostText` a strip `iconSize` high, as wide as the glyph icon, a gap and the drive
+// time.
 // The one drawing of the tray label: the tray item, its review sheets and the screenshot export's
 // menu-bar strips all use it.
 QImage renderPanelLabel(const QString &label, const PanelLabelStyle &style);
@@ -69,10 +70,33 @@ struct PanelIconLine {
 // The text keeps at least this ink height in an icon of `size` pixels: 9 in a 22-pixel icon.
 double panelIconMinimumInk(int size);
 
-// How the label goes into a square icon of `size` pixels: the drive time above the glyph; where
-// that leaves the drive time too small, the compact form (no minutes unit: "25", "1h25"), then the
-// drive time alone, then hours above minutes ("1h" over "25"); the glyph alone fills the square.
-// The full label stays in the item's tool tip.
+// How a drive time goes into a square icon, from the roomiest to the most frugal.
+enum class PanelIconForm {
+    // "25m", "1h25m" above the mood glyph
+    driveTimeOverGlyph,
+    // "25", "1h25" above the mood glyph
+    compactOverGlyph,
+    // "25m", "1h25m"
+    driveTime,
+    // "25", "1h25"
+    compact,
+    // "25m"; "1h" above "25m"
+    hoursOverMinutes,
+    // "25"; "1h" above "25"
+    compactHoursOverMinutes,
+};
+
+// The one form every drive time takes in an icon of `size` pixels, so the label keeps its look
+// (units, glyph, lines) as the drive time changes.
+PanelIconForm panelIconForm(int size);
+
+// The label drawn into a square icon of `size` pixels, in the size's form (panelIconForm). A glyph
+// alone fills the square; a label without a drive time ("--") stands alone. The full label stays in
+// the item's tool tip.
 QList<PanelIconLine> panelIconLayout(const QString &label, int size);
+
+// The drive time of a label without its mood glyph ("42m ●" -> "42m", "●" -> ""): what a host that
+// shows the glyph as the item's icon writes beside it.
+QString panelDriveTime(const QString &label);
 
 } // namespace tolvane

@@ -14,12 +14,15 @@ namespace GeneralPaneText {
 inline const QString appearanceTitle = QStringLiteral("Appearance");
 inline const QString theme = QStringLiteral("Theme");
 inline const QString whereTitle = QStringLiteral("Where Tolvane appears");
-inline const QString notchFooter =
-    QStringLiteral("The notch display appears during your commute windows and hides the rest of the day.");
-inline const QString noNotchFooter =
-    QStringLiteral("This display has no notch \u2014 Tolvane floats a pill at the "
-                   "top of the screen during your commute windows instead.");
-inline const QString showInNotch = QStringLiteral("Show in the notch");
+// The island in this desktop's words: Linux displays report no camera housing, so the second text
+// is the one users read.
+inline const QString notchFooter = QStringLiteral(
+    "The island hangs from the top of the screen during your commute windows and hides the rest of the day.");
+inline const QString noNotchFooter = QStringLiteral(
+    "During your commute windows a small pill with the drive time hangs from the top of the "
+    "screen, below a top panel; point at it for more, click it for the full view. It hides the "
+    "rest of the day.");
+inline const QString showInNotch = QStringLiteral("Show at the top of the screen");
 // The program's windows skip the taskbar while this is off.
 inline const QString showInTaskbar = QStringLiteral("Show icon in taskbar");
 inline const QString startAtLogin = QStringLiteral("Start at login");
