@@ -128,6 +128,21 @@ QString panelGlyph(const QString &label)
     return kUnknownGlyph;
 }
 
+namespace {
+
+// The label without its mood glyph: what a host that shows the glyph as the icon writes beside it.
+QString hostTextOf(const QString &label)
+{
+    if (kGlyphs.contains(label))
+        return QString();
+    const qsizetype blank = label.lastIndexOf(u' ');
+    if (blank > 0 && kGlyphs.contains(label.mid(blank + 1)))
+        return label.left(blank);
+    return label;
+}
+
+} // namespace
+
 QPainterPath panelGlyphPath(const QString &glyph, const QRectF &box)
 {
     QPainterPath outline;
@@ -252,14 +267,16 @@ QImage renderPanelLabel(const QString &label, const PanelLabelStyle &style)
     QFont font = style.font.value_or(QGuiApplication::font());
     font.setPixelSize(qMax(1, qRound(size * kHostTextShare)));
     const QFontMetricsF metrics(font);
-    const QString text = label.trimmed();
+    // The glyph is the item's icon: the text beside it is the rest of the label, so the glyph
+    // never shows twice.
+    const QString text = hostTextOf(label.trimmed());
     const double gap = std::round(size * kHostGap);
     const int width = size + int(std::ceil(gap + metrics.horizontalAdvance(text)));
     QImage image = blankImage(QSize(width, size), style);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    drawIcon(painter, panelGlyph(text), size, style.ink);
+    drawIcon(painter, panelGlyph(label.trimmed()), size, style.ink);
     painter.setFont(font);
     painter.setPen(style.ink);
     // Hosts centre the label's line box on the row.

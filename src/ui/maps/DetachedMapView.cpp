@@ -382,6 +382,9 @@ void DetachedMapView::refresh()
     card.addressesKnown = input.addressesKnown;
     m_card->setModel(presentMapSummaryCard(card, m_timelineDate, DevClock::now(m_clock.now()), scheme),
                      m_model.surface);
+    m_shownRouteMood = card.shownRoute ? MapSummary::moodForRoute(*card.shownRoute, card.routes, card.mood,
+                                                                   card.thresholds)
+                                       : TrafficMood::unknown;
 
     arrangePanels();
     // After the card took its new content: a fit keeps the route clear of the card as it is now.
@@ -396,6 +399,8 @@ void DetachedMapView::refresh()
         content.incidents = input.incidents;
         content.isInteractive = true;
         content.recenterTrigger = m_recenterTrigger;
+        // The route's line in the colour its card shows (the card shows the primary route).
+        content.primaryMood = m_shownRouteMood;
         m_map->setContent(content);
     }
     updateTabOrder();

@@ -99,6 +99,8 @@ public:
     const MapSummaryCardModel &cardModel() const { return m_card->model(); }
     const QUuid &recenterTrigger() const { return m_recenterTrigger; }
     QDateTime timelineDate() const { return m_timelineDate; }
+    // The mood the card shows for its route; the map draws that route's line in its colour.
+    TrafficMood shownRouteMood() const { return m_shownRouteMood; }
 
     // The parts, for tests and the gallery.
     RouteMapView *routeMap() const { return m_map; }
@@ -132,6 +134,7 @@ private:
     UrlOpener m_opener = MapsLinkOpener::desktopOpener();
     QUuid m_recenterTrigger;
     QDateTime m_timelineDate;
+    TrafficMood m_shownRouteMood = TrafficMood::unknown;
     DetachedMapModel m_model;
     QMetaObject::Connection m_environmentConnection;
     QPointer<ViewEnvironment> m_followedEnvironment;

@@ -1,6 +1,7 @@
 #include "ui/maps/MapCanvas.h"
 
 #include "platform/net/TileCache.h"
+#include "ui/kit/SampleTiles.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
@@ -242,8 +243,9 @@ void MapCanvas::setTileSource(std::optional<TileSource> source, TileCache *cache
         m_tileCache->release(this);
     m_tileImages.clear();
     m_wantedTiles.clear();
-    m_tileSource = cache ? std::move(source) : std::nullopt;
-    m_tileCache = m_tileSource ? cache : nullptr;
+    // A fetched map needs its cache; the sample map is drawn on the spot.
+    m_tileSource = cache || (source && !source->isFetched()) ? std::move(source) : std::nullopt;
+    m_tileCache = m_tileSource && m_tileSource->isFetched() ? cache : nullptr;
     if (m_tileCache)
         m_tileConnection = connect(m_tileCache, &TileCache::tileArrived, this, &MapCanvas::onTileArrived);
     update();
@@ -273,6 +275,14 @@ std::optional<QImage> MapCanvas::tileImage(const QUrl &url)
 {
     if (const QImage *image = m_tileImages.object(url))
         return *image;
+    if (const std::optional<QImage> sample = SampleTiles::imageFor(url)) {
+        QImage image = drawnTile(*sample);
+        const int cost = std::max<int>(1, int(image.sizeInBytes() / 1024));
+        m_tileImages.insert(url, new QImage(image), cost);
+        return image;
+    }
+    if (!m_tileCache)
+        return std::nullopt;
     // Stale tiles are drawn too, while they are asked for again.
     const std::optional<TileCache::Tile> tile = m_tileCache->cached(url);
     if (!tile)
@@ -377,13 +387,13 @@ void MapCanvas::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), look::background().resolved(colors));
-    if (m_tileSource && m_tileCache)
+    if (m_tileSource)
         paintTiles(painter, current);
     paintOverlays(painter, current, colors);
     paintAnnotations(painter, colors);
     if (m_selected)
         paintCallout(painter, *m_selected, colors);
-    if (m_tileSource && m_tileCache)
+    if (m_tileSource)
         paintAttribution(painter, colors);
 }
 
@@ -428,31 +438,52 @@ void MapCanvas::paintTiles(QPainter &painter, const MapViewport &viewport)
                                 QPointF(std::ceil(origin.x() + tileSide), std::ceil(origin.y() + tileSide)));
             if (const std::optional<QImage> image = tileImage(url))
                 painter.drawImage(target, *image);
-            m_tileCache->request(url, m_tileSource->requestUrl(url));
+            if (m_tileCache)
+                m_tileCache->request(url, m_tileSource->requestUrl(url));
         }
     }
     painter.restore();
-    m_tileCache->retainOnly(m_wantedTiles, this);
+    if (m_tileCache)
+        m_tileCache->retainOnly(m_wantedTiles, this);
 }
 
 void MapCanvas::paintOverlays(QPainter &painter, const MapViewport &viewport, ColorScheme colors) const
 {
-    for (const MapOverlay &overlay : m_overlays) {
-        if (overlay.points.size() < 2)
-            continue;
+    const auto pathOf = [&viewport](const MapOverlay &overlay) {
         QPainterPath path;
         path.moveTo(viewport.toView(overlay.points.first()));
         for (qsizetype i = 1; i < overlay.points.size(); ++i)
             path.lineTo(viewport.toView(overlay.points[i]));
-        QPen pen(overlay.color.resolved(colors), overlay.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        if (!overlay.dashPattern.isEmpty() && overlay.width > 0) {
-            // QPen measures dashes in line widths.
-            QList<qreal> pattern;
-            for (double length : overlay.dashPattern)
-                pattern.append(length / overlay.width);
-            pen.setDashPattern(pattern);
+        return path;
+    };
+    for (qsizetype first = 0; first < m_overlays.size();) {
+        qsizetype end = first + 1;
+        while (end < m_overlays.size() && m_overlays[end].stack == m_overlays[first].stack)
+            ++end;
+        // Casings of the whole stack under its lines.
+        for (qsizetype i = first; i < end; ++i) {
+            const MapOverlay &overlay = m_overlays[i];
+            if (overlay.points.size() < 2 || !overlay.casing || overlay.casingWidth <= 0)
+                continue;
+            painter.strokePath(pathOf(overlay), QPen(overlay.casing->resolved(colors),
+                                                     overlay.width + 2 * overlay.casingWidth, Qt::SolidLine,
+                                                     Qt::RoundCap, Qt::RoundJoin));
         }
-        painter.strokePath(path, pen);
+        for (qsizetype i = first; i < end; ++i) {
+            const MapOverlay &overlay = m_overlays[i];
+            if (overlay.points.size() < 2)
+                continue;
+            QPen pen(overlay.color.resolved(colors), overlay.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            if (!overlay.dashPattern.isEmpty() && overlay.width > 0) {
+                // QPen measures dashes in line widths.
+                QList<qreal> pattern;
+                for (double length : overlay.dashPattern)
+                    pattern.append(length / overlay.width);
+                pen.setDashPattern(pattern);
+            }
+            painter.strokePath(pathOf(overlay), pen);
+        }
+        first = end;
     }
 }
 
