@@ -15,6 +15,7 @@
 #include "ui/devtools/PreviewData.h"
 #include "ui/devtools/ScreenshotExporter.h"
 #include "ui/kit/Animation.h"
+#include "ui/kit/DevDesignOverrides.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PanelLabel.h"
 #include "ui/kit/PanelPalette.h"
@@ -256,18 +257,31 @@ private slots:
         style.ink = PanelPalette::ink().resolved(scheme);
         style.background = PanelPalette::background().resolved(scheme);
         const QImage label = renderPanelLabel(text, style).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QVERIFY(!label.isNull());
+        style.form = PanelLabelForm::icon;
+        const QImage icon = renderPanelLabel(text, style).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(!label.isNull() && !icon.isNull());
         const int inset = (strip.height() - label.height()) / 2;
         QVERIFY(inset > 0);
-        QCOMPARE(strip.width(), label.width() + 2 * inset);
+        // Both looks, the text beside the glyph and the one icon, a gap between them.
+        const int gap = strip.width() - label.width() - icon.width() - 2 * inset;
+        QVERIFY2(gap > 0 && gap < label.height(), qPrintable(QString::number(gap)));
         int differing = 0;
-        for (int y = 0; y < label.height(); ++y) {
-            for (int x = 0; x < label.width(); ++x) {
-                if (strip.pixel(x + inset, y + inset) != label.pixel(x, y))
-                    ++differing;
+        for (const auto &[look, left] : {std::pair(&label, inset), std::pair(&icon, inset + label.width() + gap)}) {
+            for (int y = 0; y < look->height(); ++y) {
+                for (int x = 0; x < look->width(); ++x) {
+                    if (strip.pixel(x + left, y + inset) != look->pixel(x, y))
+                        ++differing;
+                }
             }
         }
         QCOMPARE(differing, 0);
+        // The glyph is the icon, never also written after the time: the text look is as wide as
+        // the time alone beside an icon.
+        const qsizetype blank = text.lastIndexOf(u' ');
+        if (blank > 0) {
+            style.form = PanelLabelForm::hostText;
+            QCOMPARE(label.width(), renderPanelLabel(text.left(blank), style).width());
+        }
         // Around the label lies the panel.
         QCOMPARE(strip.pixel(1, 1), PanelPalette::background().resolved(scheme).rgb());
     }
@@ -409,16 +423,20 @@ private slots:
         QTest::addColumn<QString>("shot");
         QTest::addColumn<RouteResult>("result");
         QTest::addColumn<ColorScheme>("scheme");
-        QTest::newRow("clear, light") << "green-light" << PreviewData::clearResult() << ColorScheme::light;
-        QTest::newRow("heavy, dark") << "red-dark" << PreviewData::heavyResult() << ColorScheme::dark;
-        QTest::newRow("moderate, list, light")
-            << "medium-light-compact" << PreviewData::moderateResult() << ColorScheme::light;
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("clear, light") << "green-light" << PreviewData::clearResult() << ColorScheme::light << false;
+        QTest::newRow("heavy, dark") << "red-dark" << PreviewData::heavyResult() << ColorScheme::dark << false;
+        QTest::newRow("moderate, compact, light")
+            << "medium-light-compact" << PreviewData::moderateResult() << ColorScheme::light << true;
+        QTest::newRow("clear, compact, dark")
+            << "green-dark-compact" << PreviewData::clearResult() << ColorScheme::dark << true;
     }
     void popoverShotsDrawTheRouteLinesOfTheLivePopover()
     {
         QFETCH(QString, shot);
         QFETCH(RouteResult, result);
         QFETCH(ColorScheme, scheme);
+        QFETCH(bool, compact);
         const QImage exported = exportedShot(shot);
         QVERIFY(!exported.isNull());
 
@@ -430,6 +448,10 @@ private slots:
         QWidget window;
         auto *environment = new ViewEnvironment(nullptr);
         environment->setColorScheme(scheme);
+        // The compact shots fold the routes into the one card.
+        DevDesignOverrides overrides;
+        overrides.setCollapseOverride(CollapseOverride::collapsed);
+        environment->setDevDesignOverrides(compact ? &overrides : nullptr);
         ViewEnvironment::install(&window, environment);
         auto *popover = new PopoverView(*viewModel, Clock::system(), PopoverView::Options{}, &window);
         popover->flush();

@@ -96,19 +96,32 @@ Q_DECLARE_METATYPE(tolvane::IncidentSeverity)
 class RouteMapControllerTest : public QObject {
     Q_OBJECT
 private slots:
+    // Before a route the map draws nothing on the base map, shows where the commute's two ends
+    // are (or a view of the world while they are unknown), and keeps the recenter for later.
     void emptyListDrawsNothingAndKeepsTheRecenterForLater()
     {
         RouteMapController controller(true);
         RouteMapContent content = commute();
         content.routes.clear();
         content.recenterTrigger = QUuid::createUuid();
+        const std::optional<RouteMapRebuild> unknownEnds = controller.update(content);
+        QVERIFY(unknownEnds);
+        QCOMPARE(unknownEnds->fits, (QList<RouteMapFit>{RouteMapFit{RouteMapController::kDefaultWorld, 40, false}}));
+
+        content.endsKnown = true;
         const std::optional<RouteMapRebuild> empty = controller.update(content);
         QVERIFY(empty);
         QVERIFY(empty->overlays.isEmpty());
         QVERIFY(empty->pins.isEmpty());
         QVERIFY(empty->incidents.isEmpty());
-        QVERIFY(empty->fits.isEmpty());
+        QCOMPARE(empty->fits.size(), 1);
+        QVERIFY(empty->fits.first().world.contains(WebMercator::project(content.originCoordinate)));
+        QVERIFY(empty->fits.first().world.contains(WebMercator::project(content.destinationCoordinate)));
+        QVERIFY(empty->fits.first().world.width() < 0.01);
         QVERIFY(!controller.lastRecenterTrigger());
+        // Shown once: a redraw that changes something else leaves the user's view alone.
+        content.primaryMood = TrafficMood::heavy;
+        QVERIFY(controller.update(content)->fits.isEmpty());
 
         // The trigger is still new when the routes come: the fit, then the animated recenter.
         RouteMapContent withRoutes = commute();

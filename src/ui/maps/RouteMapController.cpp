@@ -50,6 +50,19 @@ constexpr double primaryCasing = 1.5;
 constexpr double alternateCasing = 1;
 } // namespace look
 
+// The world rectangle the map shows before any route: the two ends, or the default view.
+QRectF endsRegion(const RouteMapContent &content)
+{
+    if (!content.endsKnown)
+        return RouteMapController::kDefaultWorld;
+    const Coordinate middle{(content.originCoordinate.latitude + content.destinationCoordinate.latitude) / 2,
+                            (content.originCoordinate.longitude + content.destinationCoordinate.longitude) / 2};
+    const double half = RouteMapController::kEndsMinimumSpan / 2;
+    return *WebMercator::bounds({content.originCoordinate, content.destinationCoordinate,
+                                 {middle.latitude - half, middle.longitude - half},
+                                 {middle.latitude + half, middle.longitude + half}});
+}
+
 bool movedMoreThan(const Coordinate &before, const Coordinate &after, double degrees)
 {
     return std::abs(before.latitude - after.latitude) > degrees ||
@@ -78,6 +91,7 @@ quint64 RouteMapContent::routeSignature() const
     hasher.add(destinationCoordinate.longitude);
     hasher.add(qint64(primaryRouteIndex()));
     hasher.add(rawValue(primaryMood));
+    hasher.add(endsKnown);
     hasher.add(qint64(incidents.size()));
     for (const TrafficIncident &incident : incidents) {
         hasher.add(incident.location.latitude);
@@ -231,14 +245,23 @@ std::optional<RouteMapRebuild> RouteMapController::update(const RouteMapContent 
     RouteMapRebuild rebuild;
     if (m_lastOrigin && m_lastDestination &&
         (movedMoreThan(*m_lastOrigin, content.originCoordinate, kMovedEndDegrees) ||
-         movedMoreThan(*m_lastDestination, content.destinationCoordinate, kMovedEndDegrees)))
+         movedMoreThan(*m_lastDestination, content.destinationCoordinate, kMovedEndDegrees))) {
         m_hasSetInitialRegion = false;
+        m_shownEnds.reset();
+    }
     m_lastOrigin = content.originCoordinate;
     m_lastDestination = content.destinationCoordinate;
 
-    // Nothing at all, not even the pins; a recenter waits for a rebuild with routes.
-    if (content.routes.isEmpty())
+    // No lines, no pins; a recenter waits for a rebuild with routes. The base map shows where the
+    // commute is (or a view of the world while its ends are unknown), once; the first route is
+    // still fitted when it comes.
+    if (content.routes.isEmpty()) {
+        if (m_shownEnds != content.endsKnown) {
+            rebuild.fits.append(RouteMapFit{endsRegion(content), padding, false});
+            m_shownEnds = content.endsKnown;
+        }
         return rebuild;
+    }
 
     const int primary = content.primaryRouteIndex();
     for (qsizetype i = 0; i < content.routes.size(); ++i) {

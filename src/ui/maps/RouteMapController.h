@@ -30,6 +30,8 @@ struct RouteMapContent {
     // The mood the primary route's card shows: its line takes that colour where the route has no
     // congestion data.
     TrafficMood primaryMood = TrafficMood::unknown;
+    // The two ends are places the user set (not stand-ins): without routes the map shows them.
+    bool endsKnown = false;
 
     // The first route whose id is the selected one; 0 when none is selected, none matches or the
     // list is empty.
@@ -113,6 +115,10 @@ public:
     static constexpr double kPreviewPadding = 24;
     // Moving either end by more than this many degrees fits the interactive map again.
     static constexpr double kMovedEndDegrees = 0.001;
+    // Before any route: the two ends no closer than this (degrees of latitude and longitude), and
+    // without them a view of the inhabited world.
+    static constexpr double kEndsMinimumSpan = 0.02;
+    static inline const QRectF kDefaultWorld{0, 0.25, 1, 0.45};
 
     explicit RouteMapController(bool isInteractive) : m_isInteractive(isInteractive) {}
 
@@ -131,6 +137,8 @@ private:
     std::optional<Coordinate> m_lastOrigin;
     std::optional<Coordinate> m_lastDestination;
     std::optional<quint64> m_lastRouteSignature;
+    // What the map shows while there is no route: the two ends (true) or the default view (false).
+    std::optional<bool> m_shownEnds;
     QHash<int, QList<Coordinate>> m_convertedCoordsCache;
 };
 
