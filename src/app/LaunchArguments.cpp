@@ -1,9 +1,7 @@
 #include "app/LaunchArguments.h"
 
-#include "ui/devtools/ScreenshotExporter.h"
+#include "app/CommandLine.h"
 #include "ui/kit/CaptureScene.h"
-
-#include <QRegularExpression>
 
 namespace tolvane {
 
@@ -22,21 +20,17 @@ bool LaunchArguments::captureHero() const
 
 std::optional<QString> LaunchArguments::exportScreenshotsFolder() const
 {
-    return ScreenshotExporter::outputDirectoryFromArgs(arguments);
+    return CommandLine::parse(arguments).exportFolder;
+}
+
+std::optional<QString> LaunchArguments::widgetShotsFolder() const
+{
+    return CommandLine::parse(arguments).widgetShotsFolder;
 }
 
 QStringList LaunchArguments::links() const
 {
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    const qsizetype flag = arguments.indexOf(kExportScreenshotsFlag);
-    QStringList links;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (flag >= 0 && i == flag + 1)
-            continue;
-        if (scheme.match(arguments[i]).hasMatch())
-            links.append(arguments[i]);
-    }
-    return links;
+    return CommandLine::parse(arguments).links;
 }
 
 } // namespace tolvane

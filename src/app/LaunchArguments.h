@@ -10,6 +10,8 @@
 namespace tolvane {
 
 // The launch's own arguments, taken from the raw argv: QApplication removes the options it knows.
+// Read as the command line reads them (CommandLine::parse), so that every form of an option means
+// the same everywhere.
 struct LaunchArguments {
     static inline const QString &kExportScreenshotsFlag = ScreenshotExporter::kExportFlag;
 
@@ -20,9 +22,11 @@ struct LaunchArguments {
 
     // Capture mode: any argument is "--capture-hero".
     bool captureHero() const;
-    // The screenshot export's folder (ScreenshotExporter::outputDirectoryFromArgs); none without the flag.
+    // Present when the screenshot export is asked for: the folder named, or an empty text for none.
     std::optional<QString> exportScreenshotsFolder() const;
-    // The arguments that are links (a scheme, then ":"), in order; the export folder never is one.
+    // The widget images the export frames; none when not named.
+    std::optional<QString> widgetShotsFolder() const;
+    // The arguments that are links (a scheme, then ":"), in order; an option's value never is one.
     QStringList links() const;
 };
 

@@ -24,6 +24,7 @@
 #include <QThreadPool>
 
 #include <cstdio>
+#include <expected>
 #include <memory>
 #include <optional>
 
@@ -51,6 +52,19 @@ int main(int argc, char **argv)
     case CommandLine::Action::run:
         break;
     }
+    // The folder an export was told to draw into takes the pictures or is refused now, before
+    // anything starts.
+    QString exportFolder;
+    if (commandLine.exportFolder && !commandLine.exportFolder->isEmpty()) {
+        const std::expected<QString, QString> folder =
+            ScreenshotExporter::prepareOutputFolder(*commandLine.exportFolder);
+        if (!folder) {
+            std::fprintf(stderr, "tolvane: cannot export into \"%s\": %s\n",
+                         qPrintable(*commandLine.exportFolder), qPrintable(folder.error()));
+            return CommandLine::kUsageErrorStatus;
+        }
+        exportFolder = *folder;
+    }
 
     IslandHooks::choosePlatform();
     QApplication application(argc, argv);
@@ -66,12 +80,12 @@ int main(int argc, char **argv)
     QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     // An export run shows nothing and ends by itself: it runs beside the user's Tolvane, not in it.
-    const bool exportRun = launch.exportScreenshotsFolder().has_value();
+    const bool exportRun = commandLine.exportFolder.has_value();
     SingleInstance instance;
     switch (exportRun ? SingleInstance::Role::primary : instance.start()) {
     case SingleInstance::Role::secondary:
         // Another launch runs already: it takes this launch's links (or reopens) and this one ends.
-        if (!instance.forward(SingleInstance::messagesForLaunch(launch.links()))) {
+        if (!instance.forward(SingleInstance::messagesForLaunch(commandLine.links))) {
             std::fputs("Tolvane is running but does not answer.\n", stderr);
             return 1;
         }
@@ -108,8 +122,9 @@ int main(int argc, char **argv)
     hooks.hasNotch = IslandHooks::hasNotch;
     // The routing and geocoding servers are read once, here; whatever asks them is handed them.
     hooks.engineDependencies.servers = ServerAddresses::fromDefaults(UserDefaults::standard());
-    hooks.exportScreenshots = [](const QString &folder, std::function<void()> done) {
-        ScreenshotExporter::startExport(folder, std::move(done));
+    hooks.exportScreenshots = [exportFolder, widgets = commandLine.widgetShotsFolder](
+                                  const QString &, std::function<void()> done) {
+        ScreenshotExporter::startExport(exportFolder, widgets, std::move(done));
     };
 
     // An export run draws sample data and ends: its settings keep nothing, so the user's stored
@@ -120,8 +135,12 @@ int main(int argc, char **argv)
     SettingsStore &settings = exportSettings ? exportSettings->store() : SettingsStore::shared();
 
     // Route maps draw the base map from here on: the tile server the defaults name, else Mapbox with
-    // the access key in effect, else OpenStreetMap.
-    BaseMap::shared().follow(settings, UserDefaults::standard());
+    // the access key in effect, else OpenStreetMap. An export draws on the program's own sample map
+    // and reaches no server.
+    if (exportRun)
+        BaseMap::shared().set(TileSource::sample(), nullptr);
+    else
+        BaseMap::shared().follow(settings, UserDefaults::standard());
 
     TolvaneApp app(settings, launch, std::move(hooks));
     IslandHooks::routeOwnLinks(app.delegate());
@@ -132,7 +151,7 @@ int main(int argc, char **argv)
             app.delegate().openUrls({message});
     });
     // This launch's own links wait for the wiring of the first appearance, like any early link.
-    app.delegate().openUrls(launch.links());
+    app.delegate().openUrls(commandLine.links);
     if (!exportRun)
         app.showScenes();
     return QApplication::exec();

@@ -83,8 +83,9 @@ private slots:
         QTest::newRow("export with folder") << QStringList{"--export-screenshots", "out:dir"} << false
                                             << OptionalText("out:dir") << QStringList{};
         QTest::newRow("export last") << QStringList{"tolvane://map", "--export-screenshots"} << false
-                                     << OptionalText("tolvane-site/assets/images")
-                                     << QStringList{"tolvane://map"};
+                                     << OptionalText(QString()) << QStringList{"tolvane://map"};
+        QTest::newRow("export folder joined") << QStringList{"--export-screenshots=out:dir", "tolvane://map"}
+                                              << false << OptionalText("out:dir") << QStringList{"tolvane://map"};
         QTest::newRow("first export flag")
             << QStringList{"--export-screenshots", "a", "--export-screenshots", "b"} << false
             << OptionalText("a") << QStringList{};

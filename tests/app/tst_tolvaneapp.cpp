@@ -246,9 +246,9 @@ private slots:
     void screenshotExportEndsTheProgramWhenDone()
     {
         AppFixture fixture;
-        fixture.start({"--export-screenshots"});
+        fixture.start({"--widget-shots=shots", "--export-screenshots", "pictures"});
         QTRY_VERIFY(fixture.finishExport);
-        QCOMPARE(fixture.calls.last(), QStringLiteral("export tolvane-site/assets/images"));
+        QCOMPARE(fixture.calls.last(), QStringLiteral("export pictures"));
         QVERIFY(!fixture.calls.contains("terminate"));
         fixture.finishExport();
         QCOMPARE(fixture.calls.last(), QStringLiteral("terminate"));

@@ -1,16 +1,21 @@
 #include "engine/CommuteViewModel.h"
 #include "model/TrafficMood.h"
 #include "platform/net/DirectionsService.h"
+#include "platform/net/Geocoder.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/TileCache.h"
 #include "platform/net/TileSource.h"
 #include "platform/storage/AppGroupContainer.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Clock.h"
+#include "support/FakeClock.h"
+#include "support/ClosedPort.h"
 #include "support/LocalHttpServer.h"
 #include "support/PolylineEncoder.h"
 #include "ui/devtools/PreviewData.h"
 #include "ui/devtools/ScreenshotExporter.h"
 #include "ui/kit/Animation.h"
+#include "ui/kit/DevDesignOverrides.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PanelLabel.h"
 #include "ui/kit/PanelPalette.h"
@@ -30,6 +35,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -78,15 +85,6 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-// The request path a directions request between the preview places takes.
-QString previewRoutePath()
-{
-    DirectionsRequest request;
-    request.source = PreviewData::homePlace();
-    request.destination = PreviewData::workPlace();
-    return DirectionsService::routeUrl(QUrl(QStringLiteral("http://127.0.0.1/")), request).path();
-}
-
 // The file names of one full run without widget images.
 QStringList shotNames()
 {
@@ -118,7 +116,7 @@ class TestScreenshotExporter : public QObject {
     std::optional<QStringList> m_exported;
 
     // One shot of a run into a scratch folder, made once for the tests that look at its pictures;
-    // the routing server is not reachable (no client), so the maps draw the preview line.
+    // the maps draw the preview line over the sample map, as every run does.
     QImage exportedShot(const QString &name)
     {
         if (!m_exported) {
@@ -133,39 +131,6 @@ class TestScreenshotExporter : public QObject {
     }
 
 private slots:
-    void launchArguments_data()
-    {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("output"); // "<none>" when absent
-        QTest::addColumn<QString>("widgets");
-        const QString none = QStringLiteral("<none>");
-        const QString fallback = kDefaultOutputFolder;
-        QTest::newRow("no flag") << QStringList{"--capture-hero"} << none << none;
-        QTest::newRow("folder") << QStringList{"--export-screenshots", "out"} << "out" << none;
-        QTest::newRow("flag last") << QStringList{"x", "--export-screenshots"} << fallback << none;
-        QTest::newRow("takes the next argument, flag or not")
-            << QStringList{"--export-screenshots", "--widget-shots", "shots"} << "--widget-shots"
-            << "shots";
-        QTest::newRow("widget flag last")
-            << QStringList{"--export-screenshots", "out", "--widget-shots"} << "out" << none;
-        QTest::newRow("first of two")
-            << QStringList{"--export-screenshots", "a",  "--export-screenshots", "b",
-                           "--widget-shots",       "w1", "--widget-shots",       "w2"}
-            << "a"
-            << "w1";
-        QTest::newRow("letter case") << QStringList{"--Export-Screenshots", "out"} << none << none;
-        QTest::newRow("joined value")
-            << QStringList{"--export-screenshots=out", "--widget-shots=w"} << none << none;
-    }
-    void launchArguments()
-    {
-        QFETCH(QStringList, arguments);
-        QFETCH(QString, output);
-        QFETCH(QString, widgets);
-        QCOMPARE(outputDirectoryFromArgs(arguments).value_or(QStringLiteral("<none>")), output);
-        QCOMPARE(widgetShotsDirectoryFromArgs(arguments).value_or(QStringLiteral("<none>")), widgets);
-    }
-
     // Whatever stands at the working folder's name and is not this user's own real folder is left
     // exactly as it is, and the run gets no folder.
     void workingFolderRefuses_data()
@@ -292,18 +257,31 @@ private slots:
         style.ink = PanelPalette::ink().resolved(scheme);
         style.background = PanelPalette::background().resolved(scheme);
         const QImage label = renderPanelLabel(text, style).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QVERIFY(!label.isNull());
+        style.form = PanelLabelForm::icon;
+        const QImage icon = renderPanelLabel(text, style).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(!label.isNull() && !icon.isNull());
         const int inset = (strip.height() - label.height()) / 2;
         QVERIFY(inset > 0);
-        QCOMPARE(strip.width(), label.width() + 2 * inset);
+        // Both looks, the text beside the glyph and the one icon, a gap between them.
+        const int gap = strip.width() - label.width() - icon.width() - 2 * inset;
+        QVERIFY2(gap > 0 && gap < label.height(), qPrintable(QString::number(gap)));
         int differing = 0;
-        for (int y = 0; y < label.height(); ++y) {
-            for (int x = 0; x < label.width(); ++x) {
-                if (strip.pixel(x + inset, y + inset) != label.pixel(x, y))
-                    ++differing;
+        for (const auto &[look, left] : {std::pair(&label, inset), std::pair(&icon, inset + label.width() + gap)}) {
+            for (int y = 0; y < look->height(); ++y) {
+                for (int x = 0; x < look->width(); ++x) {
+                    if (strip.pixel(x + left, y + inset) != look->pixel(x, y))
+                        ++differing;
+                }
             }
         }
         QCOMPARE(differing, 0);
+        // The glyph is the icon, never also written after the time: the text look is as wide as
+        // the time alone beside an icon.
+        const qsizetype blank = text.lastIndexOf(u' ');
+        if (blank > 0) {
+            style.form = PanelLabelForm::hostText;
+            QCOMPARE(label.width(), renderPanelLabel(text.left(blank), style).width());
+        }
         // Around the label lies the panel.
         QCOMPARE(strip.pixel(1, 1), PanelPalette::background().resolved(scheme).rgb());
     }
@@ -316,51 +294,57 @@ private slots:
             alternating.append(
                 CongestionSegment::fromLevel(i % 2 ? CongestionLevel::heavy : CongestionLevel::low));
         const auto colourOfIndex = [&](qsizetype index) {
-            return lineSegmentColor(alternating, index, alternating.size() + 1);
+            return lineSegmentColor(alternating, index, alternating.size() + 1, TrafficMood::clear);
         };
-        const QColor even = colourOfIndex(0);
-        const QColor odd = colourOfIndex(1);
+        const AdaptiveColor even = colourOfIndex(0);
+        const AdaptiveColor odd = colourOfIndex(1);
         QVERIFY(even != odd);
 
         for (qsizetype i = 0; i < 100; ++i)
-            QCOMPARE(lineSegmentColor(alternating, i, 101),
+            QCOMPARE(lineSegmentColor(alternating, i, 101, TrafficMood::clear),
                      std::min<qsizetype>(i * 20 / 100, 19) % 2 ? odd : even);
         const QList<int> nineIndexes{0, 2, 5, 7, 10, 12, 15, 17};
         for (qsizetype i = 0; i < nineIndexes.size(); ++i)
-            QCOMPARE(lineSegmentColor(alternating, i, 9), nineIndexes[i] % 2 ? odd : even);
+            QCOMPARE(lineSegmentColor(alternating, i, 9, TrafficMood::clear), nineIndexes[i] % 2 ? odd : even);
     }
 
     void lineSegmentColour_data()
     {
         QTest::addColumn<std::optional<QList<CongestionSegment>>>("congestion");
-        QTest::addColumn<QColor>("colour");
-        const QColor green = AdaptiveColor::withAlpha(Palette::brandGreen(), 0.9);
-        const QColor amber = AdaptiveColor::withAlpha(Palette::congestionAmber(), 0.9);
-        const QColor red = AdaptiveColor::withAlpha(Palette::congestionRed(), 0.9);
+        QTest::addColumn<TrafficMood>("routeMood");
+        QTest::addColumn<AdaptiveColor>("colour");
+        // The colours the route's card and the popover's line give each mood.
+        const AdaptiveColor green = Palette::moodText(TrafficMood::clear);
+        const AdaptiveColor amber = Palette::moodText(TrafficMood::moderate);
+        const AdaptiveColor red = Palette::moodText(TrafficMood::heavy);
+        const AdaptiveColor grey = Palette::moodText(TrafficMood::unknown);
         const auto numeric = [](int value) {
             return std::optional(QList<CongestionSegment>{{CongestionLevel::severe, value}});
         };
         const auto level = [](CongestionLevel value) {
             return std::optional(QList<CongestionSegment>{{value, std::nullopt}});
         };
-        QTest::newRow("absent") << std::optional<QList<CongestionSegment>>() << green;
-        QTest::newRow("empty") << std::optional(QList<CongestionSegment>()) << green;
-        QTest::newRow("39") << numeric(39) << green;
-        QTest::newRow("40") << numeric(40) << amber;
-        QTest::newRow("59") << numeric(59) << amber;
-        QTest::newRow("60") << numeric(60) << red;
-        QTest::newRow("low") << level(CongestionLevel::low) << green;
-        QTest::newRow("moderate") << level(CongestionLevel::moderate) << amber;
-        QTest::newRow("heavy") << level(CongestionLevel::heavy) << red;
-        QTest::newRow("severe") << level(CongestionLevel::severe) << red;
-        QTest::newRow("unknown") << level(CongestionLevel::unknown)
-                                 << AdaptiveColor::withAlpha(Palette::gray().light, 0.5);
+        const std::optional<QList<CongestionSegment>> none;
+        QTest::newRow("absent, clear route") << none << TrafficMood::clear << green;
+        QTest::newRow("absent, moderate route") << none << TrafficMood::moderate << amber;
+        QTest::newRow("absent, heavy route") << none << TrafficMood::heavy << red;
+        QTest::newRow("empty, heavy route") << std::optional(QList<CongestionSegment>()) << TrafficMood::heavy << red;
+        QTest::newRow("39") << numeric(39) << TrafficMood::heavy << green;
+        QTest::newRow("40") << numeric(40) << TrafficMood::clear << amber;
+        QTest::newRow("59") << numeric(59) << TrafficMood::clear << amber;
+        QTest::newRow("60") << numeric(60) << TrafficMood::clear << red;
+        QTest::newRow("low") << level(CongestionLevel::low) << TrafficMood::heavy << green;
+        QTest::newRow("moderate") << level(CongestionLevel::moderate) << TrafficMood::clear << amber;
+        QTest::newRow("heavy") << level(CongestionLevel::heavy) << TrafficMood::clear << red;
+        QTest::newRow("severe") << level(CongestionLevel::severe) << TrafficMood::clear << red;
+        QTest::newRow("unknown") << level(CongestionLevel::unknown) << TrafficMood::clear << grey;
     }
     void lineSegmentColour()
     {
         QFETCH(std::optional<QList<CongestionSegment>>, congestion);
-        QFETCH(QColor, colour);
-        QCOMPARE(lineSegmentColor(congestion, 3, 9), colour);
+        QFETCH(TrafficMood, routeMood);
+        QFETCH(AdaptiveColor, colour);
+        QCOMPARE(lineSegmentColor(congestion, 3, 9, routeMood), colour);
     }
 
     void snapshotRegionPadsAndShifts()
@@ -398,31 +382,12 @@ private slots:
         QCOMPARE(QDir(destination.path()).entryList(QDir::Files).size(), 3);
     }
 
-    // A shot that cannot be written is left out and the run goes on; the on-road line from the
-    // routing server is asked for once and kept for every later map.
-    void failedShotIsSkippedAndTheRouteIsAskedOnce()
+    // A shot that cannot be written is left out and the run goes on.
+    void failedShotIsSkipped()
     {
         QTemporaryDir folder;
         QVERIFY(QDir().mkpath(folder.filePath("green-dark.png")));
-        test::LocalHttpServer server;
-        QVERIFY(server.start());
-        QJsonObject route{{"duration", 1800.0},
-                          {"distance", 38000.0},
-                          {"geometry", test::encodePolyline6({{47760000, -122342000},
-                                                              {47700000, -122330000},
-                                                              {47600000, -122325000},
-                                                              {47481000, -122312000}})},
-                          {"legs", QJsonArray{QJsonObject{{"summary", "I-5"}}}}};
-        const QByteArray body = QJsonDocument(QJsonObject{{"code", "Ok"}, {"routes", QJsonArray{route}}})
-                                    .toJson(QJsonDocument::Compact);
-        server.setFallback([body](const test::LocalHttpServer::Request &) {
-            return test::LocalHttpServer::Response::json(body);
-        });
-
-        HttpClient http;
         Services services;
-        services.http = &http;
-        services.directionsBaseUrl = server.url();
         services.userDefaultsPath = folder.filePath("no-defaults.plist");
         const QStringList written = QCoro::waitFor(exportInto(folder.path(), std::nullopt, services));
 
@@ -432,8 +397,21 @@ private slots:
         for (const QString &name : expected)
             QVERIFY2(!QImage(folder.filePath(name)).isNull(), qPrintable(name));
         QVERIFY(QFileInfo(folder.filePath("green-dark.png")).isDir());
-        QCOMPARE(server.requestCount(), 1);
-        QCOMPARE(server.requests().first().path, previewRoutePath());
+    }
+
+    // The compact shots are the popover folded into the one card: shorter than the full ones of
+    // the same traffic, and drawn from the same data otherwise.
+    void compactShotsAreTheFoldedPopover()
+    {
+        for (const QString scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            const QImage full = exportedShot(QStringLiteral("green-") + scheme);
+            const QImage compact = exportedShot(QStringLiteral("green-") + scheme + QStringLiteral("-compact"));
+            QVERIFY(!full.isNull() && !compact.isNull());
+            QCOMPARE(compact.width(), full.width());
+            QVERIFY2(compact.height() < full.height(),
+                     qPrintable(QStringLiteral("%1 vs %2").arg(compact.height()).arg(full.height())));
+        }
+        QVERIFY(!exportedShot(QStringLiteral("medium-light-compact")).isNull());
     }
 
     // The export's popover shots draw their route lines exactly as the popover on screen does, with
@@ -445,16 +423,20 @@ private slots:
         QTest::addColumn<QString>("shot");
         QTest::addColumn<RouteResult>("result");
         QTest::addColumn<ColorScheme>("scheme");
-        QTest::newRow("clear, light") << "green-light" << PreviewData::clearResult() << ColorScheme::light;
-        QTest::newRow("heavy, dark") << "red-dark" << PreviewData::heavyResult() << ColorScheme::dark;
-        QTest::newRow("moderate, list, light")
-            << "medium-light-compact" << PreviewData::moderateResult() << ColorScheme::light;
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("clear, light") << "green-light" << PreviewData::clearResult() << ColorScheme::light << false;
+        QTest::newRow("heavy, dark") << "red-dark" << PreviewData::heavyResult() << ColorScheme::dark << false;
+        QTest::newRow("moderate, compact, light")
+            << "medium-light-compact" << PreviewData::moderateResult() << ColorScheme::light << true;
+        QTest::newRow("clear, compact, dark")
+            << "green-dark-compact" << PreviewData::clearResult() << ColorScheme::dark << true;
     }
     void popoverShotsDrawTheRouteLinesOfTheLivePopover()
     {
         QFETCH(QString, shot);
         QFETCH(RouteResult, result);
         QFETCH(ColorScheme, scheme);
+        QFETCH(bool, compact);
         const QImage exported = exportedShot(shot);
         QVERIFY(!exported.isNull());
 
@@ -466,6 +448,10 @@ private slots:
         QWidget window;
         auto *environment = new ViewEnvironment(nullptr);
         environment->setColorScheme(scheme);
+        // The compact shots fold the routes into the one card.
+        DevDesignOverrides overrides;
+        overrides.setCollapseOverride(CollapseOverride::collapsed);
+        environment->setDevDesignOverrides(compact ? &overrides : nullptr);
         ViewEnvironment::install(&window, environment);
         auto *popover = new PopoverView(*viewModel, Clock::system(), PopoverView::Options{}, &window);
         popover->flush();
@@ -544,11 +530,12 @@ private slots:
                  qPrintable(QStringLiteral("card %1 x %2").arg(card.width()).arg(card.height())));
         QVERIFY(panels.contains(card));
 
-        // Without an answer from the routing server the export draws the preview line.
+        // The export draws the preview line.
         const QList<Coordinate> line = PreviewData::previewLine();
         SnapshotFraming framing;
         framing.panels = panels;
-        const std::unique_ptr<MapCanvas> map = snapshotMap(line, result, QSizeF(600, 450), scheme, framing);
+        const std::unique_ptr<MapCanvas> map =
+            snapshotMap(line, result, window->shownRouteMood(), QSizeF(600, 450), scheme, framing);
         QVERIFY(map);
         const QRectF whole(0, 0, 600, 450);
         const MapViewport viewport = map->viewport();
@@ -578,7 +565,7 @@ private slots:
         }
     }
 
-    // The working folder swapped for a link while the run goes on (here: when the routing server is
+    // The working folder swapped for a link while the run goes on (here: when the base map's tiles are
     // asked, after the first shots): every later shot still goes into the folder the run opened,
     // and nothing lands in, or truncates a file of, the link's target.
     void folderSwappedForALinkReceivesNothing()
@@ -590,18 +577,23 @@ private slots:
         QVERIFY(QDir().mkdir(working));
         QVERIFY(QDir().mkdir(target));
         QVERIFY(writeFile(QDir(target).filePath("map-window-light.png"), "the user's own file"));
+        // The run waits for the tiles of a fetched base map: the folder is swapped then.
         test::LocalHttpServer server;
         QVERIFY(server.start());
         bool swapped = false;
         server.setFallback([&](const test::LocalHttpServer::Request &) {
             if (!swapped)
                 swapped = QDir().rename(working, moved) && QFile::link(target, working);
-            return test::LocalHttpServer::Response::json(R"({"code":"NoRoute","routes":[]})");
+            return test::LocalHttpServer::Response::text("no tiles", 404);
         });
         HttpClient http;
+        test::FakeClock clock;
+        TileCache cache(http, scratch.filePath("tiles"), clock);
+        TileServers servers;
+        servers.openStreetMap = server.url(QStringLiteral("/osm"));
         Services services;
-        services.http = &http;
-        services.directionsBaseUrl = server.url();
+        services.tiles = TileSource::openStreetMap(servers);
+        services.tileCache = &cache;
         services.userDefaultsPath = scratch.filePath("no-defaults.plist");
         const QStringList written = QCoro::waitFor(exportInto(working, std::nullopt, services));
         QVERIFY(swapped);
@@ -611,11 +603,13 @@ private slots:
         QCOMPARE(sorted(QDir(moved).entryList(QDir::Files)), sorted(written));
     }
 
-    // The program itself, as a user starts it: every file of the set at its size in the per-user
-    // working folder, with the widget images and the store frames; the routing server unreachable
-    // (it answers with an error), so the maps draw the preview line. The user's settings and the
-    // widget's snapshot stay as they were, nothing goes into the folder the launch named, no
-    // commute is polled, and the program ends with 0.
+    // The program itself, as a user starts it, twice. First with every server it knows set to an
+    // unwell local one, the proxies at a closed port, and every connection it attempts recorded:
+    // every file of the set at its size in the per-user working folder, with the widget images and
+    // the store frames, and not one connection attempt off this machine (none to the local server
+    // either). Then with the default (public) servers into a folder named on the command line: the
+    // same pictures, byte for byte. The user's settings and the widget's snapshot stay as they were,
+    // no commute is polled, and the program ends with 0 both times.
     void fullRunOfTheProgram()
     {
         QTemporaryDir scratch;
@@ -634,7 +628,7 @@ private slots:
         {
             UserDefaults defaults(defaultsPath);
             defaults.set(QString::fromLatin1(kDirectionsServerUrlKey), server.url().toString());
-            // The base map from the same unwell server: the maps keep their plain ground.
+            defaults.set(QString::fromLatin1(kGeocoderServerUrlKey), server.url().toString());
             defaults.set(QString::fromLatin1(kMapTileUrlTemplateKey),
                          server.url(QStringLiteral("/tiles/")).toString() +
                              QStringLiteral("{z}/{x}/{y}.png"));
@@ -652,27 +646,47 @@ private slots:
         QVERIFY(widgetShot.save(dir.filePath("widgets/live-small-light.png")));
         QVERIFY(writeFile(dir.filePath("widgets/notes.txt"), "not an image"));
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        environment.insert("XDG_DATA_HOME", dir.filePath("data"));
-        environment.insert("XDG_CACHE_HOME", dir.filePath("cache"));
-        environment.insert("TMPDIR", dir.filePath("tmp"));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.remove(AppGroupContainer::kOverrideVariable);
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(scratch.path());
-        QEventLoop loop;
-        connect(&program, &QProcess::finished, &loop, &QEventLoop::quit);
-        // Generous: on a loaded machine the program's run alone takes over a minute.
-        QTimer::singleShot(240'000, &loop, &QEventLoop::quit);
-        program.start(QStringLiteral(TOLVANE_PROGRAM),
-                      {"--export-screenshots", "named", "--widget-shots", dir.filePath("widgets")});
-        loop.exec();
-        const QByteArray log = program.readAllStandardError();
-        QCOMPARE(program.state(), QProcess::NotRunning);
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(program.exitCode() == 0, log.constData());
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        QVERIFY2(!strace.isEmpty(), "strace records the connections (scripts/setup installs it)");
+        const QString closedProxy = QStringLiteral("http://127.0.0.1:%1").arg(test::closedLocalPort());
+        const QString connections = dir.filePath("connections.txt");
+        const auto run = [&](const QString &configHome, const QStringList &arguments, bool refuseNetwork) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("XDG_CONFIG_HOME", configHome);
+            environment.insert("XDG_DATA_HOME", dir.filePath("data"));
+            environment.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+            environment.insert("TMPDIR", dir.filePath("tmp"));
+            environment.insert("QT_QPA_PLATFORM", "offscreen");
+            environment.remove(AppGroupContainer::kOverrideVariable);
+            if (refuseNetwork) {
+                for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy"})
+                    environment.insert(name, closedProxy);
+            }
+            QProcess program;
+            program.setProcessEnvironment(environment);
+            program.setWorkingDirectory(scratch.path());
+            QEventLoop loop;
+            connect(&program, &QProcess::finished, &loop, &QEventLoop::quit);
+            // Generous: on a loaded machine the program's run alone takes over a minute.
+            QTimer::singleShot(240'000, &loop, &QEventLoop::quit);
+            if (refuseNetwork)
+                program.start(strace, QStringList{"-f", "-qq", "-e", "trace=connect,sendto,sendmsg", "-o",
+                                                  connections, QStringLiteral(TOLVANE_PROGRAM)} +
+                                          arguments);
+            else
+                program.start(QStringLiteral(TOLVANE_PROGRAM), arguments);
+            loop.exec();
+            const QByteArray log = program.readAllStandardError();
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished();
+            }
+            return std::pair(program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1, log);
+        };
+
+        const auto [status, log] = run(dir.filePath("config"), {"--widget-shots", dir.filePath("widgets"),
+                                                                "--export-screenshots"}, true);
+        QVERIFY2(status == 0, log.constData());
 
         const QString folder = workingFolderPath(dir.filePath("tmp"));
         QVERIFY2(log.contains(("path=" + folder).toUtf8()), log.constData());
@@ -719,35 +733,41 @@ private slots:
         for (const char *frame : {"appstore-01-menubar.png", "appstore-02-widgets.png",
                                   "appstore-03-notch.png", "appstore-04-window.png"})
             QCOMPARE(sizes[frame], QSize(2880, 1800));
+        // The first frame's poster was missing: the export made one from its shots.
+        QVERIFY2(log.contains("store frame poster made from the shots"), log.constData());
 
-        // Rows with the same inputs draw the same pixels.
-        const QDir shots(folder);
-        QCOMPARE(QImage(shots.filePath("green-light.png")),
-                 QImage(shots.filePath("green-light-compact.png")));
-        QCOMPARE(QImage(shots.filePath("green-dark.png")), QImage(shots.filePath("green-dark-compact.png")));
-        QVERIFY(QImage(shots.filePath("green-light.png")) != QImage(shots.filePath("green-dark.png")));
-
-        // Each of the four map pictures asked for the on-road line between the preview places and,
-        // without an answer, drew the preview line; the base map's tiles in view were asked for,
-        // each once; nothing else reached the server.
-        int routeRequests = 0;
-        QSet<QString> tiles;
-        for (const auto &request : server.requests()) {
-            if (request.path == previewRoutePath()) {
-                ++routeRequests;
+        // Not one connection attempt off this machine, and none to the servers the settings name.
+        QFile traced(connections);
+        QVERIFY(traced.open(QIODevice::ReadOnly));
+        const QString trace = QString::fromUtf8(traced.readAll());
+        static const QRegularExpression inet(QStringLiteral("inet_(?:addr|pton)\\((?:AF_INET6, )?\"([^\"]+)\""));
+        static const QRegularExpression port(QStringLiteral("sin6?_port=htons\\((\\d+)\\)"));
+        int attempts = 0;
+        for (const QString &line : trace.split(u'\n')) {
+            if (!line.contains(QStringLiteral("AF_INET")))
                 continue;
-            }
-            QVERIFY2(request.path.startsWith(QStringLiteral("/tiles/")), qPrintable(request.path));
-            QVERIFY2(!tiles.contains(request.path), qPrintable(request.path));
-            tiles.insert(request.path);
+            ++attempts;
+            const QString address = inet.match(line).captured(1);
+            QVERIFY2(address == QStringLiteral("127.0.0.1") || address == QStringLiteral("::1"), qPrintable(line));
+            QVERIFY2(port.match(line).captured(1).toInt() != server.port(), qPrintable(line));
         }
-        QCOMPARE(routeRequests, 4);
-        QVERIFY(!tiles.isEmpty());
+        qInfo() << "connection attempts to this machine:" << attempts;
+        QCOMPARE(server.requestCount(), 0);
         QVERIFY2(log.contains("total_polls=0"), log.constData());
-
         QCOMPARE(tree(dir.filePath("config")), configBefore);
         QCOMPARE(tree(dir.filePath("data")), dataBefore);
-        QVERIFY(!QFileInfo::exists(dir.filePath("named")));
+
+        // Again with the default servers, into a folder named on the command line (made for it):
+        // the same pictures.
+        QVERIFY(dir.mkpath("default-config"));
+        const QString named = dir.filePath("named/pictures");
+        const auto [againStatus, againLog] =
+            run(dir.filePath("default-config"),
+                {"--export-screenshots=" + named, "--widget-shots=" + dir.filePath("widgets")}, false);
+        QVERIFY2(againStatus == 0, againLog.constData());
+        QCOMPARE(sorted(QDir(named).entryList(QDir::Files)), sorted(expected));
+        for (const QString &name : std::as_const(expected))
+            QVERIFY2(readFile(QDir(named).filePath(name)) == readFile(QDir(folder).filePath(name)), qPrintable(name));
     }
 };
 

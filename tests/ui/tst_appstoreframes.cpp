@@ -172,16 +172,33 @@ private slots:
         QCOMPARE(copyBoxes(frameNamed("appstore-04-window")).alignment, Qt::AlignHCenter);
     }
 
-    void emptyFolderGivesTheFirstFrameOnTheLightFill()
+    // Nothing to show: no frame at all, not even the first one half empty.
+    void emptyFolderGivesNoFrame()
     {
         QTemporaryDir folder;
+        QCOMPARE(composeAll(folder.path()), QStringList{});
+        QVERIFY(!QFileInfo::exists(folder.filePath("appstore-01-menubar.png")));
+    }
+
+    // The first frame's prepared poster is missing: the export's own shots make one, the panel's
+    // strip along the top and the popover hanging from it on the right, clear of the copy.
+    void missingPosterIsMadeFromTheShots()
+    {
+        QTemporaryDir folder;
+        writeSolid(folder.path(), "red-dark.png", QSize(1280, 2400), Qt::magenta);
+        writeSolid(folder.path(), "menubar-heavy-dark.png", QSize(600, 120), Qt::yellow);
         QCOMPARE(composeAll(folder.path()), QStringList{"appstore-01-menubar"});
         const QImage image(folder.filePath("appstore-01-menubar.png"));
         QCOMPARE(image.size(), QSize(2880, 1800));
-        // Right of the scrim, above the copy: the light flat fill.
-        QVERIFY(near(image.pixelColor(2700, 100), QColor::fromRgbF(0.118f, 0.529f, 0.722f)));
-        // The scrim's opaque band on the left.
+        // The popover fills the right half's middle; the strip sits in the bar above it.
+        QVERIFY(near(image.pixelColor(int(0.72 * 2880), 900), Qt::magenta));
+        QVERIFY(near(image.pixelColor(int(0.72 * 2880), 40), Qt::yellow));
+        // The scrim's opaque band on the left, under the copy.
         QVERIFY(near(image.pixelColor(20, 1780), QColor::fromRgbF(0.027f, 0.039f, 0.059f)));
+        // The prepared poster, when there, is used instead.
+        writeSolid(folder.path(), "hero-poster-dark.webp", QSize(2880, 1800), Qt::cyan, "WEBP");
+        QCOMPARE(composeAll(folder.path()), QStringList{"appstore-01-menubar"});
+        QVERIFY(near(QImage(folder.filePath("appstore-01-menubar.png")).pixelColor(int(0.72 * 2880), 900), Qt::cyan));
     }
 
     void screenshotsLandAtTheirCentres()
@@ -192,6 +209,9 @@ private slots:
         writeSolid(folder.path(), "notch-expanded.png", QSize(1000, 500), Qt::magenta);
         writeSolid(folder.path(), "map-window-dark.png", QSize(600, 450), Qt::yellow);
         writeSolid(folder.path(), "desktop-dark.jpg", QSize(3000, 2000), QColor(0, 0, 255), "JPEG");
+        // The first frame's poster comes from these.
+        writeSolid(folder.path(), "red-dark.png", QSize(1280, 2400), Qt::darkMagenta);
+        writeSolid(folder.path(), "menubar-heavy-dark.png", QSize(600, 120), Qt::darkYellow);
 
         QCOMPARE(composeAll(folder.path()), (QStringList{"appstore-01-menubar", "appstore-02-widgets",
                                                          "appstore-03-notch", "appstore-04-window"}));

@@ -19,7 +19,9 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "TrafficMapFixture.h"
 #include "ui/maps/BaseMap.h"
+#include "ui/maps/DetachedMapView.h"
 #include "ui/maps/MapCanvas.h"
 #include "ui/maps/RouteMapView.h"
 
@@ -58,6 +60,7 @@ RouteMapContent commute()
     content.routes = {Route::make(QStringLiteral("GA-400 S"), 3120, 2100, 28900, line)};
     content.originCoordinate = line.first();
     content.destinationCoordinate = line.last();
+    content.primaryMood = TrafficMood::heavy;
     return content;
 }
 
@@ -226,6 +229,53 @@ private slots:
         const QRgb plain = Palette::mapGround().resolved(scheme).rgba();
         QVERIFY(image.pixel(ground * ratio) != plain ||
                 image.pixel((ground + QPoint(3, 3)) * ratio) != plain);
+    }
+
+    // The traffic-map window shows its base map before any route has come, with a key (Mapbox's
+    // style of the scheme) and without (OpenStreetMap), centred on the commute's two ends.
+    void trafficMapShowsTheBaseMapBeforeARoute_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("pathStart");
+        QTest::newRow("Mapbox key") << QString(kKey) << QStringLiteral("/mapbox/styles/v1/mapbox/dark-v11/");
+        QTest::newRow("no key") << QString() << QStringLiteral("/osm/");
+    }
+    void trafficMapShowsTheBaseMapBeforeARoute()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, pathStart);
+        Fixture f;
+        if (!key.isEmpty())
+            f.settings->setMapboxKey(key, QStringLiteral("byok"));
+        f.follow();
+        test::TrafficMapFixture engine;
+        QVERIFY(!engine.vm->currentResult());
+        QWidget host;
+        auto *environment = new ViewEnvironment;
+        environment->setColorScheme(ColorScheme::dark);
+        ViewEnvironment::install(&host, environment);
+        auto *window = new DetachedMapView(*engine.vm, engine.clock, &host);
+        host.resize(600, 450);
+        window->resize(600, 450);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        window->flush();
+        QVERIFY(window->routeMap()->isVisibleTo(window));
+        renderWidget(window, 1);
+        QVERIFY(f.settle());
+        const QImage image = renderWidget(window, 1);
+        QVERIFY(f.server.requestCount() > 0);
+        for (const LocalHttpServer::Request &request : f.server.requests())
+            QVERIFY2(request.path.startsWith(pathStart), qPrintable(request.path));
+        // Both ends in view, and tiles drawn in a corner the panels leave free.
+        const MapViewport viewport = window->routeMap()->canvas()->viewport();
+        const QRectF view(QPointF(0, 0), viewport.size);
+        QVERIFY(view.contains(viewport.toView(engine.vm->originCoordinate())));
+        QVERIFY(view.contains(viewport.toView(engine.vm->destinationCoordinate())));
+        int tiled = 0;
+        for (int x = 10; x < 200; x += 10)
+            tiled += image.pixel(x, 440) != Palette::mapGround().dark.rgba();
+        QVERIFY(tiled > 10);
     }
 
     // A new key keeps the tiles fetched with the old one while they are fresh; once stale they are

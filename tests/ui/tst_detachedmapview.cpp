@@ -109,6 +109,8 @@ private slots:
         expected.originCoordinate = window.engine.vm->originCoordinate();
         expected.destinationCoordinate = window.engine.vm->destinationCoordinate();
         expected.incidents = window.engine.vm->currentResult()->incidents;
+        expected.primaryMood = window.view->shownRouteMood();
+        expected.endsKnown = true;
         QCOMPARE(window.view->routeMap()->controller().lastRouteSignature(),
                  std::optional(expected.routeSignature()));
 
@@ -310,7 +312,8 @@ private slots:
     {
         Window window;
         window.view->flush();
-        QVERIFY(!window.view->routeMap()->isVisibleTo(window.view.get()));
+        // The base map shows before the route, the waiting note over it.
+        QVERIFY(window.view->routeMap()->isVisibleTo(window.view.get()));
         QVERIFY(window.view->placeholder()->isVisibleTo(window.view.get()));
         QCOMPARE(window.view->placeholder()->accessibleName(),
                  QStringLiteral("Waiting for route data\u2026"));

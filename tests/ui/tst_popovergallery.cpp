@@ -212,14 +212,18 @@ private slots:
             sheet.add(QStringLiteral("second route clicked: its map, ") + schemeName(scheme), &shot.view);
         }
         for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+            // The badge keeps the engine's phrase under a forced mood: heavy traffic, so the row
+            // reads heavy throughout.
             Scene scene;
-            scene.showCommute(29, 25);
+            scene.showCommute(45, 25);
             Shot shot(scene, scheme);
             shot.overrides.setFontScale(1.3);
             shot.overrides.setMoodOverride(TrafficMood::heavy);
             shot.view.toggleMap(scene.vm->currentResult()->routes.at(0));
             shot.settle();
-            sheet.add(QStringLiteral("font scale 1.3, mood forced heavy, map open, ") + schemeName(scheme),
+            QCOMPARE(scene.vm->mood(), TrafficMood::heavy);
+            sheet.add(QStringLiteral("font scale 1.3, mood forced heavy in heavy traffic, map open, ") +
+                          schemeName(scheme),
                       &shot.view);
         }
         for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {

@@ -7,6 +7,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/maps/MapViewport.h"
 #include "ui/maps/RouteMapController.h"
+#include "ui/parts/RouteMood.h"
 
 #include <QtTest>
 
@@ -16,10 +17,13 @@ using namespace tolvane;
 
 namespace {
 
-const QColor kGreen = AdaptiveColor::withAlpha(Palette::brandGreen(), 0.9);
-const QColor kAmber = AdaptiveColor::withAlpha(Palette::congestionAmber(), 0.9);
-const QColor kRed = AdaptiveColor::withAlpha(Palette::congestionRed(), 0.9);
-const QColor kGray = AdaptiveColor::withAlpha(Palette::gray().dark, 0.5);
+// A piece's colour is its mood's: congestion stretches by their own, a route without congestion data
+// by the mood its card shows (the primary route's mood of the content).
+constexpr TrafficMood kGreen = TrafficMood::clear;
+constexpr TrafficMood kAmber = TrafficMood::moderate;
+constexpr TrafficMood kRed = TrafficMood::heavy;
+constexpr TrafficMood kGray = TrafficMood::unknown;
+constexpr TrafficMood kRouteMood = TrafficMood::moderate;
 
 QList<Coordinate> line(int count, double startLatitude = 47.60)
 {
@@ -92,19 +96,32 @@ Q_DECLARE_METATYPE(tolvane::IncidentSeverity)
 class RouteMapControllerTest : public QObject {
     Q_OBJECT
 private slots:
+    // Before a route the map draws nothing on the base map, shows where the commute's two ends
+    // are (or a view of the world while they are unknown), and keeps the recenter for later.
     void emptyListDrawsNothingAndKeepsTheRecenterForLater()
     {
         RouteMapController controller(true);
         RouteMapContent content = commute();
         content.routes.clear();
         content.recenterTrigger = QUuid::createUuid();
+        const std::optional<RouteMapRebuild> unknownEnds = controller.update(content);
+        QVERIFY(unknownEnds);
+        QCOMPARE(unknownEnds->fits, (QList<RouteMapFit>{RouteMapFit{RouteMapController::kDefaultWorld, 40, false}}));
+
+        content.endsKnown = true;
         const std::optional<RouteMapRebuild> empty = controller.update(content);
         QVERIFY(empty);
         QVERIFY(empty->overlays.isEmpty());
         QVERIFY(empty->pins.isEmpty());
         QVERIFY(empty->incidents.isEmpty());
-        QVERIFY(empty->fits.isEmpty());
+        QCOMPARE(empty->fits.size(), 1);
+        QVERIFY(empty->fits.first().world.contains(WebMercator::project(content.originCoordinate)));
+        QVERIFY(empty->fits.first().world.contains(WebMercator::project(content.destinationCoordinate)));
+        QVERIFY(empty->fits.first().world.width() < 0.01);
         QVERIFY(!controller.lastRecenterTrigger());
+        // Shown once: a redraw that changes something else leaves the user's view alone.
+        content.primaryMood = TrafficMood::heavy;
+        QVERIFY(controller.update(content)->fits.isEmpty());
 
         // The trigger is still new when the routes come: the fit, then the animated recenter.
         RouteMapContent withRoutes = commute();
@@ -143,7 +160,7 @@ private slots:
         // The alternates come first and are drawn below the primary route's pieces.
         const TaggedPolyline &alternate = rebuild->overlays.first();
         QCOMPARE(alternate.isPrimary, false);
-        QCOMPARE(alternate.congestionColor, std::optional<QColor>());
+
         QCOMPARE(alternate.points, content.routes[1 - primary].polylineCoordinates);
         QCOMPARE(rebuild->overlays.last().isPrimary, true);
         QCOMPARE(rebuild->fits.first().world,
@@ -154,44 +171,44 @@ private slots:
     {
         QTest::addColumn<int>("pointCount");
         QTest::addColumn<std::optional<QList<CongestionSegment>>>("congestion");
-        // Each piece: first point, last point, colour (invalid for the default line).
+        // Each piece: first point, last point, mood.
         QTest::addColumn<QList<int>>("firstPoints");
         QTest::addColumn<QList<int>>("lastPoints");
-        QTest::addColumn<QList<QColor>>("colors");
+        QTest::addColumn<QList<TrafficMood>>("moods");
 
         QTest::newRow("no congestion: one default line")
             << 6 << std::optional<QList<CongestionSegment>>() << QList<int>{0} << QList<int>{5}
-            << QList<QColor>{QColor()};
+            << QList<TrafficMood>{kRouteMood};
         QTest::newRow("one segment: one default line")
             << 6 << std::optional<QList<CongestionSegment>>(levels({CongestionLevel::heavy})) << QList<int>{0}
-            << QList<int>{5} << QList<QColor>{QColor()};
+            << QList<int>{5} << QList<TrafficMood>{kRouteMood};
         QTest::newRow("low low heavy heavy low: three pieces")
             << 6
             << std::optional<QList<CongestionSegment>>(
                    levels({CongestionLevel::low, CongestionLevel::low, CongestionLevel::heavy,
                            CongestionLevel::heavy, CongestionLevel::low}))
-            << QList<int>{0, 2, 4} << QList<int>{2, 4, 5} << QList<QColor>{kGreen, kRed, kGreen};
+            << QList<int>{0, 2, 4} << QList<int>{2, 4, 5} << QList<TrafficMood>{kGreen, kRed, kGreen};
         QTest::newRow("10 points, 5 segments: first 6 points only")
             << 10
             << std::optional<QList<CongestionSegment>>(
                    levels({CongestionLevel::low, CongestionLevel::moderate, CongestionLevel::moderate,
                            CongestionLevel::low, CongestionLevel::low}))
-            << QList<int>{0, 1, 3} << QList<int>{1, 3, 5} << QList<QColor>{kGreen, kAmber, kGreen};
+            << QList<int>{0, 1, 3} << QList<int>{1, 3, 5} << QList<TrafficMood>{kGreen, kAmber, kGreen};
         QList<CongestionSegment> twenty = levels({CongestionLevel::low, CongestionLevel::low});
         for (int i = 0; i < 18; ++i)
             twenty.append(level(i < 7 ? CongestionLevel::unknown : CongestionLevel::severe));
         QTest::newRow("10 points, 20 segments: the extra 11 ignored")
             << 10 << std::optional<QList<CongestionSegment>>(twenty) << QList<int>{0, 2} << QList<int>{2, 9}
-            << QList<QColor>{kGreen, kGray};
+            << QList<TrafficMood>{kGreen, kGray};
         QTest::newRow("numeric and level of one colour merge")
             << 4
             << std::optional<QList<CongestionSegment>>(QList<CongestionSegment>{
                    {CongestionLevel::heavy, 70}, level(CongestionLevel::severe), {CongestionLevel::low, 65}})
-            << QList<int>{0} << QList<int>{3} << QList<QColor>{kRed};
+            << QList<int>{0} << QList<int>{3} << QList<TrafficMood>{kRed};
         QTest::newRow("single point: no primary line")
             << 1
             << std::optional<QList<CongestionSegment>>(levels({CongestionLevel::low, CongestionLevel::heavy}))
-            << QList<int>{} << QList<int>{} << QList<QColor>{};
+            << QList<int>{} << QList<int>{} << QList<TrafficMood>{};
     }
 
     void primaryPieces()
@@ -200,11 +217,12 @@ private slots:
         QFETCH(std::optional<QList<CongestionSegment>>, congestion);
         QFETCH(QList<int>, firstPoints);
         QFETCH(QList<int>, lastPoints);
-        QFETCH(QList<QColor>, colors);
+        QFETCH(QList<TrafficMood>, moods);
 
         const QList<Coordinate> points = line(pointCount);
         RouteMapContent content = commute();
         content.routes = {route(QStringLiteral("Only"), points, congestion)};
+        content.primaryMood = kRouteMood;
         RouteMapController controller(false);
         const std::optional<RouteMapRebuild> rebuild = controller.update(content);
         QVERIFY(rebuild);
@@ -213,10 +231,12 @@ private slots:
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             const QList<Coordinate> expected = points.mid(firstPoints[i], lastPoints[i] - firstPoints[i] + 1);
             QCOMPARE(pieces[i].points, expected);
-            QCOMPARE(pieces[i].congestionColor,
-                     colors[i].isValid() ? std::optional<QColor>(colors[i]) : std::optional<QColor>());
-            // A piece without a colour of its own is drawn in the default green.
-            QCOMPARE(overlayStyle(pieces[i], false).color.dark, colors[i].isValid() ? colors[i] : kGreen);
+            QCOMPARE(pieces[i].mood, moods[i]);
+            // Drawn in the colour the cards and the popover's line give that mood, on the casing.
+            const MapOverlay look = overlayStyle(pieces[i], false);
+            QCOMPARE(look.color, Palette::moodText(moods[i]));
+            QCOMPARE(look.casing, std::optional(Palette::routeCasing()));
+            QVERIFY(look.casingWidth > 0);
         }
         // Even a one-point route has its region fitted.
         QCOMPARE(rebuild->fits.size(), 1);
@@ -225,7 +245,7 @@ private slots:
     void congestionColours_data()
     {
         QTest::addColumn<CongestionSegment>("segment");
-        QTest::addColumn<QColor>("color");
+        QTest::addColumn<TrafficMood>("mood");
         QTest::newRow("numeric -5") << CongestionSegment{CongestionLevel::heavy, -5} << kGreen;
         QTest::newRow("numeric 39") << CongestionSegment{CongestionLevel::heavy, 39} << kGreen;
         QTest::newRow("severe with numeric 30") << CongestionSegment{CongestionLevel::severe, 30} << kGreen;
@@ -243,8 +263,9 @@ private slots:
     void congestionColours()
     {
         QFETCH(CongestionSegment, segment);
-        QFETCH(QColor, color);
-        QCOMPARE(congestionColor(segment), color);
+        QFETCH(TrafficMood, mood);
+        QCOMPARE(congestionMood(segment), mood);
+        QCOMPARE(routeColor(segment), Palette::moodText(mood));
     }
 
     // What takes part in the signature redraws; everything else leaves the map untouched.
@@ -253,6 +274,9 @@ private slots:
         QTest::addColumn<Change>("change");
         QTest::addColumn<bool>("redraws");
         QTest::newRow("nothing") << Change([](RouteMapContent &) {}) << false;
+        // The line's colour follows the mood the route's card shows.
+        QTest::newRow("primary mood") << Change([](RouteMapContent &c) { c.primaryMood = TrafficMood::heavy; })
+                                      << true;
         QTest::newRow("travel time and distance") << Change([](RouteMapContent &c) {
             c.routes[0].travelTime += 60;
             c.routes[0].distance += 10;
@@ -432,15 +456,18 @@ private slots:
 
     void lineAndPinLooks()
     {
-        const TaggedPolyline primary{line(2), true, std::nullopt};
-        const TaggedPolyline alternate{line(2), false, std::nullopt};
+        const TaggedPolyline primary{line(2), true, TrafficMood::heavy};
+        const TaggedPolyline alternate{line(2), false, TrafficMood::unknown};
         QCOMPARE(overlayStyle(primary, true).width, 5.0);
         QCOMPARE(overlayStyle(primary, false).width, 4.0);
         QVERIFY(overlayStyle(primary, true).dashPattern.isEmpty());
         QCOMPARE(overlayStyle(alternate, true).width, 4.0);
         QCOMPARE(overlayStyle(alternate, false).width, 3.0);
         QCOMPARE(overlayStyle(alternate, true).dashPattern, (QList<double>{6, 4}));
-        QCOMPARE(overlayStyle(alternate, true).color.dark, Palette::white(0.15));
+        QCOMPARE(overlayStyle(alternate, true).color, Palette::alternateRoute());
+        // Both on the one casing; the primary's pieces in a stack of their own above the alternates.
+        QCOMPARE(overlayStyle(alternate, true).casing, std::optional(Palette::routeCasing()));
+        QVERIFY(overlayStyle(primary, true).stack > overlayStyle(alternate, true).stack);
 
         const MapAnnotation origin = routePin({{1, 2}, RouteAnnotationType::origin});
         const MapAnnotation destination = routePin({{1, 2}, RouteAnnotationType::destination});

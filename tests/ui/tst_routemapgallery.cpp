@@ -99,10 +99,10 @@ std::unique_ptr<RouteMapView> makeMap(ColorScheme scheme, bool interactive,
     return view;
 }
 
-const MapOverlay *overlayOfColor(const MapCanvas &canvas, const QColor &color)
+const MapOverlay *overlayOfColor(const MapCanvas &canvas, const AdaptiveColor &color)
 {
     for (const MapOverlay &overlay : canvas.overlays()) {
-        if (overlay.color.dark == color && overlay.dashPattern.isEmpty())
+        if (overlay.color == color && overlay.dashPattern.isEmpty())
             return &overlay;
     }
     return nullptr;
@@ -182,10 +182,10 @@ private slots:
         const MapViewport viewport = window->canvas()->viewport();
         const QColor background = Palette::backgroundBottom().resolved(scheme);
 
-        const QColor red = AdaptiveColor::withAlpha(Palette::congestionRed(), 0.9);
-        const QColor green = AdaptiveColor::withAlpha(Palette::brandGreen(), 0.9);
-        for (const QColor &expected : {red, green}) {
-            const MapOverlay *piece = overlayOfColor(*window->canvas(), expected);
+        // Congestion stretches in their moods' colours, as the cards give them.
+        for (const TrafficMood mood : {TrafficMood::heavy, TrafficMood::clear}) {
+            const QColor expected = Palette::moodText(mood).resolved(scheme);
+            const MapOverlay *piece = overlayOfColor(*window->canvas(), Palette::moodText(mood));
             QVERIFY(piece);
             // The middle of a stretch that no marker covers.
             std::optional<QPoint> probe;
@@ -201,8 +201,8 @@ private slots:
             }
             QVERIFY(probe);
             const QColor drawn = image.pixelColor(*probe);
-            // 90 % of the line's colour over the background.
-            auto mix = [&](float line, float ground) { return 0.9f * line + 0.1f * ground; };
+            // The line's own colour, opaque over its casing.
+            auto mix = [&](float line, float) { return line; };
             QVERIFY2(std::abs(drawn.redF() - mix(expected.redF(), background.redF())) < 0.05,
                      qPrintable(drawn.name()));
             QVERIFY2(std::abs(drawn.greenF() - mix(expected.greenF(), background.greenF())) < 0.05,

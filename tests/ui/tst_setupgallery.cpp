@@ -75,9 +75,14 @@ private slots:
         services.desktop.revealInFileManager = [](const QString &, std::function<void()> notShown) {
             notShown();
         };
+        // Saved under the home folder, which the note shortens to "~": no path of this run shows.
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Documents")));
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(dir.path()));
+        const auto restoreHome = qScopeGuard([home] { qputenv("HOME", home); });
         services.desktop.chooseSaveLocation = [&dir](const SavePanelRequest &,
                                                      std::function<void(std::optional<QString>)> done) {
-            done(dir.filePath(QStringLiteral("tolvane-diagnostics-2026-12-16-0900")));
+            done(dir.filePath(QStringLiteral("Documents/tolvane-diagnostics-2026-12-16-0900")));
         };
         const auto viewModel = PreferencesViewModel::create(settings, &location, services);
 
@@ -134,6 +139,7 @@ private slots:
 
         viewModel->exportDiagnosticsBundle();
         QVERIFY(viewModel->exportedBundleNote().has_value());
+        QVERIFY2(viewModel->exportedBundleNote()->contains(QStringLiteral("~/Documents")), qPrintable(*viewModel->exportedBundleNote()));
         addPane(QStringLiteral("Privacy: no analytics in this build, bundle saved unshown"),
                 [&] { return new PrivacyPane(settings, viewModel.get(), clock); });
 

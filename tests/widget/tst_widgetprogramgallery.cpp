@@ -16,8 +16,11 @@ private slots:
     void sheet()
     {
         const CommuteWindowRecord record = CommuteWidgetPreviewData::record();
+        // A window whose first sample has not come: no times of any route yet.
         CommuteWindowRecord waiting = record;
         waiting.samples.clear();
+        waiting.alternates.clear();
+        waiting.incidents.clear();
         const QDateTime now = CommuteWidgetPreviewData::windowStart().addSecs(1800);
         const QList<std::pair<QString, State>> states{
             {QStringLiteral("live"), State::live(record, false)},

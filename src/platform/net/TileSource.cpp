@@ -75,6 +75,12 @@ TileSource TileSource::openStreetMap(const TileServers &servers)
                       QString::fromUtf8(kDefaultMapTileAttribution));
 }
 
+TileSource TileSource::sample()
+{
+    const QString urlTemplate = kSampleScheme + QStringLiteral(":{z}/{x}/{y}{r}");
+    return TileSource(Kind::sample, urlTemplate, urlTemplate, QString());
+}
+
 std::optional<TileSource> TileSource::baseMap(const UserDefaults &defaults,
                                               const std::optional<QString> &mapboxKey,
                                               const TileServers &servers)

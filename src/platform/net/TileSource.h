@@ -38,6 +38,7 @@ public:
         mapbox,        // Mapbox raster tiles of a muted light or dark style, with the user's access key
         openStreetMap, // OpenStreetMap's standard tiles
         custom,        // a server set in "mapTileURLTemplate"
+        sample,        // the program's own made-up street map, drawn on the spot: no server at all
     };
 
     static constexpr int kTileSize = 256;
@@ -48,6 +49,11 @@ public:
     // Mapbox's light and dark styles with `accessKey`; none for an empty key.
     static std::optional<TileSource> mapbox(const QString &accessKey, const TileServers &servers = {});
     static TileSource openStreetMap(const TileServers &servers = {});
+    // The made-up street map the screenshot export draws its maps on: the same on every run, without
+    // a network and without a credit line (nobody else's data is in it).
+    static TileSource sample();
+    // The scheme of the sample map's tile addresses ("sample:15/17500/11400" and "...@2x").
+    static inline const QString kSampleScheme = QStringLiteral("sample");
     // The base map the program draws: the server set in "mapTileURLTemplate" when that key is there
     // (none when it is empty or unusable), else Mapbox with the access key in effect, else
     // OpenStreetMap.
@@ -60,6 +66,8 @@ public:
     // Tiles drawn desaturated and lightened (darkened in the dark scheme) so that routes keep the
     // emphasis; Mapbox's styles are muted already.
     bool drawsMuted() const { return m_kind != Kind::mapbox; }
+    // Tiles come from a server through the tile cache (all but the sample map).
+    bool isFetched() const { return m_kind != Kind::sample; }
 
     // The tile's address as cached, with the style of `appearance` and twice the pixels where the
     // server has them and `pixelRatio` asks for them. The column wraps around the globe; a row or

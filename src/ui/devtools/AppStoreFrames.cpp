@@ -1,6 +1,8 @@
 #include "ui/devtools/AppStoreFrames.h"
 
+#include "logging/DiagnosticsService.h"
 #include "platform/storage/PrivateFiles.h"
+#include "ui/kit/PanelPalette.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/Typeface.h"
@@ -22,6 +24,21 @@ namespace {
 const QRectF kCanvas(0, 0, kCanvasWidth, kCanvasHeight);
 // Default plates leave out their top 4.5 % (a menu bar baked into the picture).
 constexpr double kPlateCrop = 0.045;
+
+const QString kPosterMadeLine = QStringLiteral("store frame poster made from the shots");
+const QString kFrameSkippedLine = QStringLiteral("store frame skipped: its poster and shots are missing");
+
+// The poster made when a frame's own is missing.
+namespace poster {
+const QString popoverFile = QStringLiteral("red-dark");
+const QString stripFile = QStringLiteral("menubar-heavy-dark.png");
+constexpr double barHeight = 81;
+constexpr double stripShare = 0.8;
+constexpr double centerX = 0.72;
+constexpr double gap = 36;
+constexpr double popoverWidthFraction = 0.3;
+constexpr double cornerFraction = 0.03;
+} // namespace poster
 
 namespace colors = Palette::StoreFrames;
 
@@ -158,6 +175,45 @@ bool drawLayer(QPainter &painter, const Layer &layer, const QString &folder)
     }
     painter.restore();
     return true;
+}
+
+// The hero poster made from the export's own shots, for a frame whose prepared poster is missing:
+// a dark desktop with the panel's strip along its top and the heavy-traffic popover hanging from
+// it on the right, clear of the copy on the left. False when those shots are missing too.
+bool drawPoster(QPainter &painter, const QString &folder)
+{
+    const QImage popover = loadImage(folder, poster::popoverFile + QStringLiteral(".png"));
+    const QImage strip = loadImage(folder, poster::stripFile);
+    if (popover.isNull() || strip.isNull())
+        return false;
+    QLinearGradient ground(QPointF(0, 0), QPointF(0, kCanvasHeight));
+    ground.setColorAt(0, colors::flatFill(true));
+    ground.setColorAt(1, colors::scrim(1));
+    painter.fillRect(kCanvas, ground);
+
+    const QRectF bar(0, 0, kCanvasWidth, poster::barHeight);
+    painter.fillRect(bar, PanelPalette::background().resolved(ColorScheme::dark));
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double stripHeight = poster::barHeight * poster::stripShare;
+    const double stripWidth = double(strip.width()) / std::max(strip.height(), 1) * stripHeight;
+    painter.drawImage(QRectF(poster::centerX * kCanvasWidth - stripWidth / 2, (poster::barHeight - stripHeight) / 2,
+                             stripWidth, stripHeight),
+                      strip);
+    painter.restore();
+
+    // As wide as it may be while it still fits under the bar.
+    const double top = poster::barHeight + poster::gap;
+    const double ratio = double(popover.height()) / std::max(popover.width(), 1);
+    const double width =
+        std::min(poster::popoverWidthFraction * kCanvasWidth, (kCanvasHeight - top - poster::gap) / ratio);
+    Layer layer;
+    layer.file = poster::popoverFile;
+    layer.widthFraction = width / kCanvasWidth;
+    layer.center = QPointF(poster::centerX, (top + width * ratio / 2) / kCanvasHeight);
+    layer.shadow = true;
+    layer.cornerFraction = poster::cornerFraction;
+    return drawLayer(painter, layer, folder);
 }
 
 struct TextStyle {
@@ -371,7 +427,19 @@ std::optional<QImage> compose(const Frame &frame, const QString &folder)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    drawBackdrop(painter, frame, folder);
+    if (frame.backdropFile && loadImage(folder, *frame.backdropFile).isNull()) {
+        // The prepared poster is not there: the export's own shots make one, or the frame, which
+        // would be half empty, is left out.
+        const bool drewPoster = drawPoster(painter, folder);
+        DiagnosticsService::shared().log(
+            drewPoster ? kPosterMadeLine : kFrameSkippedLine, LogLevel::notice, LogCategory::ui,
+            {{QStringLiteral("frame"), LoggableValue::publicValue(frame.name)},
+             {QStringLiteral("missing"), LoggableValue::publicValue(*frame.backdropFile)}});
+        if (!drewPoster)
+            return std::nullopt;
+    } else {
+        drawBackdrop(painter, frame, folder);
+    }
     if (frame.showsMenuBar)
         drawMenuBar(painter, frame, folder);
     switch (frame.copyLayout) {

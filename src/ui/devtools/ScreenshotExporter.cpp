@@ -30,7 +30,9 @@
 #include "ui/maps/MapViewport.h"
 #include "ui/maps/RouteMapController.h"
 #include "ui/maps/RouteMapView.h"
+#include "ui/parts/RouteMood.h"
 #include "ui/popover/PopoverView.h"
+#include "ui/kit/DevDesignOverrides.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -61,8 +63,6 @@ const QString kPngSuffix = QStringLiteral(".png");
 const QString kFolderLine = QStringLiteral("screenshot export folder");
 const QString kFolderRefusedLine = QStringLiteral("screenshot export folder refused");
 
-// A routing server that cannot be reached must not hold the run up for long.
-constexpr auto kDirectionsTimeout = 8s;
 // Base-map tiles get this long to arrive before a snapshot is drawn with what there is.
 constexpr auto kTileWait = 15s;
 constexpr auto kTilePoll = 100ms;
@@ -72,9 +72,9 @@ constexpr double kMapCornerRadius = 6;
 constexpr double kSnapshotScale = 2;
 constexpr double kLineWidth = 5;
 constexpr double kPinSize = 12;
-constexpr double kLineOpacity = 0.9;
-constexpr double kUnknownOpacity = 0.5;
 constexpr double kStripPadding = 4;
+// Between the two looks of a strip.
+constexpr double kStripLookGap = 16;
 // The icon size of a usual panel.
 constexpr int kStripIconSize = 22;
 constexpr double kPeekContentWidth = 380;
@@ -126,8 +126,6 @@ struct Run {
     OpenFolder folder;
     Services services;
     PreviewContext context;
-    // The on-road line between the preview places, once a routing answer gave one.
-    std::optional<QList<Coordinate>> sharedRoute;
     QStringList written;
 
     Run(OpenFolder workingFolder, Services given)
@@ -162,8 +160,15 @@ void settle(QWidget *widget)
 
 // The popover over `viewModel` as the menu-bar item would show it, laid out at its own size.
 struct PopoverShot : Hosted {
-    PopoverShot(CommuteViewModel &viewModel, Clock &clock, ColorScheme scheme, bool mapOpen) : Hosted(scheme)
+    PopoverShot(CommuteViewModel &viewModel, Clock &clock, ColorScheme scheme, bool mapOpen, bool compact = false)
+        : Hosted(scheme)
     {
+        if (compact) {
+            // The compact popover: the routes folded into the one card of the fastest.
+            auto *overrides = new DevDesignOverrides(host.get());
+            overrides->setCollapseOverride(CollapseOverride::collapsed);
+            ViewEnvironment::of(host.get())->setDevDesignOverrides(overrides);
+        }
         popover = new PopoverView(viewModel, clock, PopoverView::Options{}, host.get());
         view = popover;
         settle(popover);
@@ -176,6 +181,8 @@ struct PopoverShot : Hosted {
         popover->resize(std::max(int(kMinPopoverWidth), hint.width()), hint.height());
         settle(popover);
     }
+    // The mood the open map's route is drawn in.
+    TrafficMood mapMood() const { return popover->model().map ? popover->model().map->primaryMood : TrafficMood::unknown; }
     PopoverView *popover = nullptr;
 };
 
@@ -227,25 +234,8 @@ void drawExpandButton(QPainter &painter, const QRectF &area)
     painter.restore();
 }
 
-QCoro::Task<std::optional<QList<Coordinate>>> onRoadRoute(HttpClient *http, QUrl baseUrl, Coordinate from,
-                                                          Coordinate to)
-{
-    if (!http || !baseUrl.isValid())
-        co_return std::nullopt;
-    DirectionsService directions(*http, baseUrl);
-    DirectionsRequest request;
-    request.source = from;
-    request.destination = to;
-    const auto answer = co_await directions.calculate(request);
-    if (!answer || answer->isEmpty())
-        co_return std::nullopt;
-    QList<Coordinate> points = Polyline6::decode(answer->first().polyline);
-    if (points.size() <= 1)
-        co_return std::nullopt;
-    co_return points;
-}
-
-// Waits while the base map's tiles are on their way, for a while at most.
+// Waits while the base map's tiles are on their way, for a while at most (a fetched base map
+// only: the sample map is drawn on the spot).
 QCoro::Task<void> awaitTiles(TileCache *cache)
 {
     if (!cache)
@@ -257,29 +247,22 @@ QCoro::Task<void> awaitTiles(TileCache *cache)
     }
 }
 
-// The map picture for a place of `pointSize` points: the line of snapshotMap over the base map,
-// drawn at twice the place's size.
-QCoro::Task<std::optional<QImage>> mapSnapshot(Run *run, RouteResult result, QSizeF pointSize,
-                                               ColorScheme scheme, SnapshotFraming framing)
+// The map picture for a place of `pointSize` points: the first route's own line, as snapshotMap
+// draws it, over the base map, drawn at twice the place's size.
+QCoro::Task<std::optional<QImage>> mapSnapshot(Run *run, RouteResult result, TrafficMood routeMood,
+                                               QSizeF pointSize, ColorScheme scheme, SnapshotFraming framing)
 {
     if (!(pointSize.width() > 1 && pointSize.height() > 1) || result.routes.isEmpty() ||
         result.routes.first().polylineCoordinates.size() <= 1)
         co_return std::nullopt;
 
-    QList<Coordinate> line;
-    if (run->sharedRoute) {
-        line = *run->sharedRoute;
-    } else {
-        run->sharedRoute = co_await onRoadRoute(run->services.http, run->services.directionsBaseUrl,
-                                                PreviewData::homePlace(), PreviewData::workPlace());
-        line = run->sharedRoute.value_or(result.routes.first().polylineCoordinates);
-    }
-    const std::unique_ptr<MapCanvas> map = snapshotMap(line, result, pointSize, scheme, framing);
+    const QList<Coordinate> line = result.routes.first().polylineCoordinates;
+    const std::unique_ptr<MapCanvas> map = snapshotMap(line, result, routeMood, pointSize, scheme, framing);
     if (!map)
         co_return std::nullopt;
     map->setTileSource(run->services.tiles, run->services.tileCache);
 
-    if (map->tileSource()) {
+    if (map->tileSource() && run->services.tileCache) {
         // The first drawing asks for the tiles in view.
         renderWidget(map.get(), kSnapshotScale);
         co_await awaitTiles(run->services.tileCache);
@@ -304,8 +287,8 @@ QCoro::Task<void> exportMapShot(Run *run, ScreenshotSpec spec)
     const QRectF area(QPointF(map->mapTo(shot.view, QPoint(0, 0))), QSizeF(map->size()));
     const QSizeF size(shot.view->size());
 
-    const std::optional<QImage> snapshot =
-        co_await mapSnapshot(run, spec.result, area.size(), spec.colorScheme, SnapshotFraming{});
+    const std::optional<QImage> snapshot = co_await mapSnapshot(run, spec.result, shot.mapMood(), area.size(),
+                                                                spec.colorScheme, SnapshotFraming{});
     if (!snapshot)
         co_return;
     QImage composed = canvas(size);
@@ -330,7 +313,7 @@ QCoro::Task<void> exportMapShot(Run *run, ScreenshotSpec spec)
 void exportPopoverShot(Run *run, const ScreenshotSpec &spec)
 {
     const std::unique_ptr<CommuteViewModel> viewModel = run->context.makeViewModel(spec.result);
-    const PopoverShot shot(*viewModel, run->clock(), spec.colorScheme, false);
+    const PopoverShot shot(*viewModel, run->clock(), spec.colorScheme, false, spec.compact);
     const QImage image = render(shot.view);
     if (!image.isNull())
         run->write(image, spec.name);
@@ -363,6 +346,7 @@ QCoro::Task<void> exportMapWindowShot(Run *run, ColorScheme scheme)
     const std::unique_ptr<CommuteViewModel> viewModel = run->context.makeViewModel(result);
     QImage view;
     SnapshotFraming framing;
+    TrafficMood routeMood = TrafficMood::unknown;
     {
         Hosted shot(scheme);
         // The window is drawn over a map of the shot's own, so it leaves its live map clear.
@@ -373,10 +357,13 @@ QCoro::Task<void> exportMapWindowShot(Run *run, ColorScheme scheme)
         window->flush();
         view = render(window);
         framing.panels = mapWindowPanels(*window);
+        // The line in the colour the window's card gives the route.
+        routeMood = window->shownRouteMood();
     }
     if (view.isNull())
         co_return;
-    const std::optional<QImage> snapshot = co_await mapSnapshot(run, result, kMapWindowSize, scheme, framing);
+    const std::optional<QImage> snapshot =
+        co_await mapSnapshot(run, result, routeMood, kMapWindowSize, scheme, framing);
     if (!snapshot)
         co_return;
     QImage shot = canvas(kMapWindowSize);
@@ -426,14 +413,6 @@ void exportNotchShots(Run *run)
     }
 }
 
-std::optional<QString> argumentAfter(const QStringList &arguments, const QString &flag)
-{
-    const qsizetype index = arguments.indexOf(flag);
-    if (index < 0 || index + 1 >= arguments.size())
-        return std::nullopt;
-    return arguments[index + 1];
-}
-
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -450,10 +429,10 @@ const QList<ScreenshotSpec> &specs()
         return QList<ScreenshotSpec>{
             {QStringLiteral("green-light"), clear, ColorScheme::light, false},
             {QStringLiteral("green-dark"), clear, ColorScheme::dark, false},
-            {QStringLiteral("green-light-compact"), clear, ColorScheme::light, false},
-            {QStringLiteral("green-dark-compact"), clear, ColorScheme::dark, false},
-            {QStringLiteral("medium-light-compact"), moderate, ColorScheme::light, false},
-            {QStringLiteral("medium-dark-compact"), moderate, ColorScheme::dark, false},
+            {QStringLiteral("green-light-compact"), clear, ColorScheme::light, false, true},
+            {QStringLiteral("green-dark-compact"), clear, ColorScheme::dark, false, true},
+            {QStringLiteral("medium-light-compact"), moderate, ColorScheme::light, false, true},
+            {QStringLiteral("medium-dark-compact"), moderate, ColorScheme::dark, false, true},
             {QStringLiteral("red-light"), heavy, ColorScheme::light, false},
             {QStringLiteral("red-dark"), heavy, ColorScheme::dark, false},
             {QStringLiteral("red-light-map"), heavy, ColorScheme::light, true},
@@ -463,21 +442,35 @@ const QList<ScreenshotSpec> &specs()
     return table;
 }
 
-std::optional<QString> outputDirectoryFromArgs(const QStringList &arguments)
-{
-    if (!arguments.contains(kExportFlag))
-        return std::nullopt;
-    return argumentAfter(arguments, kExportFlag).value_or(kDefaultOutputFolder);
-}
-
-std::optional<QString> widgetShotsDirectoryFromArgs(const QStringList &arguments)
-{
-    return argumentAfter(arguments, kWidgetShotsFlag);
-}
-
 QString workingFolderPath(const QString &temporaryRoot)
 {
     return QDir(temporaryRoot).filePath(kWorkingFolderName + u'-' + QString::number(::geteuid()));
+}
+
+QString defaultFolderDescription()
+{
+    return workingFolderPath(QDir::tempPath());
+}
+
+std::expected<QString, QString> prepareOutputFolder(const QString &path)
+{
+    if (path.isEmpty())
+        return std::unexpected(QStringLiteral("no folder named"));
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir())
+        return std::unexpected(QStringLiteral("not a folder"));
+    if (!info.exists() && !QDir().mkpath(info.absoluteFilePath()))
+        return std::unexpected(QStringLiteral("cannot be made"));
+    // The folder itself, wherever a link named on the command line points.
+    const QString folder = QFileInfo(info.absoluteFilePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return std::unexpected(QStringLiteral("cannot be made"));
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return std::unexpected(QStringLiteral("not writable: ") + systemReason(errno));
+    if (const std::expected<OpenFolder, int> opened = OpenFolder::open(folder); !opened)
+        return std::unexpected(opened.error() == EPERM ? QStringLiteral("owned by another user")
+                                                       : systemReason(opened.error()));
+    return folder;
 }
 
 std::expected<void, QString> prepareWorkingFolder(const QString &path)
@@ -519,21 +512,34 @@ std::expected<void, QString> prepareWorkingFolder(const QString &path)
 QImage menuBarStrip(const QString &text, ColorScheme scheme)
 {
     PanelLabelStyle style;
-    style.form = PanelLabelForm::hostText;
     style.iconSize = kStripIconSize;
     style.devicePixelRatio = kScale;
     style.ink = PanelPalette::ink().resolved(scheme);
     style.background = PanelPalette::background().resolved(scheme);
-    const QImage label = renderPanelLabel(text, style);
-    if (label.isNull())
-        return label;
-    const QSizeF labelSize = label.deviceIndependentSize();
-    QImage image = canvas(labelSize + QSizeF(2 * kStripPadding, 2 * kStripPadding));
+    // The two looks a panel gives the label: text beside the glyph, and the one icon.
+    QList<QImage> looks;
+    for (const PanelLabelForm form : {PanelLabelForm::hostText, PanelLabelForm::icon}) {
+        style.form = form;
+        const QImage look = renderPanelLabel(text, style);
+        if (look.isNull())
+            return look;
+        looks.append(look);
+    }
+    QSizeF size(2 * kStripPadding + kStripLookGap, 2 * kStripPadding);
+    for (const QImage &look : std::as_const(looks)) {
+        size.rwidth() += look.deviceIndependentSize().width();
+        size.rheight() = std::max(size.height(), 2 * kStripPadding + look.deviceIndependentSize().height());
+    }
+    QImage image = canvas(size);
     if (image.isNull())
         return image;
     image.fill(PanelPalette::background().resolved(scheme));
     QPainter painter(&image);
-    painter.drawImage(QRectF(QPointF(kStripPadding, kStripPadding), labelSize), label);
+    double x = kStripPadding;
+    for (const QImage &look : std::as_const(looks)) {
+        painter.drawImage(QRectF(QPointF(x, kStripPadding), look.deviceIndependentSize()), look);
+        x += look.deviceIndependentSize().width() + kStripLookGap;
+    }
     return image;
 }
 
@@ -559,31 +565,14 @@ QString menuBarStripText(const std::optional<RouteResult> &result, TrafficMood m
     return text;
 }
 
-QColor lineSegmentColor(const std::optional<QList<CongestionSegment>> &congestion, qsizetype segmentIndex,
-                        qsizetype pointCount)
+AdaptiveColor lineSegmentColor(const std::optional<QList<CongestionSegment>> &congestion, qsizetype segmentIndex,
+                               qsizetype pointCount, TrafficMood routeMood)
 {
-    const QColor green = AdaptiveColor::withAlpha(Palette::brandGreen(), kLineOpacity);
-    const QColor amber = AdaptiveColor::withAlpha(Palette::congestionAmber(), kLineOpacity);
-    const QColor red = AdaptiveColor::withAlpha(Palette::congestionRed(), kLineOpacity);
     if (!congestion || congestion->isEmpty() || pointCount < 2)
-        return green;
+        return routeColor(routeMood);
     const qsizetype count = congestion->size();
-    const CongestionSegment &segment =
-        congestion->at(std::clamp<qsizetype>(segmentIndex * count / (pointCount - 1), 0, count - 1));
-    if (segment.numeric)
-        return *segment.numeric < 40 ? green : *segment.numeric < 60 ? amber : red;
-    switch (segment.level) {
-    case CongestionLevel::unknown:
-        return AdaptiveColor::withAlpha(Palette::gray().light, kUnknownOpacity);
-    case CongestionLevel::low:
-        return green;
-    case CongestionLevel::moderate:
-        return amber;
-    case CongestionLevel::heavy:
-    case CongestionLevel::severe:
-        return red;
-    }
-    return green;
+    return routeColor(
+        congestion->at(std::clamp<qsizetype>(segmentIndex * count / (pointCount - 1), 0, count - 1)));
 }
 
 QRectF snapshotRegion(const QRectF &lineBounds, double horizontalBias)
@@ -595,7 +584,7 @@ QRectF snapshotRegion(const QRectF &lineBounds, double horizontalBias)
 }
 
 std::unique_ptr<MapCanvas> snapshotMap(const QList<Coordinate> &line, const RouteResult &result,
-                                       const QSizeF &pointSize, ColorScheme scheme,
+                                       TrafficMood routeMood, const QSizeF &pointSize, ColorScheme scheme,
                                        const SnapshotFraming &framing)
 {
     if (line.isEmpty() || result.routes.isEmpty())
@@ -625,12 +614,16 @@ std::unique_ptr<MapCanvas> snapshotMap(const QList<Coordinate> &line, const Rout
     map->setViewport(viewport.center, viewport.zoom);
 
     const std::optional<QList<CongestionSegment>> &congestion = result.routes.first().segmentCongestion;
+    // Cased as the live maps case their routes; the pieces of the one line share one casing.
+    const MapOverlay look = overlayStyle(TaggedPolyline{{}, true, routeMood}, true);
     QList<MapOverlay> overlays;
-    for (qsizetype i = 0; i + 1 < line.size(); ++i)
-        overlays.append({{line[i], line[i + 1]},
-                         AdaptiveColor::fixed(lineSegmentColor(congestion, i, line.size())),
-                         kLineWidth,
-                         {}});
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        MapOverlay piece = look;
+        piece.points = {line[i], line[i + 1]};
+        piece.color = lineSegmentColor(congestion, i, line.size(), routeMood);
+        piece.width = kLineWidth;
+        overlays.append(piece);
+    }
     map->setOverlays(overlays);
     const auto pin = [](const Coordinate &place, const AdaptiveColor &fill) {
         MapAnnotation annotation;
@@ -706,6 +699,9 @@ QCoro::Task<QStringList> exportInto(QString workingFolder, std::optional<QString
         co_return QStringList();
     Run run(std::move(*opened), std::move(services));
 
+    // The sample map is the same wherever the program runs; a fetched one only where it is reached.
+    if (run.services.tiles && run.services.tiles->isFetched() && !run.services.tileCache)
+        run.services.tiles.reset();
     for (const ScreenshotSpec &spec : specs()) {
         if (spec.includeMap)
             co_await exportMapShot(&run, spec);
@@ -725,52 +721,47 @@ QCoro::Task<QStringList> exportInto(QString workingFolder, std::optional<QString
     co_return run.written;
 }
 
-QCoro::Task<void> exportAll(QString outputFolder)
+QCoro::Task<void> exportAll(QString outputFolder, std::optional<QString> widgetShotsFolder)
 {
-    // The folder the launch named is only the request for an export: everything goes into the
-    // working folder.
-    Q_UNUSED(outputFolder);
     CaptureScene::pinClock();
     setPinnedPhraseIndex(0);
     // Offscreen renders show end states only.
     Animation::setEnabled(false);
 
     DiagnosticsService &diagnostics = DiagnosticsService::shared();
-    const QString folder = workingFolderPath(QDir::tempPath());
+    // A folder the launch named is the user's: it is written into, never emptied.
+    const QString folder = outputFolder.isEmpty() ? workingFolderPath(QDir::tempPath()) : outputFolder;
     const LogMetadata where{{QStringLiteral("path"), LoggableValue::publicValue(folder)}};
-    if (const auto ready = prepareWorkingFolder(folder); !ready) {
-        LogMetadata refused = where;
-        refused.insert(QStringLiteral("reason"), LoggableValue::publicValue(ready.error()));
-        diagnostics.log(kFolderRefusedLine, LogLevel::error, LogCategory::ui, refused);
-        co_return;
+    if (outputFolder.isEmpty()) {
+        if (const auto ready = prepareWorkingFolder(folder); !ready) {
+            LogMetadata refused = where;
+            refused.insert(QStringLiteral("reason"), LoggableValue::publicValue(ready.error()));
+            diagnostics.log(kFolderRefusedLine, LogLevel::error, LogCategory::ui, refused);
+            co_return;
+        }
     }
     diagnostics.log(kFolderLine, LogLevel::notice, LogCategory::ui, where);
 
-    HttpClient http;
-    http.setTimeout(kDirectionsTimeout);
-    UserDefaults &defaults = UserDefaults::standard();
+    // Sample data over the program's own sample map: no server is asked for anything, and every
+    // run draws the same pictures.
     Services services;
-    services.http = &http;
-    services.directionsBaseUrl = DirectionsService::baseUrlFrom(defaults);
-    // The program's base map: cached tiles, and those the tile server gives within the wait; the
-    // plain ground where neither.
-    services.tiles = BaseMap::shared().source();
-    services.tileCache = BaseMap::shared().cache();
-    co_await exportInto(folder, widgetShotsDirectoryFromArgs(CaptureScene::rawLaunchArguments()), services);
+    co_await exportInto(folder, std::move(widgetShotsFolder), services);
 }
 
 namespace {
-QCoro::Task<void> exportThenCall(QString outputFolder, std::function<void()> done)
+QCoro::Task<void> exportThenCall(QString outputFolder, std::optional<QString> widgetShotsFolder,
+                                 std::function<void()> done)
 {
-    co_await exportAll(std::move(outputFolder));
+    co_await exportAll(std::move(outputFolder), std::move(widgetShotsFolder));
     if (done)
         done();
 }
 } // namespace
 
-void startExport(const QString &outputFolder, std::function<void()> done)
+void startExport(const QString &outputFolder, const std::optional<QString> &widgetShotsFolder,
+                 std::function<void()> done)
 {
-    exportThenCall(outputFolder, std::move(done));
+    exportThenCall(outputFolder, widgetShotsFolder, std::move(done));
 }
 
 } // namespace tolvane::ScreenshotExporter

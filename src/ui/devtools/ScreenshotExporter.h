@@ -41,7 +41,6 @@ namespace ScreenshotExporter {
 
 inline const QString kExportFlag = QStringLiteral("--export-screenshots");
 inline const QString kWidgetShotsFlag = QStringLiteral("--widget-shots");
-inline const QString kDefaultOutputFolder = QStringLiteral("tolvane-site/assets/images");
 inline const QString kWorkingFolderName = QStringLiteral("tolvane-screenshots");
 inline constexpr double kScale = 4;
 
@@ -51,22 +50,22 @@ struct ScreenshotSpec {
     RouteResult result;
     ColorScheme colorScheme = ColorScheme::light;
     bool includeMap = false;
+    // The compact popover: the routes folded into the one card of the fastest.
+    bool compact = false;
 };
 
 // The ten popover shots, in writing order.
 const QList<ScreenshotSpec> &specs();
 
-// The launch arguments, as the process got them (without the program path; read from the raw argv,
-// since the toolkit takes the options it knows out of its own list). The export folder is the
-// argument after the first "--export-screenshots", whatever it is, or the default folder when the
-// flag comes last; none without the flag. The widget folder is the argument after the first
-// "--widget-shots"; none when the flag is missing or last.
-std::optional<QString> outputDirectoryFromArgs(const QStringList &arguments);
-std::optional<QString> widgetShotsDirectoryFromArgs(const QStringList &arguments);
-
-// The working folder: one per user under the temporary folder, since that folder is shared by
-// every user of the machine.
+// The working folder an export without a named folder draws into: one per user under the temporary
+// folder, since that folder is shared by every user of the machine.
 QString workingFolderPath(const QString &temporaryRoot);
+// That folder for this process's temporary folder, as the usage names it.
+QString defaultFolderDescription();
+// The folder a launch named for the pictures, made (with the folders above it) when missing: its
+// absolute path, or why it cannot take them (something else stands there, it cannot be made, it is
+// not writable, it belongs to another user). Nothing in it is removed.
+std::expected<QString, QString> prepareOutputFolder(const QString &path);
 // Empties the working folder, or creates it (mode 0700). Refuses, without deleting anything,
 // anything at `path` that is not a real folder owned by this user (a symbolic link planted there by
 // someone else, a file, a folder of another user); the reason is the error.
@@ -75,15 +74,17 @@ std::expected<void, QString> prepareWorkingFolder(const QString &path);
 // The label of a menu-bar strip: the first route's drive time ("31m", "1h35m") and the mood's glyph,
 // or "--" without a route.
 QString menuBarStripText(const std::optional<RouteResult> &result, TrafficMood mood);
-// A menu-bar strip: the label on a usual panel of `scheme`, drawn by the tray item's own code as a
-// host that shows item labels draws it (the glyph as the item's icon, the text beside it in the
-// panel's ink), with a little of the panel around it.
+// A menu-bar strip: the label on a usual panel of `scheme`, drawn by the tray item's own code in
+// the two looks panels give it: as a host that shows item labels draws it (the glyph as the item's
+// icon, the text beside it in the panel's ink), then, after a gap, as the one icon an icon-only
+// tray shows (glyph and text drawn into it in the panel's ink); a little of the panel around both.
 QImage menuBarStrip(const QString &text, ColorScheme scheme);
 
 // The colour of line segment `segmentIndex` (from 0) of a route line of `pointCount` points, from
-// the route's congestion stretches: each stretch colours an equal share of the line.
-QColor lineSegmentColor(const std::optional<QList<CongestionSegment>> &congestion, qsizetype segmentIndex,
-                        qsizetype pointCount);
+// the route's congestion stretches: each stretch colours an equal share of the line, in the colour
+// of its mood; without congestion data the whole line takes `routeMood`'s colour, as on the maps.
+AdaptiveColor lineSegmentColor(const std::optional<QList<CongestionSegment>> &congestion, qsizetype segmentIndex,
+                               qsizetype pointCount, TrafficMood routeMood);
 
 // The world rectangle (Web Mercator unit square) a map snapshot shows around a line whose bounds
 // are `lineBounds`: padded by 22 % on every side; a positive `horizontalBias` moves the view so that
@@ -98,11 +99,12 @@ struct SnapshotFraming {
     std::optional<QList<QRectF>> panels;
 };
 
-// The map a map picture draws for a place of `pointSize` points: `line` in the congestion colours of
-// the result's first route with a green pin at its start and a red one at its end; framed with
-// panels, the result's incidents too. None without a line or a route. No base map yet.
+// The map a map picture draws for a place of `pointSize` points: `line` in the colours of the
+// result's first route (its congestion, else `routeMood`), cased as the live maps case it, with a
+// green pin at its start and a red one at its end; framed with panels, the result's incidents too.
+// None without a line or a route. No base map yet.
 std::unique_ptr<MapCanvas> snapshotMap(const QList<Coordinate> &line, const RouteResult &result,
-                                       const QSizeF &pointSize, ColorScheme scheme,
+                                       TrafficMood routeMood, const QSizeF &pointSize, ColorScheme scheme,
                                        const SnapshotFraming &framing);
 
 // The rectangles the floating panels of a laid-out traffic-map window cover, in window points.
@@ -118,13 +120,11 @@ void copyPNGs(const QString &source, const QString &destination);
 // of that name, never writing through a link); false when either fails.
 bool writeShot(const QImage &image, const OpenFolder &folder, const QString &name);
 
-// What a run draws with and where it asks for the on-road line.
+// What a run draws with. It asks no server for anything: the maps show the preview line over the
+// program's own sample map.
 struct Services {
-    // The routing server for the on-road line between the preview places; none: the preview line.
-    HttpClient *http = nullptr;
-    QUrl directionsBaseUrl;
-    // The base map under the map shots (none: the plain map ground).
-    std::optional<TileSource> tiles;
+    // The base map under the map shots (none: the plain map ground); a fetched one needs its cache.
+    std::optional<TileSource> tiles = TileSource::sample();
     TileCache *tileCache = nullptr;
     // The user's defaults file the preview settings start from (the standard one when empty).
     QString userDefaultsPath;
@@ -139,13 +139,14 @@ struct Services {
 QCoro::Task<QStringList> exportInto(QString workingFolder, std::optional<QString> widgetShotsFolder,
                                     Services services);
 
-// The launch's export: pins the clock and the mood phrases, readies the per-user working folder
-// (its path is logged), runs, and returns; never fails. `outputFolder` is what the launch named:
-// nothing is written there or read from it.
-QCoro::Task<void> exportAll(QString outputFolder);
+// The launch's export: pins the clock and the mood phrases, runs into `outputFolder` (ready, see
+// prepareOutputFolder) or, when that is empty, into the per-user working folder, emptied first (its
+// path is logged), and returns; never fails.
+QCoro::Task<void> exportAll(QString outputFolder, std::optional<QString> widgetShotsFolder);
 
 // Starts exportAll and calls `done` when it has returned.
-void startExport(const QString &outputFolder, std::function<void()> done);
+void startExport(const QString &outputFolder, const std::optional<QString> &widgetShotsFolder,
+                 std::function<void()> done);
 
 } // namespace ScreenshotExporter
 } // namespace tolvane

@@ -179,10 +179,19 @@ inline QColor congestionRed()
     return Design::opaqueSrgb(0.97, 0.44, 0.44);
 }
 
-// The faint dashed alternatives on the route map; on light ground white would not show.
+// The dashed alternatives on the route map: a quiet slate that stays behind the chosen route; its
+// casing makes it read on grey streets.
 inline AdaptiveColor alternateRoute()
 {
-    return {white(0.15), black(0.18)};
+    return {Design::opaqueSrgb(0.50, 0.55, 0.62), Design::opaqueSrgb(0.60, 0.64, 0.70)};
+}
+
+// The outline under every route line, as street maps case their roads: the opposite end of the
+// scale from the map's ground (the muted tiles keep to the light half on the light scheme and to
+// the dark half on the dark one), so that the line reads at 3:1 or more on any street, park or label.
+inline AdaptiveColor routeCasing()
+{
+    return {Design::opaqueSrgb(0.97, 0.98, 1.0), Design::opaqueSrgb(0.06, 0.08, 0.12)};
 }
 
 // A plain window's ground: the desktop's dark window grey, and white on the light scheme.

@@ -23,9 +23,10 @@ BaseMap &BaseMap::shared()
 
 void BaseMap::set(std::optional<TileSource> source, TileCache *cache)
 {
-    if (!cache)
+    // A fetched map needs a cache; the sample map is drawn on the spot and needs none.
+    if (!cache && source && source->isFetched())
         source.reset();
-    if (!source)
+    if (!source || !source->isFetched())
         cache = nullptr;
     if (m_source == source && m_cache == cache)
         return;

@@ -59,6 +59,7 @@ DetachedMapModel presentDetachedMap(const DetachedMapInput &input, ColorScheme s
         model.mapArea = DetachedMapModel::MapArea::map;
     else
         model.mapArea = DetachedMapModel::MapArea::placeholder;
+    model.showsBaseMap = model.mapArea != DetachedMapModel::MapArea::clear;
 
     const AdaptiveColor secondary = Palette::secondaryLabel();
     model.placeholderSymbol = QStringLiteral("map");

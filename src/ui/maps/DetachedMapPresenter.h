@@ -59,7 +59,9 @@ struct DetachedMapModel {
     enum class MapArea { clear, map, placeholder };
 
     QColor background; // transparent while rendering offscreen
+    // The placeholder stands over the base map, which shows whenever the area is not clear.
     MapArea mapArea = MapArea::placeholder;
+    bool showsBaseMap = true;
     QString placeholderSymbol;
     QColor placeholderSymbolColor;
     QString placeholderText;
@@ -103,6 +105,8 @@ inline constexpr double badgePaddingY = 3;
 inline constexpr double placeholderSymbolPoints = 32;
 inline constexpr double placeholderTextPoints = 14;
 inline constexpr double placeholderSpacing = 12;
+inline constexpr double placeholderPadding = 16;
+inline constexpr double placeholderCornerRadius = 12;
 inline constexpr double shadowRadius = 14;
 inline constexpr double shadowOffsetY = 5;
 } // namespace DetachedMapMetrics

@@ -39,8 +39,10 @@ public:
     void setModel(const DetachedMapModel &model)
     {
         if (std::tie(model.placeholderSymbol, model.placeholderSymbolColor, model.placeholderText,
-                     model.placeholderTextColor) == std::tie(m_symbol, m_symbolColor, m_text, m_textColor))
+                     model.placeholderTextColor, model.surface) ==
+            std::tie(m_symbol, m_symbolColor, m_text, m_textColor, m_surface))
             return;
+        m_surface = model.surface;
         m_symbol = model.placeholderSymbol;
         m_symbolColor = model.placeholderSymbolColor;
         m_text = model.placeholderText;
@@ -60,6 +62,16 @@ protected:
         const double height = box + M::placeholderSpacing + metrics.height();
         const QRectF area(rect());
         const double top = area.center().y() - height / 2;
+        // On a panel of its own: the base map shows around it.
+        const double width = std::max(box, metrics.horizontalAdvance(m_text));
+        const QRectF panel(area.center().x() - width / 2 - M::placeholderPadding, top - M::placeholderPadding,
+                           width + 2 * M::placeholderPadding, height + 2 * M::placeholderPadding);
+        QLinearGradient fill(panel.topLeft(), panel.bottomLeft());
+        fill.setColorAt(0, m_surface.top);
+        fill.setColorAt(1, m_surface.bottom);
+        const QPainterPath outline = Painting::continuousRoundedRect(panel, M::placeholderCornerRadius);
+        painter.fillPath(outline, fill);
+        painter.strokePath(outline, QPen(m_surface.border, 1));
         SymbolCatalogue::paint(painter, QRectF(area.center().x() - box / 2, top, box, box), m_symbol,
                                m_symbolColor);
         painter.setFont(font);
@@ -71,6 +83,7 @@ protected:
     }
 
 private:
+    FloatingSurfaceStyle m_surface;
     QString m_symbol;
     QColor m_symbolColor;
     QString m_text;
@@ -352,7 +365,7 @@ void DetachedMapView::refresh()
     m_model = presentDetachedMap(input, scheme);
 
     arrangePanels();
-    m_map->setVisible(m_model.mapArea == DetachedMapModel::MapArea::map);
+    m_map->setVisible(m_model.showsBaseMap);
     m_placeholder->setVisible(m_model.mapArea == DetachedMapModel::MapArea::placeholder);
     static_cast<MapPlaceholder *>(m_placeholder)->setModel(m_model);
     m_settingsButton->setVisible(m_model.offersSettings);
@@ -382,12 +395,15 @@ void DetachedMapView::refresh()
     card.addressesKnown = input.addressesKnown;
     m_card->setModel(presentMapSummaryCard(card, m_timelineDate, DevClock::now(m_clock.now()), scheme),
                      m_model.surface);
+    m_shownRouteMood = card.shownRoute ? MapSummary::moodForRoute(*card.shownRoute, card.routes, card.mood,
+                                                                   card.thresholds)
+                                       : TrafficMood::unknown;
 
     arrangePanels();
     // After the card took its new content: a fit keeps the route clear of the card as it is now.
     // The map fits the route to its size once; a hidden window's sizes are still provisional, so
     // the map gets its content from the first show on.
-    if (m_model.mapArea == DetachedMapModel::MapArea::map && isVisible()) {
+    if (m_model.showsBaseMap && isVisible()) {
         RouteMapContent content;
         content.routes = input.routes;
         content.selectedRouteID = engine.selectedRouteID;
@@ -395,7 +411,11 @@ void DetachedMapView::refresh()
         content.destinationCoordinate = engine.destinationCoordinate;
         content.incidents = input.incidents;
         content.isInteractive = true;
+        // Before a route comes the map shows where the two ends are, when they are known.
+        content.endsKnown = input.addressesKnown;
         content.recenterTrigger = m_recenterTrigger;
+        // The route's line in the colour its card shows (the card shows the primary route).
+        content.primaryMood = m_shownRouteMood;
         m_map->setContent(content);
     }
     updateTabOrder();

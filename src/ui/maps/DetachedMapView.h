@@ -98,6 +98,8 @@ public:
     const DetachedMapModel &model() const { return m_model; }
     const MapSummaryCardModel &cardModel() const { return m_card->model(); }
     const QUuid &recenterTrigger() const { return m_recenterTrigger; }
+    // The mood the card shows for its route; the map draws that route's line in its colour.
+    TrafficMood shownRouteMood() const { return m_shownRouteMood; }
 
     // The parts, for tests and the gallery.
     RouteMapView *routeMap() const { return m_map; }
@@ -131,6 +133,7 @@ private:
     UrlOpener m_opener = MapsLinkOpener::desktopOpener();
     QUuid m_recenterTrigger;
     QDateTime m_timelineDate;
+    TrafficMood m_shownRouteMood = TrafficMood::unknown;
     DetachedMapModel m_model;
     QMetaObject::Connection m_environmentConnection;
     QPointer<ViewEnvironment> m_followedEnvironment;

@@ -98,6 +98,7 @@ ExpandableMapModel presentExpandableMap(const ExpandableMapInputs &inputs)
     model.map.selectedRouteID = inputs.selectedRouteID;
     model.map.originCoordinate = inputs.originCoordinate;
     model.map.destinationCoordinate = inputs.destinationCoordinate;
+    model.map.primaryMood = inputs.primaryMood;
     // A still preview: no incident markers, no panning or zooming, no recentring.
     model.map.incidents = {};
     model.map.isInteractive = false;

@@ -29,6 +29,8 @@ struct ExpandableMapInputs {
     Coordinate destinationCoordinate;
     bool isExpanded = false;
     bool showsMapboxAttribution = false;
+    // The mood the primary route is shown in (its colour where it has no congestion data).
+    TrafficMood primaryMood = TrafficMood::unknown;
 };
 
 // How the card shows: open only with routes to draw; 218 points high with the credit strip under

@@ -2,6 +2,7 @@
 
 #include "logging/DiagnosticsService.h"
 #include "platform/net/TileCache.h"
+#include "ui/kit/SampleTiles.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
@@ -246,8 +247,9 @@ void MapCanvas::setTileSource(std::optional<TileSource> source, TileCache *cache
     m_wantedTiles.clear();
     m_refusedTiles.clear();
     m_waitingTiles.clear();
-    m_tileSource = cache ? std::move(source) : std::nullopt;
-    m_tileCache = m_tileSource ? cache : nullptr;
+    // A fetched map needs its cache; the sample map is drawn on the spot.
+    m_tileSource = cache || (source && !source->isFetched()) ? std::move(source) : std::nullopt;
+    m_tileCache = m_tileSource && m_tileSource->isFetched() ? cache : nullptr;
     if (m_tileCache)
         m_tileConnection = connect(m_tileCache, &TileCache::tileArrived, this, &MapCanvas::onTileArrived);
     update();
@@ -306,13 +308,23 @@ void MapCanvas::loadWaitingTiles()
 {
     m_loadScheduled = false;
     const QList<QUrl> waiting = std::exchange(m_waitingTiles, {});
-    if (!m_tileSource || !m_tileCache)
+    if (!m_tileSource)
         return;
     bool loaded = false;
     for (const QUrl &url : waiting) {
-        // Stale tiles are drawn too, while they are asked for again.
         if (!m_wantedTiles.contains(url) || m_tileImages.contains(url) || m_refusedTiles.contains(url))
             continue;
+        if (const std::optional<QImage> sample = SampleTiles::imageFor(url)) {
+            QImage image = m_tileSource->drawsMuted() ? Painting::mutedMapTile(*sample, m_tileImagesScheme)
+                                                      : *sample;
+            const int cost = std::max<int>(1, int(image.sizeInBytes() / 1024));
+            m_tileImages.insert(url, new QImage(std::move(image)), cost);
+            loaded = true;
+            continue;
+        }
+        if (!m_tileCache)
+            continue;
+        // Stale tiles are drawn too, while they are asked for again.
         if (const std::optional<TileCache::Tile> tile = m_tileCache->cached(url))
             loaded = prepareTile(url, tile->data) || loaded;
     }
@@ -411,13 +423,13 @@ void MapCanvas::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), look::background().resolved(colors));
-    if (m_tileSource && m_tileCache)
+    if (m_tileSource)
         paintTiles(painter, current);
     paintOverlays(painter, current, colors);
     paintAnnotations(painter, colors);
     if (m_selected)
         paintCallout(painter, *m_selected, colors);
-    if (m_tileSource && m_tileCache)
+    if (m_tileSource)
         paintAttribution(painter, colors);
 }
 
@@ -468,14 +480,16 @@ void MapCanvas::paintTiles(QPainter &painter, const MapViewport &viewport)
                 painter.drawImage(target, *image);
             else if (!m_refusedTiles.contains(url) && !m_waitingTiles.contains(url))
                 m_waitingTiles.append(url);
-            m_tileCache->request(url, m_tileSource->requestUrl(url));
+            if (m_tileCache)
+                m_tileCache->request(url, m_tileSource->requestUrl(url));
         }
     }
     painter.restore();
     // Room for every tile in view, however many a large window shows.
     const int tileKiB = maximumTileSide(pixelRatio) * maximumTileSide(pixelRatio) * 4 / 1024;
     m_tileImages.setMaxCost(std::max<qsizetype>(look::tileMemoryKiB, m_wantedTiles.size() * tileKiB));
-    m_tileCache->retainOnly(m_wantedTiles, this);
+    if (m_tileCache)
+        m_tileCache->retainOnly(m_wantedTiles, this);
     if (!m_waitingTiles.isEmpty() && !m_loadScheduled) {
         m_loadScheduled = true;
         QMetaObject::invokeMethod(this, &MapCanvas::loadWaitingTiles, Qt::QueuedConnection);
@@ -484,22 +498,41 @@ void MapCanvas::paintTiles(QPainter &painter, const MapViewport &viewport)
 
 void MapCanvas::paintOverlays(QPainter &painter, const MapViewport &viewport, ColorScheme colors) const
 {
-    for (const MapOverlay &overlay : m_overlays) {
-        if (overlay.points.size() < 2)
-            continue;
+    const auto pathOf = [&viewport](const MapOverlay &overlay) {
         QPainterPath path;
         path.moveTo(viewport.toView(overlay.points.first()));
         for (qsizetype i = 1; i < overlay.points.size(); ++i)
             path.lineTo(viewport.toView(overlay.points[i]));
-        QPen pen(overlay.color.resolved(colors), overlay.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        if (!overlay.dashPattern.isEmpty() && overlay.width > 0) {
-            // QPen measures dashes in line widths.
-            QList<qreal> pattern;
-            for (double length : overlay.dashPattern)
-                pattern.append(length / overlay.width);
-            pen.setDashPattern(pattern);
+        return path;
+    };
+    for (qsizetype first = 0; first < m_overlays.size();) {
+        qsizetype end = first + 1;
+        while (end < m_overlays.size() && m_overlays[end].stack == m_overlays[first].stack)
+            ++end;
+        // Casings of the whole stack under its lines.
+        for (qsizetype i = first; i < end; ++i) {
+            const MapOverlay &overlay = m_overlays[i];
+            if (overlay.points.size() < 2 || !overlay.casing || overlay.casingWidth <= 0)
+                continue;
+            painter.strokePath(pathOf(overlay), QPen(overlay.casing->resolved(colors),
+                                                     overlay.width + 2 * overlay.casingWidth, Qt::SolidLine,
+                                                     Qt::RoundCap, Qt::RoundJoin));
         }
-        painter.strokePath(path, pen);
+        for (qsizetype i = first; i < end; ++i) {
+            const MapOverlay &overlay = m_overlays[i];
+            if (overlay.points.size() < 2)
+                continue;
+            QPen pen(overlay.color.resolved(colors), overlay.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            if (!overlay.dashPattern.isEmpty() && overlay.width > 0) {
+                // QPen measures dashes in line widths.
+                QList<qreal> pattern;
+                for (double length : overlay.dashPattern)
+                    pattern.append(length / overlay.width);
+                pen.setDashPattern(pattern);
+            }
+            painter.strokePath(pathOf(overlay), pen);
+        }
+        first = end;
     }
 }
 

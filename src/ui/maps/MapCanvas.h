@@ -21,12 +21,17 @@ namespace tolvane {
 
 class TileCache;
 
-// A line drawn over the map with round caps and joins.
+// A line drawn over the map with round caps and joins, optionally on a solid casing (an outline of
+// `casingWidth` on each side). Neighbouring overlays of one `stack` draw all their casings first and
+// then their lines, so that the pieces of one route join without a seam of casing between them.
 struct MapOverlay {
     QList<Coordinate> points;
     AdaptiveColor color;
     double width = 3;          // layout points
     QList<double> dashPattern; // on, off, ... in layout points; empty for a solid line
+    std::optional<AdaptiveColor> casing;
+    double casingWidth = 0; // layout points on each side of the line
+    int stack = 0;
 
     friend bool operator==(const MapOverlay &, const MapOverlay &) = default;
 };

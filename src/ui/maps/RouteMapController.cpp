@@ -2,6 +2,7 @@
 
 #include "ui/kit/Design.h"
 #include "ui/kit/Palette.h"
+#include "ui/parts/RouteMood.h"
 #include "ui/maps/MapViewport.h"
 
 #include <QHashFunctions>
@@ -45,9 +46,22 @@ constexpr double alternateWidthPreview = 3;
 constexpr double alternateDashOn = 6;
 constexpr double alternateDashOff = 4;
 constexpr double pinSize = 14;
-constexpr double congestionAlpha = 0.9;
-constexpr double unknownAlpha = 0.5;
+constexpr double primaryCasing = 1.5;
+constexpr double alternateCasing = 1;
 } // namespace look
+
+// The world rectangle the map shows before any route: the two ends, or the default view.
+QRectF endsRegion(const RouteMapContent &content)
+{
+    if (!content.endsKnown)
+        return RouteMapController::kDefaultWorld;
+    const Coordinate middle{(content.originCoordinate.latitude + content.destinationCoordinate.latitude) / 2,
+                            (content.originCoordinate.longitude + content.destinationCoordinate.longitude) / 2};
+    const double half = RouteMapController::kEndsMinimumSpan / 2;
+    return *WebMercator::bounds({content.originCoordinate, content.destinationCoordinate,
+                                 {middle.latitude - half, middle.longitude - half},
+                                 {middle.latitude + half, middle.longitude + half}});
+}
 
 bool movedMoreThan(const Coordinate &before, const Coordinate &after, double degrees)
 {
@@ -76,6 +90,8 @@ quint64 RouteMapContent::routeSignature() const
     hasher.add(destinationCoordinate.latitude);
     hasher.add(destinationCoordinate.longitude);
     hasher.add(qint64(primaryRouteIndex()));
+    hasher.add(rawValue(primaryMood));
+    hasher.add(endsKnown);
     hasher.add(qint64(incidents.size()));
     for (const TrafficIncident &incident : incidents) {
         hasher.add(incident.location.latitude);
@@ -128,30 +144,6 @@ QString IncidentAnnotation::subtitle() const
     return parts.join(kSeparator);
 }
 
-QColor congestionColor(const CongestionSegment &segment)
-{
-    const QColor green = AdaptiveColor::withAlpha(Palette::brandGreen(), look::congestionAlpha);
-    const QColor amber = AdaptiveColor::withAlpha(Palette::congestionAmber(), look::congestionAlpha);
-    const QColor red = AdaptiveColor::withAlpha(Palette::congestionRed(), look::congestionAlpha);
-    if (segment.numeric) {
-        if (*segment.numeric < 40)
-            return green;
-        return *segment.numeric < 60 ? amber : red;
-    }
-    switch (segment.level) {
-    case CongestionLevel::unknown:
-        break;
-    case CongestionLevel::low:
-        return green;
-    case CongestionLevel::moderate:
-        return amber;
-    case CongestionLevel::heavy:
-    case CongestionLevel::severe:
-        return red;
-    }
-    return AdaptiveColor::withAlpha(Palette::gray().dark, look::unknownAlpha);
-}
-
 QList<TaggedPolyline> congestionPieces(const QList<Coordinate> &points,
                                        const QList<CongestionSegment> &segments)
 {
@@ -162,11 +154,11 @@ QList<TaggedPolyline> congestionPieces(const QList<Coordinate> &points,
     const qsizetype n = std::min(points.size() - 1, segments.size());
     qsizetype start = 0;
     while (start < n) {
-        const QColor color = congestionColor(segments[start]);
+        const TrafficMood mood = congestionMood(segments[start]);
         qsizetype end = start + 1;
-        while (end < n && congestionColor(segments[end]) == color)
+        while (end < n && congestionMood(segments[end]) == mood)
             ++end;
-        pieces.append(TaggedPolyline{points.mid(start, end - start + 1), true, color});
+        pieces.append(TaggedPolyline{points.mid(start, end - start + 1), true, mood});
         start = end;
     }
     return pieces;
@@ -176,13 +168,16 @@ MapOverlay overlayStyle(const TaggedPolyline &polyline, bool isInteractive)
 {
     MapOverlay overlay;
     overlay.points = polyline.points;
+    overlay.casing = Palette::routeCasing();
     if (polyline.isPrimary) {
-        overlay.color = AdaptiveColor::fixed(polyline.congestionColor.value_or(
-            AdaptiveColor::withAlpha(Palette::brandGreen(), look::congestionAlpha)));
+        overlay.color = routeColor(polyline.mood);
         overlay.width = isInteractive ? look::primaryWidthInteractive : look::primaryWidthPreview;
+        overlay.casingWidth = look::primaryCasing;
+        overlay.stack = 1;
     } else {
         overlay.color = Palette::alternateRoute();
         overlay.width = isInteractive ? look::alternateWidthInteractive : look::alternateWidthPreview;
+        overlay.casingWidth = look::alternateCasing;
         overlay.dashPattern = {look::alternateDashOn, look::alternateDashOff};
     }
     return overlay;
@@ -250,20 +245,29 @@ std::optional<RouteMapRebuild> RouteMapController::update(const RouteMapContent 
     RouteMapRebuild rebuild;
     if (m_lastOrigin && m_lastDestination &&
         (movedMoreThan(*m_lastOrigin, content.originCoordinate, kMovedEndDegrees) ||
-         movedMoreThan(*m_lastDestination, content.destinationCoordinate, kMovedEndDegrees)))
+         movedMoreThan(*m_lastDestination, content.destinationCoordinate, kMovedEndDegrees))) {
         m_hasSetInitialRegion = false;
+        m_shownEnds.reset();
+    }
     m_lastOrigin = content.originCoordinate;
     m_lastDestination = content.destinationCoordinate;
 
-    // Nothing at all, not even the pins; a recenter waits for a rebuild with routes.
-    if (content.routes.isEmpty())
+    // No lines, no pins; a recenter waits for a rebuild with routes. The base map shows where the
+    // commute is (or a view of the world while its ends are unknown), once; the first route is
+    // still fitted when it comes.
+    if (content.routes.isEmpty()) {
+        if (m_shownEnds != content.endsKnown) {
+            rebuild.fits.append(RouteMapFit{endsRegion(content), padding, false});
+            m_shownEnds = content.endsKnown;
+        }
         return rebuild;
+    }
 
     const int primary = content.primaryRouteIndex();
     for (qsizetype i = 0; i < content.routes.size(); ++i) {
         if (i != primary)
             rebuild.overlays.append(
-                TaggedPolyline{m_convertedCoordsCache.value(int(i)), false, std::nullopt});
+                TaggedPolyline{m_convertedCoordsCache.value(int(i)), false, TrafficMood::unknown});
     }
 
     const QList<Coordinate> points = m_convertedCoordsCache.value(primary);
@@ -271,7 +275,7 @@ std::optional<RouteMapRebuild> RouteMapController::update(const RouteMapContent 
     if (segments && segments->size() > 1 && !points.isEmpty())
         rebuild.overlays.append(congestionPieces(points, *segments));
     else if (!points.isEmpty())
-        rebuild.overlays.append(TaggedPolyline{points, true, std::nullopt});
+        rebuild.overlays.append(TaggedPolyline{points, true, content.primaryMood});
     const std::optional<QRectF> primaryBounds = WebMercator::bounds(points);
     if (primaryBounds && !(m_isInteractive && m_hasSetInitialRegion)) {
         rebuild.fits.append(RouteMapFit{*primaryBounds, padding, false});

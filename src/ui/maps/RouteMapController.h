@@ -3,6 +3,7 @@
 #include "model/Coordinate.h"
 #include "model/Route.h"
 #include "model/TrafficIncident.h"
+#include "model/TrafficMood.h"
 #include "ui/maps/MapCanvas.h"
 
 #include <QColor>
@@ -26,21 +27,28 @@ struct RouteMapContent {
     QList<TrafficIncident> incidents;
     bool isInteractive = false;
     std::optional<QUuid> recenterTrigger; // a new value fits the primary route again, animated
+    // The mood the primary route's card shows: its line takes that colour where the route has no
+    // congestion data.
+    TrafficMood primaryMood = TrafficMood::unknown;
+    // The two ends are places the user set (not stand-ins): without routes the map shows them.
+    bool endsKnown = false;
 
     // The first route whose id is the selected one; 0 when none is selected, none matches or the
     // list is empty.
     int primaryRouteIndex() const;
-    // Changes whenever anything drawn changes: the two ends, the primary index, each incident's
-    // place, severity, description, type and closure, and each route's name, line and congestion.
+    // Changes whenever anything drawn changes: the two ends, the primary index and mood, each
+    // incident's place, severity, description, type and closure, and each route's name, line and
+    // congestion.
     // Times, distances, notices, roads, lanes and the interactive flag take no part.
     quint64 routeSignature() const;
 };
 
-// One drawn piece of a route's line.
+// One drawn piece of a route's line; a primary piece is drawn in the colour of its mood (its
+// congestion's, or the route's own where it has no congestion data).
 struct TaggedPolyline {
     QList<Coordinate> points;
     bool isPrimary = true;
-    std::optional<QColor> congestionColor;
+    TrafficMood mood = TrafficMood::unknown;
 
     friend bool operator==(const TaggedPolyline &, const TaggedPolyline &) = default;
 };
@@ -85,14 +93,13 @@ struct RouteMapRebuild {
     QList<RouteMapFit> fits; // in the order they are made
 };
 
-// The congestion colour of one stretch: the numeric level decides when present, else the level.
-QColor congestionColor(const CongestionSegment &segment);
-// The primary route's pieces: runs of equal colour over shared boundary points, only where there
-// are both points and segments; none when the route has one point or fewer than two segments.
+// The primary route's pieces: runs of equal congestion mood over shared boundary points, only where
+// there are both points and segments; none when the route has one point or fewer than two segments.
 QList<TaggedPolyline> congestionPieces(const QList<Coordinate> &points,
                                        const QList<CongestionSegment> &segments);
 
-// How a line and the markers look, by what they are and whether the map is interactive.
+// How a line and the markers look, by what they are and whether the map is interactive. Every line
+// lies on a casing that sets it off from the base map.
 MapOverlay overlayStyle(const TaggedPolyline &polyline, bool isInteractive);
 QColor incidentTint(IncidentSeverity severity);
 int incidentDisplayPriority(IncidentSeverity severity);
@@ -108,6 +115,10 @@ public:
     static constexpr double kPreviewPadding = 24;
     // Moving either end by more than this many degrees fits the interactive map again.
     static constexpr double kMovedEndDegrees = 0.001;
+    // Before any route: the two ends no closer than this (degrees of latitude and longitude), and
+    // without them a view of the inhabited world.
+    static constexpr double kEndsMinimumSpan = 0.02;
+    static inline const QRectF kDefaultWorld{0, 0.25, 1, 0.45};
 
     explicit RouteMapController(bool isInteractive) : m_isInteractive(isInteractive) {}
 
@@ -126,6 +137,8 @@ private:
     std::optional<Coordinate> m_lastOrigin;
     std::optional<Coordinate> m_lastDestination;
     std::optional<quint64> m_lastRouteSignature;
+    // What the map shows while there is no route: the two ends (true) or the default view (false).
+    std::optional<bool> m_shownEnds;
     QHash<int, QList<Coordinate>> m_convertedCoordsCache;
 };
 

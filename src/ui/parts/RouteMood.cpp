@@ -1,6 +1,7 @@
 #include "ui/parts/RouteMood.h"
 
 #include "settings/SettingsStore.h"
+#include "ui/kit/Palette.h"
 
 namespace tolvane {
 
@@ -24,6 +25,37 @@ TrafficMood moodForRoute(const Route &route, const MoodThresholds &thresholds)
         return TrafficMood::clear;
     }
     return ratio < thresholds.redRatio ? TrafficMood::moderate : TrafficMood::heavy;
+}
+
+TrafficMood congestionMood(const CongestionSegment &segment)
+{
+    if (segment.numeric) {
+        if (*segment.numeric < 40)
+            return TrafficMood::clear;
+        return *segment.numeric < 60 ? TrafficMood::moderate : TrafficMood::heavy;
+    }
+    switch (segment.level) {
+    case CongestionLevel::low:
+        return TrafficMood::clear;
+    case CongestionLevel::moderate:
+        return TrafficMood::moderate;
+    case CongestionLevel::heavy:
+    case CongestionLevel::severe:
+        return TrafficMood::heavy;
+    case CongestionLevel::unknown:
+        break;
+    }
+    return TrafficMood::unknown;
+}
+
+AdaptiveColor routeColor(TrafficMood mood)
+{
+    return Palette::moodText(mood);
+}
+
+AdaptiveColor routeColor(const CongestionSegment &segment)
+{
+    return routeColor(congestionMood(segment));
 }
 
 } // namespace tolvane

@@ -74,6 +74,7 @@ PopoverState readPopoverState(const CommuteViewModel &viewModel, const QDateTime
     state.originCoordinate = engine.originCoordinate;
     state.destinationCoordinate = engine.destinationCoordinate;
     state.preferredMapsApp = settings.preferredMapsApp();
+    state.thresholds = MoodThresholds::from(settings);
     state.providerIsMapbox = engine.providerIsMapbox;
     state.fastestBaselineSeconds = engine.fastestBaselineSeconds;
     state.now = DevClock::now(realNow);
@@ -192,6 +193,11 @@ PopoverModel presentPopover(const PopoverState &state, const PopoverLocal &local
     map.originCoordinate = state.originCoordinate;
     map.destinationCoordinate = state.destinationCoordinate;
     map.isExpanded = local.showMap;
+    // The map's route in the colour its row gives it: the fastest in the popover's mood, another
+    // by its own.
+    const std::optional<Route> selected = state.selectedRoute();
+    const bool primaryIsFastest = !selected || !fastest || selected->id == fastest->id;
+    map.primaryMood = primaryIsFastest ? model.mood : moodForRoute(*selected, state.thresholds);
     map.showsMapboxAttribution = state.providerIsMapbox;
     model.map = map;
     return model;

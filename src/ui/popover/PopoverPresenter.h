@@ -11,6 +11,7 @@
 #include "ui/popover/PopoverFooterPresenter.h"
 #include "ui/popover/PopoverHeaderPresenter.h"
 #include "ui/popover/RouteListPresenter.h"
+#include "ui/parts/RouteMood.h"
 #include "ui/popover/SingleRouteCard.h"
 
 #include <QDateTime>
@@ -52,6 +53,8 @@ struct PopoverState {
     Coordinate originCoordinate;
     Coordinate destinationCoordinate;
     MapsApp preferredMapsApp = MapsApp::appleMaps;
+    // The stored mood tuning: a route other than the fastest is judged by it.
+    MoodThresholds thresholds;
     bool providerIsMapbox = false;
     // The baseline the fastest route is judged against, in seconds (its own normal time when no
     // baseline is stored).

@@ -1,6 +1,7 @@
 #include "ui/popover/StylizedRouteLinePresenter.h"
 
 #include "ui/kit/Palette.h"
+#include "ui/parts/RouteMood.h"
 
 #include <algorithm>
 
@@ -10,24 +11,7 @@ namespace StylizedRouteLine {
 
 TrafficMood segmentMood(const CongestionSegment &segment)
 {
-    if (segment.numeric) {
-        if (*segment.numeric < 40) {
-            return TrafficMood::clear;
-        }
-        return *segment.numeric < 60 ? TrafficMood::moderate : TrafficMood::heavy;
-    }
-    switch (segment.level) {
-    case CongestionLevel::low:
-        return TrafficMood::clear;
-    case CongestionLevel::moderate:
-        return TrafficMood::moderate;
-    case CongestionLevel::heavy:
-    case CongestionLevel::severe:
-        return TrafficMood::heavy;
-    case CongestionLevel::unknown:
-        break;
-    }
-    return TrafficMood::unknown;
+    return congestionMood(segment);
 }
 
 bool isInformative(const CongestionSegment &segment)
@@ -37,7 +21,7 @@ bool isInformative(const CongestionSegment &segment)
 
 QColor moodColor(TrafficMood mood, ColorScheme scheme)
 {
-    return Palette::moodText(mood).resolved(scheme);
+    return routeColor(mood).resolved(scheme);
 }
 
 QList<BarSlice> barSlices(const QList<QColor> &colors, const QRectF &rect)
