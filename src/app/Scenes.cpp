@@ -62,7 +62,8 @@ QWidget *makeFeedbackContent(const SceneServices &services, ViewEnvironment *)
 }
 
 void registerScenes(SceneRegistry &registry, const SceneServices &services,
-                    std::function<void(ViewEnvironment *)> preferencesActions)
+                    std::function<void(ViewEnvironment *)> preferencesActions,
+                    std::function<void(ViewEnvironment *)> mapActions)
 {
     registry.add(
         {SceneIdentifier::preferences, QStringLiteral("Settings"), QSize(720, 560),
@@ -73,7 +74,7 @@ void registerScenes(SceneRegistry &registry, const SceneServices &services,
          QStringLiteral("Traffic Map"),
          QSize(600, 450),
          [services](ViewEnvironment *environment) { return makeTrafficMapContent(services, environment); },
-         {}});
+         std::move(mapActions)});
     registry.add(
         {SceneIdentifier::feedback,
          QStringLiteral("Send Feedback"),

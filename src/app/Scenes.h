@@ -42,10 +42,11 @@ QWidget *makeTrafficMapContent(const SceneServices &services, ViewEnvironment *e
 QWidget *makeFeedbackContent(const SceneServices &services, ViewEnvironment *environment);
 
 // The three windows: "preferences" ("Settings", 720 x 560), "traffic-map" ("Traffic Map",
-// 600 x 450) and "feedback" ("Send Feedback", sized to its content). `preferencesActions` installs
-// the actions of the preferences window's environment.
+// 600 x 450) and "feedback" ("Send Feedback", sized to its content). `preferencesActions` and
+// `mapActions` install the actions of the preferences and traffic-map windows' environments.
 void registerScenes(SceneRegistry &registry, const SceneServices &services,
-                    std::function<void(ViewEnvironment *)> preferencesActions);
+                    std::function<void(ViewEnvironment *)> preferencesActions,
+                    std::function<void(ViewEnvironment *)> mapActions = {});
 
 // The tray item's right-click menu: the quick settings' commands, acting through the popover's
 // environment (its window actions) and the engine.

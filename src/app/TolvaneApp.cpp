@@ -17,6 +17,7 @@
 #include "providers/LocationManager.h"
 #include "providers/MockTrafficProvider.h"
 #include "settings/SettingsStore.h"
+#include "ui/kit/ButtonKeys.h"
 #include "ui/kit/CaptureScene.h"
 #include "ui/kit/DevDesignOverrides.h"
 #include "ui/kit/RedrawCoalescer.h"
@@ -195,9 +196,15 @@ void TolvaneApp::showScenes()
     m_popoverEnvironment->setOpenMapWindow([this] { openMapWindowFromView(); });
     m_popoverEnvironment->setOpenFeedbackWindow([this] { openFeedbackFromView(); });
 
-    registerScenes(*m_scenes, services(), [this](ViewEnvironment *environment) {
-        environment->setOpenFeedbackWindow([this] { openFeedbackFromView(); });
-    });
+    registerScenes(
+        *m_scenes, services(),
+        [this](ViewEnvironment *environment) {
+            environment->setOpenFeedbackWindow([this] { openFeedbackFromView(); });
+        },
+        // The map's only way on while no addresses are set is "Open Settings…".
+        [this](ViewEnvironment *environment) {
+            environment->setOpenPreferencesWindow([this] { openPreferencesFromView(); });
+        });
     applyTaskbarPolicy();
 
     m_tray = std::make_unique<TrayItem>(m_popoverEnvironment, [this](ViewEnvironment *environment) {
@@ -302,6 +309,7 @@ void TolvaneApp::onLabelAppeared()
     });
     m_delegate->setOnOpenURL([this](const QString &url) { handleDeepLink(url); });
     m_delegate->installSettingsShortcut();
+    ButtonKeys::installReturnPresses(this);
 
     if (m_hooks.startNotchController)
         m_notchController = m_hooks.startNotchController(viewModel(), m_settings);

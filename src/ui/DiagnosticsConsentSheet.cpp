@@ -8,10 +8,15 @@
 #include "ui/kit/SymbolCatalogue.h"
 #include "ui/kit/ViewEnvironment.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tolvane {
 
@@ -126,6 +131,48 @@ void DiagnosticsConsentSheet::showEvent(QShowEvent *event)
         connect(ViewEnvironment::of(this), &ViewEnvironment::changed, this, [this] { applyScheme(); });
     applyScheme();
     QDialog::showEvent(event);
+    // The window it belongs to may itself still be coming up: once it is placed, over its middle.
+    QTimer::singleShot(0, this, &DiagnosticsConsentSheet::presentOverOwner);
+    if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr)
+        owner->installEventFilter(this);
+}
+
+void DiagnosticsConsentSheet::presentOverOwner()
+{
+    if (!isVisible())
+        return;
+    if (QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr) {
+        QRect placed(QPoint(), size());
+        placed.moveCenter(owner->geometry().center());
+        // Whole on the owner's screen, even over a window partly off it.
+        if (const QScreen *screen = owner->screen()) {
+            const QRect available = screen->availableGeometry();
+            placed.moveLeft(std::clamp(placed.left(), available.left(),
+                                       std::max(available.left(), available.right() - placed.width() + 1)));
+            placed.moveTop(std::clamp(placed.top(), available.top(),
+                                      std::max(available.top(), available.bottom() - placed.height() + 1)));
+        }
+        move(placed.topLeft());
+    }
+    raise();
+    activateWindow();
+    if (auto *accept = findChild<QPushButton *>(QStringLiteral("accept")); accept && !isAncestorOf(focusWidget()))
+        accept->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool DiagnosticsConsentSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window behind a modal question cannot be used while it is open: whenever it comes to
+    // the front, the question does, with the keyboard.
+    if (event->type() == QEvent::WindowActivate && isVisible() && parentWidget() &&
+        watched == parentWidget()->window())
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible())
+                return;
+            raise();
+            activateWindow();
+        });
+    return QDialog::eventFilter(watched, event);
 }
 
 void DiagnosticsConsentSheet::applyScheme()

@@ -30,8 +30,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Centred over the window it belongs to, in front, with the focus on the answer Return gives.
+    void presentOverOwner();
     void applyScheme();
 
     std::function<void()> m_onAccept;

@@ -18,6 +18,7 @@
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -452,6 +453,41 @@ private slots:
         QTRY_VERIFY(!fixture.window(SceneIdentifier::feedback));
         environment->openFeedbackWindow();
         QVERIFY(fixture.window(SceneIdentifier::feedback));
+    }
+
+    // The map's one way on while no addresses are set: "Open Settings…" opens Settings by click or
+    // by Return on the focused button, and brings an open Settings window to the front.
+    void mapOpensSettings()
+    {
+        AppFixture fixture;
+        fixture.show();
+        ViewEnvironment *popover = fixture.app->popoverEnvironment();
+        popover->openMapWindow();
+        QWidget *map = fixture.window(SceneIdentifier::trafficMap);
+        QVERIFY(map);
+        auto *openSettings = map->findChild<QPushButton *>(QStringLiteral("openSettings"));
+        QVERIFY(openSettings);
+        QTRY_VERIFY(openSettings->isVisible());
+        // Settings as the first start opened it, closed again.
+        if (QWidget *first = fixture.window(SceneIdentifier::preferences)) {
+            first->close();
+            QTRY_VERIFY(!fixture.window(SceneIdentifier::preferences));
+        }
+        DiagnosticsRecorder recorder;
+        const int activations = fixture.activations;
+        openSettings->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(openSettings, Qt::Key_Return);
+        QWidget *preferences = fixture.window(SceneIdentifier::preferences);
+        QVERIFY(preferences);
+        QVERIFY(preferences->isVisible());
+        QCOMPARE(recorder.linesStartingWith(TolvaneApp::kPreferencesOpenedLine).size(), 1);
+        QCOMPARE(fixture.activations, activations + 1);
+
+        // Already open: the same window again, to the front.
+        map->raise();
+        openSettings->click();
+        QCOMPARE(fixture.window(SceneIdentifier::preferences), preferences);
+        QCOMPARE(fixture.activations, activations + 2);
     }
 
     void reopenAndShortcutOpenWithoutLogging()

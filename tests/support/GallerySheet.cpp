@@ -1,6 +1,10 @@
 #include "support/GallerySheet.h"
 
+#include "support/DrawnTextContrast.h"
 #include "ui/kit/RenderWidget.h"
+
+#include <QFile>
+#include <QTest>
 
 #include <QDir>
 #include <QFont>
@@ -29,6 +33,27 @@ void GallerySheet::add(const QString &caption, const QImage &image)
 void GallerySheet::add(const QString &caption, QWidget *widget, double devicePixelRatio)
 {
     add(caption, renderWidget(widget, devicePixelRatio));
+    // Every text a sheet shows is measured as drawn: the ratios go to the contrast log when one
+    // is asked for ($TOLVANE_CONTRAST_LOG, tab-separated), and with $TOLVANE_CONTRAST_GATE set a
+    // text under its ratio fails the test that made the sheet. The gate stays opt-in until the
+    // views' mood tones are mended.
+    const QList<test::TextContrast> measured = test::measureDrawnTexts(widget, devicePixelRatio);
+    if (const QString log = qEnvironmentVariable("TOLVANE_CONTRAST_LOG"); !log.isEmpty()) {
+        QFile file(log);
+        if (file.open(QIODevice::Append | QIODevice::Text)) {
+            for (const test::TextContrast &item : measured)
+                file.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
+                               .arg(m_name, caption, item.text.text)
+                               .arg(item.ratio, 0, 'f', 2)
+                               .arg(item.required, 0, 'f', 1)
+                               .toUtf8());
+        }
+    }
+    const QStringList failures = test::contrastFailures(measured);
+    if (!failures.isEmpty() && qEnvironmentVariableIsSet("TOLVANE_CONTRAST_GATE"))
+        QTest::qFail(qPrintable(QStringLiteral("texts under their contrast in \"%1\" of %2:\n  %3")
+                                    .arg(caption, m_name, failures.join(QStringLiteral("\n  ")))),
+                     __FILE__, __LINE__);
 }
 
 QString GallerySheet::folder()

@@ -262,6 +262,10 @@ private slots:
             << PopoverHeaderStatus::empty() << "car.side"
             << "Where to?"
             << "Set up your addresses in Settings to get started." << kNone << placeholder;
+        QTest::newRow("addresses typed, not found: what happened and where to check")
+            << PopoverHeaderStatus::addressNotFound() << "mappin.slash"
+            << "Address not found"
+            << "One of your addresses couldn't be located. Check them in Settings." << kNone << placeholder;
         QTest::newRow("route 42 min at 08:47") << PopoverHeaderStatus::route(42, QDateTime(day, QTime(8, 47)))
                                                << kNone << kNone << kNone << "42 min"
                                                << "8:47 AM";

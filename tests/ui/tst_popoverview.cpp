@@ -179,32 +179,40 @@ private slots:
     // loading phrase before the first answer and the failure wording after failed refreshes.
     void headerStatus_data()
     {
+        QTest::addColumn<bool>("entered");
         QTest::addColumn<bool>("addresses");
         QTest::addColumn<bool>("hasResult");
         QTest::addColumn<bool>("loading");
         QTest::addColumn<int>("failures");
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("text");
-        QTest::newRow("loading, no result") << false << false << true << 0 << Kind::loading << "Scouting the roads";
-        QTest::newRow("loading with a kept result") << false << true << true << 0 << Kind::route << "";
-        QTest::newRow("2 failures, no result, no addresses") << false << false << false << 2 << Kind::empty << "";
-        QTest::newRow("3 failures, no result") << false << false << false << 3 << Kind::error << "Lost signal";
+        QTest::newRow("loading, no result") << false << false << false << true << 0 << Kind::loading << "Scouting the roads";
+        QTest::newRow("loading with a kept result") << false << false << true << true << 0 << Kind::route << "";
+        QTest::newRow("2 failures, no result, no addresses") << false << false << false << false << 2 << Kind::empty << "";
+        QTest::newRow("3 failures, no result") << false << false << false << false << 3 << Kind::error << "Lost signal";
         QTest::newRow("loading and 3 failures, no result")
-            << false << false << true << 3 << Kind::loading << "Scouting the roads";
-        QTest::newRow("3 failures with a kept result") << false << true << false << 5 << Kind::route << "";
-        QTest::newRow("nothing yet, no addresses") << false << false << false << 0 << Kind::empty << "";
+            << false << false << false << true << 3 << Kind::loading << "Scouting the roads";
+        QTest::newRow("3 failures with a kept result") << false << false << true << false << 5 << Kind::route << "";
+        QTest::newRow("nothing yet, no addresses") << false << false << false << false << 0 << Kind::empty << "";
 
         QTest::newRow("addresses, nothing yet")
-            << true << false << false << 0 << Kind::loading << "Scouting the roads";
-        QTest::newRow("addresses, 1 failure") << true << false << false << 1 << Kind::error << "Offline";
-        QTest::newRow("addresses, 2 failures") << true << false << false << 2 << Kind::error << "Offline";
-        QTest::newRow("addresses, 3 failures") << true << false << false << 3 << Kind::error << "Lost signal";
+            << true << true << false << false << 0 << Kind::loading << "Scouting the roads";
+        QTest::newRow("addresses, 1 failure") << true << true << false << false << 1 << Kind::error << "Offline";
+        QTest::newRow("addresses, 2 failures") << true << true << false << false << 2 << Kind::error << "Offline";
+        QTest::newRow("addresses, 3 failures") << true << true << false << false << 3 << Kind::error << "Lost signal";
         QTest::newRow("addresses, loading after 2 failures")
-            << true << false << true << 2 << Kind::loading << "Scouting the roads";
-        QTest::newRow("addresses, a result") << true << true << false << 1 << Kind::route << "";
+            << true << true << false << true << 2 << Kind::loading << "Scouting the roads";
+        QTest::newRow("addresses, a result") << true << true << true << false << 1 << Kind::route << "";
+        // Both typed, not located (offline at the look-up, or no such place): never the set-up
+        // prompt; what happened and where to look, unless a kept route is there to show.
+        QTest::newRow("typed, not found") << true << false << false << false << 0 << Kind::addressNotFound << "";
+        QTest::newRow("typed, not found, engine failing")
+            << true << false << false << false << 2 << Kind::addressNotFound << "";
+        QTest::newRow("typed, not found, kept result") << true << false << true << false << 0 << Kind::route << "";
     }
     void headerStatus()
     {
+        QFETCH(bool, entered);
         QFETCH(bool, addresses);
         QFETCH(bool, hasResult);
         QFETCH(bool, loading);
@@ -215,6 +223,7 @@ private slots:
             hasResult ? std::optional<RouteResult>(resultOf({30})) : std::nullopt;
         PopoverState state = stateWith(result, loading, failures);
         state.addressesKnown = addresses;
+        state.addressesEntered = entered;
         state.lastErrorKind = failures ? std::optional(QStringLiteral("offline")) : std::nullopt;
         const PopoverHeaderStatus status = tolvane::headerStatus(state, kPhrases);
         QCOMPARE(status.kind, kind);

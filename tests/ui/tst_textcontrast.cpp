@@ -5,6 +5,8 @@
 
 #include "PreferencesFixture.h"
 
+#include "support/DrawnTextContrast.h"
+
 #include "ui/forms/FormLabel.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
@@ -15,6 +17,7 @@
 #include "ui/preferences/RoutesPane.h"
 #include "ui/preferences/TrafficPane.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <QtTest>
@@ -256,6 +259,65 @@ private slots:
         QVERIFY(message->isVisible());
         const double ratio = renderedContrast(&window, message);
         QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+    }
+
+    // The drawn-text measure behind every gallery sheet: it finds a label's text where it is
+    // drawn, with its ink, and fails a mood-green text on white (the planted fault) while strong
+    // text, large text at 3:1 and a disabled control pass.
+    void drawnTextMeasure()
+    {
+        QWidget window;
+        ViewEnvironment::install(&window, new ViewEnvironment(nullptr));
+        ViewEnvironment::of(&window)->setColorScheme(ColorScheme::light);
+        window.setAutoFillBackground(true);
+        QPalette white = window.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        window.setPalette(white);
+        auto *layout = new QVBoxLayout(&window);
+        const auto label = [&](const QString &text, const QColor &ink, double pixels, bool bold = false) {
+            auto *made = new QLabel(text);
+            QPalette colors = made->palette();
+            colors.setColor(QPalette::WindowText, ink);
+            made->setPalette(colors);
+            QFont font = made->font();
+            font.setPixelSize(int(pixels));
+            font.setBold(bold);
+            made->setFont(font);
+            layout->addWidget(made);
+            return made;
+        };
+        const QColor moodGreen = Palette::moodAccent(TrafficMood::clear);
+        label(QStringLiteral("Clear roads"), moodGreen, 13);
+        label(QStringLiteral("Readable"), Palette::primaryLabel().resolved(ColorScheme::light), 13);
+        label(QStringLiteral("42"), QColor(0x76, 0x76, 0x76), 30); // 4.5:1 is not needed this large
+        label(QStringLiteral("Off"), moodGreen, 13)->setEnabled(false);
+        window.resize(240, 200);
+
+        const QList<test::TextContrast> measured = test::measureDrawnTexts(&window);
+        QHash<QString, test::TextContrast> byText;
+        for (const test::TextContrast &item : measured)
+            byText.insert(item.text.text, item);
+        QVERIFY(byText.contains(QStringLiteral("Clear roads")));
+        QVERIFY(!byText.contains(QStringLiteral("Off"))); // disabled: left out
+        const test::TextContrast fault = byText.value(QStringLiteral("Clear roads"));
+        QCOMPARE(fault.ground, QColor(Qt::white));
+        QCOMPARE(fault.text.ink.rgb(), moodGreen.rgb());
+        QVERIFY(!fault.passes());
+        QVERIFY2(fault.ratio < 3.5, qPrintable(QString::number(fault.ratio)));
+        QVERIFY(byText.value(QStringLiteral("Readable")).passes());
+        const test::TextContrast large = byText.value(QStringLiteral("42"));
+        QCOMPARE(large.required, 3.0);
+        QVERIFY(large.passes());
+        QCOMPARE(test::contrastFailures(measured).size(), 1);
+        // Where the label is, the box is: the drawn text lies inside its label.
+        QLabel *clear = window.findChildren<QLabel *>().first();
+        const QRect where(clear->mapTo(&window, QPoint()), clear->size());
+        QVERIFY2(where.adjusted(-1, -1, 1, 1).contains(fault.text.box.toAlignedRect()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(fault.text.box.x())
+                                .arg(fault.text.box.y())
+                                .arg(fault.text.box.width())
+                                .arg(fault.text.box.height())));
     }
 };
 

@@ -81,10 +81,12 @@ private slots:
         QTest::addColumn<bool>("offscreen");
         QTest::addColumn<DetachedMapModel::MapArea>("area");
         QTest::addColumn<bool>("clearBackground");
-        QTest::newRow("no result") << false << false << DetachedMapModel::MapArea::placeholder << false;
-        QTest::newRow("routes") << true << false << DetachedMapModel::MapArea::map << false;
-        QTest::newRow("routes, offscreen") << true << true << DetachedMapModel::MapArea::clear << true;
-        QTest::newRow("no result, offscreen") << false << true << DetachedMapModel::MapArea::clear << true;
+        // The round buttons act on the route shown: without one they are there, but disabled.
+        QTest::addColumn<bool>("buttonsEnabled");
+        QTest::newRow("no result") << false << false << DetachedMapModel::MapArea::placeholder << false << false;
+        QTest::newRow("routes") << true << false << DetachedMapModel::MapArea::map << false << true;
+        QTest::newRow("routes, offscreen") << true << true << DetachedMapModel::MapArea::clear << true << true;
+        QTest::newRow("no result, offscreen") << false << true << DetachedMapModel::MapArea::clear << true << false;
     }
     void mapArea()
     {
@@ -92,6 +94,7 @@ private slots:
         QFETCH(bool, offscreen);
         QFETCH(DetachedMapModel::MapArea, area);
         QFETCH(bool, clearBackground);
+        QFETCH(bool, buttonsEnabled);
         DetachedMapInput input;
         if (hasRoutes)
             input.routes = {route(QStringLiteral("A"), 1500)};
@@ -104,6 +107,8 @@ private slots:
             QCOMPARE(model.recenter.symbol, QStringLiteral("location.viewfinder"));
             QCOMPARE(model.recenter.help, QStringLiteral("Recenter on the route"));
             QCOMPARE(model.directions.symbol, QStringLiteral("arrow.triangle.turn.up.right.circle"));
+            QCOMPARE(model.recenter.enabled, buttonsEnabled);
+            QCOMPARE(model.directions.enabled, buttonsEnabled);
         }
         // One ground before a route comes and after: the map's own plain ground, in both schemes.
         for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light})

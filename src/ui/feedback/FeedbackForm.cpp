@@ -9,6 +9,7 @@
 #include "settings/SettingsStore.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/ReadingOrder.h"
 #include "ui/kit/SymbolCatalogue.h"
 #include "ui/kit/ViewEnvironment.h"
 
@@ -488,6 +489,8 @@ bool FeedbackForm::eventFilter(QObject *watched, QEvent *event)
 void FeedbackForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Tab follows the form from the top, laid out as shown: the kind first, then the message.
+    ReadingOrder::apply(m_inputs);
     connect(ViewEnvironment::of(this), &ViewEnvironment::changed, this, &FeedbackForm::applyEnvironment,
             Qt::UniqueConnection);
     applyEnvironment();

@@ -2,6 +2,7 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QHash>
 #include <QWidget>
 
 #include <algorithm>
@@ -64,9 +65,33 @@ QList<QWidget *> tabStops(QWidget *root)
 
 void apply(QWidget *root)
 {
-    const QList<QWidget *> order = tabStops(root);
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    // Every widget that hands its focus on (a control wrapped with its read-out) is a Tab stop
+    // wherever it sits in the chain, even when it takes no focus itself; left behind while its
+    // control moves, it pulls Tab back into the middle of the form. It moves with its control, as
+    // one compound stop (which needs a focus policy of its own for that).
+    QHash<QWidget *, QWidget *> holders;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        QWidget *proxy = widget->focusProxy();
+        while (proxy && proxy->focusProxy())
+            proxy = proxy->focusProxy();
+        if (proxy && widget->isAncestorOf(proxy) && !holders.contains(proxy)) {
+            if (widget->focusPolicy() == Qt::NoFocus)
+                widget->setFocusPolicy(proxy->focusPolicy());
+            holders.insert(proxy, widget);
+        }
+    }
+    // A spin box's editor keeps its own place in the chain too: each control's own parts go right
+    // after it.
+    QList<QWidget *> chain;
+    for (QWidget *stop : tabStops(root)) {
+        chain.append(holders.value(stop, stop));
+        for (QWidget *part : stop->findChildren<QWidget *>()) {
+            if (part->focusPolicy() != Qt::NoFocus && part->window() == stop->window())
+                chain.append(part);
+        }
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 } // namespace tolvane::ReadingOrder

@@ -83,9 +83,10 @@ DetachedMapModel presentDetachedMap(const DetachedMapInput &input, ColorScheme s
         model.badge = badge;
     }
     model.dividerColor = Palette::separator().resolved(scheme);
-    model.recenter = {QStringLiteral("location.viewfinder"), DetachedMapText::recenterHelp};
+    const bool routeShown = shownRoute(input.routes, input.selectedRoute).has_value();
+    model.recenter = {QStringLiteral("location.viewfinder"), DetachedMapText::recenterHelp, routeShown};
     model.directions = {QStringLiteral("arrow.triangle.turn.up.right.circle"),
-                        directionsHelp(input.preferredMapsApp)};
+                        directionsHelp(input.preferredMapsApp), routeShown};
     model.hoverFill = Palette::primaryLabel().withOpacity(0.1).resolved(scheme);
     model.focusColor = Palette::accent().resolved(scheme);
     model.surface = floatingSurfaceStyle(scheme);

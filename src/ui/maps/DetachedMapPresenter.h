@@ -43,6 +43,7 @@ struct IncidentBadgeModel {
 struct MapCircleButtonModel {
     QString symbol;
     QString help; // tool tip and accessible name
+    bool enabled = false; // only with a route to act on
     friend bool operator==(const MapCircleButtonModel &, const MapCircleButtonModel &) = default;
 };
 

@@ -137,6 +137,7 @@ void MapCircleButton::setModel(const MapCircleButtonModel &model, const QColor &
     m_hoverFill = hoverFill;
     setToolTip(model.help);
     setAccessibleName(model.help);
+    setEnabled(model.enabled);
     update();
 }
 
@@ -171,7 +172,7 @@ void MapCircleButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (m_isHovering) {
+    if (m_isHovering && isEnabled()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_hoverFill);
         painter.drawEllipse(circle);
@@ -179,7 +180,9 @@ void MapCircleButton::paintEvent(QPaintEvent *)
     const double box = SymbolCatalogue::boxSize(M::buttonSymbolPoints);
     SymbolCatalogue::paint(painter, QRectF(circle.center() - QPointF(box / 2, box / 2), QSizeF(box, box)),
                            m_model.symbol,
-                           isDown() ? AdaptiveColor::withAlpha(m_symbolColor, 0.6) : m_symbolColor);
+                           !isEnabled() ? AdaptiveColor::withAlpha(m_symbolColor, 0.3)
+                           : isDown()   ? AdaptiveColor::withAlpha(m_symbolColor, 0.6)
+                                        : m_symbolColor);
     paintFocusRing(painter, circle, circle.width() / 2);
 }
 

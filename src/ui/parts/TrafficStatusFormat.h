@@ -21,5 +21,8 @@ QString errorIcon(const std::optional<QString> &kind);
 QString errorLabel(const std::optional<QString> &kind);
 QString errorHelp(const std::optional<QString> &kind);
 
+// The kind of a failed address look-up.
+inline const QString geocodingFailedKind = QStringLiteral("geocoding_failed");
+
 } // namespace TrafficStatusFormat
 } // namespace tolvane

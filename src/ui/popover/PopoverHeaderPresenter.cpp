@@ -1,6 +1,7 @@
 #include "ui/popover/PopoverHeaderPresenter.h"
 
 #include "ui/kit/Design.h"
+#include "ui/parts/TrafficStatusFormat.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PopoverColors.h"
 
@@ -58,6 +59,13 @@ PopoverHeaderModel presentPopoverHeader(CommuteDirection direction, bool isSwitc
     case PopoverHeaderStatus::Kind::empty:
         model.statusRow = row(QStringLiteral("car.side"), muted, kEmptyTitle, kEmptySubtitle);
         break;
+    case PopoverHeaderStatus::Kind::addressNotFound: {
+        // Not "set up your addresses": they are set up. What happened, and where to check them.
+        const std::optional<QString> kind = TrafficStatusFormat::geocodingFailedKind;
+        model.statusRow = row(TrafficStatusFormat::errorIcon(kind), Palette::orange().resolved(scheme),
+                              TrafficStatusFormat::errorLabel(kind), TrafficStatusFormat::errorHelp(kind));
+        break;
+    }
     case PopoverHeaderStatus::Kind::route:
         model.hero = HeaderHero{DurationFormat::hero(status.minutes),
                                 AdaptiveColor{Palette::white(), Design::darkText()}.resolved(scheme),

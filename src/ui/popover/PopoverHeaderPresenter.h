@@ -15,7 +15,7 @@ namespace tolvane {
 
 // What the header's drive-time area shows.
 struct PopoverHeaderStatus {
-    enum class Kind { loading, error, route, empty };
+    enum class Kind { loading, error, route, empty, addressNotFound };
 
     Kind kind = Kind::empty;
     QString phrase;  // loading
@@ -33,6 +33,8 @@ struct PopoverHeaderStatus {
         return {Kind::route, {}, {}, minutes, eta};
     }
     static PopoverHeaderStatus empty() { return {}; }
+    // Both addresses typed, one of them not located (a failed look-up: offline, or no such place).
+    static PopoverHeaderStatus addressNotFound() { return {Kind::addressNotFound, {}, {}, 0, {}}; }
 
     friend bool operator==(const PopoverHeaderStatus &, const PopoverHeaderStatus &) = default;
 };

@@ -66,6 +66,10 @@ PopoverState readPopoverState(const CommuteViewModel &viewModel, const QDateTime
     state.isDevMode = engine.isDevMode;
     state.devAddressOverride = settings.developerModeEnabled() && settings.devAddressOverrideEnabled();
     state.addressesKnown = settings.effectiveHomeCoordinate() && settings.effectiveWorkCoordinate();
+    state.addressesEntered = state.devAddressOverride ? !settings.devHomeAddress().trimmed().isEmpty() &&
+                                                            !settings.devWorkAddress().trimmed().isEmpty()
+                                                      : !settings.homeAddress().trimmed().isEmpty() &&
+                                                            !settings.workAddress().trimmed().isEmpty();
     state.mood = engine.mood;
     state.moodPhrase = engine.moodPhrase;
     if (engine.moodExplanation)
@@ -118,8 +122,10 @@ PopoverHeaderStatus headerStatus(const PopoverState &state, const PopoverLocal &
         // The set-up prompt only when an address is really missing (developer mode shows its forced
         // empty state as it is). With both known, the first refresh is on its way, or the last ones
         // failed: the engine tries again by itself.
-        if (!state.addressesKnown || state.isDevMode)
+        if (state.isDevMode)
             return PopoverHeaderStatus::empty();
+        if (!state.addressesKnown)
+            return state.addressesEntered ? PopoverHeaderStatus::addressNotFound() : PopoverHeaderStatus::empty();
         if (state.consecutiveFailures == 0 && !state.currentResult)
             return PopoverHeaderStatus::loading(local.loadingPhrase);
         const std::optional<QString> kind =

@@ -45,6 +45,8 @@ struct PopoverState {
     bool devAddressOverride = false;
     // Both ends of the commute have a coordinate in effect.
     bool addressesKnown = false;
+    // Both ends of the commute have an address typed (in effect), located or not.
+    bool addressesEntered = false;
     TrafficMood mood = TrafficMood::unknown;
     QString moodPhrase;
     // The one-line explanation of the last mood decision.

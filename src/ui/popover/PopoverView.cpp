@@ -111,7 +111,9 @@ PopoverView::PopoverView(CommuteViewModel &viewModel, Clock &clock, Options opti
           &SettingsStore::devAddressOverrideEnabledChanged, &SettingsStore::baselineSourceChanged,
           &SettingsStore::baselineToWorkTimeChanged, &SettingsStore::baselineToHomeTimeChanged,
           &SettingsStore::homeCoordinateChanged, &SettingsStore::workCoordinateChanged,
-          &SettingsStore::devHomeCoordinateChanged, &SettingsStore::devWorkCoordinateChanged})
+          &SettingsStore::devHomeCoordinateChanged, &SettingsStore::devWorkCoordinateChanged,
+          &SettingsStore::homeAddressChanged, &SettingsStore::workAddressChanged,
+          &SettingsStore::devHomeAddressChanged, &SettingsStore::devWorkAddressChanged})
         m_coalescer->watch(settings, signal);
     refresh();
 }

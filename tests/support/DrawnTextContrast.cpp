@@ -1,0 +1,218 @@
+#include "support/DrawnTextContrast.h"
+
+#include "support/Contrast.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/RenderWidget.h"
+#include "ui/kit/ViewEnvironment.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPaintEngine>
+#include <QPainterPath>
+#include <QPainter>
+#include <QScreen>
+#include <QTextItem>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolvane::test {
+
+namespace {
+
+// Draws nothing; notes every text item with where the painter puts it.
+class TextRecorder : public QPaintEngine {
+public:
+    explicit TextRecorder(int dotsPerInch) : QPaintEngine(QPaintEngine::AllFeatures), dpi(dotsPerInch) {}
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    // The defaults of these call one another in turn (and draw nothing we need).
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawRects(const QRect *, int) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawLines(const QLine *, int) override {}
+    void drawEllipse(const QRectF &) override {}
+    void drawEllipse(const QRect &) override {}
+    void drawPoints(const QPointF *, int) override {}
+    void drawPoints(const QPoint *, int) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+    void drawTextItem(const QPointF &origin, const QTextItem &item) override
+    {
+        const QString text = item.text().trimmed();
+        if (text.isEmpty())
+            return;
+        QPainter *p = painter();
+        const QFont font = item.font();
+        const QFontMetricsF metrics(font);
+        const QRectF local(origin.x(), origin.y() - metrics.ascent(), metrics.horizontalAdvance(item.text()),
+                           metrics.ascent() + metrics.descent());
+        QColor ink = p->pen().color();
+        ink.setAlphaF(float(ink.alphaF() * p->opacity()));
+        DrawnText drawn;
+        drawn.text = text;
+        drawn.box = p->deviceTransform().mapRect(local);
+        drawn.ink = ink;
+        drawn.pixelSize = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72.0;
+        drawn.bold = font.weight() >= QFont::DemiBold;
+        texts.append(drawn);
+    }
+
+    int dpi;
+    QList<DrawnText> texts;
+};
+
+int screenDpi()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? int(std::lround(screen->logicalDotsPerInch())) : 96;
+}
+
+class RecordingDevice : public QPaintDevice {
+public:
+    explicit RecordingDevice(QSize size) : m_size(size), m_engine(screenDpi()) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QList<DrawnText> texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        const int dpi = screenDpi();
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / (10 * dpi);
+        case PdmHeightMM:
+            return m_size.height() * 254 / (10 * dpi);
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return dpi;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QSize m_size;
+    mutable TextRecorder m_engine;
+};
+
+// The widget under `point` (in `root`'s coordinates), or `root`.
+bool enabledAt(QWidget *root, const QPointF &point)
+{
+    QWidget *under = root->childAt(point.toPoint());
+    return under ? under->isEnabled() : root->isEnabled();
+}
+
+QColor over(const QColor &top, const QColor &ground)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(ground.redF() + a * (top.redF() - ground.redF())),
+                            float(ground.greenF() + a * (top.greenF() - ground.greenF())),
+                            float(ground.blueF() + a * (top.blueF() - ground.blueF())));
+}
+
+double distance(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+} // namespace
+
+QList<DrawnText> drawnTexts(QWidget *widget)
+{
+    renderWidget(widget, 1); // lays the widget out as a render does
+    RecordingDevice device(widget->size());
+    widget->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    QList<DrawnText> texts = device.texts();
+    for (DrawnText &text : texts)
+        text.enabled = enabledAt(widget, text.box.center());
+    return texts;
+}
+
+QList<TextContrast> measureDrawnTexts(QWidget *widget, double devicePixelRatio)
+{
+    const QImage image = renderWidget(widget, devicePixelRatio);
+    const QColor backdrop = Palette::windowBackground().resolved(ViewEnvironment::of(widget)->colorScheme());
+    QList<TextContrast> measured;
+    for (const DrawnText &text : drawnTexts(widget)) {
+        if (!text.enabled)
+            continue;
+        const QRect box =
+            QRectF(text.box.topLeft() * devicePixelRatio, text.box.size() * devicePixelRatio)
+                .toAlignedRect()
+                .adjusted(-2, -2, 2, 2)
+                .intersected(image.rect());
+        if (box.isEmpty())
+            continue;
+        const QColor inkOnBackdrop = over(text.ink, backdrop);
+        QHash<QRgb, int> counts;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor pixel = over(image.pixelColor(x, y), backdrop);
+                counts[pixel.rgb()] += 1;
+            }
+        }
+        // The ground: the commonest colour that is not the ink itself.
+        QColor ground;
+        int best = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            const QColor candidate = QColor::fromRgb(it.key());
+            if (it.value() > best && distance(candidate, over(text.ink, candidate)) > 24) {
+                best = it.value();
+                ground = candidate;
+            }
+        }
+        if (best < 0)
+            ground = inkOnBackdrop;
+        TextContrast result;
+        result.text = text;
+        result.ground = ground;
+        result.ratio = contrast(over(text.ink, ground), ground);
+        const bool large = text.pixelSize >= 24 || (text.bold && text.pixelSize >= 19);
+        result.required = large ? 3.0 : 4.5;
+        measured.append(result);
+    }
+    return measured;
+}
+
+QStringList contrastFailures(const QList<TextContrast> &measured)
+{
+    QStringList lines;
+    for (const TextContrast &item : measured) {
+        if (item.passes())
+            continue;
+        lines << QStringLiteral("\"%1\" %2 < %3 (ink %4, ground %5, %6 px)")
+                     .arg(item.text.text)
+                     .arg(item.ratio, 0, 'f', 2)
+                     .arg(item.required, 0, 'f', 1)
+                     .arg(item.text.ink.name(QColor::HexArgb), item.ground.name())
+                     .arg(item.text.pixelSize, 0, 'f', 0);
+    }
+    return lines;
+}
+
+} // namespace tolvane::test
