@@ -147,7 +147,7 @@ QStringList widestDriveTimes()
     QChar widest = u'0';
     double widestInk = 0;
     for (char digit = '0'; digit <= '9'; ++digit) {
-        const double width = textInk(QString(QChar(digit)), 100).width();
+        const double width = referenceOutline(QString(QChar(digit))).boundingRect().width();
         if (width > widestInk) {
             widestInk = width;
             widest = QChar(digit);
