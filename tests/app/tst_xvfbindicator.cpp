@@ -9,6 +9,7 @@
 #include "support/Contrast.h"
 #include "support/GallerySheet.h"
 #include "support/IndicatorService.h"
+#include "support/ScreenGrab.h"
 #include "support/TrayTestProgram.h"
 #include "support/XfcePanel.h"
 #include "support/XvfbSession.h"
@@ -27,41 +28,6 @@ namespace {
 // Every wait below polls; the panel and the indicator service are slow to come up on a loaded
 // machine, so the waits are long.
 constexpr int kWaitMs = 30000;
-
-QImage grab(const QRect &area)
-{
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-// The screen's pixels in `area` once they hold still (the panel lays itself out and draws in steps).
-QImage settledGrab(const QRect &area)
-{
-    QImage last = grab(area);
-    for (int look = 0; look < kWaitMs / 200; ++look) {
-        QTest::qWait(200);
-        const QImage now = grab(area);
-        if (now == last)
-            return now;
-        last = now;
-    }
-    return {};
-}
-
-// Where two images of the same size differ.
-QRect differences(const QImage &before, const QImage &after)
-{
-    QRect box;
-    for (int y = 0; y < qMin(before.height(), after.height()); ++y) {
-        for (int x = 0; x < qMin(before.width(), after.width()); ++x) {
-            if (before.pixel(x, y) != after.pixel(x, y))
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
-}
 
 // The menu the panel's plugin opened for the item: a window of the plugin's process below the panel,
 // at least one entry high. Empty when none shows.
@@ -131,7 +97,7 @@ private slots:
         // The panel reserves its edge: the screen's free area starts below it.
         QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::primaryScreen()->availableGeometry().top() > bar.top(),
                                  kWaitMs);
-        const QImage empty = settledGrab(bar);
+        const QImage empty = test::settledGrab(bar, kWaitMs);
         QVERIFY(!empty.isNull());
 
         QTemporaryDir folder;
@@ -153,9 +119,9 @@ private slots:
 
         // The panel draws it.
         QRect item;
-        QTRY_VERIFY_WITH_TIMEOUT((item = differences(empty, grab(bar))).isValid(), kWaitMs);
-        const QImage shown = settledGrab(bar);
-        item = differences(empty, shown);
+        QTRY_VERIFY_WITH_TIMEOUT((item = test::differences(empty, test::grab(bar))).isValid(), kWaitMs);
+        const QImage shown = test::settledGrab(bar, kWaitMs);
+        item = test::differences(empty, shown);
         QVERIFY(item.isValid());
         const QPoint centre = bar.topLeft() + item.center();
         // The glyph and the drive time in the panel's own ink, read against the panel.
@@ -207,7 +173,7 @@ private slots:
         QVERIFY(click(centre, 1));
         QRect menu;
         QTRY_VERIFY_WITH_TIMEOUT((menu = pluginMenu(bar)).isValid(), kWaitMs);
-        const QImage menuShot = settledGrab(menu);
+        const QImage menuShot = test::settledGrab(menu, kWaitMs);
         sheet.add(QStringLiteral("its menu: \"%1\" first").arg(entryText), menuShot);
         QVERIFY(!sheet.write().isEmpty());
         QVERIFY(!tray.popover()->isVisible());

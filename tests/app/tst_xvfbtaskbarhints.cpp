@@ -4,6 +4,7 @@
 #include "app/SceneRegistry.h"
 #include "app/Scenes.h"
 #include "app/TrayItem.h"
+#include "support/ScreenGrab.h"
 #include "support/TrayTestProgram.h"
 #include "support/XfcePanel.h"
 #include "support/XvfbSession.h"
@@ -21,28 +22,6 @@ namespace {
 
 // Every wait below polls; the panel is slow to come up on a loaded machine.
 constexpr int kWaitMs = 30000;
-
-QImage grab(const QRect &area)
-{
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-// The screen's pixels in `area` once they hold still.
-QImage settledGrab(const QRect &area)
-{
-    QImage last = grab(area);
-    for (int look = 0; look < kWaitMs / 200; ++look) {
-        QTest::qWait(200);
-        const QImage now = grab(area);
-        if (now == last)
-            return now;
-        last = now;
-    }
-    return {};
-}
 
 // The window states the window manager keeps for the window.
 QString windowStates(QWidget *window)
@@ -73,7 +52,7 @@ private slots:
         QRect bar;
         QTRY_VERIFY_WITH_TIMEOUT((bar = panel.geometry()).height() > 0, kWaitMs);
 
-        const QImage bare = settledGrab(bar);
+        const QImage bare = test::settledGrab(bar, kWaitMs);
         QVERIFY(!bare.isNull());
 
         QTemporaryDir folder;
@@ -81,8 +60,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(program.tray().place(), TrayItem::Place::statusNotifier, kWaitMs);
         QVERIFY(!program.settings.showDockIcon());
         // The panel with the program's item and no window at all.
-        QTRY_VERIFY_WITH_TIMEOUT(grab(bar) != bare, kWaitMs);
-        const QImage empty = settledGrab(bar);
+        QTRY_VERIFY_WITH_TIMEOUT(test::grab(bar) != bare, kWaitMs);
+        const QImage empty = test::settledGrab(bar, kWaitMs);
         QVERIFY(!empty.isNull());
 
         SceneRegistry &scenes = *program.app->scenes();
@@ -104,9 +83,9 @@ private slots:
             reference.resize(300, 200);
             reference.show();
             QVERIFY(QTest::qWaitForWindowExposed(&reference));
-            QTRY_VERIFY_WITH_TIMEOUT(grab(bar) != empty, kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(test::grab(bar) != empty, kWaitMs);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(grab(bar) == empty, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(test::grab(bar) == empty, kWaitMs);
         QVERIFY(settings->isVisible() && map->isVisible());
 
         // On: each window shows as an ordinary one, with its button.
@@ -114,21 +93,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(settings->isVisible() && map->isVisible(), kWaitMs);
         QVERIFY(!skipsTaskbar(settings));
         QTRY_VERIFY_WITH_TIMEOUT(!windowStates(settings).contains(QStringLiteral("SKIP_TASKBAR")), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(grab(bar) != empty, kWaitMs);
-        const QImage both = settledGrab(bar);
+        QTRY_VERIFY_WITH_TIMEOUT(test::grab(bar) != empty, kWaitMs);
+        const QImage both = test::settledGrab(bar, kWaitMs);
         map->close();
-        QTRY_VERIFY_WITH_TIMEOUT(grab(bar) != both, kWaitMs);
-        const QImage settingsAlone = settledGrab(bar);
+        QTRY_VERIFY_WITH_TIMEOUT(test::grab(bar) != both, kWaitMs);
+        const QImage settingsAlone = test::settledGrab(bar, kWaitMs);
         QVERIFY(settingsAlone != empty);
         settings->close();
-        QTRY_VERIFY_WITH_TIMEOUT(grab(bar) == empty, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(test::grab(bar) == empty, kWaitMs);
 
         // Off again, on a window already on screen: it leaves the task list at once.
         QWidget *again = scenes.open(SceneIdentifier::preferences);
         QVERIFY(QTest::qWaitForWindowExposed(again));
-        QTRY_VERIFY_WITH_TIMEOUT(grab(bar) != empty, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(test::grab(bar) != empty, kWaitMs);
         program.settings.setShowDockIcon(false);
-        QTRY_VERIFY_WITH_TIMEOUT(grab(bar) == empty, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(test::grab(bar) == empty, kWaitMs);
         QVERIFY(again->isVisible());
     }
 

@@ -7,6 +7,7 @@
 #include "app/TrayItem.h"
 #include "support/Contrast.h"
 #include "support/GallerySheet.h"
+#include "support/ScreenGrab.h"
 #include "support/TrayTestProgram.h"
 #include "support/XfcePanel.h"
 #include "support/XvfbSession.h"
@@ -32,41 +33,6 @@ namespace {
 constexpr int kWaitMs = 30000;
 
 using test::contrast;
-
-QImage grab(const QRect &area)
-{
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-// The screen's pixels in `area` once they hold still (the panel lays itself out and draws in steps).
-QImage settledGrab(const QRect &area)
-{
-    QImage last = grab(area);
-    for (int look = 0; look < kWaitMs / 200; ++look) {
-        QTest::qWait(200);
-        const QImage now = grab(area);
-        if (now == last)
-            return now;
-        last = now;
-    }
-    return {};
-}
-
-// Where two images of the same size differ.
-QRect differences(const QImage &before, const QImage &after)
-{
-    QRect box;
-    for (int y = 0; y < qMin(before.height(), after.height()); ++y) {
-        for (int x = 0; x < qMin(before.width(), after.width()); ++x) {
-            if (before.pixel(x, y) != after.pixel(x, y))
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
-}
 
 // Whether the program's item (and no other) is registered at the panel's watcher.
 bool registeredAlone(const test::XfcePanel &panel, const StatusNotifierItem *item)
@@ -147,7 +113,7 @@ private slots:
         QVERIFY2(panel.start(kWaitMs), qPrintable(panel.error()));
         QRect bar;
         QTRY_VERIFY_WITH_TIMEOUT((bar = panel.geometry()).height() > 0, kWaitMs);
-        const QImage empty = settledGrab(bar);
+        const QImage empty = test::settledGrab(bar, kWaitMs);
         QVERIFY(!empty.isNull());
 
         QTemporaryDir folder;
@@ -160,9 +126,9 @@ private slots:
         // The panel draws it: its pixels change where the item went, in ink that stands out from
         // the panel (the glyph, never dark on the dark panel).
         QRect item;
-        QTRY_VERIFY_WITH_TIMEOUT((item = differences(empty, grab(bar))).isValid(), kWaitMs);
-        const QImage shown = settledGrab(bar);
-        item = differences(empty, shown);
+        QTRY_VERIFY_WITH_TIMEOUT((item = test::differences(empty, test::grab(bar))).isValid(), kWaitMs);
+        const QImage shown = test::settledGrab(bar, kWaitMs);
+        item = test::differences(empty, shown);
         QVERIFY(item.isValid());
         QVERIFY2(item.width() >= 8 && item.height() >= 8, qPrintable(QStringLiteral("the item takes %1x%2 px")
                                                                        .arg(item.width())
@@ -183,9 +149,9 @@ private slots:
         const QString glyph = panelGlyph(program.label());
         program.showMinutes(75);
         QCOMPARE(panelGlyph(program.label()), glyph);
-        QTRY_VERIFY_WITH_TIMEOUT(differences(shown, grab(bar)).isValid(), kWaitMs);
-        const QImage later = settledGrab(bar);
-        QVERIFY(differences(shown, later).isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(test::differences(shown, test::grab(bar)).isValid(), kWaitMs);
+        const QImage later = test::settledGrab(bar, kWaitMs);
+        QVERIFY(test::differences(shown, later).isValid());
 
         GallerySheet sheet(QStringLiteral("app-xfcepanel-xvfb"), 2);
         const QRect corner = QRect(0, 0, qMin(bar.width(), item.right() + 40), bar.height());

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QRect>
+#include <QScreen>
+#include <QtTest>
+
+namespace tolvane::test {
+
+// The screen's pixels in `area` of the primary screen.
+inline QImage grab(const QRect &area)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The screen's pixels in `area` once they hold still (a panel lays itself out and draws in steps);
+// a null image when they never do within `timeoutMs`.
+inline QImage settledGrab(const QRect &area, int timeoutMs)
+{
+    QImage last = grab(area);
+    for (int look = 0; look < timeoutMs / 200; ++look) {
+        QTest::qWait(200);
+        const QImage now = grab(area);
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return {};
+}
+
+// Where two images of the same size differ.
+inline QRect differences(const QImage &before, const QImage &after)
+{
+    QRect box;
+    for (int y = 0; y < qMin(before.height(), after.height()); ++y) {
+        for (int x = 0; x < qMin(before.width(), after.width()); ++x) {
+            if (before.pixel(x, y) != after.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+} // namespace tolvane::test
