@@ -245,7 +245,11 @@ private slots:
         const qint64 growth = *peak - *before;
         qInfo("peak memory grew by %lld KiB; the server sent %lld KiB", growth / 1024,
               server.endlessBytesWritten() / 1024);
+#ifndef __SANITIZE_ADDRESS__
+        // The address sanitizer keeps freed memory aside for a while, which the process's peak counts:
+        // there the bytes the reply held (above) are the measure.
         QVERIFY2(growth < 64LL * 1024 * 1024, qPrintable(QString::number(growth)));
+#endif
         // The server's stream ends with the refusal.
         QTRY_COMPARE(server.openConnectionCount(), 0);
     }
