@@ -96,6 +96,7 @@ private slots:
             for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
                 test::TrafficMapFixture engine;
                 auto window = makeWindow(engine, scheme);
+                baseMap.load(window.get(), 1);
                 sheet.add(QStringLiteral("Waiting for data, street map set, %1").arg(schemeName(scheme)),
                           window.get(), 1);
             }
