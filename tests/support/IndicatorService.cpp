@@ -1,5 +1,7 @@
 #include "support/IndicatorService.h"
 
+#include "support/XvfbSession.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -62,13 +64,7 @@ bool IndicatorService::start(int timeoutMs)
 
 void IndicatorService::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(2000);
-    }
+    XvfbSession::end(m_process);
 }
 
 QList<IndicatorService::Shown> IndicatorService::shownItems() const

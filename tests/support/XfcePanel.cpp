@@ -170,11 +170,7 @@ void XfcePanel::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(2000);
-    }
+    XvfbSession::end(m_process);
     // Its plugins (and with them the watcher) end once the panel is gone.
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QDeadlineTimer deadline(5000);

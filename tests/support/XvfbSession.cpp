@@ -202,6 +202,17 @@ bool XvfbSession::startWindowManager()
     return up;
 }
 
+void XvfbSession::end(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+}
+
 int XvfbSession::run(const QString &program, const QStringList &arguments, QString *output, int timeoutMs)
 {
     int fds[2];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,8 @@ public:
     // time-out or a failed start) and its standard output.
     static int run(const QString &program, const QStringList &arguments, QString *output = nullptr,
                    int timeoutMs = 10000);
+    // Ends a started desktop program: asks it to end, and kills it if it has not within seconds.
+    static void end(QProcess &process);
     // Runs `xdotool` with the arguments until it succeeds or `timeoutMs` passes.
     static bool waitForXdotool(const QStringList &arguments, int timeoutMs, QString *output = nullptr);
 
