@@ -72,6 +72,112 @@ QList<double> minutesTicks(const CommuteWindowRecord &record)
         CommuteChartData::minutesDomain(record.samples, baselineMinutes(record)), kMinutesTickCount);
 }
 
+void drawGrid(QPainter &painter, const Scales &scales, const QList<QDateTime> &timeTicks,
+              const QList<double> &valueTicks, const QColor &grid)
+{
+    const QRectF &plot = scales.plot;
+    painter.setPen(QPen(grid, kGridWidth));
+    for (const QDateTime &tick : timeTicks)
+        painter.drawLine(QPointF(scales.x(tick), plot.top()), QPointF(scales.x(tick), plot.bottom()));
+    for (const double tick : valueTicks)
+        painter.drawLine(QPointF(plot.left(), scales.y(tick)), QPointF(plot.right(), scales.y(tick)));
+}
+
+// Labels that would run into the one before or out of the chart are left out.
+void drawTimeLabels(const WidgetCanvas &canvas, const Scales &scales, const QList<QDateTime> &timeTicks,
+                    const QRectF &box)
+{
+    const QRectF &plot = scales.plot;
+    double freeFrom = -std::numeric_limits<double>::infinity();
+    for (qsizetype i = 0; i < timeTicks.size(); ++i) {
+        const WidgetText label =
+            axisLabel(canvas, widgetClockText(timeTicks[i], canvas.environment().timeZone));
+        const double width = label.naturalWidth(canvas);
+        const double x = scales.x(timeTicks[i]);
+        // The first label hangs right from the leading edge; the others centre on their ticks.
+        const double left = i == 0 ? x : x - width / 2;
+        if (left < freeFrom || left + width > box.right())
+            continue;
+        label.drawLine(canvas, QRectF(left, plot.bottom() + kBottomLabelGap, width, 0));
+        freeFrom = left + width + kTrailingLabelGap;
+    }
+}
+
+void drawMinutesLabels(const WidgetCanvas &canvas, const Scales &scales, const QList<double> &valueTicks,
+                       const QRectF &box)
+{
+    const QRectF &plot = scales.plot;
+    double freeAbove = std::numeric_limits<double>::infinity();
+    for (const double tick : valueTicks) {
+        const WidgetText label = axisLabel(canvas, CommuteChartView::minutesLabel(tick));
+        const double top = scales.y(tick) - label.lineHeight(canvas) / 2;
+        if (top + label.lineHeight(canvas) > freeAbove)
+            continue;
+        label.drawLine(canvas, QRectF(plot.right() + kTrailingLabelGap, top,
+                                      box.right() - plot.right() - kTrailingLabelGap, 0));
+        freeAbove = top;
+    }
+}
+
+void shadeGaps(QPainter &painter, const Scales &scales, const CommuteWindowRecord &record,
+               const QColor &shade)
+{
+    const QRectF &plot = scales.plot;
+    painter.save();
+    painter.setClipRect(plot);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(shade);
+    for (const CommuteChartData::Gap &gap : CommuteChartData::gaps(record.samples, record.pollingInterval))
+        painter.drawRect(
+            QRectF(QPointF(scales.x(gap.start), plot.top()), QPointF(scales.x(gap.end), plot.bottom())));
+    painter.restore();
+}
+
+void drawUsualRule(QPainter &painter, const Scales &scales, double usual, const QColor &color)
+{
+    const QRectF &plot = scales.plot;
+    QPen rule(color, 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    rule.setDashPattern({kRuleDash, kRuleDash});
+    rule.setMiterLimit(10);
+    painter.setPen(rule);
+    painter.drawLine(QPointF(plot.left(), scales.y(usual)), QPointF(plot.right(), scales.y(usual)));
+}
+
+// A run of two or more samples: the smoothed line over an area that fades toward the bottom.
+void drawSegment(QPainter &painter, const Scales &scales, const QList<CommuteSample> &segment,
+                 const QColor &accent)
+{
+    const QRectF &plot = scales.plot;
+    QList<QPointF> points;
+    for (const CommuteSample &sample : segment)
+        points.append({scales.x(sample.at), scales.y(sample.travelTime / 60)});
+    const QPainterPath line = curve(points);
+    QPainterPath area = line;
+    area.lineTo(points.last().x(), plot.bottom());
+    area.lineTo(points.first().x(), plot.bottom());
+    area.closeSubpath();
+    const QRectF bounds = area.boundingRect();
+    QLinearGradient fill(bounds.topLeft(), bounds.bottomLeft());
+    fill.setColorAt(0, AdaptiveColor::withAlpha(accent, 0.28));
+    fill.setColorAt(1, AdaptiveColor::withAlpha(accent, 0.02));
+    painter.save();
+    painter.setClipRect(plot);
+    painter.setPen(Qt::NoPen);
+    painter.fillPath(area, fill);
+    painter.restore();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(accent, kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(line);
+}
+
+void drawNewestDot(QPainter &painter, const Scales &scales, const CommuteSample &last, const QColor &accent)
+{
+    const double radius = std::sqrt(kDotArea / std::numbers::pi);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(accent);
+    painter.drawEllipse(QPointF(scales.x(last.at), scales.y(last.travelTime / 60)), radius, radius);
+}
+
 } // namespace
 
 QString CommuteChartView::minutesLabel(double minutes)
@@ -107,88 +213,23 @@ void CommuteChartView::paint(const WidgetCanvas &canvas, const QRectF &box) cons
     painter.setRenderHint(QPainter::Antialiasing);
 
     // Grid lines and axis labels lie behind the marks.
-    const QColor grid = environment.resolve(WidgetColors::chartGrid());
-    painter.setPen(QPen(grid, kGridWidth));
     const QList<QDateTime> timeTicks = CommuteChartData::timeTicks(record, kTimeTickCount);
     const QList<double> valueTicks = minutesTicks(record);
-    for (const QDateTime &tick : timeTicks)
-        painter.drawLine(QPointF(scales.x(tick), plot.top()), QPointF(scales.x(tick), plot.bottom()));
-    for (const double tick : valueTicks)
-        painter.drawLine(QPointF(plot.left(), scales.y(tick)), QPointF(plot.right(), scales.y(tick)));
-    // Labels that would run into the one before or out of the chart are left out.
-    double freeFrom = -std::numeric_limits<double>::infinity();
-    for (qsizetype i = 0; i < timeTicks.size(); ++i) {
-        const WidgetText label = axisLabel(canvas, widgetClockText(timeTicks[i], environment.timeZone));
-        const double width = label.naturalWidth(canvas);
-        const double x = scales.x(timeTicks[i]);
-        // The first label hangs right from the leading edge; the others centre on their ticks.
-        const double left = i == 0 ? x : x - width / 2;
-        if (left < freeFrom || left + width > box.right())
-            continue;
-        label.drawLine(canvas, QRectF(left, plot.bottom() + kBottomLabelGap, width, 0));
-        freeFrom = left + width + kTrailingLabelGap;
-    }
-    double freeAbove = std::numeric_limits<double>::infinity();
-    for (const double tick : valueTicks) {
-        const WidgetText label = axisLabel(canvas, minutesLabel(tick));
-        const double top = scales.y(tick) - label.lineHeight(canvas) / 2;
-        if (top + label.lineHeight(canvas) > freeAbove)
-            continue;
-        label.drawLine(canvas, QRectF(plot.right() + kTrailingLabelGap, top,
-                                      box.right() - plot.right() - kTrailingLabelGap, 0));
-        freeAbove = top;
-    }
+    drawGrid(painter, scales, timeTicks, valueTicks, environment.resolve(WidgetColors::chartGrid()));
+    drawTimeLabels(canvas, scales, timeTicks, box);
+    drawMinutesLabels(canvas, scales, valueTicks, box);
 
-    painter.save();
-    painter.setClipRect(plot);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(environment.resolve(WidgetColors::chartGap()));
-    for (const CommuteChartData::Gap &gap : CommuteChartData::gaps(record.samples, record.pollingInterval))
-        painter.drawRect(
-            QRectF(QPointF(scales.x(gap.start), plot.top()), QPointF(scales.x(gap.end), plot.bottom())));
-    painter.restore();
-
-    if (usual) {
-        QPen rule(environment.resolve(WidgetColors::chartUsualRule()), 1, Qt::CustomDashLine, Qt::FlatCap,
-                  Qt::MiterJoin);
-        rule.setDashPattern({kRuleDash, kRuleDash});
-        rule.setMiterLimit(10);
-        painter.setPen(rule);
-        painter.drawLine(QPointF(plot.left(), scales.y(*usual)), QPointF(plot.right(), scales.y(*usual)));
-    }
-
+    shadeGaps(painter, scales, record, environment.resolve(WidgetColors::chartGap()));
+    if (usual)
+        drawUsualRule(painter, scales, *usual, environment.resolve(WidgetColors::chartUsualRule()));
     for (const QList<CommuteSample> &segment :
          CommuteChartData::segments(record.samples, record.pollingInterval)) {
         if (segment.size() < 2)
             continue; // one sample has no extent; its dot, if it is the newest, comes below
-        QList<QPointF> points;
-        for (const CommuteSample &sample : segment)
-            points.append({scales.x(sample.at), scales.y(sample.travelTime / 60)});
-        const QPainterPath line = curve(points);
-        QPainterPath area = line;
-        area.lineTo(points.last().x(), plot.bottom());
-        area.lineTo(points.first().x(), plot.bottom());
-        area.closeSubpath();
-        const QRectF bounds = area.boundingRect();
-        QLinearGradient fill(bounds.topLeft(), bounds.bottomLeft());
-        fill.setColorAt(0, AdaptiveColor::withAlpha(accent, 0.28));
-        fill.setColorAt(1, AdaptiveColor::withAlpha(accent, 0.02));
-        painter.save();
-        painter.setClipRect(plot);
-        painter.setPen(Qt::NoPen);
-        painter.fillPath(area, fill);
-        painter.restore();
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(accent, kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(line);
+        drawSegment(painter, scales, segment, accent);
     }
-
-    if (const std::optional<CommuteSample> last = lastSample(record)) {
-        const double radius = std::sqrt(kDotArea / std::numbers::pi);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(accent);
-        painter.drawEllipse(QPointF(scales.x(last->at), scales.y(last->travelTime / 60)), radius, radius);
-    }
+    if (const std::optional<CommuteSample> last = lastSample(record))
+        drawNewestDot(painter, scales, *last, accent);
 
     // Hairlines along the bottom and the trailing edge, over everything.
     const QColor hairline = environment.resolve(WidgetColors::chartHairline());
