@@ -167,126 +167,156 @@ bool SummaryCardBody::event(QEvent *event)
     return QWidget::event(event);
 }
 
+namespace {
+
+// Where the body's rows go; without a painter the rows are only measured. Each row below starts at
+// `y` and returns the y under it.
+struct RowFrame {
+    QPainter *painter = nullptr;
+    double left = 0;
+    double inner = 0;
+};
+
+void drawElidedText(QPainter *painter, const QFont &font, const QColor &color, double x, double baseline,
+                    const QString &text, double room)
+{
+    if (!painter)
+        return;
+    painter->setFont(font);
+    painter->setPen(color);
+    painter->drawText(QPointF(x, baseline),
+                      QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(0.0, room)));
+}
+
+// The direction: symbol and upper-case words, centred on one line.
+double directionRow(const RowFrame &frame, const SummaryBodyModel &body, double y)
+{
+    const double left = frame.left;
+    const QFont font =
+        Typeface::tracked(Typeface::font(M::directionTextPoints, QFont::Bold), M::directionTracking);
+    const QFontMetricsF metrics(font);
+    const double box = SymbolCatalogue::boxSize(M::directionSymbolPoints);
+    const double height = std::max(box, metrics.height());
+    if (frame.painter)
+        SymbolCatalogue::paint(*frame.painter, QRectF(left, y + (height - box) / 2, box, box),
+                               body.directionSymbol, body.directionColor, QFont::DemiBold);
+    const double textX = left + box + M::directionSpacing;
+    drawElidedText(frame.painter, font, body.directionColor, textX,
+                   y + (height - metrics.height()) / 2 + metrics.ascent(), body.directionText,
+                   frame.inner - (textX - left));
+    y += height;
+    return y;
+}
+
+// The route's name on one line.
+double nameRow(const RowFrame &frame, const SummaryBodyModel &body, double y)
+{
+    const QFont font = Typeface::font(M::namePoints, QFont::DemiBold);
+    const QFontMetricsF metrics(font);
+    drawElidedText(frame.painter, font, body.nameColor, frame.left, y + metrics.ascent(), body.routeName,
+                   frame.inner);
+    y += metrics.height();
+    return y;
+}
+
+// The drive time, with the delay and the arrival beside it on the drive time's baseline.
+double heroRow(const RowFrame &frame, const SummaryHeroModel &hero, double y)
+{
+    const double left = frame.left;
+    const QFont valueFont = Typeface::font(M::heroValuePoints, QFont::DemiBold);
+    const QFont unitFont = Typeface::font(M::heroUnitPoints, QFont::Medium);
+    const QFont delayFont = Typeface::font(M::heroDetailPoints, QFont::Medium);
+    const QFont etaFont = Typeface::font(M::heroDetailPoints);
+    const QFontMetricsF value(valueFont);
+    const QFontMetricsF unit(unitFont);
+    const QFontMetricsF delay(delayFont);
+    const QFontMetricsF eta(etaFont);
+    const double baseline = y + std::max({value.ascent(), unit.ascent(), delay.ascent()});
+    const double valueWidth = Typeface::fixedDigitsWidth(hero.text.value, valueFont);
+    if (frame.painter) {
+        frame.painter->setPen(hero.valueColor);
+        Typeface::drawFixedDigits(*frame.painter, QPointF(left, baseline), hero.text.value, valueFont);
+    }
+    const double unitX = left + valueWidth + M::heroValueUnitSpacing;
+    drawElidedText(frame.painter, unitFont, hero.unitColor, unitX, baseline, hero.text.unit, frame.inner);
+    const double detailX = unitX + unit.horizontalAdvance(hero.text.unit) + M::heroSpacing;
+    const double room = frame.inner - (detailX - left);
+    drawElidedText(frame.painter, delayFont, hero.delayColor, detailX, baseline, hero.delay, room);
+    const double etaBaseline = baseline + delay.descent() + M::heroDetailSpacing + eta.ascent();
+    drawElidedText(frame.painter, etaFont, hero.etaColor, detailX, etaBaseline, hero.eta, room);
+    return std::max({baseline + value.descent(), baseline + unit.descent(), etaBaseline + eta.descent()});
+}
+
+// The mood phrase, on at most two lines.
+double moodPhraseRow(const RowFrame &frame, const QString &phrase, const QColor &color, double y)
+{
+    const QFont font = Typeface::font(M::phrasePoints);
+    const QFontMetricsF metrics(font);
+    const QStringList lines = RouteCard::wrappedLines(phrase, font, frame.inner, M::phraseMaxLines);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        drawElidedText(frame.painter, font, color, frame.left, y + metrics.ascent(), lines[i], frame.inner);
+        y += i + 1 < lines.size() ? metrics.lineSpacing() : metrics.height();
+    }
+    return y;
+}
+
+// The age of the data, or the failure; returns the area it takes, which shows the footer's help.
+QRectF footerRow(const RowFrame &frame, const SummaryFooterModel &footer, double y)
+{
+    const double left = frame.left;
+    const double inner = frame.inner;
+    const QFont labelFont =
+        Typeface::font(M::footerTextPoints, footer.isFailing ? QFont::DemiBold : QFont::Normal);
+    const QFont detailFont = Typeface::font(M::footerTextPoints);
+    const QFontMetricsF label(labelFont);
+    const QFontMetricsF detail(detailFont);
+    const double box = footer.symbol.isEmpty() ? 0 : SymbolCatalogue::boxSize(M::footerSymbolPoints);
+    const double height = std::max({box, label.height(), detail.height()});
+    const double baseline = y + (height - label.height()) / 2 + label.ascent();
+    double x = left;
+    if (box > 0) {
+        if (frame.painter)
+            SymbolCatalogue::paint(*frame.painter, QRectF(x, y + (height - box) / 2, box, box), footer.symbol,
+                                   footer.labelColor, QFont::DemiBold);
+        x += box + M::footerSpacing;
+    }
+    drawElidedText(frame.painter, labelFont, footer.labelColor, x, baseline, footer.label,
+                   inner - (x - left));
+    x += std::min(label.horizontalAdvance(footer.label), inner - (x - left));
+    if (!footer.detail.isEmpty()) {
+        x += M::footerSpacing;
+        drawElidedText(frame.painter, detailFont, footer.detailColor, x, baseline, footer.detail,
+                       inner - (x - left));
+        x += std::min(detail.horizontalAdvance(footer.detail), inner - (x - left));
+    }
+    return QRectF(left, y, std::max(0.0, x - left), height);
+}
+
+} // namespace
+
 double SummaryCardBody::layout(double width, QPainter *painter) const
 {
-    const double left = M::bodyPaddingX;
-    const double inner = std::max(0.0, std::min(width, M::maxWidth) - 2 * M::bodyPaddingX);
+    const RowFrame frame{painter, M::bodyPaddingX,
+                         std::max(0.0, std::min(width, M::maxWidth) - 2 * M::bodyPaddingX)};
     double y = M::bodyPaddingTop;
     m_footerRect = QRectF();
-
-    auto drawText = [&](const QFont &font, const QColor &color, double x, double baseline,
-                        const QString &text, double room) {
-        if (!painter)
-            return;
-        painter->setFont(font);
-        painter->setPen(color);
-        painter->drawText(QPointF(x, baseline),
-                          QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(0.0, room)));
-    };
 
     if (!m_model.body) {
         const QFont font = Typeface::font(M::waitingPoints, QFont::Medium);
         const QFontMetricsF metrics(font);
-        drawText(font, m_model.waitingColor, left, y + metrics.ascent(), m_model.waitingText, inner);
+        drawElidedText(painter, font, m_model.waitingColor, frame.left, y + metrics.ascent(),
+                       m_model.waitingText, frame.inner);
         return y + metrics.height() + m_model.bodyBottomPadding;
     }
     const SummaryBodyModel &body = *m_model.body;
-    bool first = true;
-    auto nextRow = [&] {
-        if (!first)
-            y += M::bodySpacing;
-        first = false;
-    };
-
-    // The direction: symbol and upper-case words, centred on one line.
-    {
-        nextRow();
-        const QFont font =
-            Typeface::tracked(Typeface::font(M::directionTextPoints, QFont::Bold), M::directionTracking);
-        const QFontMetricsF metrics(font);
-        const double box = SymbolCatalogue::boxSize(M::directionSymbolPoints);
-        const double height = std::max(box, metrics.height());
-        if (painter)
-            SymbolCatalogue::paint(*painter, QRectF(left, y + (height - box) / 2, box, box),
-                                   body.directionSymbol, body.directionColor, QFont::DemiBold);
-        const double textX = left + box + M::directionSpacing;
-        drawText(font, body.directionColor, textX, y + (height - metrics.height()) / 2 + metrics.ascent(),
-                 body.directionText, inner - (textX - left));
-        y += height;
-    }
-    // The route's name on one line.
-    {
-        nextRow();
-        const QFont font = Typeface::font(M::namePoints, QFont::DemiBold);
-        const QFontMetricsF metrics(font);
-        drawText(font, body.nameColor, left, y + metrics.ascent(), body.routeName, inner);
-        y += metrics.height();
-    }
-    // The drive time, with the delay and the arrival beside it on the drive time's baseline.
-    {
-        nextRow();
-        const SummaryHeroModel &hero = body.hero;
-        const QFont valueFont = Typeface::font(M::heroValuePoints, QFont::DemiBold);
-        const QFont unitFont = Typeface::font(M::heroUnitPoints, QFont::Medium);
-        const QFont delayFont = Typeface::font(M::heroDetailPoints, QFont::Medium);
-        const QFont etaFont = Typeface::font(M::heroDetailPoints);
-        const QFontMetricsF value(valueFont);
-        const QFontMetricsF unit(unitFont);
-        const QFontMetricsF delay(delayFont);
-        const QFontMetricsF eta(etaFont);
-        const double baseline = y + std::max({value.ascent(), unit.ascent(), delay.ascent()});
-        const double valueWidth = Typeface::fixedDigitsWidth(hero.text.value, valueFont);
-        if (painter) {
-            painter->setPen(hero.valueColor);
-            Typeface::drawFixedDigits(*painter, QPointF(left, baseline), hero.text.value, valueFont);
-        }
-        const double unitX = left + valueWidth + M::heroValueUnitSpacing;
-        drawText(unitFont, hero.unitColor, unitX, baseline, hero.text.unit, inner);
-        const double detailX = unitX + unit.horizontalAdvance(hero.text.unit) + M::heroSpacing;
-        const double room = inner - (detailX - left);
-        drawText(delayFont, hero.delayColor, detailX, baseline, hero.delay, room);
-        const double etaBaseline = baseline + delay.descent() + M::heroDetailSpacing + eta.ascent();
-        drawText(etaFont, hero.etaColor, detailX, etaBaseline, hero.eta, room);
-        y = std::max({baseline + value.descent(), baseline + unit.descent(), etaBaseline + eta.descent()});
-    }
-    // The mood phrase, on at most two lines.
-    if (body.moodPhrase && !body.moodPhrase->isEmpty()) {
-        nextRow();
-        const QFont font = Typeface::font(M::phrasePoints);
-        const QFontMetricsF metrics(font);
-        const QStringList lines = RouteCard::wrappedLines(*body.moodPhrase, font, inner, M::phraseMaxLines);
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            drawText(font, body.phraseColor, left, y + metrics.ascent(), lines[i], inner);
-            y += i + 1 < lines.size() ? metrics.lineSpacing() : metrics.height();
-        }
-    }
-    // The age of the data, or the failure.
-    if (const auto &footer = body.footer) {
-        nextRow();
-        const QFont labelFont =
-            Typeface::font(M::footerTextPoints, footer->isFailing ? QFont::DemiBold : QFont::Normal);
-        const QFont detailFont = Typeface::font(M::footerTextPoints);
-        const QFontMetricsF label(labelFont);
-        const QFontMetricsF detail(detailFont);
-        const double box = footer->symbol.isEmpty() ? 0 : SymbolCatalogue::boxSize(M::footerSymbolPoints);
-        const double height = std::max({box, label.height(), detail.height()});
-        const double baseline = y + (height - label.height()) / 2 + label.ascent();
-        double x = left;
-        if (box > 0) {
-            if (painter)
-                SymbolCatalogue::paint(*painter, QRectF(x, y + (height - box) / 2, box, box), footer->symbol,
-                                       footer->labelColor, QFont::DemiBold);
-            x += box + M::footerSpacing;
-        }
-        drawText(labelFont, footer->labelColor, x, baseline, footer->label, inner - (x - left));
-        x += std::min(label.horizontalAdvance(footer->label), inner - (x - left));
-        if (!footer->detail.isEmpty()) {
-            x += M::footerSpacing;
-            drawText(detailFont, footer->detailColor, x, baseline, footer->detail, inner - (x - left));
-            x += std::min(detail.horizontalAdvance(footer->detail), inner - (x - left));
-        }
-        m_footerRect = QRectF(left, y, std::max(0.0, x - left), height);
-        y += height;
+    y = directionRow(frame, body, y);
+    y = nameRow(frame, body, y + M::bodySpacing);
+    y = heroRow(frame, body.hero, y + M::bodySpacing);
+    if (body.moodPhrase && !body.moodPhrase->isEmpty())
+        y = moodPhraseRow(frame, *body.moodPhrase, body.phraseColor, y + M::bodySpacing);
+    if (body.footer) {
+        m_footerRect = footerRow(frame, *body.footer, y + M::bodySpacing);
+        y = m_footerRect.bottom();
     }
     return y + m_model.bodyBottomPadding;
 }
