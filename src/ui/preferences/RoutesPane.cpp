@@ -56,6 +56,38 @@ ColorScheme schemeOf(const QWidget *widget)
     return ViewEnvironment::of(widget)->colorScheme();
 }
 
+// Shown above the addresses while the developer's address override is in effect.
+QWidget *makeOverrideWarning()
+{
+    auto *warning = new QWidget;
+    warning->setObjectName(QStringLiteral("devOverrideWarning"));
+    auto *warningLine = new QHBoxLayout(warning);
+    warningLine->setContentsMargins(0, 0, 0, 0);
+    warningLine->setSpacing(look::warningSpacing);
+    auto *warningIcon = new QLabel(warning);
+    warningIcon->setObjectName(QStringLiteral("warningSymbol"));
+    auto *warningText = new FormLabel(RoutesPaneText::devOverrideWarning, warning);
+    warningText->setFont(SettingsStyle::font(look::warningPoints));
+    warningText->setWordWrap(true);
+    warningText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    warningLine->addWidget(warningIcon, 0, Qt::AlignVCenter);
+    warningLine->addWidget(warningText, 1, Qt::AlignVCenter);
+    warningLine->addSpacing(look::warningTrailingSpace);
+    return warning;
+}
+
+// The look-up failure under an address field; hidden until there is one.
+FormLabel *makeAddressMessage(const QString &name, QWidget *parent)
+{
+    auto *message = new FormLabel(QString(), Palette::orangeText(), parent);
+    message->setObjectName(name + QStringLiteral("Message"));
+    message->setFont(SettingsStyle::valueFont());
+    message->setWordWrap(true);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message->setVisible(false);
+    return message;
+}
+
 } // namespace
 
 RoutesPane::RoutesPane(SettingsStore &settings, PreferencesViewModel *viewModel,
@@ -72,21 +104,7 @@ RoutesPane::RoutesPane(SettingsStore &settings, PreferencesViewModel *viewModel,
         };
 
     auto *addresses = new SettingsSection(addressesTitle, addressesFooter);
-    auto *warning = new QWidget;
-    warning->setObjectName(QStringLiteral("devOverrideWarning"));
-    auto *warningLine = new QHBoxLayout(warning);
-    warningLine->setContentsMargins(0, 0, 0, 0);
-    warningLine->setSpacing(look::warningSpacing);
-    auto *warningIcon = new QLabel(warning);
-    warningIcon->setObjectName(QStringLiteral("warningSymbol"));
-    auto *warningText = new FormLabel(devOverrideWarning, warning);
-    warningText->setFont(SettingsStyle::font(look::warningPoints));
-    warningText->setWordWrap(true);
-    warningText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    warningLine->addWidget(warningIcon, 0, Qt::AlignVCenter);
-    warningLine->addWidget(warningText, 1, Qt::AlignVCenter);
-    warningLine->addSpacing(look::warningTrailingSpace);
-    m_warningRow = addresses->addRow(warning);
+    m_warningRow = addresses->addRow(makeOverrideWarning());
     addresses->addRow(makeAddressRow(AddressKind::home, home));
     addresses->addRow(makeAddressRow(AddressKind::work, work));
     addSection(addresses);
@@ -98,34 +116,8 @@ RoutesPane::RoutesPane(SettingsStore &settings, PreferencesViewModel *viewModel,
     for (const MapsAppOption &option : mapsAppOptions())
         m_mapsApp->addItem(option.title);
     directions->addRow(openRoutesIn, m_mapsApp);
-    if (m_locationManager) {
-        auto *access = new QWidget;
-        access->setObjectName(QStringLiteral("locationAccess"));
-        auto *accessLine = new QHBoxLayout(access);
-        accessLine->setContentsMargins(0, 0, 0, 0);
-        accessLine->setSpacing(look::accessSpacing);
-        auto *status = new QHBoxLayout;
-        status->setSpacing(look::accessDotSpacing);
-        m_accessDot = new StatusDot(look::accessDotDiameter, Palette::secondaryLabel(), access);
-        m_accessText = new FormLabel(QString(), Palette::secondaryLabel(), access);
-        m_accessText->setObjectName(QStringLiteral("locationStatus"));
-        m_accessText->setFont(SettingsStyle::valueFont());
-        status->addWidget(m_accessDot, 0, Qt::AlignVCenter);
-        status->addWidget(m_accessText, 0, Qt::AlignVCenter);
-        accessLine->addLayout(status);
-        m_accessButton = new QPushButton(access);
-        m_accessButton->setObjectName(QStringLiteral("locationAction"));
-        m_accessButton->setAutoDefault(false);
-        m_accessButton->setAccessibleDescription(locationAccess);
-        accessLine->addWidget(m_accessButton, 0, Qt::AlignVCenter);
-        directions->addRow(locationAccess, access);
-        connect(m_accessButton, &QPushButton::clicked, this, [this] {
-            if (m_accessAction == LocationAccessAction::askNow && m_locationManager)
-                m_locationManager->requestAuthorization();
-            else if (m_accessAction == LocationAccessAction::openSettings)
-                m_services.openLocationSettings();
-        });
-    }
+    if (m_locationManager)
+        directions->addRow(locationAccess, makeLocationAccess());
     addSection(directions);
 
     connect(m_mapsApp, &QComboBox::activated, this, [this](int index) {
@@ -135,6 +127,45 @@ RoutesPane::RoutesPane(SettingsStore &settings, PreferencesViewModel *viewModel,
     });
     connect(qApp, &QApplication::focusChanged, this, &RoutesPane::onFocusChanged);
 
+    refreshOnChanges(settings, viewModel);
+    refresh();
+}
+
+// A row of the directions section: the state of location access and the button that asks for it
+// or opens the desktop's location settings.
+QWidget *RoutesPane::makeLocationAccess()
+{
+    using namespace RoutesPaneText;
+    auto *access = new QWidget;
+    access->setObjectName(QStringLiteral("locationAccess"));
+    auto *accessLine = new QHBoxLayout(access);
+    accessLine->setContentsMargins(0, 0, 0, 0);
+    accessLine->setSpacing(look::accessSpacing);
+    auto *status = new QHBoxLayout;
+    status->setSpacing(look::accessDotSpacing);
+    m_accessDot = new StatusDot(look::accessDotDiameter, Palette::secondaryLabel(), access);
+    m_accessText = new FormLabel(QString(), Palette::secondaryLabel(), access);
+    m_accessText->setObjectName(QStringLiteral("locationStatus"));
+    m_accessText->setFont(SettingsStyle::valueFont());
+    status->addWidget(m_accessDot, 0, Qt::AlignVCenter);
+    status->addWidget(m_accessText, 0, Qt::AlignVCenter);
+    accessLine->addLayout(status);
+    m_accessButton = new QPushButton(access);
+    m_accessButton->setObjectName(QStringLiteral("locationAction"));
+    m_accessButton->setAutoDefault(false);
+    m_accessButton->setAccessibleDescription(locationAccess);
+    accessLine->addWidget(m_accessButton, 0, Qt::AlignVCenter);
+    connect(m_accessButton, &QPushButton::clicked, this, [this] {
+        if (m_accessAction == LocationAccessAction::askNow && m_locationManager)
+            m_locationManager->requestAuthorization();
+        else if (m_accessAction == LocationAccessAction::openSettings)
+            m_services.openLocationSettings();
+    });
+    return access;
+}
+
+void RoutesPane::refreshOnChanges(SettingsStore &settings, PreferencesViewModel *viewModel)
+{
     m_coalescer = new RedrawCoalescer([this] { refresh(); }, this);
     for (auto signal :
          {&SettingsStore::homeAddressChanged, &SettingsStore::workAddressChanged,
@@ -152,7 +183,6 @@ RoutesPane::RoutesPane(SettingsStore &settings, PreferencesViewModel *viewModel,
     }
     if (m_locationManager)
         m_coalescer->watch(m_locationManager.data(), &LocationManager::authorizationStatusChanged);
-    refresh();
 }
 
 RoutesPane::~RoutesPane()
@@ -190,16 +220,7 @@ QWidget *RoutesPane::makeAddressRow(AddressKind kind, const QString &label)
     address.field->setAccessibleName(label);
     title->setBuddy(address.field);
 
-    auto *status = new QWidget(container);
-    status->setFixedWidth(look::statusWidth);
-    auto *statusLayout = new QHBoxLayout(status);
-    statusLayout->setContentsMargins(0, 0, 0, 0);
-    address.spinner = new ActivityIndicator(look::spinnerPoints, look::spinnerScale, status);
-    address.icon = new QLabel(status);
-    address.icon->setObjectName(name + QStringLiteral("Status"));
-    address.icon->setAlignment(Qt::AlignCenter);
-    statusLayout->addWidget(address.spinner, 0, Qt::AlignCenter);
-    statusLayout->addWidget(address.icon, 0, Qt::AlignCenter);
+    QWidget *status = makeAddressStatus(address, name, container);
 
     address.lookUp = new QPushButton(lookUp, container);
     address.lookUp->setObjectName(name + QStringLiteral("LookUp"));
@@ -220,15 +241,31 @@ QWidget *RoutesPane::makeAddressRow(AddressKind kind, const QString &label)
     controls->addWidget(address.locate);
     lines->addLayout(controls);
 
-    auto *message = new FormLabel(QString(), Palette::orangeText(), container);
-    message->setObjectName(name + QStringLiteral("Message"));
-    message->setFont(SettingsStyle::valueFont());
-    message->setWordWrap(true);
-    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    message->setVisible(false);
-    address.message = message;
-    lines->addWidget(message);
+    address.message = makeAddressMessage(name, container);
+    lines->addWidget(address.message);
+    connectAddressRow(kind);
+    return container;
+}
 
+// The spinner during a look-up and the symbol of the address's state, in one fixed-width cell.
+QWidget *RoutesPane::makeAddressStatus(AddressRow &address, const QString &name, QWidget *parent)
+{
+    auto *status = new QWidget(parent);
+    status->setFixedWidth(look::statusWidth);
+    auto *statusLayout = new QHBoxLayout(status);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    address.spinner = new ActivityIndicator(look::spinnerPoints, look::spinnerScale, status);
+    address.icon = new QLabel(status);
+    address.icon->setObjectName(name + QStringLiteral("Status"));
+    address.icon->setAlignment(Qt::AlignCenter);
+    statusLayout->addWidget(address.spinner, 0, Qt::AlignCenter);
+    statusLayout->addWidget(address.icon, 0, Qt::AlignCenter);
+    return status;
+}
+
+void RoutesPane::connectAddressRow(AddressKind kind)
+{
+    const AddressRow &address = row(kind);
     connect(address.field, &QLineEdit::textEdited, this, [this, kind](const QString &text) {
         if (!m_settings || m_services.isRenderingOffscreen())
             return;
@@ -250,7 +287,6 @@ QWidget *RoutesPane::makeAddressRow(AddressKind kind, const QString &label)
         if (m_viewModel)
             m_viewModel->useCurrentLocation(kind);
     });
-    return container;
 }
 
 AddressRowInput RoutesPane::addressInput(AddressKind kind) const

@@ -70,6 +70,10 @@ private:
     };
 
     QWidget *makeAddressRow(AddressKind kind, const QString &label);
+    static QWidget *makeAddressStatus(AddressRow &address, const QString &name, QWidget *parent);
+    void connectAddressRow(AddressKind kind);
+    QWidget *makeLocationAccess();
+    void refreshOnChanges(SettingsStore &settings, PreferencesViewModel *viewModel);
     const AddressRow &row(AddressKind kind) const { return kind == AddressKind::home ? m_home : m_work; }
     AddressRow &row(AddressKind kind) { return kind == AddressKind::home ? m_home : m_work; }
     AddressRowInput addressInput(AddressKind kind) const;
