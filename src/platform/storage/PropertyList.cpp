@@ -154,6 +154,74 @@ private:
         return at >= 8 && at < m_tableOffset ? size_t(at) : 0;
     }
 
+    // What follows an object's marker byte.
+    struct Extent {
+        uint64_t length = 0; // count: bytes, characters or entries
+        size_t payload = 0;  // where the payload starts
+        uint64_t refs = 0;   // how many object references the payload holds
+    };
+
+    // Checks the object at `at` itself: a known marker, and a payload inside the object area.
+    std::optional<Extent> extentOf(size_t at) const
+    {
+        const int kind = m_data[at] >> 4;
+        const int info = m_data[at] & 0x0F;
+        uint64_t length = 0;
+        size_t payload = at + 1;
+        uint64_t refs = 0;
+        switch (kind) {
+        case 0x0: // null, false, true, fill
+            if (info != 0x0 && info != 0x8 && info != 0x9 && info != 0xF)
+                return std::nullopt;
+            break;
+        case 0x1: // integer of 2^info bytes
+        case 0x2: // real of 2^info bytes
+            if (info > 4 || !fits(payload, uint64_t(1) << info, 1))
+                return std::nullopt;
+            break;
+        case 0x3: // date: a double
+            if (info != 0x3 || !fits(payload, 8, 1))
+                return std::nullopt;
+            break;
+        case 0x4: // data
+            if (!lengthOf(at, &length, &payload) || !fits(payload, length, 1))
+                return std::nullopt;
+            break;
+        case 0x5: // ASCII text
+            if (!lengthOf(at, &length, &payload) || !fits(payload, length, 1) ||
+                std::memchr(m_data + payload, 0, size_t(length)))
+                return std::nullopt;
+            break;
+        case 0x6: // UTF-16 text
+            if (!lengthOf(at, &length, &payload) || !fits(payload, length, 2))
+                return std::nullopt;
+            for (uint64_t i = 0; i < length; ++i) {
+                if (m_data[payload + 2 * i] == 0 && m_data[payload + 2 * i + 1] == 0)
+                    return std::nullopt;
+            }
+            break;
+        case 0x8: // UID
+            if (!fits(payload, uint64_t(info) + 1, 1))
+                return std::nullopt;
+            break;
+        case 0xA: // array
+        case 0xC: // set
+            if (!lengthOf(at, &length, &payload) || !fits(payload, length, m_refSize))
+                return std::nullopt;
+            refs = length;
+            break;
+        case 0xD: // dictionary: the key references, then the value references
+            if (!lengthOf(at, &length, &payload) || length > std::numeric_limits<uint64_t>::max() / 2 ||
+                !fits(payload, 2 * length, m_refSize))
+                return std::nullopt;
+            refs = 2 * length;
+            break;
+        default:
+            return std::nullopt;
+        }
+        return Extent{length, payload, refs};
+    }
+
     bool visit(uint64_t index, int depth)
     {
         if (depth > kMaxDepth)
@@ -166,61 +234,13 @@ private:
         const size_t at = offsetOf(index);
         if (at == 0)
             return false;
-        const int kind = m_data[at] >> 4;
-        const int info = m_data[at] & 0x0F;
-        uint64_t length = 0;
-        size_t payload = at + 1;
-        uint64_t refs = 0;
-        switch (kind) {
-        case 0x0: // null, false, true, fill
-            if (info != 0x0 && info != 0x8 && info != 0x9 && info != 0xF)
-                return false;
-            break;
-        case 0x1: // integer of 2^info bytes
-        case 0x2: // real of 2^info bytes
-            if (info > 4 || !fits(payload, uint64_t(1) << info, 1))
-                return false;
-            break;
-        case 0x3: // date: a double
-            if (info != 0x3 || !fits(payload, 8, 1))
-                return false;
-            break;
-        case 0x4: // data
-            if (!lengthOf(at, &length, &payload) || !fits(payload, length, 1))
-                return false;
-            break;
-        case 0x5: // ASCII text
-            if (!lengthOf(at, &length, &payload) || !fits(payload, length, 1) ||
-                std::memchr(m_data + payload, 0, size_t(length)))
-                return false;
-            break;
-        case 0x6: // UTF-16 text
-            if (!lengthOf(at, &length, &payload) || !fits(payload, length, 2))
-                return false;
-            for (uint64_t i = 0; i < length; ++i) {
-                if (m_data[payload + 2 * i] == 0 && m_data[payload + 2 * i + 1] == 0)
-                    return false;
-            }
-            break;
-        case 0x8: // UID
-            if (!fits(payload, uint64_t(info) + 1, 1))
-                return false;
-            break;
-        case 0xA: // array
-        case 0xC: // set
-            if (!lengthOf(at, &length, &payload) || !fits(payload, length, m_refSize))
-                return false;
-            refs = length;
-            break;
-        case 0xD: // dictionary: the key references, then the value references
-            if (!lengthOf(at, &length, &payload) || length > std::numeric_limits<uint64_t>::max() / 2 ||
-                !fits(payload, 2 * length, m_refSize))
-                return false;
-            refs = 2 * length;
-            break;
-        default:
+        const std::optional<Extent> extent = extentOf(at);
+        if (!extent)
             return false;
-        }
+        const int kind = m_data[at] >> 4;
+        const uint64_t length = extent->length;
+        const size_t payload = extent->payload;
+        const uint64_t refs = extent->refs;
         int height = 0;
         uint64_t nodes = 1;
         for (uint64_t i = 0; i < refs; ++i) {
@@ -407,6 +427,64 @@ plist_t toNode(const QVariant &value, int depth)
 
 // An invalid QVariant for a value that is left out (a date without a value); absent when the whole
 // tree is refused.
+std::optional<QVariant> fromNode(plist_t node, int depth, DecodeContext &context);
+
+std::optional<QVariant> textFromNode(plist_t node)
+{
+    // By pointer and length: libplist's copying getter asserts on a NUL inside the text.
+    uint64_t length = 0;
+    const char *text = plist_get_string_ptr(node, &length);
+    if (!text && length != 0)
+        return std::nullopt;
+    if (length > uint64_t(std::numeric_limits<qsizetype>::max()) || std::memchr(text, 0, size_t(length)))
+        return std::nullopt;
+    return QVariant(QString::fromUtf8(text, qsizetype(length)));
+}
+
+// Items that are left out are skipped; a refused item refuses the array.
+std::optional<QVariant> arrayFromNode(plist_t node, int depth, DecodeContext &context)
+{
+    QVariantList list;
+    const uint32_t size = plist_array_get_size(node);
+    list.reserve(size);
+    for (uint32_t i = 0; i < size; ++i) {
+        std::optional<QVariant> item = fromNode(plist_array_get_item(node, i), depth + 1, context);
+        if (!item)
+            return std::nullopt;
+        if (item->isValid())
+            list.append(*item);
+    }
+    return QVariant(list);
+}
+
+// Entries whose value is left out are skipped; a refused value refuses the dictionary.
+std::optional<QVariant> dictFromNode(plist_t node, int depth, DecodeContext &context)
+{
+    QVariantMap map;
+    plist_dict_iter iter = nullptr;
+    plist_dict_new_iter(node, &iter);
+    for (;;) {
+        char *key = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(node, iter, &key, &item);
+        if (!item) {
+            std::free(key);
+            break;
+        }
+        // The byte checks before parsing refused keys with a NUL, on which this getter asserts.
+        const QString keyText = key ? takeCString(key) : QString();
+        std::optional<QVariant> value = fromNode(item, depth + 1, context);
+        if (!value) {
+            std::free(iter);
+            return std::nullopt;
+        }
+        if (value->isValid())
+            map.insert(keyText, *value);
+    }
+    std::free(iter);
+    return QVariant(map);
+}
+
 std::optional<QVariant> fromNode(plist_t node, int depth, DecodeContext &context)
 {
     if (!node || depth > kMaxDepth)
@@ -427,16 +505,8 @@ std::optional<QVariant> fromNode(plist_t node, int depth, DecodeContext &context
         plist_get_real_val(node, &d);
         return QVariant(d);
     }
-    case PLIST_STRING: {
-        // By pointer and length: libplist's copying getter asserts on a NUL inside the text.
-        uint64_t length = 0;
-        const char *text = plist_get_string_ptr(node, &length);
-        if (!text && length != 0)
-            return std::nullopt;
-        if (length > uint64_t(std::numeric_limits<qsizetype>::max()) || std::memchr(text, 0, size_t(length)))
-            return std::nullopt;
-        return QVariant(QString::fromUtf8(text, qsizetype(length)));
-    }
+    case PLIST_STRING:
+        return textFromNode(node);
     case PLIST_DATA: {
         char *data = nullptr;
         uint64_t length = 0;
@@ -456,44 +526,10 @@ std::optional<QVariant> fromNode(plist_t node, int depth, DecodeContext &context
         }
         return QVariant(QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC));
     }
-    case PLIST_ARRAY: {
-        QVariantList list;
-        const uint32_t size = plist_array_get_size(node);
-        list.reserve(size);
-        for (uint32_t i = 0; i < size; ++i) {
-            std::optional<QVariant> item = fromNode(plist_array_get_item(node, i), depth + 1, context);
-            if (!item)
-                return std::nullopt;
-            if (item->isValid())
-                list.append(*item);
-        }
-        return QVariant(list);
-    }
-    case PLIST_DICT: {
-        QVariantMap map;
-        plist_dict_iter iter = nullptr;
-        plist_dict_new_iter(node, &iter);
-        for (;;) {
-            char *key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, iter, &key, &item);
-            if (!item) {
-                std::free(key);
-                break;
-            }
-            // The byte checks before parsing refused keys with a NUL, on which this getter asserts.
-            const QString keyText = key ? takeCString(key) : QString();
-            std::optional<QVariant> value = fromNode(item, depth + 1, context);
-            if (!value) {
-                std::free(iter);
-                return std::nullopt;
-            }
-            if (value->isValid())
-                map.insert(keyText, *value);
-        }
-        std::free(iter);
-        return QVariant(map);
-    }
+    case PLIST_ARRAY:
+        return arrayFromNode(node, depth, context);
+    case PLIST_DICT:
+        return dictFromNode(node, depth, context);
     default:
         // UIDs and keys outside a dictionary belong to archives, not to property lists we read.
         return std::nullopt;
