@@ -61,94 +61,129 @@ struct ScrubRule {
     QString replacement;
 };
 
+constexpr size_t kCoordinateRuleCount = 9;
+constexpr size_t kAccessKeyRuleCount = 3;
+constexpr size_t kAddressRuleCount = 6;
+constexpr size_t kScrubRuleCount = kCoordinateRuleCount + kAccessKeyRuleCount + kAddressRuleCount;
+
+// \d, \s and \b follow Unicode (Arabic-Indic digits, no-break spaces) only with this option.
+constexpr QRegularExpression::PatternOptions kUnicode = QRegularExpression::UseUnicodePropertiesOption;
+constexpr QRegularExpression::PatternOptions kCaseless = kUnicode | QRegularExpression::CaseInsensitiveOption;
+
+ScrubRule scrubRule(const QString &pattern, QRegularExpression::PatternOptions options,
+                    const char *replacement)
+{
+    return ScrubRule{QRegularExpression(pattern, options), QString::fromLatin1(replacement)};
+}
+
+// Coordinates in every form they are written in.
+std::array<ScrubRule, kCoordinateRuleCount> coordinateRules()
+{
+    return {{
+        scrubRule(QStringLiteral(R"(-?\d{1,3}\.\d+,\s*-?\d{1,3}\.\d+)"), kUnicode, "[coords]"),
+        // A pair written with a blank between its numbers ("42.2808 -83.743"), as map sites and
+        // position tools print it.
+        scrubRule(QStringLiteral(R"((?<![\d.])-?\d{1,3}\.\d+\s+-?\d{1,3}\.\d+(?![\d.]))"), kUnicode,
+                  "[coords]"),
+        // Degrees, minutes (and seconds) without marks, then a hemisphere: "42 16 51 N",
+        // "42 16.85 N", "42:16:51N", "42-16-51 N".
+        scrubRule(QStringLiteral(R"((?<![\w.:-])(?:\d{1,3}\s\d{1,2}(?:\.\d+)?(?:\s\d{1,2}(?:\.\d+)?)?)"
+                                 R"(|\d{1,3}([:-])\d{1,2}\1\d{1,2}(?:\.\d+)?)\s?[NSEW]\b)"),
+                  kUnicode, "[coord]"),
+        // A pair with hemispheres instead of signs, after or before the numbers: "42.2808N
+        // 83.743W", "42.2808 N, 83.743 W", "N42.2808 W83.743".
+        scrubRule(QStringLiteral(R"((?<![\w.])\d{1,3}(?:\.\d+)?\s?[NS],?\s*\d{1,3}(?:\.\d+)?\s?[EW]\b)"),
+                  kUnicode, "[coords]"),
+        scrubRule(QStringLiteral(R"(\b[NS]\s?\d{1,3}\.\d+,?\s*[EW]\s?\d{1,3}\.\d+(?![\d.]))"), kUnicode,
+                  "[coords]"),
+        // One of them alone: "42.2808N".
+        scrubRule(QStringLiteral(R"((?<![\w.])\d{1,3}\.\d+[NSEW]\b)"), kUnicode, "[coord]"),
+        // Named ones, also as JSON keys: lat, latitude, lon, long, longitude, lng.
+        scrubRule(
+            QStringLiteral(R"((?:lat(?:itude)?|lon(?:g(?:itude)?)?|lng)["']?\s*[:=]\s*["']?-?\d{1,3}\.\d+)"),
+            kCaseless, "[coord]"),
+        // The same named without a sign: "lat 42.2808 lon -83.743", "lng -83.743".
+        scrubRule(QStringLiteral(R"(\b(?:lat(?:itude)?|lon(?:gitude)?|lng)\s+-?\d{1,3}\.\d+)"), kCaseless,
+                  "[coord]"),
+        // Degrees with minutes and seconds or a hemisphere: 42°16′51″N, 83° 44' 35.2" W, 42.28° N;
+        // the degree sign also typed as the ordinal indicator or the ring above.
+        scrubRule(
+            QStringLiteral(R"(\d{1,3}(?:[.,]\d+)?\s*[°º˚]\s*)"
+                           R"((?:\d{1,2}(?:[.,]\d+)?\s*['′’]\s*(?:\d{1,2}(?:[.,]\d+)?\s*(?:["″”]|''|′′))?\s*)"
+                           R"((?:[NSEW]\b)?|[NSEW]\b))"),
+            kUnicode, "[coord]"),
+    }};
+}
+
+// Access keys, also inside a URL.
+std::array<ScrubRule, kAccessKeyRuleCount> accessKeyRules()
+{
+    return {{
+        // Mapbox public tokens: "pk.", then the Base64 of a JSON object's opening '{"'.
+        scrubRule(QStringLiteral(R"(pk\.eyJ[A-Za-z0-9_.\-]+)"), kUnicode, "[api_key]"),
+        // Every other token of the same form, whichever key it is and whether or not it is the
+        // one in effect: secret ("sk.") and temporary ("tk.") ones.
+        scrubRule(QStringLiteral(R"((?:sk|tk)\.eyJ[A-Za-z0-9_.\-]+)"), kUnicode, "[api_key]"),
+        scrubRule(QStringLiteral(R"(access_token=[^&\s"]+)"), kCaseless, "access_token=[redacted]"),
+    }};
+}
+
+// Street addresses and postal codes.
+std::array<ScrubRule, kAddressRuleCount> addressRules()
+{
+    return {{
+        scrubRule(QStringLiteral(R"(\b\d{1,5}\s+[A-Z][A-Za-z]+(?:\s+[A-Z][A-Za-z]+){0,3}\s+)"
+                                 R"((?:St|Street|Ave|Avenue|Rd|Road|Blvd|Boulevard|Dr|Drive|Ln|Lane|Way|Pl|)"
+                                 R"(Place|Ct|Court|Cir|Circle|Pkwy|Parkway|Hwy|Highway|Ter|Terrace)\b\.?)"),
+                  kUnicode, "[address]"),
+        // The house number after the street, as most of Europe writes it: a street named by its
+        // ending ("Hauptstraße 12", "Berliner Straße 5a", "Keizersgracht 123", "Drottninggatan 5").
+        scrubRule(
+            QStringLiteral(R"(\b(?:\p{Lu}[\p{L}\-]*\s+){0,2}(?=\p{Lu})\p{L}*)"
+                           R"((?i:straße|strasse|str\.|weg|gasse|platz|allee|damm|ufer|chaussee|gracht|)"
+                           R"(laan|straat|plein|kade|gatan|vägen|vej|veien|gade|katu|utca))"
+                           R"(\s+\d{1,5}[a-zA-Z]?\b)"),
+            kUnicode, "[address]"),
+        // ... or by a street word before its name: "Via Roma 10", "Calle de Alcalá 42".
+        scrubRule(QStringLiteral(
+                      R"(\b(?:Calle|Carrer|Via|Viale|Piazza|Corso|Largo|Rua|Avenida|Plaza|Paseo|Praça|)"
+                      R"(Travessa|Camino|Ulica)\s+(?:(?:de|del|della|di|da|do|dos|das|la|las|los|el)\s+)*)"
+                      R"(\p{Lu}[\p{L}'\-]*(?:\s+\p{Lu}[\p{L}'\-]*){0,3},?\s+\d{1,5}[a-zA-Z]?\b)"),
+                  kUnicode, "[address]"),
+        // The number first and the street word in small letters, as in French: "12 rue de la Paix".
+        scrubRule(QStringLiteral(
+                      R"(\b\d{1,5}(?:\s?(?:bis|ter))?,?\s+(?i:rue|avenue|boulevard|bd|place|allée|impasse|)"
+                      R"(chemin|quai|route|cours|passage)\s+(?:(?:de|du|des|la|le|les)\s+|[ld]['’])*)"
+                      R"(\p{Lu}[\p{L}'’\-]*(?:\s+\p{Lu}[\p{L}'’\-]*){0,3})"),
+                  kUnicode, "[address]"),
+        // A postal code before the town: "10115 Berlin", "75008 Paris", "1010 Wien" (four digits
+        // that read as a year stay), "1012 AB Amsterdam", "00-950 Warszawa", "114 55 Stockholm",
+        // "1100-148 Lisboa", "D-10115 Berlin".
+        scrubRule(QStringLiteral(R"(\b(?:[A-Z]{1,2}-)?(?:\d{5}|(?!(?:19|20)\d\d\b)\d{4}(?:\s?[A-Z]{2}\b)?|)"
+                                 R"(\d{2}-\d{3}|\d{3}\s\d{2}|\d{4}-\d{3})\s+\p{Lu}\p{Ll}+)"),
+                  kUnicode, "[address]"),
+        // Postal codes after the town: a state and ZIP code ("Ann Arbor, MI 48104"), a British or
+        // Canadian postcode ("SW1A 1AA", "M5V 3L9").
+        scrubRule(
+            QStringLiteral(R"((?<=, )[A-Z]{2}\s\d{5}(?:-\d{4})?\b|\b[A-Z]{1,2}\d[A-Z\d]?\s?\d[A-Z]{2}\b|)"
+                           R"(\b[A-Z]\d[A-Z]\s?\d[A-Z]\d\b)"),
+            kUnicode, "[address]"),
+    }};
+}
+
 // Applied in this order, each on the result of the previous one. Coordinates go first, so
 // "lat=40.71,-74.00" becomes "lat=[coords]" and the assignment rule no longer matches.
-constexpr size_t kScrubRuleCount = 18;
 const std::array<ScrubRule, kScrubRuleCount> &scrubRules()
 {
     static const std::array<ScrubRule, kScrubRuleCount> rules = [] {
-        // \d, \s and \b follow Unicode (Arabic-Indic digits, no-break spaces) only with this option.
-        const auto unicode = QRegularExpression::UseUnicodePropertiesOption;
-        const auto caseless = unicode | QRegularExpression::CaseInsensitiveOption;
-        const auto rule = [](const QString &pattern, QRegularExpression::PatternOptions options,
-                             const char *replacement) {
-            return ScrubRule{QRegularExpression(pattern, options), QString::fromLatin1(replacement)};
-        };
-        std::array<ScrubRule, kScrubRuleCount> built{{
-            rule(QStringLiteral(R"(-?\d{1,3}\.\d+,\s*-?\d{1,3}\.\d+)"), unicode, "[coords]"),
-            // A pair written with a blank between its numbers ("42.2808 -83.743"), as map sites and
-            // position tools print it.
-            rule(QStringLiteral(R"((?<![\d.])-?\d{1,3}\.\d+\s+-?\d{1,3}\.\d+(?![\d.]))"), unicode,
-                 "[coords]"),
-            // Degrees, minutes (and seconds) without marks, then a hemisphere: "42 16 51 N",
-            // "42 16.85 N", "42:16:51N", "42-16-51 N".
-            rule(QStringLiteral(R"((?<![\w.:-])(?:\d{1,3}\s\d{1,2}(?:\.\d+)?(?:\s\d{1,2}(?:\.\d+)?)?)"
-                                R"(|\d{1,3}([:-])\d{1,2}\1\d{1,2}(?:\.\d+)?)\s?[NSEW]\b)"),
-                 unicode, "[coord]"),
-            // A pair with hemispheres instead of signs, after or before the numbers: "42.2808N
-            // 83.743W", "42.2808 N, 83.743 W", "N42.2808 W83.743".
-            rule(QStringLiteral(R"((?<![\w.])\d{1,3}(?:\.\d+)?\s?[NS],?\s*\d{1,3}(?:\.\d+)?\s?[EW]\b)"),
-                 unicode, "[coords]"),
-            rule(QStringLiteral(R"(\b[NS]\s?\d{1,3}\.\d+,?\s*[EW]\s?\d{1,3}\.\d+(?![\d.]))"), unicode,
-                 "[coords]"),
-            // One of them alone: "42.2808N".
-            rule(QStringLiteral(R"((?<![\w.])\d{1,3}\.\d+[NSEW]\b)"), unicode, "[coord]"),
-            // Named ones, also as JSON keys: lat, latitude, lon, long, longitude, lng.
-            rule(QStringLiteral(
-                     R"((?:lat(?:itude)?|lon(?:g(?:itude)?)?|lng)["']?\s*[:=]\s*["']?-?\d{1,3}\.\d+)"),
-                 caseless, "[coord]"),
-            // The same named without a sign: "lat 42.2808 lon -83.743", "lng -83.743".
-            rule(QStringLiteral(R"(\b(?:lat(?:itude)?|lon(?:gitude)?|lng)\s+-?\d{1,3}\.\d+)"), caseless,
-                 "[coord]"),
-            // Degrees with minutes and seconds or a hemisphere: 42°16′51″N, 83° 44' 35.2" W, 42.28° N;
-            // the degree sign also typed as the ordinal indicator or the ring above.
-            rule(QStringLiteral(
-                     R"(\d{1,3}(?:[.,]\d+)?\s*[°º˚]\s*)"
-                     R"((?:\d{1,2}(?:[.,]\d+)?\s*['′’]\s*(?:\d{1,2}(?:[.,]\d+)?\s*(?:["″”]|''|′′))?\s*)"
-                     R"((?:[NSEW]\b)?|[NSEW]\b))"),
-                 unicode, "[coord]"),
-            // Mapbox public tokens: "pk.", then the Base64 of a JSON object's opening '{"'.
-            rule(QStringLiteral(R"(pk\.eyJ[A-Za-z0-9_.\-]+)"), unicode, "[api_key]"),
-            // Every other token of the same form, whichever key it is and whether or not it is the
-            // one in effect: secret ("sk.") and temporary ("tk.") ones.
-            rule(QStringLiteral(R"((?:sk|tk)\.eyJ[A-Za-z0-9_.\-]+)"), unicode, "[api_key]"),
-            rule(QStringLiteral(R"(access_token=[^&\s"]+)"), caseless, "access_token=[redacted]"),
-            rule(QStringLiteral(R"(\b\d{1,5}\s+[A-Z][A-Za-z]+(?:\s+[A-Z][A-Za-z]+){0,3}\s+)"
-                                R"((?:St|Street|Ave|Avenue|Rd|Road|Blvd|Boulevard|Dr|Drive|Ln|Lane|Way|Pl|)"
-                                R"(Place|Ct|Court|Cir|Circle|Pkwy|Parkway|Hwy|Highway|Ter|Terrace)\b\.?)"),
-                 unicode, "[address]"),
-            // The house number after the street, as most of Europe writes it: a street named by its
-            // ending ("Hauptstraße 12", "Berliner Straße 5a", "Keizersgracht 123", "Drottninggatan 5").
-            rule(QStringLiteral(R"(\b(?:\p{Lu}[\p{L}\-]*\s+){0,2}(?=\p{Lu})\p{L}*)"
-                                R"((?i:straße|strasse|str\.|weg|gasse|platz|allee|damm|ufer|chaussee|gracht|)"
-                                R"(laan|straat|plein|kade|gatan|vägen|vej|veien|gade|katu|utca))"
-                                R"(\s+\d{1,5}[a-zA-Z]?\b)"),
-                 unicode, "[address]"),
-            // ... or by a street word before its name: "Via Roma 10", "Calle de Alcalá 42".
-            rule(QStringLiteral(
-                     R"(\b(?:Calle|Carrer|Via|Viale|Piazza|Corso|Largo|Rua|Avenida|Plaza|Paseo|Praça|)"
-                     R"(Travessa|Camino|Ulica)\s+(?:(?:de|del|della|di|da|do|dos|das|la|las|los|el)\s+)*)"
-                     R"(\p{Lu}[\p{L}'\-]*(?:\s+\p{Lu}[\p{L}'\-]*){0,3},?\s+\d{1,5}[a-zA-Z]?\b)"),
-                 unicode, "[address]"),
-            // The number first and the street word in small letters, as in French: "12 rue de la Paix".
-            rule(QStringLiteral(
-                     R"(\b\d{1,5}(?:\s?(?:bis|ter))?,?\s+(?i:rue|avenue|boulevard|bd|place|allée|impasse|)"
-                     R"(chemin|quai|route|cours|passage)\s+(?:(?:de|du|des|la|le|les)\s+|[ld]['’])*)"
-                     R"(\p{Lu}[\p{L}'’\-]*(?:\s+\p{Lu}[\p{L}'’\-]*){0,3})"),
-                 unicode, "[address]"),
-            // A postal code before the town: "10115 Berlin", "75008 Paris", "1010 Wien" (four digits
-            // that read as a year stay), "1012 AB Amsterdam", "00-950 Warszawa", "114 55 Stockholm",
-            // "1100-148 Lisboa", "D-10115 Berlin".
-            rule(QStringLiteral(R"(\b(?:[A-Z]{1,2}-)?(?:\d{5}|(?!(?:19|20)\d\d\b)\d{4}(?:\s?[A-Z]{2}\b)?|)"
-                                R"(\d{2}-\d{3}|\d{3}\s\d{2}|\d{4}-\d{3})\s+\p{Lu}\p{Ll}+)"),
-                 unicode, "[address]"),
-            // Postal codes after the town: a state and ZIP code ("Ann Arbor, MI 48104"), a British or
-            // Canadian postcode ("SW1A 1AA", "M5V 3L9").
-            rule(
-                QStringLiteral(R"((?<=, )[A-Z]{2}\s\d{5}(?:-\d{4})?\b|\b[A-Z]{1,2}\d[A-Z\d]?\s?\d[A-Z]{2}\b|)"
-                               R"(\b[A-Z]\d[A-Z]\s?\d[A-Z]\d\b)"),
-                unicode, "[address]"),
-        }};
+        std::array<ScrubRule, kScrubRuleCount> built;
+        auto next = built.begin();
+        for (ScrubRule &each : coordinateRules())
+            *next++ = std::move(each);
+        for (ScrubRule &each : accessKeyRules())
+            *next++ = std::move(each);
+        for (ScrubRule &each : addressRules())
+            *next++ = std::move(each);
         // Compile now, once, so threads that scrub at the same time only ever read the patterns.
         for (ScrubRule &built_rule : built)
             built_rule.pattern.optimize();
