@@ -82,7 +82,7 @@ private slots:
         QVERIFY(!tray->usesTray());
         QWidget *window = tray->fallbackWindow();
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, test::kWindowWaitMs));
         QCOMPARE(recorder.lines().filter("no system tray").size(), 1);
         QVERIFY(windowWithTitleExists(TrayItem::kFallbackTitle, 5000));
         window->repaint();
@@ -174,7 +174,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(app.scenes()->window(SceneIdentifier::trafficMap), 10000);
         QWidget *window = app.scenes()->window(SceneIdentifier::trafficMap);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(QTest::qWaitForWindowExposed(window, test::kWindowWaitMs));
         QVERIFY(windowWithTitleExists(QStringLiteral("Traffic Map"), 5000));
         auto *view = window->findChild<DetachedMapView *>();
         QVERIFY(view);

@@ -95,7 +95,7 @@ private slots:
         click(iconRect.center());
         QTRY_VERIFY_WITH_TIMEOUT(tray->popover() && tray->popover()->isVisible(), 15000);
         QWidget *popover = tray->popover();
-        QVERIFY(QTest::qWaitForWindowExposed(popover));
+        QVERIFY(QTest::qWaitForWindowExposed(popover, test::kWindowWaitMs));
         auto *view = popover->findChild<PopoverView *>();
         QVERIFY(view);
         // The whole popover: the drive time, the badge, the route, the footer with the DEV badge.

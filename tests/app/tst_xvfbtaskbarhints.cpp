@@ -67,8 +67,8 @@ private slots:
         SceneRegistry &scenes = *program.app->scenes();
         QWidget *settings = scenes.open(SceneIdentifier::preferences);
         QWidget *map = scenes.open(SceneIdentifier::trafficMap);
-        QVERIFY(QTest::qWaitForWindowExposed(settings));
-        QVERIFY(QTest::qWaitForWindowExposed(map));
+        QVERIFY(QTest::qWaitForWindowExposed(settings, kWaitMs));
+        QVERIFY(QTest::qWaitForWindowExposed(map, kWaitMs));
         QVERIFY(skipsTaskbar(settings));
         QTRY_VERIFY_WITH_TIMEOUT(
             windowStates(settings).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), kWaitMs);
@@ -82,7 +82,7 @@ private slots:
             reference.setWindowTitle(QStringLiteral("Reference"));
             reference.resize(300, 200);
             reference.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&reference));
+            QVERIFY(QTest::qWaitForWindowExposed(&reference, kWaitMs));
             QTRY_VERIFY_WITH_TIMEOUT(test::grab(bar) != empty, kWaitMs);
         }
         QTRY_VERIFY_WITH_TIMEOUT(test::grab(bar) == empty, kWaitMs);
@@ -104,7 +104,7 @@ private slots:
 
         // Off again, on a window already on screen: it leaves the task list at once.
         QWidget *again = scenes.open(SceneIdentifier::preferences);
-        QVERIFY(QTest::qWaitForWindowExposed(again));
+        QVERIFY(QTest::qWaitForWindowExposed(again, kWaitMs));
         QTRY_VERIFY_WITH_TIMEOUT(test::grab(bar) != empty, kWaitMs);
         program.settings.setShowDockIcon(false);
         QTRY_VERIFY_WITH_TIMEOUT(test::grab(bar) == empty, kWaitMs);

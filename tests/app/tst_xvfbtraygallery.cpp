@@ -103,7 +103,7 @@ private slots:
         QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(popover->frameGeometry()));
         QVERIFY(qAbs(popover->geometry().top() - iconRect.bottom()) < 40);
 
-        QVERIFY(QTest::qWaitForWindowExposed(popover));
+        QVERIFY(QTest::qWaitForWindowExposed(popover, test::kWindowWaitMs));
         popover->repaint();
         QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         const QRect area = popover->frameGeometry().united(iconRect).adjusted(-24, -8, 24, 24);
@@ -123,7 +123,7 @@ private slots:
         click(centre(iconRect), 3);
         QTRY_VERIFY_WITH_TIMEOUT(tray->menu()->isVisible(), 15000);
         QVERIFY(!tray->menu()->actions().isEmpty());
-        QVERIFY(QTest::qWaitForWindowExposed(tray->menu()));
+        QVERIFY(QTest::qWaitForWindowExposed(tray->menu(), test::kWindowWaitMs));
         tray->menu()->repaint();
         QImage menuShot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         const QRect menuArea = tray->menu()->geometry().united(iconRect).adjusted(-24, -8, 24, 24);

@@ -219,7 +219,7 @@ private slots:
         TrayItem &tray = program.tray();
         QCOMPARE(tray.place(), TrayItem::Place::window);
         QVERIFY(tray.fallbackWindow());
-        QVERIFY(QTest::qWaitForWindowExposed(tray.fallbackWindow()));
+        QVERIFY(QTest::qWaitForWindowExposed(tray.fallbackWindow(), kWaitMs));
 
         test::XfcePanel panel(m_dir.filePath("panel"));
         QVERIFY2(panel.start(kWaitMs), qPrintable(panel.error()));

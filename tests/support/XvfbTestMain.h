@@ -10,6 +10,10 @@
 
 namespace tolvane::test {
 
+// How long a window may take to be mapped and exposed on a real X server: with a window manager on
+// a loaded machine that is well past QTest's default of five seconds.
+constexpr int kWindowWaitMs = 30000;
+
 struct XvfbTestOptions {
     int width = 1024;
     int height = 768;

@@ -62,7 +62,7 @@ private slots:
         holderLayout->addWidget(form);
         windowLayout->addWidget(holder);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, test::kWindowWaitMs));
 
         auto *message = form->findChild<QPlainTextEdit *>(QStringLiteral("messageWell"));
         auto *email = form->findChild<QLineEdit *>();

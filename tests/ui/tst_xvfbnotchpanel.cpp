@@ -116,7 +116,7 @@ private slots:
         Beneath beneath;
         beneath.setGeometry(0, 0, 1024, 400);
         beneath.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&beneath));
+        QVERIFY(QTest::qWaitForWindowExposed(&beneath, test::kWindowWaitMs));
 
         const auto metrics = NotchGeometry::current();
         QVERIFY(metrics);
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(panel.shadowMargins().isNull(), !composited);
         panel.show();
         panel.raise();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(QTest::qWaitForWindowExposed(&panel, test::kWindowWaitMs));
 
         for (const NotchState state : {NotchState::glance, NotchState::peek, NotchState::expanded}) {
             model.setState(state);
@@ -180,7 +180,7 @@ private slots:
         other.setWindowTitle(QStringLiteral("Another window"));
         other.setGeometry(100, 300, 400, 300);
         other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(QTest::qWaitForWindowExposed(&other, test::kWindowWaitMs));
         other.activateWindow();
         QTRY_VERIFY(other.isActiveWindow());
 
@@ -192,7 +192,7 @@ private slots:
         controller.start();
         QTRY_VERIFY(controller.isShown());
         NotchPanel &panel = *controller.panel();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(QTest::qWaitForWindowExposed(&panel, test::kWindowWaitMs));
         const QRect island = controller.model().islandRectOnScreen().toAlignedRect();
         for (int attempt = 0; attempt < 2; ++attempt) {
             QVERIFY(clickAt(island.center()));

@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(CompositorWatch::shared().isCompositing(), std::optional(false));
         WidgetWindow window(WidgetFamily::systemSmall, CommuteEntry{});
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, test::kWindowWaitMs));
         const auto id = xcb_window_t(window.winId());
         QTRY_VERIFY(serverShape(id).has_value());
         QVERIFY(isRoundedShape(*serverShape(id), window.size()));
