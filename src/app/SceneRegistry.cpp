@@ -1,5 +1,6 @@
 #include "app/SceneRegistry.h"
 
+#include "ui/kit/ProgramWindow.h"
 #include "ui/kit/TaskbarHints.h"
 #include "ui/kit/ViewEnvironment.h"
 
@@ -86,7 +87,7 @@ QWidget *SceneRegistry::open(const QString &identifier)
         return nullptr;
     QWidget *existing = window(identifier);
     if (!existing) {
-        auto *window = new QWidget();
+        auto *window = new ProgramWindow();
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setObjectName(identifier);
         window->setWindowTitle(definition->title);

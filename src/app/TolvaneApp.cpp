@@ -17,6 +17,7 @@
 #include "providers/LocationManager.h"
 #include "providers/MockTrafficProvider.h"
 #include "settings/SettingsStore.h"
+#include "ui/kit/AccessibleRoles.h"
 #include "ui/kit/ButtonKeys.h"
 #include "ui/kit/CaptureScene.h"
 #include "ui/kit/DevDesignOverrides.h"
@@ -47,6 +48,8 @@ TolvaneApp::TolvaneApp(SettingsStore &settings, LaunchArguments launch, Hooks ho
       m_popoverEnvironment(new ViewEnvironment(m_rootEnvironment, this)),
       m_scenes(std::make_unique<SceneRegistry>(m_rootEnvironment))
 {
+    // Before any window, and before a screen reader has asked for the program's windows.
+    AccessibleRoles::install();
     if (!m_hooks.configureDiagnostics)
         m_hooks.configureDiagnostics = [](bool enabled) { DiagnosticsService::shared().configure(enabled); };
     if (!m_hooks.exportScreenshots)

@@ -8,6 +8,7 @@
 #include "ui/kit/Painting.h"
 #include "ui/kit/PanelLabel.h"
 #include "ui/kit/PanelPalette.h"
+#include "ui/kit/ProgramWindow.h"
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/popover/PopoverView.h"
@@ -503,7 +504,7 @@ void TrayItem::openFallbackWindow()
 {
     m_place = Place::window;
     if (!m_fallback) {
-        auto *window = new QWidget();
+        auto *window = new ProgramWindow();
         window->setObjectName(QStringLiteral("popover-fallback"));
         window->setWindowTitle(kFallbackTitle);
         window->setAccessibleName(kFallbackTitle);

@@ -565,7 +565,8 @@ private slots:
         QCOMPARE(s.form().severityPicker()->currentIndex(), 2);
     }
 
-    // Every control is a tab stop with a name; the steppers take Up and Down themselves.
+    // Every control is a tab stop with a name (a picker is one, at its choice; its other segments
+    // are reached with the arrows); the steppers take Up and Down themselves.
     void controlsAreNamedAndReachable()
     {
         Scene s;
@@ -580,9 +581,15 @@ private slots:
                                   f.lastUpdatedStepper(),      f.incidentsSwitch(),
                                   f.incidentCountStepper()};
         for (SegmentedPicker *picker :
-             {f.statePicker(), f.directionPicker(), f.layoutPicker(), f.severityPicker()})
-            for (int i = 0; i < picker->count(); ++i)
-                controls << picker->segment(i);
+             {f.statePicker(), f.directionPicker(), f.layoutPicker(), f.severityPicker()}) {
+            controls << picker->segment(picker->currentIndex());
+            for (int i = 0; i < picker->count(); ++i) {
+                QAbstractButton *segment = picker->segment(i);
+                QVERIFY(!QAccessible::queryAccessibleInterface(segment)->text(QAccessible::Name).isEmpty());
+                QVERIFY(segment->focusPolicy() & Qt::ClickFocus);
+                QCOMPARE(bool(segment->focusPolicy() & Qt::TabFocus), i == picker->currentIndex());
+            }
+        }
         for (QWidget *control : std::as_const(controls)) {
             QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
             QVERIFY(accessible);

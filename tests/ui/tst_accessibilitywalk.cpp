@@ -1,7 +1,9 @@
-// What a screen reader finds: Qt's accessibility tree (the one the AT-SPI bridge hands on) of every
-// window, pane and sheet has no focusable control without a name, reports sliders and steppers with
-// their role and value; and Tab walks each settings pane in reading order (tables of the names a
-// screen reader speaks, in order).
+// What a screen reader finds: Qt's accessibility tree (the one the AT-SPI bridge hands on, role for
+// role) of every window, pane and sheet has no focusable control without a name and no focusable
+// filler; windows are frames or dialogs named by their titles; sliders and steppers report their
+// role, value and a real range; segmented pickers are named groups of radio buttons; the popover's
+// texts are labels and the popover is one of the application's windows. And Tab walks each
+// settings pane in reading order (tables of the names a screen reader speaks, in order).
 
 #include "FeedbackFormFixture.h"
 #include "PreferencesFixture.h"
@@ -13,14 +15,21 @@
 #include "ui/devtools/DeveloperStepper.h"
 #include "ui/DiagnosticsConsentSheet.h"
 #include "ui/forms/PreferenceSwitch.h"
+#include "ui/forms/SegmentedPicker.h"
 #include "ui/kit/DevDesignOverrides.h"
+#include "ui/kit/GlyphLabel.h"
+#include "ui/kit/ProgramWindow.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/maps/DetachedMapView.h"
+#include "ui/popover/HeroTimeView.h"
+#include "ui/popover/MoodBadge.h"
 #include "ui/popover/PopoverView.h"
 #include "ui/preferences/MapboxKeySheet.h"
 #include "ui/preferences/PreferencesView.h"
 #include "ui/preferences/TrafficPane.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
 #include <QListWidget>
@@ -49,8 +58,32 @@ QString describe(QAccessibleInterface *accessible)
              object ? object->objectName() : QString(), QString::number(int(accessible->role()), 16));
 }
 
+bool named(QAccessibleInterface *accessible)
+{
+    return accessible && !accessible->text(QAccessible::Name).trimmed().isEmpty();
+}
+
+// A text the view draws itself, which a screen reader must hear as a label saying it.
+bool isDrawnText(QObject *object)
+{
+    return qobject_cast<GlyphLabel *>(object) || qobject_cast<HeroTimeView *>(object) ||
+           qobject_cast<MoodBadge *>(object);
+}
+
+// A segment of a segmented choice: a picker's or the feedback form's kind.
+bool isSegment(QObject *object)
+{
+    auto *button = qobject_cast<QAbstractButton *>(object);
+    return button && button->isCheckable() &&
+           (qobject_cast<SegmentedPicker *>(button->parentWidget()) ||
+            button->objectName().startsWith(QStringLiteral("segment")));
+}
+
 // Every problem a screen reader would meet below `accessible`: a focusable control without a
-// name; a slider or stepper without its role or value. Hidden parts are skipped.
+// name; a focusable filler (a stop the reader cannot say anything of); a window reported as a
+// filler; a slider or stepper without its role, value or range; a segment that is not a radio
+// button in a named group; a drawn text that is not a label with its text. Hidden parts are
+// skipped.
 void walk(QAccessibleInterface *accessible, QStringList &problems, int &focusable)
 {
     if (!accessible || !accessible->isValid())
@@ -58,21 +91,50 @@ void walk(QAccessibleInterface *accessible, QStringList &problems, int &focusabl
     const QAccessible::State state = accessible->state();
     if (state.invisible)
         return;
+    const QAccessible::Role role = accessible->role();
     if (state.focusable) {
         ++focusable;
-        if (accessible->text(QAccessible::Name).trimmed().isEmpty())
+        if (!named(accessible))
             problems << QStringLiteral("no name: ") + describe(accessible);
+        if (role == QAccessible::Client)
+            problems << QStringLiteral("focusable filler: ") + describe(accessible);
     }
     QObject *object = accessible->object();
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (widget && widget->isWindow() && role != QAccessible::Window && role != QAccessible::Dialog)
+        problems << QStringLiteral("window not a frame or dialog: ") + describe(accessible);
     const bool slider = qobject_cast<QSlider *>(object);
-    const bool stepper = qobject_cast<DeveloperStepper *>(object);
+    const bool stepper = qobject_cast<DeveloperStepper *>(object) || qobject_cast<QAbstractSpinBox *>(object);
     if (slider || stepper) {
         const QAccessible::Role expected = slider ? QAccessible::Slider : QAccessible::SpinBox;
-        if (accessible->role() != expected)
+        if (role != expected)
             problems << QStringLiteral("wrong role: ") + describe(accessible);
-        if (!accessible->valueInterface() || accessible->text(QAccessible::Value).isEmpty())
+        QAccessibleValueInterface *value = accessible->valueInterface();
+        if (!value || accessible->text(QAccessible::Value).isEmpty()) {
             problems << QStringLiteral("no value: ") + describe(accessible);
+        } else {
+            bool hasMinimum = false, hasMaximum = false, hasCurrent = false;
+            const double minimum = value->minimumValue().toDouble(&hasMinimum);
+            const double maximum = value->maximumValue().toDouble(&hasMaximum);
+            const double current = value->currentValue().toDouble(&hasCurrent);
+            if (!hasMinimum || !hasMaximum || !hasCurrent || !(minimum < maximum) || current < minimum ||
+                current > maximum)
+                problems << QStringLiteral("value %1 in %2..%3: ")
+                                    .arg(value->currentValue().toString(), value->minimumValue().toString(),
+                                         value->maximumValue().toString()) +
+                                describe(accessible);
+        }
     }
+    if (isSegment(object)) {
+        QAccessibleInterface *group = accessible->parent();
+        if (role != QAccessible::RadioButton)
+            problems << QStringLiteral("segment not a radio button: ") + describe(accessible);
+        if (!group || group->role() != QAccessible::Grouping || !named(group))
+            problems << QStringLiteral("segment not in a named group: ") + describe(accessible) +
+                            (group ? QStringLiteral(" in ") + describe(group) : QString());
+    }
+    if (isDrawnText(object) && (role != QAccessible::StaticText || !named(accessible)))
+        problems << QStringLiteral("drawn text not a named label: ") + describe(accessible);
     for (int i = 0; i < accessible->childCount(); ++i)
         walk(accessible->child(i), problems, focusable);
 }
@@ -95,11 +157,24 @@ QStringList tabWalk(QWidget *start)
     return names;
 }
 
+// A view in a window of the program's kind, titled as the program titles it.
+struct Framed {
+    ProgramWindow window;
+    Framed(QWidget *content, const QString &title, Qt::WindowFlags flags = {}) : window(nullptr, flags)
+    {
+        window.setWindowTitle(title);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+    }
+};
+
 // The settings window over fakes, with the developer tools and both places known.
 struct SettingsWindow {
     PreferencesFixture f;
     MockTrafficProvider mock{f.clock};
     DevDesignOverrides overrides;
+    ProgramWindow frame;
     std::unique_ptr<PreferencesView> view;
 
     SettingsWindow()
@@ -111,9 +186,13 @@ struct SettingsWindow {
         view = std::make_unique<PreferencesView>(
             *f.settings, PreferencesViewModel::create(*f.settings, f.locationManager(), f.services()),
             PreferencesView::DeveloperObjects{f.vm.get(), &mock, &overrides});
-        view->resize(720, 560);
-        view->show();
-        view->activateWindow();
+        frame.setWindowTitle(QStringLiteral("Settings"));
+        auto *layout = new QVBoxLayout(&frame);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view.get());
+        frame.resize(720, 560);
+        frame.show();
+        frame.activateWindow();
     }
     ~SettingsWindow()
     {
@@ -129,15 +208,29 @@ struct SettingsWindow {
     }
 };
 
-void checkTree(QWidget *root, int atLeast)
+// The tree of `root`'s window, which a screen reader hears as `role` named `title`.
+void checkTree(QWidget *root, int atLeast, QAccessible::Role role, const QString &title)
 {
     QVERIFY(QTest::qWaitForWindowExposed(root->window()));
     QCoreApplication::processEvents();
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(root->window());
+    QCOMPARE(window->role(), role);
+    QCOMPARE(window->text(QAccessible::Name), title);
     QStringList problems;
     int focusable = 0;
-    walk(QAccessible::queryAccessibleInterface(root), problems, focusable);
+    walk(window, problems, focusable);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
     QVERIFY2(focusable >= atLeast, qPrintable(QString::number(focusable)));
+}
+
+// The application's windows as a screen reader lists them.
+QList<QAccessibleInterface *> applicationWindows()
+{
+    QList<QAccessibleInterface *> windows;
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    for (int i = 0; i < application->childCount(); ++i)
+        windows.append(application->child(i));
+    return windows;
 }
 
 } // namespace
@@ -168,7 +261,7 @@ private slots:
         // engine is in developer mode.
         if (auto *developer = window.view->findChild<DeveloperSettingsView *>())
             developer->simulateSwitch()->click();
-        checkTree(window.view.get(), atLeast);
+        checkTree(window.view.get(), atLeast, QAccessible::Window, QStringLiteral("Settings"));
     }
 
     void sheetsAndDialogs_data()
@@ -186,7 +279,7 @@ private slots:
         if (which == QLatin1String("consent")) {
             DiagnosticsConsentSheet sheet([] {}, [] {});
             sheet.show();
-            checkTree(&sheet, 2);
+            checkTree(&sheet, 2, QAccessible::Dialog, sheet.windowTitle());
             return;
         }
         window.select(SettingsPane::traffic);
@@ -195,42 +288,63 @@ private slots:
         if (which == QLatin1String("key")) {
             pane->openKeyEditor();
             QTRY_VERIFY(pane->keySheet() && pane->keySheet()->isVisible());
-            checkTree(pane->keySheet(), 3);
+            checkTree(pane->keySheet(), 3, QAccessible::Dialog, pane->keySheet()->windowTitle());
         } else {
             pane->openThresholds();
             QTRY_VERIFY(pane->thresholdSheet() && pane->thresholdSheet()->isVisible());
-            checkTree(pane->thresholdSheet(), 5);
+            checkTree(pane->thresholdSheet(), 5, QAccessible::Dialog, pane->thresholdSheet()->windowTitle());
         }
     }
 
     void feedbackForm()
     {
         FeedbackFormFixture fixture(200);
-        fixture.form().show();
-        checkTree(&fixture.form(), 5);
+        Framed framed(&fixture.form(), QStringLiteral("Send Feedback"));
+        framed.window.show();
+        checkTree(&framed.window, 5, QAccessible::Window, QStringLiteral("Send Feedback"));
+        // The form is the fixture's.
+        fixture.form().setParent(nullptr);
     }
 
     void trafficMap()
     {
         TrafficMapFixture engine;
         engine.showSampleCommute();
-        DetachedMapView view(*engine.vm, engine.clock);
-        view.resize(600, 450);
-        view.show();
-        checkTree(&view, 2);
+        Framed framed(new DetachedMapView(*engine.vm, engine.clock), QStringLiteral("Traffic Map"));
+        framed.window.resize(600, 450);
+        framed.window.show();
+        checkTree(&framed.window, 2, QAccessible::Window, QStringLiteral("Traffic Map"));
     }
 
+    // The popover opens as a popup window: it is one of the application's windows all the same,
+    // a frame named as the program, and its texts are labels saying what they show.
     void popover()
     {
         TrafficMapFixture engine;
         engine.showSampleCommute();
-        QWidget host;
-        auto *environment = new ViewEnvironment(nullptr);
-        ViewEnvironment::install(&host, environment);
-        auto *layout = new QVBoxLayout(&host);
-        layout->addWidget(new PopoverView(*engine.vm, engine.clock));
-        host.show();
-        checkTree(&host, 3);
+        ProgramWindow popup(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+        popup.setAccessibleName(QStringLiteral("Tolvane"));
+        ViewEnvironment::install(&popup, new ViewEnvironment(nullptr, &popup));
+        auto *view = new PopoverView(*engine.vm, engine.clock);
+        (new QVBoxLayout(&popup))->addWidget(view);
+        QVERIFY(!applicationWindows().contains(QAccessible::queryAccessibleInterface(&popup)));
+        popup.show();
+        checkTree(&popup, 3, QAccessible::Window, QStringLiteral("Tolvane"));
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&popup);
+        QVERIFY(applicationWindows().contains(window));
+        QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+        QCOMPARE(window->parent(), application);
+        QCOMPARE(application->child(application->indexOfChild(window)), window);
+        // The drawn texts a user reads, by what they say.
+        QStringList texts;
+        for (QWidget *text : view->findChildren<QWidget *>()) {
+            if (isDrawnText(text) && text->isVisible())
+                texts << QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name);
+        }
+        QVERIFY2(texts.contains(QStringLiteral("38 min")), qPrintable(texts.join(QStringLiteral(" | "))));
+        // Closed, it leaves the list.
+        popup.close();
+        QTRY_VERIFY(!applicationWindows().contains(window));
     }
 
     // Tab from the sidebar runs through the pane's controls top to bottom, left to right, and back
@@ -268,7 +382,7 @@ private slots:
         QFETCH(SettingsPane, pane);
         QFETCH(QStringList, expected);
         SettingsWindow window;
-        QVERIFY(QTest::qWaitForWindowActive(window.view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(&window.frame));
         window.select(pane);
         // The reading order is set once the pane's layout has settled.
         QStringList names;

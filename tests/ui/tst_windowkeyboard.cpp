@@ -1,6 +1,7 @@
 // The keyboard reaches every end of the windows: Tab from the last control of each Settings pane
-// comes round to the sidebar, Return presses the focused button, the feedback form starts with its
-// kind, and the consent question that comes back is centred on Settings and holds the focus.
+// comes round to the sidebar, Return presses the focused button, a segmented picker is one stop at
+// its choice, the feedback form starts with its kind, and the consent question that comes back is
+// centred on Settings and holds the focus.
 
 #include "FeedbackFormFixture.h"
 #include "PreferencesFixture.h"
@@ -200,6 +201,53 @@ private slots:
         QCOMPARE(okClicks, 2);
         QCOMPARE(offClicks, 0);
         QCOMPARE(plainClicks, 1);
+    }
+
+    // A segmented picker keys as a radio group does on GTK desktops: one Tab stop, entered at the
+    // selected segment wherever the selection moved (by the arrows or by the program), and the
+    // arrows move the selection within it.
+    void segmentedPickerIsOneStopAtItsChoice()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit;
+        auto *picker =
+            new SegmentedPicker({QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")});
+        auto *after = new QLineEdit;
+        for (QWidget *widget : QList<QWidget *>{before, picker, after})
+            layout->addWidget(widget);
+        // The owner keeps what is chosen.
+        connect(picker, &SegmentedPicker::activated, picker, &SegmentedPicker::setCurrentIndex);
+        picker->setCurrentIndex(0);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ReadingOrder::apply(&window);
+
+        const auto tabFrom = [](QWidget *from, Qt::Key key = Qt::Key_Tab) {
+            from->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(from, key);
+            return QApplication::focusWidget();
+        };
+        QCOMPARE(ReadingOrder::tabStops(&window), (QList<QWidget *>{before, picker->segment(0), after}));
+        // Chosen elsewhere (the setting changed): Tab enters at the new choice, and leaves after it.
+        picker->setCurrentIndex(2);
+        QVERIFY2(tabFrom(before) == picker->segment(2), qPrintable(describe(QApplication::focusWidget())));
+        QVERIFY2(tabFrom(picker->segment(2)) == after, qPrintable(describe(QApplication::focusWidget())));
+        QVERIFY2(tabFrom(after, Qt::Key_Backtab) == picker->segment(2),
+                 qPrintable(describe(QApplication::focusWidget())));
+        // The arrows choose and carry the stop along.
+        QTest::keyClick(picker->segment(2), Qt::Key_Left);
+        QCOMPARE(picker->currentIndex(), 1);
+        QCOMPARE(QApplication::focusWidget(), picker->segment(1));
+        QVERIFY2(tabFrom(before) == picker->segment(1), qPrintable(describe(QApplication::focusWidget())));
+        QVERIFY2(tabFrom(picker->segment(1)) == after, qPrintable(describe(QApplication::focusWidget())));
+        // A click on a segment the owner does not take leaves the stop with the choice.
+        disconnect(picker, &SegmentedPicker::activated, picker, &SegmentedPicker::setCurrentIndex);
+        QTest::mouseClick(picker->segment(0), Qt::LeftButton);
+        QCOMPARE(picker->currentIndex(), 1);
+        QVERIFY2(tabFrom(after, Qt::Key_Backtab) == picker->segment(1),
+                 qPrintable(describe(QApplication::focusWidget())));
     }
 
     // The form starts with its kind: Tab from the last button comes round to Bug/Idea first, and

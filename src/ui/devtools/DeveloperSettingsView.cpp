@@ -22,6 +22,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/RedrawCoalescer.h"
 #include "ui/kit/ThresholdPalette.h"
+#include "ui/kit/TimeOfDayEdit.h"
 
 #include <QHBoxLayout>
 #include <QSignalBlocker>
@@ -305,7 +306,7 @@ void DeveloperSettingsView::buildAppState()
     });
     m_appState->addRow(direction, m_directionPicker);
 
-    m_timeEdit = new QTimeEdit;
+    m_timeEdit = new TimeOfDayEdit;
     m_timeEdit->setDisplayFormat(QStringLiteral("HH:mm"));
     m_timeEdit->setObjectName(QStringLiteral("simulatedTime"));
     takeWheelOnlyWhenFocused(m_timeEdit);

@@ -2,6 +2,7 @@
 
 #include "ui/forms/FormLabel.h"
 #include "ui/forms/SettingsStyle.h"
+#include "ui/kit/AccessibleRoles.h"
 #include "ui/kit/FocusedWheel.h"
 #include "ui/kit/FocusRing.h"
 #include "ui/kit/Palette.h"
@@ -108,6 +109,8 @@ DeveloperSlider::DeveloperSlider(const QString &accessibleName, double minimum, 
     line->addWidget(m_readout, 0, Qt::AlignVCenter);
 
     setFocusProxy(m_slider);
+    // The slider and its read-out, grouped under the row's name; the slider takes the focus.
+    AccessibleRoles::setRole(this, QAccessible::Grouping);
     connect(m_slider, &QSlider::valueChanged, this, [this](int) { emit moved(value()); });
     followEnvironment();
 }

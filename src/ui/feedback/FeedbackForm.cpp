@@ -7,6 +7,7 @@
 #include "platform/system/BundleInfo.h"
 #include "platform/system/Clock.h"
 #include "settings/SettingsStore.h"
+#include "ui/kit/AccessibleRoles.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/ReadingOrder.h"
@@ -143,15 +144,18 @@ void FeedbackForm::build()
     header->addWidget(title, 1, Qt::AlignVCenter);
     rows->addLayout(header);
 
-    // 2. Kind picker: two segments filling the width.
-    auto *picker = new QHBoxLayout;
+    // 2. Kind picker: two segments filling the width (a group of two radio buttons for screen readers).
+    QWidget *kinds = AccessibleRoles::makeGroup(QStringLiteral("Feedback kind"), m_inputs);
+    auto *picker = new QHBoxLayout(kinds);
+    picker->setContentsMargins(0, 0, 0, 0);
     picker->setSpacing(0);
     auto *group = new QButtonGroup(m_inputs);
     group->setExclusive(true);
-    m_bugButton = new QPushButton(rawValue(FeedbackKind::bug), m_inputs);
-    m_ideaButton = new QPushButton(rawValue(FeedbackKind::idea), m_inputs);
+    m_bugButton = new QPushButton(rawValue(FeedbackKind::bug), kinds);
+    m_ideaButton = new QPushButton(rawValue(FeedbackKind::idea), kinds);
     for (QPushButton *button : {m_bugButton, m_ideaButton}) {
         button->setCheckable(true);
+        button->setAutoExclusive(true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         group->addButton(button);
         picker->addWidget(button);
@@ -162,7 +166,7 @@ void FeedbackForm::build()
     m_ideaButton->setAccessibleName(QStringLiteral("Feedback kind: Idea"));
     connect(m_bugButton, &QPushButton::clicked, this, [this] { setKind(FeedbackKind::bug); });
     connect(m_ideaButton, &QPushButton::clicked, this, [this] { setKind(FeedbackKind::idea); });
-    rows->addLayout(picker);
+    rows->addWidget(kinds);
 
     // 3. Message.
     m_message = new QPlainTextEdit(m_inputs);

@@ -1,5 +1,6 @@
 #include "ui/forms/SegmentedPicker.h"
 
+#include "ui/kit/AccessibleRoles.h"
 #include "ui/kit/FormPalette.h"
 
 #include <QButtonGroup>
@@ -21,6 +22,9 @@ SegmentedPicker::SegmentedPicker(const QStringList &titles, QWidget *parent) : Q
         button->setCheckable(true);
         button->setAutoDefault(false);
         button->setAccessibleName(titles[i]);
+        // Exclusive by the picker's own rule (the group below is not): the flag only makes the
+        // segment a radio button for screen readers.
+        button->setAutoExclusive(true);
         button->setFocusPolicy(Qt::StrongFocus);
         button->installEventFilter(this);
         m_group->addButton(button, int(i));
@@ -29,9 +33,12 @@ SegmentedPicker::SegmentedPicker(const QStringList &titles, QWidget *parent) : Q
     connect(m_group, &QButtonGroup::idClicked, this, [this](int index) {
         // The click toggled the button by itself; the owner decides what is selected.
         showCurrent();
+        keepTabStop();
         emit activated(index);
     });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    AccessibleRoles::setRole(this, QAccessible::Grouping);
+    keepTabStop();
 }
 
 int SegmentedPicker::count() const
@@ -48,6 +55,34 @@ void SegmentedPicker::setCurrentIndex(int index)
 {
     m_current = index;
     showCurrent();
+    keepTabStop();
+}
+
+void SegmentedPicker::keepTabStop()
+{
+    // Tab stops at the selected segment only. Qt's button groups hand the Tab stop to whichever
+    // segment last took the focus (a click, an arrow) and leave every segment a stop until then;
+    // this puts it back on the selected one. The new stop takes the old one's place in the window's
+    // Tab order, and the other segments follow it there, so whichever becomes the stop next is in
+    // the right place too.
+    if (count() == 0)
+        return;
+    const int stop = m_current >= 0 && m_current < count() ? m_current : 0;
+    QAbstractButton *current = segment(stop);
+    for (QAbstractButton *button : m_group->buttons())
+        button->setFocusPolicy(button == current ? Qt::StrongFocus : Qt::ClickFocus);
+    if (stop == m_tabStop)
+        return;
+    if (m_tabStop >= 0 && m_tabStop < count())
+        QWidget::setTabOrder(segment(m_tabStop), current);
+    QWidget *after = current;
+    for (QAbstractButton *button : m_group->buttons()) {
+        if (button != current) {
+            QWidget::setTabOrder(after, button);
+            after = button;
+        }
+    }
+    m_tabStop = stop;
 }
 
 void SegmentedPicker::showCurrent()
@@ -84,6 +119,8 @@ bool SegmentedPicker::eventFilter(QObject *watched, QEvent *event)
     const int next = std::clamp(m_current + step, 0, count() - 1);
     if (next != m_current) {
         segment(next)->setFocus(Qt::TabFocusReason);
+        // Where the owner keeps the old choice, the Tab stop stays with it.
+        keepTabStop();
         emit activated(next);
     }
     return true;

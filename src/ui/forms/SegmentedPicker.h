@@ -9,8 +9,10 @@ class QButtonGroup;
 namespace tolvane {
 
 // A row of joined segments of which exactly one is selected (a segmented choice without its own
-// label). Each segment is a button reachable with Tab; Left and Right move the selection. Choosing
-// a segment only emits `activated`: the owner stores the choice and shows it with setCurrentIndex.
+// label). It keys like a radio group on GTK desktops: the group is one Tab stop, Tab entering it at
+// the selected segment (the first while none is), and Left and Right move the selection. Screen
+// readers hear a group named by the picker's accessible name, holding radio buttons. Choosing a
+// segment only emits `activated`: the owner stores the choice and shows it with setCurrentIndex.
 class SegmentedPicker : public QWidget {
     Q_OBJECT
 public:
@@ -30,9 +32,11 @@ protected:
 
 private:
     void showCurrent();
+    void keepTabStop();
 
     QButtonGroup *m_group = nullptr;
     int m_current = -1;
+    int m_tabStop = -1;
 };
 
 } // namespace tolvane

@@ -1,5 +1,6 @@
 #include "ui/kit/GlyphLabel.h"
 
+#include "ui/kit/AccessibleRoles.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/SymbolCatalogue.h"
 
@@ -42,6 +43,8 @@ QRectF wrappedTextRect(const GlyphLabel::Style &style, double textWidth)
 GlyphLabel::GlyphLabel(QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Read as a label: a text, named by what it says.
+    AccessibleRoles::setRole(this, QAccessible::StaticText);
 }
 
 void GlyphLabel::setStyle(const Style &style)

@@ -12,6 +12,7 @@ namespace tolvane {
 // popover's small labels are all of this shape; the owner sets every value (no environment).
 class GlyphLabel : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QString text READ text)
 public:
     struct Style {
         QString symbol; // none when empty

@@ -2,10 +2,11 @@
 
 #include "logging/DiagnosticsService.h"
 #include "platform/net/TileCache.h"
-#include "ui/kit/SampleTiles.h"
+#include "ui/kit/AccessibleRoles.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/SampleTiles.h"
 #include "ui/kit/SymbolCatalogue.h"
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
@@ -115,6 +116,8 @@ QStringList twoLines(const QString &text, const QFontMetricsF &metrics, double w
 MapCanvas::MapCanvas(QWidget *parent) : QWidget(parent)
 {
     setAccessibleName(kAccessibleName);
+    // A drawn surface to screen readers (a canvas), which takes the keys when it is interactive.
+    AccessibleRoles::setRole(this, QAccessible::Canvas);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_tileImages.setMaxCost(look::tileMemoryKiB);

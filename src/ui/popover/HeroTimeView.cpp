@@ -1,5 +1,6 @@
 #include "ui/popover/HeroTimeView.h"
 
+#include "ui/kit/AccessibleRoles.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/Typeface.h"
 
@@ -40,6 +41,8 @@ QSizeF measure(const HeaderHero &hero)
 HeroTimeView::HeroTimeView(QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A text for screen readers (the header names it with the time and its unit).
+    AccessibleRoles::setRole(this, QAccessible::StaticText);
 }
 
 QFont HeroTimeView::valueFont() const

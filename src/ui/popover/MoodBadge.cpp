@@ -1,5 +1,6 @@
 #include "ui/popover/MoodBadge.h"
 
+#include "ui/kit/AccessibleRoles.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
@@ -20,6 +21,8 @@ MoodBadge::MoodBadge(QWidget *parent)
     QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // A text for screen readers, named by what it shows.
+    AccessibleRoles::setRole(this, QAccessible::StaticText);
     refresh();
 }
 

@@ -4,6 +4,7 @@
 #include "logging/DiagnosticsService.h"
 #include "platform/system/Clock.h"
 #include "settings/SettingsStore.h"
+#include "ui/kit/AccessibleRoles.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
@@ -65,6 +66,8 @@ PopoverView::PopoverView(CommuteViewModel &viewModel, Clock &clock, Options opti
     // control looks pressed; Tab then moves into the controls and their rings show.
     setFocusPolicy(Qt::ClickFocus);
     setAccessibleName(QStringLiteral("Tolvane"));
+    // Focusable, so a panel for screen readers rather than a filler they would stop at blind.
+    AccessibleRoles::setRole(this, QAccessible::Pane);
     setFixedWidth(int(options.embedInNotch ? M::notchWidth : M::width));
     QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
