@@ -65,6 +65,22 @@ bool inSameStop(const QWidget *a, const QWidget *b)
            qobject_cast<const SegmentedPicker *>(a->parentWidget());
 }
 
+// Whether Tab's chain through `content` already runs in reading order: the pane sets its order
+// once its layout has settled, on a later turn of the event loop.
+bool chainFollowsReadingOrder(QWidget *content)
+{
+    const QList<QWidget *> stops = ReadingOrder::tabStops(content);
+    if (stops.isEmpty())
+        return false;
+    QList<QWidget *> chained{stops.first()};
+    for (QWidget *next = stops.first()->nextInFocusChain(); next && next != stops.first() && chained.size() < stops.size();
+         next = next->nextInFocusChain()) {
+        if (stops.contains(next) && !chained.contains(next))
+            chained.append(next);
+    }
+    return chained == stops;
+}
+
 } // namespace
 
 class WindowKeyboardTest : public QObject {
@@ -101,15 +117,14 @@ private slots:
         // Chosen in the sidebar, as a user does, after the window came up with its first pane.
         view.sidebar()->setFocus(Qt::TabFocusReason);
         view.sidebar()->setCurrentRow(int(view.sidebarPanes().indexOf(pane)));
-        // The pane's reading order is set once its layout settled.
-        QTest::qWait(50);
+        QTRY_VERIFY(view.paneContent()->isVisible() && chainFollowsReadingOrder(view.paneContent()));
         if (simulate) {
             auto *on = view.paneContent()->findChild<QAbstractButton *>(QStringLiteral("simulateTrafficData"));
             QVERIFY(on);
             on->setFocus(Qt::TabFocusReason);
             QTest::keyClick(on, Qt::Key_Space);
             QTRY_VERIFY(tools.fixture.vm->isDevMode());
-            QTest::qWait(50);
+            QTRY_VERIFY(view.paneContent()->isVisible() && chainFollowsReadingOrder(view.paneContent()));
         }
         const QList<QWidget *> stops = ReadingOrder::tabStops(view.paneContent());
         QVERIFY(stops.size() >= 1);

@@ -159,6 +159,9 @@ void PreferencesView::showDetail()
     m_detailTitle->setText(PreferencesPresenter::detailTitle(m_selection));
     if (m_paneContent) {
         m_detailLayout->removeWidget(m_paneContent);
+        // Hidden at once: until it is deleted on a later turn of the event loop, a shown pane
+        // would still take Tab from the sidebar.
+        m_paneContent->hide();
         m_paneContent->deleteLater();
     }
     const PaneServices services{m_settings,
