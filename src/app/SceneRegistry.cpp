@@ -2,6 +2,9 @@
 
 #include "ui/kit/TaskbarHints.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/kit/WindowPlacement.h"
+
+#include <QApplication>
 
 #include <QKeyEvent>
 #include <QLayout>
@@ -79,7 +82,7 @@ bool SceneRegistry::hasVisibleWindow() const
     return false;
 }
 
-QWidget *SceneRegistry::open(const QString &identifier)
+QWidget *SceneRegistry::open(const QString &identifier, std::optional<QRect> openerFrame)
 {
     const Scene *definition = scene(identifier);
     if (!definition)
@@ -109,6 +112,11 @@ QWidget *SceneRegistry::open(const QString &identifier)
             layout->setSizeConstraint(QLayout::SetFixedSize);
         }
         applyWindowKind(window);
+        const QWidget *active = QApplication::activeWindow();
+        if (!openerFrame)
+            openerFrame = WindowPlacement::openerFrame(active);
+        // The desktop frames the new window as it framed the one in front.
+        WindowPlacement::placeNear(window, openerFrame, WindowPlacement::decoration(active));
         m_windows.insert(identifier, window);
         existing = window;
         emit windowOpened(identifier, window);
