@@ -102,8 +102,11 @@ QWidget *SceneRegistry::open(const QString &identifier, std::optional<QRect> ope
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         if (definition->factory) {
-            if (QWidget *content = definition->factory(environment))
+            if (QWidget *content = definition->factory(environment)) {
                 layout->addWidget(content);
+                // Shown with the window, and so counted in its size before the window opens.
+                content->show();
+            }
         }
         if (definition->defaultSize) {
             // Resizable down to what the content needs.

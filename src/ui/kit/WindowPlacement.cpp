@@ -58,6 +58,8 @@ void placeNear(QWidget *window, const std::optional<QRect> &openerFrame, const Q
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // Sized as it will show (a window held to its content's size takes it only once polished).
+    window->ensurePolished();
     if (QLayout *layout = window->layout())
         layout->activate();
     const bool fixedByLayout = window->layout() && window->layout()->sizeConstraint() == QLayout::SetFixedSize;
