@@ -144,7 +144,8 @@ void checkButton(const QAbstractButton *button, QStringList &faults)
                           .arg(side, 0, 'f', 1)
                           .arg(kButtonSideRoomEm * em, 0, 'f', 1);
     } else {
-        room = button->rect();
+        // A button that draws its own title (in a font of its own) is measured where it draws.
+        return;
     }
     if (needed > room.width() + kTolerance || metrics.height() > room.height() + kTolerance + 1)
         faults << QStringLiteral("%1 needs %2x%3 px, has %4x%5")
@@ -153,6 +154,24 @@ void checkButton(const QAbstractButton *button, QStringList &faults)
                       .arg(metrics.height())
                       .arg(room.width())
                       .arg(room.height());
+}
+
+// A field a user types into: a line edit of its own, or a spin box (whose inner line edit the box
+// lays out itself).
+bool isField(const QWidget *widget)
+{
+    if (qobject_cast<const QAbstractSpinBox *>(widget))
+        return true;
+    const auto *field = qobject_cast<const QLineEdit *>(widget);
+    return field && !qobject_cast<const QAbstractSpinBox *>(field->parentWidget()) &&
+           !qobject_cast<const QComboBox *>(field->parentWidget());
+}
+
+QString fieldText(const QWidget *widget)
+{
+    if (const auto *field = qobject_cast<const QLineEdit *>(widget))
+        return field->text();
+    return static_cast<const QAbstractSpinBox *>(widget)->text();
 }
 
 // Draws nothing; notes every text item with the area it may be drawn in.
@@ -300,12 +319,11 @@ QStringList largeTextFaults(QWidget *root)
             checkLabel(label, faults);
         else if (const auto *button = qobject_cast<QAbstractButton *>(widget))
             checkButton(button, faults);
-        else if (const auto *field = qobject_cast<QLineEdit *>(widget);
-                 field && field->height() < field->minimumSizeHint().height())
+        else if (isField(widget) && widget->height() < widget->minimumSizeHint().height())
             faults << QStringLiteral("%1 is %2 px tall, its text needs %3")
-                          .arg(describe(field, field->text()))
-                          .arg(field->height())
-                          .arg(field->minimumSizeHint().height());
+                          .arg(describe(widget, fieldText(widget)))
+                          .arg(widget->height())
+                          .arg(widget->minimumSizeHint().height());
     }
     checkDrawnTexts(root, faults);
     faults.removeDuplicates();
