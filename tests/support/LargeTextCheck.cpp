@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPaintEngine>
 #include <QPainter>
@@ -324,6 +325,25 @@ QStringList largeTextFaults(QWidget *root)
                           .arg(describe(widget, fieldText(widget)))
                           .arg(widget->height())
                           .arg(widget->minimumSizeHint().height());
+    }
+    // A widget held smaller than its layout's minimum lays its rows over one another.
+    QList<QWidget *> holders = root->findChildren<QWidget *>();
+    holders.prepend(root);
+    for (QWidget *holder : std::as_const(holders)) {
+        QLayout *layout = holder->layout();
+        if (!layout || (holder != root && (holder->isWindow() || !holder->isVisibleTo(root))))
+            continue;
+        const QSize minimum = layout->totalMinimumSize();
+        // Wrapped texts need fewer lines at the width they have than at their narrowest.
+        const int minimumHeight = layout->hasHeightForWidth() ? layout->totalMinimumHeightForWidth(holder->width())
+                                                              : minimum.height();
+        if (holder->width() < minimum.width() || holder->height() < minimumHeight)
+            faults << QStringLiteral("%1 is %2x%3 px, its rows need at least %4x%5")
+                          .arg(describe(holder, QString()))
+                          .arg(holder->width())
+                          .arg(holder->height())
+                          .arg(minimum.width())
+                          .arg(minimumHeight);
     }
     checkDrawnTexts(root, faults);
     faults.removeDuplicates();

@@ -12,6 +12,7 @@ namespace tolvane::test {
 // - a push button whose text has less than `kButtonSideRoomEm` of its font's size free on either side;
 // - a text drawn by hand (popover, island, widget views) that reaches past the area it is drawn in;
 // - a field shorter than its text;
+// - a widget held smaller than its layout's minimum (its rows drawn over one another);
 // - a visible widget that lies partly outside `root` (widgets scrolled inside a scroll area and
 //   decorations that take no input, such as shadows, excepted).
 // `root` is laid out as a render would (never-shown widgets take their size hint).

@@ -311,10 +311,11 @@ void FeedbackForm::buildConfirmation()
     m_confirmationIcon = symbolLabel(m_confirmation);
     auto *sentLabel = new QLabel(kSentText, m_confirmation);
     sentLabel->setFont(formFont(this, kSentPoints, QFont::Medium));
+    // As wide as the form, its lines centred: a larger font wraps it instead of cutting it.
     sentLabel->setAlignment(Qt::AlignHCenter);
     sentLabel->setWordWrap(true);
     confirmationLayout->addWidget(m_confirmationIcon, 0, Qt::AlignHCenter);
-    confirmationLayout->addWidget(sentLabel, 0, Qt::AlignHCenter);
+    confirmationLayout->addWidget(sentLabel);
     confirmationLayout->addStretch(1);
     m_confirmation->hide();
 }
@@ -372,6 +373,8 @@ void FeedbackForm::applyEnvironment()
             icon->objectName() == QLatin1String("wifi.exclamationmark"))
             setSymbol(icon, icon->objectName(), kNoticeSymbolPoints * symbolScale, red);
     }
+    // The styled well and segments take other heights than before: the form follows.
+    fitHeight();
 }
 
 void FeedbackForm::refresh()
