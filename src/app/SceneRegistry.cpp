@@ -3,6 +3,9 @@
 #include "ui/kit/ProgramWindow.h"
 #include "ui/kit/TaskbarHints.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/kit/WindowPlacement.h"
+
+#include <QApplication>
 
 #include <QKeyEvent>
 #include <QLayout>
@@ -80,7 +83,7 @@ bool SceneRegistry::hasVisibleWindow() const
     return false;
 }
 
-QWidget *SceneRegistry::open(const QString &identifier)
+QWidget *SceneRegistry::open(const QString &identifier, std::optional<QRect> openerFrame)
 {
     const Scene *definition = scene(identifier);
     if (!definition)
@@ -100,8 +103,11 @@ QWidget *SceneRegistry::open(const QString &identifier)
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         if (definition->factory) {
-            if (QWidget *content = definition->factory(environment))
+            if (QWidget *content = definition->factory(environment)) {
                 layout->addWidget(content);
+                // Shown with the window, and so counted in its size before the window opens.
+                content->show();
+            }
         }
         if (definition->defaultSize) {
             // Resizable down to what the content needs.
@@ -110,6 +116,11 @@ QWidget *SceneRegistry::open(const QString &identifier)
             layout->setSizeConstraint(QLayout::SetFixedSize);
         }
         applyWindowKind(window);
+        const QWidget *active = QApplication::activeWindow();
+        if (!openerFrame)
+            openerFrame = WindowPlacement::openerFrame(active);
+        // The desktop frames the new window as it framed the one in front.
+        WindowPlacement::placeNear(window, openerFrame, WindowPlacement::decoration(active));
         m_windows.insert(identifier, window);
         existing = window;
         emit windowOpened(identifier, window);

@@ -45,7 +45,9 @@ public:
     const Scene *scene(const QString &identifier) const;
 
     // Shows the scene's window (built when needed) and raises it; null for an unknown identifier.
-    QWidget *open(const QString &identifier);
+    // A window built now opens on screen near `openerFrame` (the frame of what it was opened from;
+    // none: the program's active window, else the middle of the screen under the pointer).
+    QWidget *open(const QString &identifier, std::optional<QRect> openerFrame = std::nullopt);
     // The scene's open window, or null.
     QWidget *window(const QString &identifier) const;
     // Whether any window of the registry is visible.

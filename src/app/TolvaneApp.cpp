@@ -21,6 +21,7 @@
 #include "ui/kit/ButtonKeys.h"
 #include "ui/kit/CaptureScene.h"
 #include "ui/kit/DevDesignOverrides.h"
+#include "ui/kit/WindowPlacement.h"
 #include "ui/kit/RedrawCoalescer.h"
 #include "ui/kit/ViewEnvironment.h"
 
@@ -412,10 +413,14 @@ void TolvaneApp::openFeedbackFromView()
 
 void TolvaneApp::openScene(const QString &identifier)
 {
-    // A window opened from the popover replaces it, as a click elsewhere would.
-    if (m_tray && m_tray->popover() && m_tray->popover()->isVisible())
+    // A window opened from the popover replaces it, as a click elsewhere would, and opens where the
+    // popover was (one opened from a window opens over that window).
+    std::optional<QRect> openerFrame;
+    if (m_tray && m_tray->popover() && m_tray->popover()->isVisible()) {
+        openerFrame = WindowPlacement::openerFrame(m_tray->popover());
         m_tray->popover()->close();
-    m_scenes->open(identifier);
+    }
+    m_scenes->open(identifier, openerFrame);
 }
 
 void TolvaneApp::activate()

@@ -18,6 +18,7 @@
 #include "settings/SettingsStore.h"
 #include "settings/TransientSettings.h"
 #include "ui/devtools/ScreenshotExporter.h"
+#include "ui/kit/TextScaledStyle.h"
 #include "ui/maps/BaseMap.h"
 
 #include <QApplication>
@@ -72,6 +73,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(
         BundleInfo::main().string(BundleInfo::kShortVersionKey).value_or(QString()));
     QApplication::setOrganizationDomain(QStringLiteral("tolvane.app"));
+    // Again over a style chosen on the command line or through QT_STYLE_OVERRIDE, which Qt puts in
+    // place after the kit's own start-up installed it.
+    TextScaledStyle::install();
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationIdentifier));
     // Qt's raster engine hands the rows of a large fill to the global pool's threads, one thread per
     // 64 rows. For the popover's few hundred rows the hand-over (and the waiting for every thread on a

@@ -6,6 +6,7 @@
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/SymbolCatalogue.h"
+#include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QEvent>
@@ -17,12 +18,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolvane {
 
 namespace {
 
-// Everything about how the sheet looks lives here, so a restyle touches this block only.
+// Everything about how the sheet looks lives here, so a restyle touches this block only. Lengths
+// are at the desktop's nominal text size; a desktop set to larger text grows them all alike, so
+// the sheet keeps its proportions and every line its words.
 namespace look {
 constexpr int width = 400;
 constexpr int padding = 20;
@@ -36,13 +40,13 @@ const QString symbolName = QStringLiteral("hand.wave.fill");
 
 QPixmap waveSymbol(double devicePixelRatio)
 {
-    return QPixmap::fromImage(SymbolCatalogue::image(symbolName, titlePoints, Palette::brandGreen(),
-                                                     QFont::DemiBold, devicePixelRatio));
+    return QPixmap::fromImage(SymbolCatalogue::image(symbolName, titlePoints * Typeface::desktopTextScale(),
+                                                     Palette::brandGreen(), QFont::DemiBold, devicePixelRatio));
 }
 
 void padButton(QPushButton *button)
 {
-    button->setMinimumWidth(button->sizeHint().width() + 2 * buttonPadding);
+    button->setMinimumWidth(button->sizeHint().width() + 2 * Typeface::desktopScaledLength(buttonPadding));
 }
 } // namespace look
 
@@ -56,15 +60,17 @@ DiagnosticsConsentSheet::DiagnosticsConsentSheet(std::function<void()> onAccept,
 {
     setWindowTitle(kTitle);
     setModal(true);
-    setFixedWidth(look::width);
+    const int width = Typeface::desktopScaledLength(look::width);
+    setFixedWidth(width);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(look::padding, look::padding, look::padding, look::padding);
-    column->setSpacing(look::rowSpacing);
+    const int padding = Typeface::desktopScaledLength(look::padding);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(Typeface::desktopScaledLength(look::rowSpacing));
     column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(look::titleRowSpacing);
+    titleRow->setSpacing(Typeface::desktopScaledLength(look::titleRowSpacing));
     auto *symbol = new QLabel(this);
     symbol->setObjectName(QStringLiteral("symbol"));
     // Drawn at least at double density, so it stays crisp on a scaled or rendered surface.
@@ -102,7 +108,7 @@ DiagnosticsConsentSheet::DiagnosticsConsentSheet(std::function<void()> onAccept,
 
     // Fixed width; the height is whatever the wrapped message needs.
     column->activate();
-    setFixedHeight(std::max(column->totalHeightForWidth(look::width), column->totalMinimumSize().height()));
+    setFixedHeight(std::max(column->totalHeightForWidth(width), column->totalMinimumSize().height()));
 
     connect(decline, &QPushButton::clicked, this, [this] {
         if (m_onDecline)

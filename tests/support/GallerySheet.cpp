@@ -1,6 +1,9 @@
 #include "support/GallerySheet.h"
 
 #include "support/DrawnTextContrast.h"
+#include "support/LargeTextCheck.h"
+#include "ui/kit/Typeface.h"
+#include "ui/kit/ViewEnvironment.h"
 #include "ui/kit/RenderWidget.h"
 
 #include <QFile>
@@ -53,6 +56,29 @@ void GallerySheet::add(const QString &caption, QWidget *widget, double devicePix
     if (!failures.isEmpty() && qEnvironmentVariableIsSet("TOLVANE_CONTRAST_GATE"))
         QTest::qFail(qPrintable(QStringLiteral("texts under their contrast in \"%1\" of %2:\n  %3")
                                     .arg(caption, m_name, failures.join(QStringLiteral("\n  ")))),
+                     __FILE__, __LINE__);
+    checkLargeText(caption, widget);
+}
+
+void GallerySheet::checkLargeText(const QString &caption, QWidget *widget) const
+{
+    // A render at a larger desktop font, or a drawn surface at a larger font scale, must show every
+    // text whole and keep every control inside its window.
+    const ViewEnvironment *environment = ViewEnvironment::of(widget);
+    const double scale = std::max(Typeface::desktopTextScale(), environment ? environment->fontScale() : 1.0);
+    const bool large = scale > 1.01;
+    if (!large && !qEnvironmentVariableIsSet("TOLVANE_LARGETEXT_LOG"))
+        return;
+    const QStringList faults = test::largeTextFaults(widget);
+    if (const QString log = qEnvironmentVariable("TOLVANE_LARGETEXT_LOG"); !log.isEmpty() && !faults.isEmpty()) {
+        QFile file(log);
+        if (file.open(QIODevice::Append | QIODevice::Text))
+            for (const QString &fault : faults)
+                file.write(QStringLiteral("%1\t%2\t%3\t%4\n").arg(m_name, caption).arg(scale).arg(fault).toUtf8());
+    }
+    if (large && !faults.isEmpty())
+        QTest::qFail(qPrintable(QStringLiteral("cut at large text in \"%1\" of %2:\n  %3")
+                                    .arg(caption, m_name, faults.join(QStringLiteral("\n  ")))),
                      __FILE__, __LINE__);
 }
 

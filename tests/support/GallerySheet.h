@@ -26,6 +26,10 @@ public:
     static QString folder();
 
 private:
+    // Fails the running test when a render at large text cuts a text or puts a control outside
+    // its window (`TOLVANE_LARGETEXT_LOG` also notes what it finds at the normal size).
+    void checkLargeText(const QString &caption, QWidget *widget) const;
+
     struct Tile {
         QString caption;
         QImage image;

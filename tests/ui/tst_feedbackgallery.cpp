@@ -1,5 +1,6 @@
-// The "Send Feedback" form in its states, in both colour schemes.
+// The "Send Feedback" form in its states, in both colour schemes, and at twice the desktop font.
 #include "support/GallerySheet.h"
+#include "support/ScaledDesktopFont.h"
 #include "ui/FeedbackFormFixture.h"
 #include "ui/kit/ViewEnvironment.h"
 
@@ -15,7 +16,7 @@ class TestFeedbackGallery : public QObject {
 private slots:
     void sheet()
     {
-        GallerySheet sheet(QStringLiteral("feedback"), 5);
+        GallerySheet sheet(QStringLiteral("feedback"), 6);
         for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
             const QString suffix =
                 scheme == ColorScheme::dark ? QStringLiteral(" (dark)") : QStringLiteral(" (light)");
@@ -62,6 +63,15 @@ private slots:
                 form->send();
                 QTRY_VERIFY(form->state().sent);
                 sheet.add("sent" + suffix, form);
+            }
+            {
+                // Twice the desktop's font: every text of the form grows, none is cut.
+                const test::ScaledDesktopFont large(2.0);
+                test::FeedbackFormFixture fixture(204);
+                FeedbackForm *form = prepared(fixture);
+                QTest::keyClicks(form->findChild<QPlainTextEdit *>(), "The map stays empty after waking up.");
+                QTest::keyClicks(form->findChild<QLineEdit *>(), "me@@example");
+                sheet.add("invalid e-mail, desktop font 2\u00d7" + suffix, form);
             }
         }
         QVERIFY(!sheet.write().isEmpty());

@@ -5,6 +5,7 @@
 #include "settings/SettingsStore.h"
 #include "support/FakeClock.h"
 #include "support/GallerySheet.h"
+#include "support/ScaledDesktopFont.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/MoodThresholdSheet.h"
 
@@ -38,7 +39,7 @@ private slots:
         };
 
         GallerySheet sheet(QStringLiteral("mood-threshold-sheet"), 2);
-        for (const State &state : states) {
+        const auto addState = [&](const State &state, const QString &note) {
             settings.setMoodYellowRatio(state.tuning.yellow);
             settings.setMoodRedRatio(state.tuning.red);
             settings.setMoodMinimumDelayMinutes(state.tuning.floorMinutes);
@@ -57,11 +58,18 @@ private slots:
                 view.adjustSize();
                 if (QWidget *focused = view.focusWidget())
                     focused->clearFocus();
-                sheet.add(state.caption + (scheme == ColorScheme::dark ? QStringLiteral(" (dark)")
-                                                                       : QStringLiteral(" (light)")),
+                sheet.add(state.caption + note +
+                              (scheme == ColorScheme::dark ? QStringLiteral(" (dark)") : QStringLiteral(" (light)")),
                           &view);
                 view.reject();
             }
+        };
+        for (const State &state : states)
+            addState(state, QString());
+        {
+            // The sheet grows with a larger desktop font and keeps every text whole.
+            const test::ScaledDesktopFont large(2.0);
+            addState(states[1], QStringLiteral(", desktop font 2\u00d7"));
         }
         QVERIFY(!sheet.write().isEmpty());
     }

@@ -6,6 +6,7 @@
 #include "engine/CommuteViewModel.h"
 #include "providers/MockTrafficProvider.h"
 #include "support/GallerySheet.h"
+#include "support/LargeTextCheck.h"
 #include "support/ScaledDesktopFont.h"
 #include "ui/DiagnosticsConsentSheet.h"
 #include "ui/kit/DevDesignOverrides.h"
@@ -85,6 +86,9 @@ private slots:
             auto *consent = view->findChild<DiagnosticsConsentSheet *>(QStringLiteral("consentSheet"));
             QVERIFY(consent);
             QVERIFY(QTest::qWaitForWindowExposed(consent));
+            // Every line, the title and both answers whole, at any desktop font.
+            const QStringList cut = test::largeTextFaults(consent);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
             // With the window's own background, as the desktop shows the dialog.
             QImage picture(consent->size() * 2, QImage::Format_ARGB32_Premultiplied);
             picture.setDevicePixelRatio(2);

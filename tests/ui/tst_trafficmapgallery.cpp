@@ -4,6 +4,7 @@
 
 #include "FixtureBaseMap.h"
 #include "support/GallerySheet.h"
+#include "support/ScaledDesktopFont.h"
 #include "TrafficMapFixture.h"
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/ViewEnvironment.h"
@@ -82,6 +83,19 @@ private slots:
             test::TrafficMapFixture engine;
             auto window = makeWindow(engine, scheme);
             sheet.add(QStringLiteral("Waiting for data, %1").arg(schemeName(scheme)), window.get(), 1);
+        }
+        // Twice the desktop's font: the window's controls and texts stay whole.
+        {
+            const test::ScaledDesktopFont large(2.0);
+            for (const bool commute : {true, false}) {
+                test::TrafficMapFixture engine;
+                if (commute)
+                    engine.showSampleCommute();
+                auto window = makeWindow(engine, ColorScheme::light);
+                sheet.add(QStringLiteral("%1, desktop font 2\u00d7, light")
+                              .arg(commute ? QStringLiteral("Sample commute") : QStringLiteral("Waiting for data")),
+                          window.get(), 1);
+            }
         }
         // Over a street map: the base map the program draws, muted under the routes.
         {

@@ -7,11 +7,13 @@
 #include "platform/system/BundleInfo.h"
 #include "platform/system/Clock.h"
 #include "settings/SettingsStore.h"
+#include "ui/forms/SettingsStyle.h"
 #include "ui/kit/AccessibleRoles.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/ReadingOrder.h"
 #include "ui/kit/SymbolCatalogue.h"
+#include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QButtonGroup>
@@ -36,9 +38,19 @@ namespace tolvane {
 
 namespace {
 
+// Lengths and sizes at the desktop's nominal text size.
 constexpr int kFormWidth = 420;
 constexpr int kInset = 20;
 constexpr int kRowSpacing = 14;
+constexpr int kMessageHeight = 130;
+constexpr double kTitlePoints = 15;
+constexpr double kCaptionPoints = 11;
+constexpr double kFieldPoints = 12;
+constexpr double kNoticePoints = 11;
+constexpr double kSentPoints = 13;
+constexpr double kHeaderSymbolPoints = 15;
+constexpr double kNoticeSymbolPoints = 11;
+constexpr double kSentSymbolPoints = 22;
 constexpr double kRecentLogSeconds = 900;
 constexpr int kRecentLogLines = 500;
 constexpr qint64 kRecentLogBytes = 8192;
@@ -50,14 +62,13 @@ const QString kInvalidEmail = QStringLiteral("Enter a valid email address or lea
 const QString kIncludeLog = QStringLiteral("Include the last 15 minutes of activity");
 const QString kSentText = QStringLiteral("Thanks \u2014 your feedback is on its way.");
 
-QFont sizedFont(const QWidget *widget, double points, QFont::Weight weight = QFont::Normal)
+// The desktop's font at one of the form's sizes: it grows with the desktop's text like every other
+// form's, and with the design overrides' font scale where one is in effect.
+QFont formFont(const QWidget *widget, double points, QFont::Weight weight = QFont::Normal)
 {
-    QFont font = widget->font();
     const ViewEnvironment *environment = ViewEnvironment::of(widget);
     const double scale = environment ? environment->fontScale() : 1.0;
-    font.setPixelSize(std::max(1, int(std::lround(points * scale))));
-    font.setWeight(weight);
-    return font;
+    return SettingsStyle::font(points * scale, weight, widget->font());
 }
 
 ColorScheme schemeOf(const QWidget *widget)
@@ -123,7 +134,8 @@ FeedbackForm::~FeedbackForm()
 
 void FeedbackForm::build()
 {
-    setFixedWidth(kFormWidth);
+    // The form's lengths are at the desktop's nominal text size and grow with its text.
+    setFixedWidth(Typeface::desktopScaledLength(kFormWidth));
     setAutoFillBackground(true);
 
     m_inputs = new QWidget(this);
@@ -131,20 +143,38 @@ void FeedbackForm::build()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_inputs);
     auto *rows = new QVBoxLayout(m_inputs);
-    rows->setContentsMargins(kInset, kInset, kInset, kInset);
-    rows->setSpacing(kRowSpacing);
+    const int inset = Typeface::desktopScaledLength(kInset);
+    rows->setContentsMargins(inset, inset, inset, inset);
+    rows->setSpacing(Typeface::desktopScaledLength(kRowSpacing));
 
-    // 1. Header.
+    buildHeader(rows);
+    buildKindPicker(rows);
+    buildMessage(rows);
+    buildEmail(rows);
+    buildNotices(rows);
+    buildButtons(rows);
+    buildShortcuts();
+    buildConfirmation();
+
+    applyEnvironment();
+}
+
+void FeedbackForm::buildHeader(QVBoxLayout *rows)
+{
     auto *header = new QHBoxLayout;
-    header->setSpacing(8);
+    header->setSpacing(Typeface::desktopScaledLength(8));
     m_headerIcon = symbolLabel(m_inputs);
     auto *title = new QLabel(kTitle, m_inputs);
-    title->setFont(sizedFont(this, 15, QFont::DemiBold));
+    title->setObjectName(QStringLiteral("title"));
+    title->setFont(formFont(this, kTitlePoints, QFont::DemiBold));
     header->addWidget(m_headerIcon, 0, Qt::AlignVCenter);
     header->addWidget(title, 1, Qt::AlignVCenter);
     rows->addLayout(header);
+}
 
-    // 2. Kind picker: two segments filling the width (a group of two radio buttons for screen readers).
+// Two segments filling the width (a group of two radio buttons for screen readers).
+void FeedbackForm::buildKindPicker(QVBoxLayout *rows)
+{
     QWidget *kinds = AccessibleRoles::makeGroup(QStringLiteral("Feedback kind"), m_inputs);
     auto *picker = new QHBoxLayout(kinds);
     picker->setContentsMargins(0, 0, 0, 0);
@@ -167,11 +197,13 @@ void FeedbackForm::build()
     connect(m_bugButton, &QPushButton::clicked, this, [this] { setKind(FeedbackKind::bug); });
     connect(m_ideaButton, &QPushButton::clicked, this, [this] { setKind(FeedbackKind::idea); });
     rows->addWidget(kinds);
+}
 
-    // 3. Message.
+void FeedbackForm::buildMessage(QVBoxLayout *rows)
+{
     m_message = new QPlainTextEdit(m_inputs);
     m_message->setObjectName(QStringLiteral("messageWell"));
-    m_message->setMinimumHeight(130);
+    m_message->setMinimumHeight(Typeface::desktopScaledLength(kMessageHeight));
     m_message->setTabChangesFocus(true);
     m_message->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_message->document()->setDocumentMargin(8);
@@ -184,16 +216,18 @@ void FeedbackForm::build()
         refresh();
     });
     rows->addWidget(m_message);
+}
 
-    // 4. E-mail.
+void FeedbackForm::buildEmail(QVBoxLayout *rows)
+{
     auto *emailGroup = new QVBoxLayout;
-    emailGroup->setSpacing(4);
+    emailGroup->setSpacing(Typeface::desktopScaledLength(4));
     auto *caption = new QLabel(kEmailCaption, m_inputs);
     caption->setObjectName(QStringLiteral("secondary"));
-    caption->setFont(sizedFont(this, 11, QFont::Medium));
+    caption->setFont(formFont(this, kCaptionPoints, QFont::Medium));
     m_email = new QLineEdit(m_inputs);
     m_email->setPlaceholderText(kEmailPlaceholder);
-    m_email->setFont(sizedFont(this, 12));
+    m_email->setFont(formFont(this, kFieldPoints));
     m_email->setAccessibleName(kEmailCaption);
     caption->setBuddy(m_email);
     connect(m_email, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -205,19 +239,22 @@ void FeedbackForm::build()
     emailGroup->addWidget(caption);
     emailGroup->addWidget(m_email);
     rows->addLayout(emailGroup);
+}
 
-    // 5. Invalid address.
+// The invalid-address warning, the choice to attach the log, what a send carries and why the
+// last send failed.
+void FeedbackForm::buildNotices(QVBoxLayout *rows)
+{
     QLabel *invalidIcon = nullptr;
     QLabel *invalidText = nullptr;
     m_invalidEmailRow = noticeRow(m_inputs, invalidIcon, invalidText);
     m_invalidEmailRow->setObjectName(QStringLiteral("invalidEmailRow"));
     invalidText->setText(kInvalidEmail);
     invalidText->setObjectName(QStringLiteral("warning"));
-    invalidText->setFont(sizedFont(this, 11));
+    invalidText->setFont(formFont(this, kNoticePoints));
     invalidIcon->setObjectName(QStringLiteral("exclamationmark.circle"));
     rows->addWidget(m_invalidEmailRow);
 
-    // 6. Attach the log.
     m_includeLog = new QCheckBox(kIncludeLog, m_inputs);
     m_includeLog->setChecked(m_state.includeLog);
     connect(m_includeLog, &QCheckBox::toggled, this, [this](bool on) {
@@ -226,22 +263,22 @@ void FeedbackForm::build()
     });
     rows->addWidget(m_includeLog);
 
-    // 7. What the send carries.
     QWidget *reassuranceRow = noticeRow(m_inputs, m_reassuranceIcon, m_reassurance);
     m_reassurance->setObjectName(QStringLiteral("secondary"));
-    m_reassurance->setFont(sizedFont(this, 11));
+    m_reassurance->setFont(formFont(this, kNoticePoints));
     rows->addWidget(reassuranceRow);
 
-    // 8. The failure of the last send.
     QLabel *errorIcon = nullptr;
     m_errorRow = noticeRow(m_inputs, errorIcon, m_errorText);
     m_errorRow->setObjectName(QStringLiteral("errorRow"));
     m_errorText->setObjectName(QStringLiteral("warning"));
-    m_errorText->setFont(sizedFont(this, 11));
+    m_errorText->setFont(formFont(this, kNoticePoints));
     errorIcon->setObjectName(QStringLiteral("wifi.exclamationmark"));
     rows->addWidget(m_errorRow);
+}
 
-    // 9. Buttons.
+void FeedbackForm::buildButtons(QVBoxLayout *rows)
+{
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), m_inputs);
@@ -254,7 +291,10 @@ void FeedbackForm::build()
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_sendButton);
     rows->addLayout(buttons);
+}
 
+void FeedbackForm::buildShortcuts()
+{
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] { m_dismiss(); });
@@ -262,23 +302,26 @@ void FeedbackForm::build()
     auto *sendShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     sendShortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(sendShortcut, &QShortcut::activated, this, &FeedbackForm::send);
+}
 
-    // The confirmation, laid over everything while shown.
+// The confirmation, laid over everything while shown.
+void FeedbackForm::buildConfirmation()
+{
     m_confirmation = new QWidget(this);
     m_confirmation->setAutoFillBackground(true);
     auto *confirmationLayout = new QVBoxLayout(m_confirmation);
-    confirmationLayout->setSpacing(10);
+    confirmationLayout->setSpacing(Typeface::desktopScaledLength(10));
     confirmationLayout->addStretch(1);
     m_confirmationIcon = symbolLabel(m_confirmation);
     auto *sentLabel = new QLabel(kSentText, m_confirmation);
-    sentLabel->setFont(sizedFont(this, 13, QFont::Medium));
+    sentLabel->setFont(formFont(this, kSentPoints, QFont::Medium));
+    // As wide as the form, its lines centred: a larger font wraps it instead of cutting it.
     sentLabel->setAlignment(Qt::AlignHCenter);
+    sentLabel->setWordWrap(true);
     confirmationLayout->addWidget(m_confirmationIcon, 0, Qt::AlignHCenter);
-    confirmationLayout->addWidget(sentLabel, 0, Qt::AlignHCenter);
+    confirmationLayout->addWidget(sentLabel);
     confirmationLayout->addStretch(1);
     m_confirmation->hide();
-
-    applyEnvironment();
 }
 
 void FeedbackForm::applyEnvironment()
@@ -314,23 +357,28 @@ void FeedbackForm::applyEnvironment()
     selected.setAlphaF(0.9f);
     const QString segment =
         QStringLiteral("QPushButton { background: %2; color: %3; border: 1px solid %4; border-radius: 5px;"
-                       " padding: 4px; }"
+                       " padding: %6px %7px; }"
                        "QPushButton:disabled { color: %5; }"
                        "QPushButton:checked { background: %1; color: white; border-color: %1; }")
             .arg(css(selected), css(colors.color(QPalette::Button)), css(colors.color(QPalette::ButtonText)),
                  css(colors.color(QPalette::Mid)),
-                 css(colors.color(QPalette::Disabled, QPalette::ButtonText)));
+                 css(colors.color(QPalette::Disabled, QPalette::ButtonText)))
+            .arg(Typeface::desktopScaledLength(4))
+            .arg(Typeface::desktopScaledLength(8));
     m_bugButton->setStyleSheet(segment);
     m_ideaButton->setStyleSheet(segment);
 
-    setSymbol(m_headerIcon, QStringLiteral("exclamationmark.bubble.fill"), 15, accent);
-    setSymbol(m_reassuranceIcon, QStringLiteral("lock.shield"), 11, secondary);
-    setSymbol(m_confirmationIcon, QStringLiteral("paperplane.fill"), 22, accent);
+    const double symbolScale = Typeface::desktopTextScale();
+    setSymbol(m_headerIcon, QStringLiteral("exclamationmark.bubble.fill"), kHeaderSymbolPoints * symbolScale, accent);
+    setSymbol(m_reassuranceIcon, QStringLiteral("lock.shield"), kNoticeSymbolPoints * symbolScale, secondary);
+    setSymbol(m_confirmationIcon, QStringLiteral("paperplane.fill"), kSentSymbolPoints * symbolScale, accent);
     for (QLabel *icon : findChildren<QLabel *>()) {
         if (icon->objectName() == QLatin1String("exclamationmark.circle") ||
             icon->objectName() == QLatin1String("wifi.exclamationmark"))
-            setSymbol(icon, icon->objectName(), 11, red);
+            setSymbol(icon, icon->objectName(), kNoticeSymbolPoints * symbolScale, red);
     }
+    // The styled well and segments take other heights than before: the form follows.
+    fitHeight();
 }
 
 void FeedbackForm::refresh()
@@ -376,7 +424,7 @@ void FeedbackForm::fitHeight()
     // rows need at its own width, so whatever holds it grows with it.
     QLayout *rows = layout();
     rows->activate();
-    const int needed = rows->hasHeightForWidth() ? rows->totalHeightForWidth(kFormWidth) : rows->sizeHint().height();
+    const int needed = rows->hasHeightForWidth() ? rows->totalHeightForWidth(width()) : rows->sizeHint().height();
     setFixedHeight(std::max(needed, rows->totalMinimumSize().height()));
     adjustSize();
     // Holders sized to their content follow now, not a frame later with the buttons cut meanwhile.

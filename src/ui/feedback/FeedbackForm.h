@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tolvane {
 
@@ -58,6 +59,14 @@ protected:
 
 private:
     void build();
+    void buildHeader(QVBoxLayout *rows);
+    void buildKindPicker(QVBoxLayout *rows);
+    void buildMessage(QVBoxLayout *rows);
+    void buildEmail(QVBoxLayout *rows);
+    void buildNotices(QVBoxLayout *rows);
+    void buildButtons(QVBoxLayout *rows);
+    void buildShortcuts();
+    void buildConfirmation();
     void refresh();
     void fitHeight();
     void setKind(FeedbackKind kind);

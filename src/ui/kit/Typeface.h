@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolvane::Typeface {
 
@@ -41,6 +42,13 @@ inline double desktopTextScale()
 {
     const double desktop = QGuiApplication::font().pointSizeF();
     return std::max(1.0, desktop / (nominalDesktopPoints * qtPointsPerLayoutPoint));
+}
+
+// A length of a form that holds text (a dialog's width, a column for labels, padding), grown with
+// the desktop's text as that text grows, so the form keeps its proportions and its words.
+inline int desktopScaledLength(double nominal)
+{
+    return int(std::lround(nominal * desktopTextScale()));
 }
 
 // The size a font was made with, in layout points.

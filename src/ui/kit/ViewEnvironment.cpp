@@ -1,6 +1,7 @@
 #include "ui/kit/ViewEnvironment.h"
 
 #include "ui/kit/DevDesignOverrides.h"
+#include "ui/kit/TextScaledStyle.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -17,7 +18,16 @@ ColorScheme desktopColorScheme()
     return window.lightnessF() < 0.5 ? ColorScheme::dark : ColorScheme::light;
 }
 
+// Every program and test that shows the views gets the style whose buttons grow with the desktop's
+// text, before its first window.
+void installTextScaledStyle()
+{
+    TextScaledStyle::install();
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installTextScaledStyle)
 
 ViewEnvironment::ViewEnvironment(ViewEnvironment *parentEnvironment, QObject *owner)
     : QObject(owner), m_parent(parentEnvironment)

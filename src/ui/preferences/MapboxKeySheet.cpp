@@ -6,6 +6,7 @@
 #include "ui/forms/SettingsStyle.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
+#include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/TrafficPanePresenter.h"
 
@@ -63,7 +64,8 @@ MapboxKeySheet::MapboxKeySheet(Binding keyInput, std::function<void(const QStrin
     m_input->setFont(SettingsStyle::monospacedFont(look::inputPoints));
     // Qt shows the placeholder only while the text is exactly empty.
     m_input->setPlaceholderText(placeholder);
-    m_input->setFixedWidth(look::inputWidth);
+    // The key's characters grow with the desktop's text; the field with them.
+    m_input->setFixedWidth(Typeface::desktopScaledLength(look::inputWidth));
     // Nothing to suggest or remember for a secret.
     m_input->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     column->addWidget(m_input);

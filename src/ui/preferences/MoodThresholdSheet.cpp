@@ -9,6 +9,7 @@
 #include "ui/kit/Palette.h"
 #include "ui/kit/RedrawCoalescer.h"
 #include "ui/kit/ThresholdPalette.h"
+#include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QEvent>
@@ -22,11 +23,13 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tolvane {
 
 namespace {
 
-// How the sheet looks, in one place.
+// How the sheet looks, in one place. Widths that hold text grow with the desktop's text.
 namespace look {
 constexpr int width = 460;
 constexpr int padding = 20;
@@ -77,7 +80,7 @@ MoodThresholdSheet::MoodThresholdSheet(SettingsStore &settings, CommuteViewModel
 {
     setWindowTitle(MoodThresholdText::title);
     setModal(true);
-    setFixedWidth(look::width);
+    setFixedWidth(Typeface::desktopScaledLength(look::width));
     // The form background of the scheme, also where the sheet is rendered offscreen.
     setAutoFillBackground(true);
 
@@ -206,7 +209,12 @@ MoodThresholdSheet::SliderRow MoodThresholdSheet::addSliderRow(QVBoxLayout *colu
 
     auto *dot = new StatusDot(look::dotDiameter, AdaptiveColor::fixed(color), this);
     auto *name = new QLabel(label, this);
-    name->setFixedWidth(look::labelWidth);
+    // One column for the three names, wide enough for the longest in the font they are shown in.
+    int nameColumn = Typeface::desktopScaledLength(look::labelWidth);
+    for (const QString &text : {MoodThresholdText::yellowLabel, MoodThresholdText::redLabel,
+                                MoodThresholdText::floorLabel})
+        nameColumn = std::max(nameColumn, name->fontMetrics().horizontalAdvance(text) + 1);
+    name->setFixedWidth(nameColumn);
     row.slider = new QSlider(Qt::Horizontal, this);
     row.slider->setObjectName(objectName);
     row.slider->setRange(range.minimum, range.maximum);
@@ -225,7 +233,7 @@ MoodThresholdSheet::SliderRow MoodThresholdSheet::addSliderRow(QVBoxLayout *colu
     row.value->setObjectName(objectName + QStringLiteral("Value"));
     row.value->setFont(
         formFont(QFontDatabase::systemFont(QFontDatabase::FixedFont), look::valuePoints, QFont::Medium));
-    row.value->setFixedWidth(look::valueWidth);
+    row.value->setFixedWidth(Typeface::desktopScaledLength(look::valueWidth));
     row.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_secondaryLabels << row.value;
 
@@ -255,7 +263,7 @@ QLineEdit *MoodThresholdSheet::addPreviewField(QHBoxLayout *row, const QString &
     auto *name = new QLabel(label, m_previewBox);
     auto *edit = new QLineEdit(m_previewBox);
     edit->setObjectName(objectName);
-    edit->setFixedWidth(look::previewFieldWidth);
+    edit->setFixedWidth(Typeface::desktopScaledLength(look::previewFieldWidth));
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     edit->setAccessibleName(label);
     edit->setAccessibleDescription(MoodThresholdText::minutesUnit);
