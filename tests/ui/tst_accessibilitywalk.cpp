@@ -214,7 +214,7 @@ private slots:
     {
         TrafficMapFixture engine;
         engine.showSampleCommute();
-        DetachedMapView view(*engine.vm, engine.clock);
+        DetachedMapView view(*engine.vm, engine.clock, nullptr);
         view.resize(600, 450);
         view.show();
         checkTree(&view, 2);
