@@ -174,6 +174,27 @@ private slots:
                      "Feedback could not be sent right now. Please check your connection and try again.");
     }
 
+    // The session is the program's and outlives any form: a delivery that goes (its window closed)
+    // cancels its own post, and its sender hears at once that nothing was sent.
+    void aDeliveryThatGoesCancelsItsPost()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        LocalHttpServer::Response stall;
+        stall.stall = true;
+        server.setRoute("/batch", stall);
+        useBundle(QStringLiteral("phc_key"), server.url().toString());
+        DiagnosticsRecorder recorder(false);
+        // A time-out far beyond the wait below: only the cancellation can end the post in time.
+        auto delivery = std::make_unique<FeedbackDelivery>(m_http, m_clock, std::chrono::minutes(10));
+        auto task = delivery->sendFeedback(kMessage, std::nullopt);
+        QVERIFY(server.waitForRequests(1, 20000));
+        QVERIFY(!task.isReady());
+        delivery.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 20000);
+        QVERIFY(!QCoro::waitFor(std::move(task)).has_value());
+    }
+
     void enabledButNotSetUpNeverTakesTheAnalyticsBranch()
     {
         useBundle(std::nullopt, std::nullopt); // set-up finds no credentials
