@@ -8,6 +8,7 @@
 #include "diagnostics/AppLifecycleObserver.h"
 #include "logging/DiagnosticsService.h"
 #include "platform/net/ServerAddresses.h"
+#include "platform/net/TileCache.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/storage/WidgetCenter.h"
 #include "platform/system/ApplicationIdentifier.h"
@@ -18,7 +19,6 @@
 #include "settings/SettingsStore.h"
 #include "settings/TransientSettings.h"
 #include "ui/devtools/ScreenshotExporter.h"
-#include "platform/net/TileCache.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -61,10 +61,11 @@ std::expected<QString, int> exportFolderOf(const CommandLine &commandLine)
 {
     if (!commandLine.exportFolder || commandLine.exportFolder->isEmpty())
         return QString();
-    const std::expected<QString, QString> folder = ScreenshotExporter::prepareOutputFolder(*commandLine.exportFolder);
+    const std::expected<QString, QString> folder =
+        ScreenshotExporter::prepareOutputFolder(*commandLine.exportFolder);
     if (!folder) {
-        std::fprintf(stderr, "tolvane: cannot export into \"%s\": %s\n", qPrintable(*commandLine.exportFolder),
-                     qPrintable(folder.error()));
+        std::fprintf(stderr, "tolvane: cannot export into \"%s\": %s\n",
+                     qPrintable(*commandLine.exportFolder), qPrintable(folder.error()));
         return std::unexpected(CommandLine::kUsageErrorStatus);
     }
     return *folder;
@@ -123,7 +124,8 @@ struct StartUpParts {
         return *powerEvents;
     }
 
-    TolvaneApp::Hooks hooks(AppServices &services, const QString &exportFolder, const CommandLine &commandLine)
+    TolvaneApp::Hooks hooks(AppServices &services, const QString &exportFolder,
+                            const CommandLine &commandLine)
     {
         TolvaneApp::Hooks hooks;
         hooks.services = &services;

@@ -7,10 +7,12 @@
 namespace tolvane {
 
 AppUpdater::AppUpdater(HttpClient &http, UserDefaults &defaults, SettingsStore &settings, Clock &clock)
-    : m_delegate(std::make_unique<UpdaterDiagnosticsDelegate>(
-          [settings = QPointer<SettingsStore>(&settings)] { return settings && settings->betaUpdatesEnabled(); })),
-      m_controller(std::make_unique<UpdateChecker>(UpdateChecker::bundleConfiguration(), http, clock, defaults,
-                                                   m_delegate.get()))
+    : m_delegate(
+          std::make_unique<UpdaterDiagnosticsDelegate>([settings = QPointer<SettingsStore>(&settings)] {
+              return settings && settings->betaUpdatesEnabled();
+          })),
+      m_controller(std::make_unique<UpdateChecker>(UpdateChecker::bundleConfiguration(), http, clock,
+                                                   defaults, m_delegate.get()))
 {}
 
 AppUpdater::~AppUpdater()

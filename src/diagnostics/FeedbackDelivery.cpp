@@ -111,8 +111,8 @@ QCoro::Task<FeedbackDelivery::Result> FeedbackDelivery::postFeedback(QString tok
         {QStringLiteral("batch"), QJsonArray{event}},
     };
     const HttpClient::Result response =
-        co_await m_http.post(*endpoint, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json",
-                             m_lifetime, {}, kDefaultMaxBodySize, m_postTimeout);
+        co_await m_http.post(*endpoint, QJsonDocument(body).toJson(QJsonDocument::Compact),
+                             "application/json", m_lifetime, {}, kDefaultMaxBodySize, m_postTimeout);
     if (response && response->status >= 200 && response->status <= 299)
         co_return Result();
     co_return std::unexpected(FeedbackSubmissionError::unavailable);

@@ -13,7 +13,8 @@
 
 namespace tolvane {
 
-WidgetWindow::WidgetWindow(WidgetFamily family, CommuteEntry entry, CompositorWatch *compositor, QWidget *parent)
+WidgetWindow::WidgetWindow(WidgetFamily family, CommuteEntry entry, CompositorWatch *compositor,
+                           QWidget *parent)
     : WidgetSurface(family, std::move(entry), parent), m_compositor(compositor)
 {
     // The widget stays off the taskbar and the pager; the bottom hint keeps it under ordinary windows.
@@ -32,7 +33,8 @@ WidgetWindow::WidgetWindow(WidgetFamily family, CommuteEntry entry, CompositorWa
 
 void WidgetWindow::shapeCorners()
 {
-    if (const std::optional<QRegion> shape = cornerMask(size(), m_compositor ? m_compositor->isCompositing() : std::nullopt))
+    if (const std::optional<QRegion> shape =
+            cornerMask(size(), m_compositor ? m_compositor->isCompositing() : std::nullopt))
         setMask(*shape);
     else
         clearMask();

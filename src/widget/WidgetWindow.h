@@ -22,7 +22,8 @@ class WidgetWindow : public WidgetSurface {
     Q_OBJECT
 public:
     // The corners follow `compositor` (none: no answer, as off X11), which must outlive the window.
-    WidgetWindow(WidgetFamily family, CommuteEntry entry, CompositorWatch *compositor, QWidget *parent = nullptr);
+    WidgetWindow(WidgetFamily family, CommuteEntry entry, CompositorWatch *compositor,
+                 QWidget *parent = nullptr);
 
     // The context menu, built afresh for every opening; public so tests can drive it.
     QMenu *makeContextMenu();

@@ -373,7 +373,8 @@ private slots:
         const HttpClient::Result bounded =
             post ? QCoro::waitFor(client.post(server.url("/stall"), "{}", "application/json", {}, {},
                                               tolvane::kDefaultMaxBodySize, 150ms))
-                 : QCoro::waitFor(client.get(server.url("/stall"), {}, {}, tolvane::kDefaultMaxBodySize, 150ms));
+                 : QCoro::waitFor(
+                       client.get(server.url("/stall"), {}, {}, tolvane::kDefaultMaxBodySize, 150ms));
         QVERIFY(!bounded.has_value());
         QVERIFY(bounded.error().isUrlError(UrlError::timedOut));
         QVERIFY(elapsed.elapsed() >= 140);

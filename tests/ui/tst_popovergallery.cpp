@@ -90,7 +90,8 @@ struct Shot {
 // The popover's background and padding around a map card alone.
 class MapCardBackdrop : public QWidget {
 public:
-    explicit MapCardBackdrop(ColorScheme scheme) : card(new ExpandableMapView(static_cast<BaseMap *>(nullptr), this))
+    explicit MapCardBackdrop(ColorScheme scheme)
+        : card(new ExpandableMapView(static_cast<BaseMap *>(nullptr), this))
     {
         auto *environment = new ViewEnvironment(nullptr);
         environment->setColorScheme(scheme);

@@ -239,7 +239,8 @@ private slots:
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         QCoreApplication::processEvents();
-        QCOMPARE(pane.findChild<PreferenceSwitch *>(QStringLiteral("receiveBetaUpdates"))->isVisible(), betaShown);
+        QCOMPARE(pane.findChild<PreferenceSwitch *>(QStringLiteral("receiveBetaUpdates"))->isVisible(),
+                 betaShown);
         auto *section = pane.findChild<UpdaterSection *>();
         QVERIFY(section);
         QCOMPARE(section->viewModel() != nullptr, handed > 0);

@@ -43,7 +43,8 @@ public:
         window = xcb_generate_id(m_connection);
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        const xcb_atom_t selection = atomOf(m_connection, kSelectionPrefix + QByteArray::number(screenNumber));
+        const xcb_atom_t selection =
+            atomOf(m_connection, kSelectionPrefix + QByteArray::number(screenNumber));
         xcb_set_selection_owner(m_connection, window, selection, XCB_CURRENT_TIME);
 
         xcb_client_message_event_t notice{};
@@ -95,10 +96,11 @@ private slots:
 
             manager.setProperty("_TOLVANE_TEST_COLORS", 7);
             const std::uint32_t colors = watch.internAtom("_TOLVANE_TEST_COLORS");
-            QTRY_VERIFY_WITH_TIMEOUT(
-                std::any_of(properties.cbegin(), properties.cend(),
-                            [colors](const QList<QVariant> &signal) { return signal.at(0).toUInt() == colors; }),
-                10000);
+            QTRY_VERIFY_WITH_TIMEOUT(std::any_of(properties.cbegin(), properties.cend(),
+                                                 [colors](const QList<QVariant> &signal) {
+                                                     return signal.at(0).toUInt() == colors;
+                                                 }),
+                                     10000);
         }
         // The manager's window went with its connection: nobody owns the selection now.
         QTRY_COMPARE_WITH_TIMEOUT(watch.owner(), 0u, 10000);

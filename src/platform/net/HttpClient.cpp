@@ -285,10 +285,11 @@ QByteArray HttpClient::userAgentFor(const BundleInfo &bundle)
 }
 
 QCoro::Task<HttpClient::Result> HttpClient::get(QUrl url, CancelToken token, HttpHeaders headers,
-                                                qint64 maxBodySize, std::optional<std::chrono::milliseconds> timeout)
+                                                qint64 maxBodySize,
+                                                std::optional<std::chrono::milliseconds> timeout)
 {
-    co_return co_await send(QByteArrayLiteral("GET"), std::move(url), {}, std::move(headers), std::move(token),
-                            RequestLimits{maxBodySize, timeout.value_or(m_timeout)});
+    co_return co_await send(QByteArrayLiteral("GET"), std::move(url), {}, std::move(headers),
+                            std::move(token), RequestLimits{maxBodySize, timeout.value_or(m_timeout)});
 }
 
 QCoro::Task<HttpClient::Result> HttpClient::post(QUrl url, QByteArray body, QByteArray contentType,
@@ -379,7 +380,8 @@ HttpClient::ReplyWatch HttpClient::watchReply(QNetworkReply *raw, const CancelTo
     return watch;
 }
 
-HttpClient::Result HttpClient::outcome(QNetworkReply *raw, const ReplyWatch &watch, const CancelToken &token) const
+HttpClient::Result HttpClient::outcome(QNetworkReply *raw, const ReplyWatch &watch,
+                                       const CancelToken &token) const
 {
     if (token.isCancelled())
         return std::unexpected(Error::url(UrlError::cancelled));

@@ -43,12 +43,12 @@ struct HttpResponse {
     std::optional<QByteArray> header(QByteArrayView name) const;
 };
 
-// A URL-loading session: the program makes one at start-up and hands it on. A request either completes with a status, headers and
-// body (any status, error statuses included) or fails with a URL `Error`. Error descriptions are
-// fixed texts: the request address may carry an access key, so nothing is ever taken from Qt's
-// own error strings. A body longer than the request's maximum fails with `dataLengthExceedsMaximum`
-// as soon as it is known to be (never a cut body); a compressed body that cannot be inflated whole
-// fails with `cannotDecodeContentData`. Redirects are followed within the request's origin only.
+// A URL-loading session: the program makes one at start-up and hands it on. A request either completes with a
+// status, headers and body (any status, error statuses included) or fails with a URL `Error`. Error
+// descriptions are fixed texts: the request address may carry an access key, so nothing is ever taken from
+// Qt's own error strings. A body longer than the request's maximum fails with `dataLengthExceedsMaximum` as
+// soon as it is known to be (never a cut body); a compressed body that cannot be inflated whole fails with
+// `cannotDecodeContentData`. Redirects are followed within the request's origin only.
 class HttpClient : public QObject {
     Q_OBJECT
 public:

@@ -48,7 +48,8 @@ std::uint8_t selectionNoticeEvent(xcb_connection_t *connection)
 
 } // namespace
 
-XSelectionWatch::XSelectionWatch(const QByteArray &selectionPrefix, std::uint32_t ownerEventMask, QObject *parent)
+XSelectionWatch::XSelectionWatch(const QByteArray &selectionPrefix, std::uint32_t ownerEventMask,
+                                 QObject *parent)
     : QObject(parent), m_ownerEventMask(ownerEventMask | XCB_EVENT_MASK_STRUCTURE_NOTIFY)
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -120,7 +121,8 @@ bool XSelectionWatch::nativeEventFilter(const QByteArray &eventType, void *messa
         const auto *changed = static_cast<const xcb_property_notify_event_t *>(message);
         if (m_owner != 0 && changed->window == m_owner)
             QMetaObject::invokeMethod(
-                this, [this, atom = changed->atom] { emit ownerPropertyChanged(atom); }, Qt::QueuedConnection);
+                this, [this, atom = changed->atom] { emit ownerPropertyChanged(atom); },
+                Qt::QueuedConnection);
     } else if (m_ownerNoticeEvent != 0 && type == m_ownerNoticeEvent) {
         SelectionOwnerNotice notice;
         std::memcpy(&notice, message, sizeof notice);

@@ -25,7 +25,8 @@ void BaseMap::set(std::optional<TileSource> source, TileCache *cache)
     emit changed();
 }
 
-void BaseMap::follow(SettingsStore &settings, const UserDefaults &defaults, TileCache &cache, TileServers servers)
+void BaseMap::follow(SettingsStore &settings, const UserDefaults &defaults, TileCache &cache,
+                     TileServers servers)
 {
     if (m_settings)
         disconnect(m_settings, nullptr, this, nullptr);

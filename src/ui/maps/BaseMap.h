@@ -26,7 +26,8 @@ public:
     void set(std::optional<TileSource> source, TileCache *cache);
     // The base map of `defaults` with the access key in effect, again whenever the key or its
     // source changes, through `cache`.
-    void follow(SettingsStore &settings, const UserDefaults &defaults, TileCache &cache, TileServers servers = {});
+    void follow(SettingsStore &settings, const UserDefaults &defaults, TileCache &cache,
+                TileServers servers = {});
 
     const std::optional<TileSource> &source() const { return m_source; }
     TileCache *cache() const { return m_cache; }

@@ -77,7 +77,9 @@ void GeneralPane::takeDesktopDefaults()
     if (!m_services.placementProblem)
         m_services.placementProblem = &NotchGeometry::placementUnavailableReason;
     if (!m_services.updatesConfigured)
-        m_services.updatesConfigured = [updater = m_services.updater] { return updater && updater->isConfigured(); };
+        m_services.updatesConfigured = [updater = m_services.updater] {
+            return updater && updater->isConfigured();
+        };
     if (!m_services.feedbackAvailable)
         m_services.feedbackAvailable = &FeedbackDelivery::isAvailable;
 }

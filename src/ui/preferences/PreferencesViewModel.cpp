@@ -27,7 +27,8 @@ std::shared_ptr<TrafficProvider> makeProgramBaselineProvider(const std::optional
                                                              HttpClient &http, const QUrl &directionsServer)
 {
     if (mapboxKey)
-        return std::make_shared<MapboxDirectionsProvider>(*mapboxKey, http, QString::fromLatin1(kMapboxBaseURL));
+        return std::make_shared<MapboxDirectionsProvider>(*mapboxKey, http,
+                                                          QString::fromLatin1(kMapboxBaseURL));
     return std::make_shared<MapKitProvider>(http, directionsServer);
 }
 
@@ -52,8 +53,8 @@ PreferencesViewModel::PreferencesViewModel(SettingsStore &settings, LocationMana
     if (!m_services.http && (!m_services.geocoder || !m_services.makeBaselineProvider))
         m_services.http = new HttpClient(this);
     if (!m_services.geocoder)
-        m_services.geocoder = std::make_shared<GeocodingService>(*m_services.http, m_services.servers.geocoder,
-                                                                 *m_services.clock);
+        m_services.geocoder = std::make_shared<GeocodingService>(
+            *m_services.http, m_services.servers.geocoder, *m_services.clock);
     if (!m_services.makeBaselineProvider)
         m_services.makeBaselineProvider = [http = m_services.http, server = m_services.servers.directions](
                                               const std::optional<QString> &mapboxKey) {
