@@ -30,9 +30,11 @@ private:
 } // namespace
 
 std::shared_ptr<QObject> startNotchController(CommuteViewModel &viewModel, SettingsStore &settings,
-                                              PowerEvents *powerEvents, SystemTimeEvents *timeEvents)
+                                              PowerEvents *powerEvents, SystemTimeEvents *timeEvents,
+                                              BaseMap *baseMap)
 {
     NotchController::Dependencies dependencies;
+    dependencies.baseMap = baseMap;
     dependencies.powerEvents = powerEvents;
     dependencies.timeEvents = timeEvents;
     auto controller = std::make_shared<NotchController>(viewModel, settings, std::move(dependencies));

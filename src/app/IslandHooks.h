@@ -7,6 +7,7 @@
 namespace tolvane {
 
 class AppDelegate;
+class BaseMap;
 class CommuteViewModel;
 class PowerEvents;
 class SettingsStore;
@@ -18,7 +19,8 @@ class SystemTimeEvents;
 namespace IslandHooks {
 
 std::shared_ptr<QObject> startNotchController(CommuteViewModel &viewModel, SettingsStore &settings,
-                                              PowerEvents *powerEvents, SystemTimeEvents *timeEvents);
+                                              PowerEvents *powerEvents, SystemTimeEvents *timeEvents,
+                                              BaseMap *baseMap);
 
 bool hasNotch();
 

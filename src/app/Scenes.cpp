@@ -22,18 +22,22 @@ QWidget *makePopoverContent(const SceneServices &services, ViewEnvironment *)
 {
     PopoverView::Options options;
     options.captureActive = CaptureScene::isActive();
+    options.baseMap = services.baseMap;
     return new PopoverView(services.viewModel, services.clock, options);
 }
 
 QWidget *makePreferencesContent(const SceneServices &services, ViewEnvironment *environment)
 {
+    PreferencesServices preferences;
+    preferences.http = &services.viewModel.session();
+    preferences.updater = services.updater;
     return makePreferencesView(services.settings, services.viewModel, services.mockProvider,
-                               services.designOverrides, environment);
+                               services.designOverrides, environment, std::move(preferences));
 }
 
 QWidget *makeTrafficMapContent(const SceneServices &services, ViewEnvironment *)
 {
-    return new DetachedMapView(services.viewModel, services.clock);
+    return new DetachedMapView(services.viewModel, services.clock, services.baseMap);
 }
 
 namespace {
@@ -42,7 +46,7 @@ namespace {
 // content goes is cancelled first (the delivery is a member, gone before the form, its child).
 class FeedbackContent : public QWidget {
 public:
-    FeedbackContent(SettingsStore &settings, Clock &clock) : m_delivery(clock)
+    FeedbackContent(SettingsStore &settings, HttpClient &http, Clock &clock) : m_delivery(http, clock)
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -58,7 +62,7 @@ private:
 
 QWidget *makeFeedbackContent(const SceneServices &services, ViewEnvironment *)
 {
-    return new FeedbackContent(services.settings, services.clock);
+    return new FeedbackContent(services.settings, services.viewModel.session(), services.clock);
 }
 
 void registerScenes(SceneRegistry &registry, const SceneServices &services,

@@ -10,12 +10,14 @@ class QWidget;
 
 namespace tolvane {
 
+class BaseMap;
 class Clock;
 class CommuteViewModel;
 class DevDesignOverrides;
 class MockTrafficProvider;
 class SceneRegistry;
 class SettingsStore;
+class UpdateChecker;
 class ViewEnvironment;
 
 // The identifiers and titles of the program's windows; links open the same identifiers.
@@ -33,6 +35,10 @@ struct SceneServices {
     DevDesignOverrides &designOverrides;
     // The clock the windows tell the time by: the engine's, so that ages and arrivals agree with it.
     Clock &clock;
+    // The program's base map and update checker (none: the plain map ground, no checker). The
+    // windows send through the engine's session.
+    BaseMap *baseMap = nullptr;
+    UpdateChecker *updater = nullptr;
 };
 
 // The content of each window and of the tray's popover, each made in its one function.

@@ -3,6 +3,7 @@
 
 #include "app/AppAppearance.h"
 #include "app/AppDelegate.h"
+#include "app/AppServices.h"
 #include "app/DeepLink.h"
 #include "app/SceneRegistry.h"
 #include "app/Scenes.h"
@@ -61,6 +62,8 @@ TolvaneApp::TolvaneApp(SettingsStore &settings, LaunchArguments launch, Hooks ho
         m_hooks.activate = [this] { activate(); };
     if (!m_hooks.makePositionSource)
         m_hooks.makePositionSource = [] { return std::make_unique<QtPositionSource>(); };
+    if (m_hooks.services && !m_hooks.engineDependencies.http)
+        m_hooks.engineDependencies.http = &m_hooks.services->http;
     start();
 }
 
@@ -183,10 +186,13 @@ DevDesignOverrides &TolvaneApp::designOverrides()
 
 const SceneServices &TolvaneApp::services()
 {
-    if (!m_services)
+    if (!m_services) {
+        AppServices *const program = m_hooks.services;
         m_services.reset(new SceneServices{
             viewModel(), m_settings, mockProvider(), designOverrides(),
-            m_hooks.engineDependencies.clock ? *m_hooks.engineDependencies.clock : Clock::system()});
+            m_hooks.engineDependencies.clock ? *m_hooks.engineDependencies.clock : Clock::system(),
+            program ? &program->baseMap : nullptr, program ? &program->updater.controller() : nullptr});
+    }
     return *m_services;
 }
 

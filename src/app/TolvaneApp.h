@@ -16,6 +16,7 @@ namespace tolvane {
 
 class AppAppearance;
 class AppDelegate;
+class AppServices;
 class DevDesignOverrides;
 class LocationManager;
 class MockTrafficProvider;
@@ -26,36 +27,42 @@ class TrayItem;
 class ViewEnvironment;
 struct SceneServices;
 
+// The subsystems the application object's start-up hands over to, each replaceable (tests record
+// the order; parts that are not there yet do nothing).
+struct TolvaneAppHooks {
+    // Diagnostics, once, with the decided enabled flag. Default: the shared service's configure.
+    std::function<void(bool enabled)> configureDiagnostics;
+    // The software-update controller's start. Default: nothing.
+    std::function<void()> startUpdater;
+    // The lifecycle observer's start. Default: nothing.
+    std::function<void()> startLifecycleObserver;
+    // Renders the screenshots into the folder, then calls `done`. Default: done at once.
+    std::function<void(const QString &folder, std::function<void()> done)> exportScreenshots;
+    // Ends the program. Default: the application's quit.
+    std::function<void()> terminate;
+    // Creates and starts the island controller; the result is kept for the run. Default: none.
+    std::function<std::shared_ptr<QObject>(CommuteViewModel &, SettingsStore &)> startNotchController;
+    // Whether the main screen has a camera housing, for the launch signal. Default: false.
+    std::function<bool()> hasNotch;
+    // Brings the program to the front. Default: raises and activates its open windows.
+    std::function<void()> activate;
+    // The engine's position source and dependencies (the engine's clock is the windows' too).
+    // Default: the desktop's positioning service and the standard dependencies.
+    std::function<std::unique_ptr<PositionSource>()> makePositionSource;
+    CommuteEngineDependencies engineDependencies;
+    // The program's services, made at start-up: the engine sends through their session (unless
+    // `engineDependencies` names another) and the windows draw their base map and show their
+    // update checker. None: the engine's own session, the plain map ground, no checker.
+    AppServices *services = nullptr;
+};
+
 // The application object of the main program: it owns the long-lived objects (the engine, the mock
 // provider, the design overrides, the delegate, the windows and the tray item), runs the start-up
 // sequence and, once the tray item is up, finishes the wiring. Main thread only.
 class TolvaneApp : public QObject {
     Q_OBJECT
 public:
-    // The subsystems start-up hands over to, each replaceable (tests record the order; parts that
-    // are not there yet do nothing).
-    struct Hooks {
-        // Diagnostics, once, with the decided enabled flag. Default: the shared service's configure.
-        std::function<void(bool enabled)> configureDiagnostics;
-        // The software-update controller's start. Default: nothing.
-        std::function<void()> startUpdater;
-        // The lifecycle observer's start. Default: nothing.
-        std::function<void()> startLifecycleObserver;
-        // Renders the screenshots into the folder, then calls `done`. Default: done at once.
-        std::function<void(const QString &folder, std::function<void()> done)> exportScreenshots;
-        // Ends the program. Default: the application's quit.
-        std::function<void()> terminate;
-        // Creates and starts the island controller; the result is kept for the run. Default: none.
-        std::function<std::shared_ptr<QObject>(CommuteViewModel &, SettingsStore &)> startNotchController;
-        // Whether the main screen has a camera housing, for the launch signal. Default: false.
-        std::function<bool()> hasNotch;
-        // Brings the program to the front. Default: raises and activates its open windows.
-        std::function<void()> activate;
-        // The engine's position source and dependencies (the engine's clock is the windows' too).
-        // Default: the desktop's positioning service and the standard dependencies.
-        std::function<std::unique_ptr<PositionSource>()> makePositionSource;
-        CommuteEngineDependencies engineDependencies;
-    };
+    using Hooks = TolvaneAppHooks;
 
     static inline const QString kPreferencesOpenedLine = QStringLiteral("preferences opened");
     static inline const QString kMapWindowOpenedLine = QStringLiteral("map window opened");

@@ -1,8 +1,8 @@
 #include "app/TrayHostWatch.h"
 
 #include "ui/kit/PanelPalette.h"
+#include "ui/kit/XSelectionWatch.h"
 
-#include <QAbstractEventDispatcher>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -26,28 +26,11 @@ const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher"
 // A watcher answers at once or not at all; start-up must not wait on it.
 constexpr int kWatcherTimeoutMs = 1000;
 
-int defaultScreen()
-{
-    char *host = nullptr;
-    int display = 0;
-    int screen = 0;
-    const bool parsed = xcb_parse_display(nullptr, &host, &display, &screen) != 0;
-    std::free(host);
-    return parsed ? screen : 0;
-}
-
-std::uint32_t internAtom(xcb_connection_t *connection, const QByteArray &name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.constData()), nullptr);
-    const std::uint32_t atom = reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
 } // namespace
 
-TrayHostWatch::TrayHostWatch(QObject *parent) : QObject(parent)
+TrayHostWatch::TrayHostWatch(QObject *parent)
+    : QObject(parent),
+      m_tray(new XSelectionWatch("_NET_SYSTEM_TRAY_S", XSelectionWatch::kOwnerPropertyChanges, this))
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
@@ -58,22 +41,23 @@ TrayHostWatch::TrayHostWatch(QObject *parent) : QObject(parent)
                     QStringLiteral("StatusNotifierHostRegistered"), this, SIGNAL(statusNotifierHostChanged()));
     }
 
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
-        return;
-    auto *connection = x11->connection();
-    m_connection = connection;
-    m_selection = internAtom(connection, "_NET_SYSTEM_TRAY_S" + QByteArray::number(defaultScreen()));
-    m_managerAtom = internAtom(connection, "MANAGER");
-    m_colorsAtom = internAtom(connection, "_NET_SYSTEM_TRAY_COLORS");
-    QAbstractEventDispatcher::instance()->installNativeEventFilter(this);
-    recheckManager();
+    m_colorsAtom = m_tray->internAtom("_NET_SYSTEM_TRAY_COLORS");
+    connect(m_tray, &XSelectionWatch::ownerChanged, this, [this] {
+        readColors();
+        emit xembedTrayChanged();
+    });
+    connect(m_tray, &XSelectionWatch::ownerPropertyChanged, this, [this](std::uint32_t atom) {
+        if (atom == m_colorsAtom)
+            readColors();
+    });
+    readColors();
 }
 
-TrayHostWatch::~TrayHostWatch()
+TrayHostWatch::~TrayHostWatch() = default;
+
+bool TrayHostWatch::hasXEmbedTray() const
 {
-    if (m_connection && QAbstractEventDispatcher::instance())
-        QAbstractEventDispatcher::instance()->removeNativeEventFilter(this);
+    return m_tray->owner() != 0;
 }
 
 bool TrayHostWatch::hasStatusNotifierHost() const
@@ -120,36 +104,14 @@ std::optional<QColor> TrayHostWatch::foregroundFromTrayColors(const std::uint32_
     return PanelPalette::trayForeground(values, count);
 }
 
-void TrayHostWatch::recheckManager()
-{
-    auto *connection = static_cast<xcb_connection_t *>(m_connection);
-    if (!connection || m_selection == XCB_ATOM_NONE)
-        return;
-    xcb_get_selection_owner_reply_t *reply =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, m_selection), nullptr);
-    const std::uint32_t owner = reply ? reply->owner : std::uint32_t(XCB_WINDOW_NONE);
-    std::free(reply);
-    if (owner == m_manager)
-        return;
-    m_manager = owner;
-    if (owner != XCB_WINDOW_NONE) {
-        // Its end and its colour changes come to this client from now on. The xcb platform asks
-        // for the structure events of the same window; this mask includes them.
-        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(connection, owner, XCB_CW_EVENT_MASK, &mask);
-        xcb_flush(connection);
-    }
-    readColors();
-    emit xembedTrayChanged();
-}
-
 void TrayHostWatch::readColors()
 {
     std::optional<QColor> foreground;
-    auto *connection = static_cast<xcb_connection_t *>(m_connection);
-    if (connection && m_manager != XCB_WINDOW_NONE && m_colorsAtom != XCB_ATOM_NONE) {
+    auto *connection = static_cast<xcb_connection_t *>(m_tray->connection());
+    const std::uint32_t manager = m_tray->owner();
+    if (connection && manager != XCB_WINDOW_NONE && m_colorsAtom != XCB_ATOM_NONE) {
         xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, m_manager, m_colorsAtom, XCB_ATOM_CARDINAL, 0, 12),
+            connection, xcb_get_property(connection, 0, manager, m_colorsAtom, XCB_ATOM_CARDINAL, 0, 12),
             nullptr);
         if (reply && reply->format == 32) {
             foreground = foregroundFromTrayColors(
@@ -162,37 +124,6 @@ void TrayHostWatch::readColors()
         return;
     m_foreground = foreground;
     emit trayForegroundChanged();
-}
-
-bool TrayHostWatch::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
-{
-    if (eventType != "xcb_generic_event_t" || !message)
-        return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    switch (event->response_type & 0x7f) {
-    case XCB_CLIENT_MESSAGE: {
-        const auto *notice = static_cast<const xcb_client_message_event_t *>(message);
-        if (notice->type == m_managerAtom && notice->format == 32 && notice->data.data32[1] == m_selection)
-            QMetaObject::invokeMethod(this, &TrayHostWatch::recheckManager, Qt::QueuedConnection);
-        break;
-    }
-    case XCB_DESTROY_NOTIFY: {
-        const auto *destroyed = static_cast<const xcb_destroy_notify_event_t *>(message);
-        if (m_manager != 0 && destroyed->window == m_manager)
-            QMetaObject::invokeMethod(this, &TrayHostWatch::recheckManager, Qt::QueuedConnection);
-        break;
-    }
-    case XCB_PROPERTY_NOTIFY: {
-        const auto *changed = static_cast<const xcb_property_notify_event_t *>(message);
-        if (m_manager != 0 && changed->window == m_manager && changed->atom == m_colorsAtom)
-            QMetaObject::invokeMethod(this, &TrayHostWatch::readColors, Qt::QueuedConnection);
-        break;
-    }
-    default:
-        break;
-    }
-    // The platform handles every event as well.
-    return false;
 }
 
 } // namespace tolvane

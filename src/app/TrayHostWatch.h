@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAbstractNativeEventFilter>
 #include <QColor>
 #include <QObject>
 
@@ -11,15 +10,16 @@ class QDBusServiceWatcher;
 
 namespace tolvane {
 
+class XSelectionWatch;
+
 // Which trays the desktop offers right now, followed as they come and go:
 // - a StatusNotifier watcher on the session bus ("org.kde.StatusNotifierWatcher") with a host
 //   registered at it (a panel that shows such items);
 // - an XEmbed tray on the X display (a client owns the screen's "_NET_SYSTEM_TRAY_S<n>"
-//   selection), and the foreground colour it publishes in "_NET_SYSTEM_TRAY_COLORS".
-// The tray manager announces itself with a "MANAGER" message to the root window, which the xcb
-// platform already listens to; the manager window's destruction and property changes are asked for
-// here. Main thread only.
-class TrayHostWatch : public QObject, public QAbstractNativeEventFilter {
+//   selection, followed by an `XSelectionWatch`), and the foreground colour it publishes in
+//   "_NET_SYSTEM_TRAY_COLORS".
+// Main thread only.
+class TrayHostWatch : public QObject {
     Q_OBJECT
 public:
     static inline const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
@@ -36,7 +36,7 @@ public:
     // XFCE, MATE and Budgie indicator plugins do; the other hosts (KDE Plasma, LXQt, XFCE's status
     // tray) show the icon alone.
     static bool drawsItemLabels(const QString &program);
-    bool hasXEmbedTray() const { return m_manager != 0; }
+    bool hasXEmbedTray() const;
     // The tray's text colour where its manager publishes one.
     std::optional<QColor> trayForeground() const { return m_foreground; }
 
@@ -50,19 +50,12 @@ signals:
     void xembedTrayChanged();
     void trayForegroundChanged();
 
-protected:
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
-
 private:
-    void recheckManager();
     void readColors();
 
     QDBusServiceWatcher *m_busWatch = nullptr;
-    void *m_connection = nullptr; // xcb_connection_t, kept out of this header
-    std::uint32_t m_selection = 0;
-    std::uint32_t m_managerAtom = 0;
+    XSelectionWatch *m_tray;
     std::uint32_t m_colorsAtom = 0;
-    std::uint32_t m_manager = 0;
     std::optional<QColor> m_foreground;
 };
 

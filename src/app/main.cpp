@@ -1,13 +1,14 @@
 #include "app/AppDelegate.h"
+#include "app/AppServices.h"
 #include "app/CommandLine.h"
 #include "app/IslandHooks.h"
 #include "app/LaunchArguments.h"
 #include "app/SingleInstance.h"
 #include "app/TolvaneApp.h"
 #include "diagnostics/AppLifecycleObserver.h"
-#include "diagnostics/AppUpdater.h"
 #include "logging/DiagnosticsService.h"
 #include "platform/net/ServerAddresses.h"
+#include "platform/net/TileCache.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/storage/WidgetCenter.h"
 #include "platform/system/ApplicationIdentifier.h"
@@ -19,7 +20,6 @@
 #include "settings/TransientSettings.h"
 #include "ui/devtools/ScreenshotExporter.h"
 #include "ui/kit/TextScaledStyle.h"
-#include "ui/maps/BaseMap.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -31,12 +31,12 @@
 
 using namespace tolvane;
 
-int main(int argc, char **argv)
+namespace {
+
+// Usage, version and a command-line error need no display and never reach a running Tolvane: the
+// exit status, or none for a run.
+std::optional<int> answerWithoutDisplay(const CommandLine &commandLine)
 {
-    // Read before QApplication takes the options it knows out of the list.
-    const LaunchArguments launch = LaunchArguments::fromArgv(argc, argv);
-    // Usage and version need no display and never reach a running Tolvane.
-    const CommandLine commandLine = CommandLine::parse(launch.arguments);
     switch (commandLine.action) {
     case CommandLine::Action::help:
         std::fputs(qPrintable(CommandLine::usage()), stdout);
@@ -53,22 +53,27 @@ int main(int argc, char **argv)
     case CommandLine::Action::run:
         break;
     }
-    // The folder an export was told to draw into takes the pictures or is refused now, before
-    // anything starts.
-    QString exportFolder;
-    if (commandLine.exportFolder && !commandLine.exportFolder->isEmpty()) {
-        const std::expected<QString, QString> folder =
-            ScreenshotExporter::prepareOutputFolder(*commandLine.exportFolder);
-        if (!folder) {
-            std::fprintf(stderr, "tolvane: cannot export into \"%s\": %s\n",
-                         qPrintable(*commandLine.exportFolder), qPrintable(folder.error()));
-            return CommandLine::kUsageErrorStatus;
-        }
-        exportFolder = *folder;
-    }
+    return std::nullopt;
+}
 
-    IslandHooks::choosePlatform();
-    QApplication application(argc, argv);
+// The folder an export was told to draw into takes the pictures or is refused now, before anything
+// starts: its absolute path (empty: the per-user working folder), or the exit status.
+std::expected<QString, int> exportFolderOf(const CommandLine &commandLine)
+{
+    if (!commandLine.exportFolder || commandLine.exportFolder->isEmpty())
+        return QString();
+    const std::expected<QString, QString> folder =
+        ScreenshotExporter::prepareOutputFolder(*commandLine.exportFolder);
+    if (!folder) {
+        std::fprintf(stderr, "tolvane: cannot export into \"%s\": %s\n",
+                     qPrintable(*commandLine.exportFolder), qPrintable(folder.error()));
+        return std::unexpected(CommandLine::kUsageErrorStatus);
+    }
+    return *folder;
+}
+
+void nameApplication()
+{
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
     QApplication::setApplicationVersion(
         BundleInfo::main().string(BundleInfo::kShortVersionKey).value_or(QString()));
@@ -82,13 +87,15 @@ int main(int argc, char **argv)
     // busy machine) costs more than the fill, and each thread keeps a stack and a heap arena: one
     // thread does them all.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
 
-    // An export run shows nothing and ends by itself: it runs beside the user's Tolvane, not in it.
-    const bool exportRun = commandLine.exportFolder.has_value();
-    SingleInstance instance;
+// This launch's place beside another one: the exit status when it ends here (another launch runs
+// and takes its links), none when it goes on. An export run shows nothing and ends by itself: it
+// runs beside the user's Tolvane, not in it.
+std::optional<int> takeInstanceRole(SingleInstance &instance, bool exportRun, const CommandLine &commandLine)
+{
     switch (exportRun ? SingleInstance::Role::primary : instance.start()) {
     case SingleInstance::Role::secondary:
-        // Another launch runs already: it takes this launch's links (or reopens) and this one ends.
         if (!instance.forward(SingleInstance::messagesForLaunch(commandLine.links))) {
             std::fputs("Tolvane is running but does not answer.\n", stderr);
             return 1;
@@ -102,51 +109,64 @@ int main(int argc, char **argv)
     case SingleInstance::Role::primary:
         break;
     }
+    return std::nullopt;
+}
 
-    // Sleep and wake, from the system bus: connected when the island or the lifecycle observer
-    // first needs them, after the tray icon is up (the icon needs neither).
+// What start-up hands to the subsystems and keeps for the run: sleep and wake from the system bus
+// (connected when the island or the lifecycle observer first needs them, after the tray icon is
+// up: the icon needs neither), the time events, and the lifecycle observer, which logs sleep, wake
+// and termination and counts the placed widgets once; it starts last.
+struct StartUpParts {
     std::unique_ptr<DBusPowerEvents> powerEvents;
-    const auto power = [&powerEvents]() -> PowerEvents & {
+    std::unique_ptr<AppLifecycleObserver> lifecycleObserver;
+    LocalSystemTimeEvents timeEvents;
+
+    PowerEvents &power()
+    {
         if (!powerEvents)
             powerEvents = std::make_unique<DBusPowerEvents>();
         return *powerEvents;
-    };
-    // Logs sleep, wake and termination, and counts the placed widgets once; started last in start-up.
-    std::unique_ptr<AppLifecycleObserver> lifecycleObserver;
-    TolvaneApp::Hooks hooks;
-    hooks.startLifecycleObserver = [&lifecycleObserver, power] {
-        lifecycleObserver = std::make_unique<AppLifecycleObserver>(power(), WidgetCenter::shared());
-        lifecycleObserver->start();
-    };
-    hooks.startUpdater = [] { AppUpdater::shared().controller().startUpdater(); };
-    LocalSystemTimeEvents timeEvents;
-    hooks.startNotchController = [power, &timeEvents](CommuteViewModel &viewModel, SettingsStore &settings) {
-        return IslandHooks::startNotchController(viewModel, settings, &power(), &timeEvents);
-    };
-    hooks.hasNotch = IslandHooks::hasNotch;
-    // The routing and geocoding servers are read once, here; whatever asks them is handed them.
-    hooks.engineDependencies.servers = ServerAddresses::fromDefaults(UserDefaults::standard());
-    hooks.exportScreenshots = [exportFolder, widgets = commandLine.widgetShotsFolder](
-                                  const QString &, std::function<void()> done) {
-        ScreenshotExporter::startExport(exportFolder, widgets, std::move(done));
-    };
+    }
 
-    // An export run draws sample data and ends: its settings keep nothing, so the user's stored
-    // settings, secrets and settings export stay as they were.
-    std::optional<TransientSettings> exportSettings;
-    if (exportRun)
-        exportSettings.emplace(Clock::system());
-    SettingsStore &settings = exportSettings ? exportSettings->store() : SettingsStore::shared();
+    TolvaneApp::Hooks hooks(AppServices &services, const QString &exportFolder,
+                            const CommandLine &commandLine)
+    {
+        TolvaneApp::Hooks hooks;
+        hooks.services = &services;
+        hooks.startLifecycleObserver = [this] {
+            lifecycleObserver = std::make_unique<AppLifecycleObserver>(power(), WidgetCenter::shared());
+            lifecycleObserver->start();
+        };
+        hooks.startUpdater = [&services] { services.updater.controller().startUpdater(); };
+        hooks.startNotchController = [this, &services](CommuteViewModel &viewModel, SettingsStore &settings) {
+            return IslandHooks::startNotchController(viewModel, settings, &power(), &timeEvents,
+                                                     &services.baseMap);
+        };
+        hooks.hasNotch = IslandHooks::hasNotch;
+        // The routing and geocoding servers are read once, here; whatever asks them is handed them.
+        hooks.engineDependencies.servers = ServerAddresses::fromDefaults(services.defaults);
+        hooks.exportScreenshots = [exportFolder, widgets = commandLine.widgetShotsFolder,
+                                   defaultsPath = services.defaults.filePath()](const QString &,
+                                                                                std::function<void()> done) {
+            ScreenshotExporter::startExport(exportFolder, widgets, defaultsPath, std::move(done));
+        };
+        return hooks;
+    }
+};
 
-    // Route maps draw the base map from here on: the tile server the defaults name, else Mapbox with
-    // the access key in effect, else OpenStreetMap. An export draws on the program's own sample map
-    // and reaches no server.
+// Route maps draw the base map from here on: the tile server the defaults name, else Mapbox with the
+// access key in effect, else OpenStreetMap. An export draws on the program's own sample map and
+// reaches no server.
+void startBaseMap(AppServices &services, SettingsStore &settings, bool exportRun)
+{
     if (exportRun)
-        BaseMap::shared().set(TileSource::sample(), nullptr);
+        services.baseMap.set(TileSource::sample(), nullptr);
     else
-        BaseMap::shared().follow(settings, UserDefaults::standard());
+        services.baseMap.follow(settings, services.defaults, services.tileCache);
+}
 
-    TolvaneApp app(settings, launch, std::move(hooks));
+void routeLaunches(TolvaneApp &app, SingleInstance &instance, const CommandLine &commandLine)
+{
     IslandHooks::routeOwnLinks(app.delegate());
     QObject::connect(&instance, &SingleInstance::messageReceived, &app, [&app](const QString &message) {
         if (message == SingleInstance::kReopenMessage)
@@ -156,6 +176,43 @@ int main(int argc, char **argv)
     });
     // This launch's own links wait for the wiring of the first appearance, like any early link.
     app.delegate().openUrls(commandLine.links);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Read before QApplication takes the options it knows out of the list.
+    const LaunchArguments launch = LaunchArguments::fromArgv(argc, argv);
+    const CommandLine commandLine = CommandLine::parse(launch.arguments);
+    if (const std::optional<int> status = answerWithoutDisplay(commandLine))
+        return *status;
+    const std::expected<QString, int> exportFolder = exportFolderOf(commandLine);
+    if (!exportFolder)
+        return exportFolder.error();
+
+    IslandHooks::choosePlatform();
+    QApplication application(argc, argv);
+    nameApplication();
+
+    const bool exportRun = commandLine.exportFolder.has_value();
+    SingleInstance instance;
+    if (const std::optional<int> status = takeInstanceRole(instance, exportRun, commandLine))
+        return *status;
+
+    // An export run draws sample data and ends: its settings keep nothing, so the user's stored
+    // settings, secrets and settings export stay as they were.
+    UserDefaults &defaults = UserDefaults::standard();
+    std::optional<TransientSettings> exportSettings;
+    if (exportRun)
+        exportSettings.emplace(Clock::system(), defaults.filePath());
+    SettingsStore &settings = exportSettings ? exportSettings->store() : SettingsStore::shared();
+
+    AppServices services(defaults, settings, Clock::system(), TileCache::defaultDirectory());
+    startBaseMap(services, settings, exportRun);
+    StartUpParts parts;
+    TolvaneApp app(settings, launch, parts.hooks(services, *exportFolder, commandLine));
+    routeLaunches(app, instance, commandLine);
     if (!exportRun)
         app.showScenes();
     return QApplication::exec();

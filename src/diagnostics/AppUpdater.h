@@ -7,14 +7,19 @@
 
 namespace tolvane {
 
+class Clock;
 class HttpClient;
+class SettingsStore;
+class UserDefaults;
 
-// The program's one software-update controller: the update checker with the diagnostics delegate,
-// built from the bundle's feed address. Created without starting; the start-up starts it.
+// The program's software-update controller: the update checker with the diagnostics delegate,
+// built from the bundle's feed address over the program's session. Start-up makes the one
+// instance without starting it, starts it later and hands it to what shows it.
 class AppUpdater {
 public:
-    // Created on first use (main thread) and kept until the process ends.
-    static AppUpdater &shared();
+    // The beta switch is read from `settings` at every check; `defaults` keep the checker's state.
+    AppUpdater(HttpClient &http, UserDefaults &defaults, SettingsStore &settings, Clock &clock);
+    ~AppUpdater();
 
     AppUpdater(const AppUpdater &) = delete;
     AppUpdater &operator=(const AppUpdater &) = delete;
@@ -23,10 +28,7 @@ public:
     UpdateChecker &controller() { return *m_controller; }
 
 private:
-    AppUpdater();
-
     std::unique_ptr<UpdaterDiagnosticsDelegate> m_delegate;
-    std::unique_ptr<HttpClient> m_http;
     std::unique_ptr<UpdateChecker> m_controller;
 };
 

@@ -33,9 +33,13 @@ QString description(FeedbackSubmissionError)
         "Feedback could not be sent right now. Please check your connection and try again.");
 }
 
-FeedbackDelivery::FeedbackDelivery(Clock &clock, std::chrono::milliseconds postTimeout) : m_clock(clock)
+FeedbackDelivery::FeedbackDelivery(HttpClient &http, Clock &clock, std::chrono::milliseconds postTimeout)
+    : m_http(http), m_clock(clock), m_postTimeout(postTimeout)
+{}
+
+FeedbackDelivery::~FeedbackDelivery()
 {
-    m_http.setTimeout(postTimeout);
+    m_lifetime.cancel();
 }
 
 std::optional<QUrl> FeedbackDelivery::batchEndpoint(const QString &host)
@@ -106,8 +110,9 @@ QCoro::Task<FeedbackDelivery::Result> FeedbackDelivery::postFeedback(QString tok
         {QStringLiteral("sent_at"), sentAt},
         {QStringLiteral("batch"), QJsonArray{event}},
     };
-    const HttpClient::Result response = co_await m_http.post(
-        *endpoint, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json");
+    const HttpClient::Result response =
+        co_await m_http.post(*endpoint, QJsonDocument(body).toJson(QJsonDocument::Compact),
+                             "application/json", m_lifetime, {}, kDefaultMaxBodySize, m_postTimeout);
     if (response && response->status >= 200 && response->status <= 299)
         co_return Result();
     co_return std::unexpected(FeedbackSubmissionError::unavailable);

@@ -29,7 +29,12 @@ public:
 
     static constexpr std::chrono::milliseconds kPostTimeout{10'000};
 
-    explicit FeedbackDelivery(Clock &clock, std::chrono::milliseconds postTimeout = kPostTimeout);
+    // Posts through `http` (the program's session), each post given `postTimeout`.
+    FeedbackDelivery(HttpClient &http, Clock &clock, std::chrono::milliseconds postTimeout = kPostTimeout);
+    // Cancels a post still on its way: its sender sees it fail.
+    ~FeedbackDelivery();
+    FeedbackDelivery(const FeedbackDelivery &) = delete;
+    FeedbackDelivery &operator=(const FeedbackDelivery &) = delete;
 
     // Completes without suspending on the analytics path and whenever it fails before sending.
     QCoro::Task<Result> sendFeedback(QString message, std::optional<QString> email);
@@ -44,8 +49,10 @@ public:
 private:
     QCoro::Task<Result> postFeedback(QString token, QString host, QVariantMap properties);
 
+    HttpClient &m_http;
     Clock &m_clock;
-    HttpClient m_http;
+    std::chrono::milliseconds m_postTimeout;
+    CancelToken m_lifetime;
 };
 
 } // namespace tolvane

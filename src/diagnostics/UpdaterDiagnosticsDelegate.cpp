@@ -2,7 +2,6 @@
 
 #include "logging/AnalyticsEvents.h"
 #include "logging/DiagnosticsService.h"
-#include "settings/SettingsStore.h"
 
 #include <algorithm>
 
@@ -38,10 +37,6 @@ QString codeText(const Error &error)
 }
 
 } // namespace
-
-UpdaterDiagnosticsDelegate::UpdaterDiagnosticsDelegate()
-    : UpdaterDiagnosticsDelegate([] { return SettingsStore::shared().betaUpdatesEnabled(); })
-{}
 
 UpdaterDiagnosticsDelegate::UpdaterDiagnosticsDelegate(std::function<bool()> betaUpdatesEnabled)
     : m_betaUpdatesEnabled(std::move(betaUpdatesEnabled))

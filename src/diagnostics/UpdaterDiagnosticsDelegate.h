@@ -19,8 +19,6 @@ public:
     // The CFNetwork error domain, whose transport codes the transient rule reads like URL errors.
     static inline const QString kCFNetworkErrorDomain = QStringLiteral("kCFErrorDomainCFNetwork");
 
-    // Reads the beta switch of the shared settings store.
-    UpdaterDiagnosticsDelegate();
     // `betaUpdatesEnabled` is read afresh at every channel request.
     explicit UpdaterDiagnosticsDelegate(std::function<bool()> betaUpdatesEnabled);
 

@@ -4,6 +4,7 @@
 #include "engine/EngineLog.h"
 #include "engine/PollScheduler.h"
 #include "engine/ProviderFactory.h"
+#include "platform/net/HttpClient.h"
 #include "logging/AnalyticsEvents.h"
 #include "logging/Bucket.h"
 #include "logging/DiagnosticsService.h"
@@ -76,7 +77,16 @@ std::shared_ptr<TrafficProvider> CommuteViewModel::makeProvider() const
 {
     if (m_providerFactory)
         return m_providerFactory(m_settings);
-    return makeStandardProvider(m_settings, m_http, m_clock, m_servers.directions);
+    return makeStandardProvider(m_settings, session(), m_clock, m_servers.directions);
+}
+
+HttpClient &CommuteViewModel::session() const
+{
+    if (m_http)
+        return *m_http;
+    if (!m_ownSession)
+        m_ownSession = std::make_unique<HttpClient>();
+    return *m_ownSession;
 }
 
 void CommuteViewModel::installProvider(std::shared_ptr<TrafficProvider> provider)

@@ -7,16 +7,9 @@
 
 namespace tolvane {
 
-HttpClient &sharedHttpClient()
-{
-    static HttpClient *session = new HttpClient;
-    return *session;
-}
-
-std::shared_ptr<TrafficProvider> makeStandardProvider(const SettingsStore &settings, HttpClient *http,
+std::shared_ptr<TrafficProvider> makeStandardProvider(const SettingsStore &settings, HttpClient &session,
                                                       Clock &clock, const QUrl &directionsServer)
 {
-    HttpClient &session = http ? *http : sharedHttpClient();
     if (const auto key = settings.effectiveMapboxKey())
         return std::make_shared<MapboxDirectionsProvider>(*key, session, QString::fromLatin1(kMapboxBaseURL),
                                                           clock);

@@ -12,12 +12,9 @@ class SettingsStore;
 class TrafficProvider;
 
 // The provider for the settings in effect: the Mapbox Directions provider when an access key is
-// in effect, else the provider of the open routing server at `directionsServer`. `http` defaults
-// to the program's session.
-std::shared_ptr<TrafficProvider> makeStandardProvider(const SettingsStore &settings, HttpClient *http,
+// in effect, else the provider of the open routing server at `directionsServer`, both sending
+// through `http`.
+std::shared_ptr<TrafficProvider> makeStandardProvider(const SettingsStore &settings, HttpClient &http,
                                                       Clock &clock, const QUrl &directionsServer);
-
-// The program's one URL-loading session, created on first use on the main thread.
-HttpClient &sharedHttpClient();
 
 } // namespace tolvane

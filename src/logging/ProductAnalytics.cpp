@@ -10,6 +10,7 @@
 #include "platform/system/SystemLogger.h"
 
 #include <atomic>
+#include <utility>
 
 namespace tolvane {
 
@@ -67,15 +68,26 @@ const SystemLogger &ProductAnalytics::logger()
     return instance;
 }
 
-AnalyticsClient &ProductAnalytics::client()
+void ProductAnalytics::setHttpClient(HttpClient *http)
+{
+    if (http == m_http)
+        return;
+    // The sinks and the client itself read through the old session: they go first.
+    if (isSetUp() && !m_clientOverride)
+        stop();
+    delete std::exchange(m_realClient, nullptr);
+    m_http = http;
+}
+
+AnalyticsClient *ProductAnalytics::client()
 {
     if (m_clientOverride)
-        return *m_clientOverride;
-    // Made on first use, on the main thread (set-up runs there), and kept for the run.
-    static HttpClient *const http = new HttpClient();
-    static HttpAnalyticsClient *const real = new HttpAnalyticsClient(
-        *http, Clock::system(), CrashMarker::defaultPath(), BundleInfo::main().appVersionString(), http);
-    return *real;
+        return m_clientOverride;
+    // Made on first use, on the main thread (set-up runs there), and kept while the session is.
+    if (!m_realClient && m_http)
+        m_realClient = new HttpAnalyticsClient(*m_http, Clock::system(), CrashMarker::defaultPath(),
+                                               BundleInfo::main().appVersionString());
+    return m_realClient;
 }
 
 QVariant ProductAnalytics::scrubValue(const QVariant &value)
@@ -130,7 +142,10 @@ void ProductAnalytics::setup()
     configuration.captureApplicationLifecycleEvents = true;
     configuration.captureErrorsAutomatically = true;
     configuration.beforeSend = {scrubBeforeSend};
-    AnalyticsClient &analytics = client();
+    AnalyticsClient *const client = ProductAnalytics::client();
+    if (!client)
+        return;
+    AnalyticsClient &analytics = *client;
     // A host that is no web address cannot be sent to; that counts as missing.
     if (!analytics.setup(std::move(configuration)))
         return;
@@ -162,7 +177,8 @@ void ProductAnalytics::stop()
     DiagnosticsService &service = DiagnosticsService::shared();
     service.setAnalyticsSink({});
     service.setBreadcrumbSink({});
-    client().close();
+    if (AnalyticsClient *const analytics = client())
+        analytics->close();
     g_isSetUp.store(false, std::memory_order_release);
     logger().write(SystemLogLevel::info, kClosedLine);
 }

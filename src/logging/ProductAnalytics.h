@@ -9,6 +9,7 @@ namespace tolvane {
 
 class AnalyticsClient;
 class BundleInfo;
+class HttpClient;
 class SystemLogger;
 
 // The analytics facade: sets the analytics client up from the bundle's project key and host, with a
@@ -27,7 +28,13 @@ public:
     // The build carries both: diagnostics can be sent at all.
     static bool isConfigured() { return projectToken() && host(); }
 
-    // Sets the client up once; without both credentials nothing happens and nothing is logged.
+    // The session the program's analytics client sends through: start-up hands over the program's
+    // one, and takes it away (none) before the session goes, which closes a client still set up.
+    // Without a session there is no client, and set-up does nothing.
+    static void setHttpClient(HttpClient *http);
+
+    // Sets the client up once; without both credentials (or a session) nothing happens and nothing
+    // is logged.
     static void setup();
     // Closes the client; nothing when it is not set up.
     static void stop();
@@ -39,12 +46,15 @@ public:
     static QVariant scrubValue(const QVariant &value);
 
 private:
-    static AnalyticsClient &client();
+    // None without a session.
+    static AnalyticsClient *client();
     static const BundleInfo &bundle();
 
     // Set by tests only; the real client and the program's own bundle otherwise.
     static inline AnalyticsClient *m_clientOverride = nullptr;
     static inline const BundleInfo *m_bundleOverride = nullptr;
+    static inline HttpClient *m_http = nullptr;
+    static inline AnalyticsClient *m_realClient = nullptr;
 
     friend struct ProductAnalyticsTesting;
 };

@@ -1,6 +1,7 @@
 #include "widget/WidgetHost.h"
 
 #include "widget/CommuteWidget.h"
+#include "widget/CompositorWatch.h"
 #include "widget/WidgetWindow.h"
 
 #include <QGuiApplication>
@@ -34,7 +35,7 @@ QString screenName(const QWidget *window)
 
 WidgetHost::WidgetHost(std::optional<QString> containerDir, Clock &clock, Opener opener, QObject *parent)
     : QObject(parent), m_containerDir(std::move(containerDir)), m_opener(std::move(opener)),
-      m_driver(CommuteTimelineProvider(m_containerDir, clock), clock)
+      m_driver(CommuteTimelineProvider(m_containerDir, clock), clock), m_compositor(new CompositorWatch(this))
 {
     if (m_containerDir)
         m_registry.emplace(*m_containerDir);
@@ -107,7 +108,7 @@ void WidgetHost::showWindow(qsizetype index)
 {
     WidgetPlacement &placement = m_placements[index];
     const WidgetFamily family = CommuteWidget::familyForDrawing(placement.family);
-    auto *window = new WidgetWindow(family, m_driver.currentEntry());
+    auto *window = new WidgetWindow(family, m_driver.currentEntry(), m_compositor);
     // A placement on a screen that is gone (or off every screen) comes back on the primary one.
     const QRect wanted(placement.position, widgetFamilySize(family).toSize());
     if (!QGuiApplication::screenAt(wanted.center()))

@@ -19,6 +19,7 @@
 
 namespace tolvane {
 
+class CompositorWatch;
 class WidgetWindow;
 
 // The desktop's widget host for the commute widget: restores the placed widgets from the record,
@@ -71,6 +72,8 @@ private:
     std::optional<QString> m_containerDir;
     Opener m_opener;
     CommuteTimelineDriver m_driver;
+    // The windows' corners follow it.
+    CompositorWatch *m_compositor;
     std::optional<WidgetRegistry> m_registry;
     std::unique_ptr<WidgetReloadWatcher> m_watcher;
     QList<WidgetPlacement> m_placements;

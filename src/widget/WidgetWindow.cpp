@@ -13,8 +13,9 @@
 
 namespace tolvane {
 
-WidgetWindow::WidgetWindow(WidgetFamily family, CommuteEntry entry, QWidget *parent)
-    : WidgetSurface(family, std::move(entry), parent)
+WidgetWindow::WidgetWindow(WidgetFamily family, CommuteEntry entry, CompositorWatch *compositor,
+                           QWidget *parent)
+    : WidgetSurface(family, std::move(entry), parent), m_compositor(compositor)
 {
     // The widget stays off the taskbar and the pager; the bottom hint keeps it under ordinary windows.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |
@@ -25,14 +26,15 @@ WidgetWindow::WidgetWindow(WidgetFamily family, CommuteEntry entry, QWidget *par
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSkipsTaskbar(this, true);
-    connect(&CompositorWatch::shared(), &CompositorWatch::compositingChanged, this,
-            &WidgetWindow::shapeCorners);
+    if (m_compositor)
+        connect(m_compositor, &CompositorWatch::compositingChanged, this, &WidgetWindow::shapeCorners);
     shapeCorners();
 }
 
 void WidgetWindow::shapeCorners()
 {
-    if (const std::optional<QRegion> shape = cornerMask(size(), CompositorWatch::shared().isCompositing()))
+    if (const std::optional<QRegion> shape =
+            cornerMask(size(), m_compositor ? m_compositor->isCompositing() : std::nullopt))
         setMask(*shape);
     else
         clearMask();

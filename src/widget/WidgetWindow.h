@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include "widget/WidgetSurface.h"
 
 #include <QPoint>
@@ -14,10 +16,14 @@ namespace tolvane {
 // taskbar. Dragging moves it; a click (or Return or Space) follows its link; its context menu (right
 // click or the Menu key) changes its size or removes it. It reports what the user did;
 // the host decides and records.
+class CompositorWatch;
+
 class WidgetWindow : public WidgetSurface {
     Q_OBJECT
 public:
-    WidgetWindow(WidgetFamily family, CommuteEntry entry, QWidget *parent = nullptr);
+    // The corners follow `compositor` (none: no answer, as off X11), which must outlive the window.
+    WidgetWindow(WidgetFamily family, CommuteEntry entry, CompositorWatch *compositor,
+                 QWidget *parent = nullptr);
 
     // The context menu, built afresh for every opening; public so tests can drive it.
     QMenu *makeContextMenu();
@@ -46,6 +52,7 @@ private:
     std::optional<QPoint> m_pressGlobal;
     QPoint m_pressOrigin;
     bool m_dragging = false;
+    QPointer<CompositorWatch> m_compositor;
 };
 
 } // namespace tolvane

@@ -54,7 +54,7 @@ private slots:
             return std::make_shared<MockTrafficProvider>(clock);
         };
         hooks.startNotchController = [&](CommuteViewModel &viewModel, SettingsStore &store) {
-            return IslandHooks::startNotchController(viewModel, store, &power, &time);
+            return IslandHooks::startNotchController(viewModel, store, &power, &time, nullptr);
         };
         hooks.hasNotch = IslandHooks::hasNotch;
         TolvaneApp app(settings, LaunchArguments{}, hooks);

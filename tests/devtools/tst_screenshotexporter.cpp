@@ -517,7 +517,7 @@ private slots:
         auto *environment = new ViewEnvironment(nullptr);
         environment->setColorScheme(scheme);
         ViewEnvironment::install(&host, environment);
-        auto *window = new DetachedMapView(*viewModel, Clock::system(), &host);
+        auto *window = new DetachedMapView(*viewModel, Clock::system(), nullptr, &host);
         window->resize(600, 450);
         window->ensurePolished();
         QCoreApplication::sendPostedEvents();

@@ -168,6 +168,32 @@ private slots:
                  QStringLiteral("error"));
     }
 
+    // The facade's own client sends through the session start-up hands it: none without one, and
+    // closed before that session goes.
+    void theProgramsClientLivesOnTheSessionItWasHanded()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setRoute("/batch", LocalHttpServer::Response::json("{\"status\":1}"));
+        const BundleInfo bundle(QVariantMap{{BundleInfo::kAnalyticsAPIKeyKey, kToken},
+                                            {BundleInfo::kAnalyticsHostKey, server.url("/").toString()}});
+        ProductAnalyticsTesting::setBundle(&bundle);
+
+        ProductAnalytics::setup();
+        QVERIFY(!ProductAnalytics::isSetUp());
+        {
+            HttpClient session;
+            ProductAnalytics::setHttpClient(&session);
+            ProductAnalytics::setup();
+            QVERIFY(ProductAnalytics::isSetUp());
+            ProductAnalytics::setHttpClient(nullptr);
+            QVERIFY(!ProductAnalytics::isSetUp());
+        }
+        ProductAnalytics::setup();
+        QVERIFY(!ProductAnalytics::isSetUp());
+        ProductAnalyticsTesting::setBundle(nullptr);
+    }
+
     void hostPathAndTrailingSlashGiveOneEndpoint_data()
     {
         QTest::addColumn<QString>("host");

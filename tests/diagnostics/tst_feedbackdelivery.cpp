@@ -1,4 +1,5 @@
 #include "diagnostics/FeedbackDelivery.h"
+#include "platform/net/HttpClient.h"
 #include "logging/DiagnosticsService.h"
 #include "logging/ProductAnalytics.h"
 #include "platform/system/BundleInfo.h"
@@ -41,6 +42,8 @@ class TestFeedbackDelivery : public QObject {
     test::RecordingAnalyticsClient m_client;
     BundleInfo m_bundle = bundleWith(std::nullopt, std::nullopt);
     test::FakeClock m_clock{QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC)};
+    // The program's session, as start-up hands it over (its own time-out is the long default).
+    HttpClient m_http;
 
     void useBundle(const std::optional<QString> &token, const std::optional<QString> &host)
     {
@@ -71,7 +74,7 @@ private slots:
         ProductAnalytics::setup();
         QVERIFY(ProductAnalytics::isSetUp());
         DiagnosticsRecorder recorder;
-        FeedbackDelivery delivery(m_clock);
+        FeedbackDelivery delivery(m_http, m_clock);
 
         QVERIFY(send(delivery, kMessage, QStringLiteral("me@example.org")).has_value());
         QCOMPARE(recorder.eventNames(), QStringList{"feedback"});
@@ -101,7 +104,7 @@ private slots:
             host.chop(1);
         useBundle(QStringLiteral("phc_key"), host + hostPath);
         DiagnosticsRecorder recorder(false); // diagnostics off: the direct post
-        FeedbackDelivery delivery(m_clock);
+        FeedbackDelivery delivery(m_http, m_clock);
 
         QVERIFY(send(delivery, kMessage, QStringLiteral("  Me@Example.org ")).has_value());
         QVERIFY(send(delivery, kMessage, QString()).has_value());
@@ -163,12 +166,33 @@ private slots:
         server.setRoute("/batch", response);
         useBundle(QStringLiteral("phc_key"), server.url().toString());
         DiagnosticsRecorder recorder(false);
-        FeedbackDelivery delivery(m_clock, std::chrono::milliseconds(300));
+        FeedbackDelivery delivery(m_http, m_clock, std::chrono::milliseconds(300));
         const FeedbackDelivery::Result result = send(delivery, kMessage, std::nullopt);
         QCOMPARE(result.has_value(), success);
         if (!success)
             QCOMPARE(description(result.error()),
                      "Feedback could not be sent right now. Please check your connection and try again.");
+    }
+
+    // The session is the program's and outlives any form: a delivery that goes (its window closed)
+    // cancels its own post, and its sender hears at once that nothing was sent.
+    void aDeliveryThatGoesCancelsItsPost()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        LocalHttpServer::Response stall;
+        stall.stall = true;
+        server.setRoute("/batch", stall);
+        useBundle(QStringLiteral("phc_key"), server.url().toString());
+        DiagnosticsRecorder recorder(false);
+        // A time-out far beyond the wait below: only the cancellation can end the post in time.
+        auto delivery = std::make_unique<FeedbackDelivery>(m_http, m_clock, std::chrono::minutes(10));
+        auto task = delivery->sendFeedback(kMessage, std::nullopt);
+        QVERIFY(server.waitForRequests(1, 20000));
+        QVERIFY(!task.isReady());
+        delivery.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(task.isReady(), 20000);
+        QVERIFY(!QCoro::waitFor(std::move(task)).has_value());
     }
 
     void enabledButNotSetUpNeverTakesTheAnalyticsBranch()
@@ -177,7 +201,7 @@ private slots:
         ProductAnalytics::setup();
         QVERIFY(!ProductAnalytics::isSetUp());
         DiagnosticsRecorder recorder(true);
-        FeedbackDelivery delivery(m_clock);
+        FeedbackDelivery delivery(m_http, m_clock);
         auto task = delivery.sendFeedback(kMessage, std::nullopt);
         QVERIFY(task.isReady()); // fails at once, without any connection
         QVERIFY(!QCoro::waitFor(std::move(task)).has_value());
@@ -189,7 +213,7 @@ private slots:
     {
         useBundle(QStringLiteral("phc_key"), QStringLiteral("not a host"));
         DiagnosticsRecorder recorder(false);
-        FeedbackDelivery delivery(m_clock);
+        FeedbackDelivery delivery(m_http, m_clock);
         auto task = delivery.sendFeedback(kMessage, std::nullopt);
         QVERIFY(task.isReady());
         QVERIFY(!QCoro::waitFor(std::move(task)).has_value());

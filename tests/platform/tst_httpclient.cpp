@@ -348,6 +348,46 @@ private slots:
         QVERIFY(elapsed.elapsed() >= 140);
     }
 
+    // A caller that knows a shorter bound (feedback's post) gives it for its request alone: the
+    // shared session keeps its own time-out for every other request.
+    void requestTimeoutAppliesToThatRequestOnly_data()
+    {
+        QTest::addColumn<bool>("post");
+        QTest::newRow("get") << false;
+        QTest::newRow("post") << true;
+    }
+
+    void requestTimeoutAppliesToThatRequestOnly()
+    {
+        QFETCH(bool, post);
+        const auto stalling = stallingServer();
+        LocalHttpServer &server = *stalling;
+        auto slow = LocalHttpServer::Response::text("late");
+        slow.delayMs = 400;
+        server.setRoute("/slow", slow);
+
+        HttpClient client;
+        client.setTimeout(20'000ms);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const HttpClient::Result bounded =
+            post ? QCoro::waitFor(client.post(server.url("/stall"), "{}", "application/json", {}, {},
+                                              tolvane::kDefaultMaxBodySize, 150ms))
+                 : QCoro::waitFor(
+                       client.get(server.url("/stall"), {}, {}, tolvane::kDefaultMaxBodySize, 150ms));
+        QVERIFY(!bounded.has_value());
+        QVERIFY(bounded.error().isUrlError(UrlError::timedOut));
+        QVERIFY(elapsed.elapsed() >= 140);
+        QVERIFY(elapsed.elapsed() < 20'000);
+
+        QCOMPARE(client.timeout(), 20'000ms);
+        const HttpClient::Result unbounded =
+            post ? QCoro::waitFor(client.post(server.url("/slow"), "{}", "application/json"))
+                 : QCoro::waitFor(client.get(server.url("/slow")));
+        QVERIFY(unbounded.has_value());
+        QCOMPARE(unbounded->body, QByteArray("late"));
+    }
+
     void slowAnswerWithinTimeoutSucceeds()
     {
         LocalHttpServer server;

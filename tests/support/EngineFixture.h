@@ -35,7 +35,7 @@ struct EngineWorld {
 
 // What some engines are given besides the fake clock.
 struct EngineExtras {
-    HttpClient *http = nullptr;                // the program's session when none
+    HttpClient *http = nullptr;                // the engine's own session when none
     CommuteHistoryRecorder *history = nullptr; // nothing recorded when none
 };
 

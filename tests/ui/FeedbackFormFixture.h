@@ -34,7 +34,7 @@ struct FeedbackFormFixture {
         bundle = BundleInfo(QVariantMap{{BundleInfo::kAnalyticsAPIKeyKey, "phc_key"},
                                         {BundleInfo::kAnalyticsHostKey, server.url().toString()}});
         ProductAnalyticsTesting::setBundle(&bundle);
-        delivery = std::make_unique<FeedbackDelivery>(clock);
+        delivery = std::make_unique<FeedbackDelivery>(http, clock);
         formWidget = std::make_unique<FeedbackForm>(*settings, *delivery, clock);
         formWidget->setRecentLogSource([] { return QStringLiteral("recent lines"); });
         formWidget->setDismissAction([this] { ++dismissals; });
@@ -66,6 +66,7 @@ struct FeedbackFormFixture {
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<SettingsStore> settings;
     LocalHttpServer server;
+    HttpClient http;
     BundleInfo bundle{QVariantMap()};
     std::unique_ptr<FeedbackDelivery> delivery;
     std::unique_ptr<FeedbackForm> formWidget;

@@ -1,7 +1,7 @@
 #pragma once
 
-// The program's base map pointed at a local server of made-up street-map tiles, for review sheets
-// and probes of the views that hold route maps. Restores "no base map" when it goes.
+// A base map pointed at a local server of made-up street-map tiles, for review sheets and probes of
+// the views that hold route maps: they are handed `map`, as start-up hands them the program's.
 
 #include "platform/net/HttpClient.h"
 #include "platform/net/TileCache.h"
@@ -27,6 +27,7 @@ struct FixtureBaseMap {
     LocalHttpServer server;
     HttpClient http;
     std::unique_ptr<TileCache> cache;
+    BaseMap map;
 
     FixtureBaseMap()
     {
@@ -35,10 +36,8 @@ struct FixtureBaseMap {
         cache = std::make_unique<TileCache>(http, dir.path(), clock);
         TileServers servers;
         servers.openStreetMap = server.url(QStringLiteral("/osm"));
-        BaseMap::shared().set(TileSource::openStreetMap(servers), cache.get());
+        map.set(TileSource::openStreetMap(servers), cache.get());
     }
-
-    ~FixtureBaseMap() { BaseMap::shared().set(std::nullopt, nullptr); }
 
     // Draws `view` once so that its maps ask for the tiles in view, and waits until they came.
     void load(QWidget *view, double ratio = 2)

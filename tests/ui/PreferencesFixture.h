@@ -95,6 +95,7 @@ struct PreferencesFixture : EngineFixture {
     PreferencesViewModel::Services services()
     {
         PreferencesViewModel::Services s;
+        s.http = &http;
         s.geocoder = geocoder;
         s.clock = &clock;
         s.loginItem = loginItem.get();

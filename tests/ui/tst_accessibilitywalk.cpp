@@ -310,7 +310,7 @@ private slots:
     {
         TrafficMapFixture engine;
         engine.showSampleCommute();
-        Framed framed(new DetachedMapView(*engine.vm, engine.clock), QStringLiteral("Traffic Map"));
+        Framed framed(new DetachedMapView(*engine.vm, engine.clock, nullptr), QStringLiteral("Traffic Map"));
         framed.window.resize(600, 450);
         framed.window.show();
         checkTree(&framed.window, 2, QAccessible::Window, QStringLiteral("Traffic Map"));

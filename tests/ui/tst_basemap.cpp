@@ -74,8 +74,8 @@ struct Fixture {
     std::unique_ptr<SettingsStore> settings;
     HttpClient http;
     std::unique_ptr<TileCache> cache;
-    // The program's own, as every route map made without a base map of its own follows it.
-    BaseMap &baseMap = BaseMap::shared();
+    // As start-up makes the program's one and hands it to the views.
+    BaseMap baseMap;
     TileServers servers;
 
     Fixture()
@@ -89,14 +89,12 @@ struct Fixture {
         servers.openStreetMap = server.url(QStringLiteral("/osm"));
     }
 
-    ~Fixture() { baseMap.set(std::nullopt, nullptr); }
-
-    void follow() { baseMap.follow(*settings, defaults, cache.get(), servers); }
+    void follow() { baseMap.follow(*settings, defaults, *cache, servers); }
 
     // A route map over this fixture's base map, as the views make it.
     std::unique_ptr<RouteMapView> map(ColorScheme scheme)
     {
-        auto view = std::make_unique<RouteMapView>(false);
+        auto view = std::make_unique<RouteMapView>(false, &baseMap);
         auto *environment = new ViewEnvironment;
         environment->setColorScheme(scheme);
         ViewEnvironment::install(view.get(), environment);
@@ -254,7 +252,7 @@ private slots:
         auto *environment = new ViewEnvironment;
         environment->setColorScheme(ColorScheme::dark);
         ViewEnvironment::install(&host, environment);
-        auto *window = new DetachedMapView(*engine.vm, engine.clock, &host);
+        auto *window = new DetachedMapView(*engine.vm, engine.clock, &f.baseMap, &host);
         host.resize(600, 450);
         window->resize(600, 450);
         host.show();

@@ -25,7 +25,7 @@ struct Window {
 
     explicit Window(QSize size = QSize(600, 450))
     {
-        view = std::make_unique<DetachedMapView>(*engine.vm, engine.clock);
+        view = std::make_unique<DetachedMapView>(*engine.vm, engine.clock, nullptr);
         auto *environment = new ViewEnvironment;
         environment->setColorScheme(ColorScheme::dark);
         ViewEnvironment::install(view.get(), environment);
@@ -368,7 +368,7 @@ private slots:
     {
         test::TrafficMapFixture engine;
         engine.showSampleCommute();
-        DetachedMapView view(*engine.vm, engine.clock);
+        DetachedMapView view(*engine.vm, engine.clock, nullptr);
         auto *capture = new ViewEnvironment;
         capture->setRenderingOffscreen(true);
         ViewEnvironment::install(&view, capture);
@@ -382,7 +382,7 @@ private slots:
         // The card's surface is there, opaque.
         QCOMPARE(qAlpha(image.pixel(60, 60)), 255);
 
-        DetachedMapView live(*engine.vm, engine.clock);
+        DetachedMapView live(*engine.vm, engine.clock, nullptr);
         live.resize(600, 450);
         QCOMPARE(qAlpha(renderWidget(&live, 1).pixel(300, 400)), 255);
     }

@@ -90,7 +90,8 @@ struct Shot {
 // The popover's background and padding around a map card alone.
 class MapCardBackdrop : public QWidget {
 public:
-    explicit MapCardBackdrop(ColorScheme scheme) : card(new ExpandableMapView(this))
+    explicit MapCardBackdrop(ColorScheme scheme)
+        : card(new ExpandableMapView(static_cast<BaseMap *>(nullptr), this))
     {
         auto *environment = new ViewEnvironment(nullptr);
         environment->setColorScheme(scheme);
@@ -248,7 +249,7 @@ private slots:
             for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
                 Scene scene;
                 scene.showCommute(38, 25, 2, 6);
-                Shot shot(scene, scheme);
+                Shot shot(scene, scheme, {.baseMap = &baseMap.map});
                 shot.view.toggleMap(scene.vm->currentResult()->routes.at(0));
                 shot.settle();
                 baseMap.load(&shot.view);

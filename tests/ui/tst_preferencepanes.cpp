@@ -131,6 +131,7 @@ private slots:
         m_loginItem = std::make_unique<LoginItem>(m_dir.filePath(QStringLiteral("autostart")),
                                                   QStringLiteral("/usr/bin/tolvane"));
         PreferencesViewModel::Services services;
+        services.http = m_http.get();
         services.geocoder =
             std::make_shared<GeocodingService>(*m_http, m_server->url(QString()), m_clock, *m_throttle);
         services.loginItem = m_loginItem.get();
@@ -486,7 +487,7 @@ private slots:
 
     void withoutLocationManager()
     {
-        auto noLocation = PreferencesViewModel::create(*m_settings, nullptr, {});
+        auto noLocation = PreferencesViewModel::create(*m_settings, nullptr, {.http = m_http.get()});
         RoutesPane view(*m_settings, noLocation.get(), nullptr);
         show(&view);
         QVERIFY(!view.findChild<QWidget *>(QStringLiteral("locationAccess")));

@@ -114,7 +114,7 @@ private slots:
         QColor card;
         QColor drawn;
         if (place == Place::mapWindow) {
-            auto *window = new DetachedMapView(*engine.vm, engine.clock, &host);
+            auto *window = new DetachedMapView(*engine.vm, engine.clock, nullptr, &host);
             host.resize(600, 450);
             window->resize(600, 450);
             host.show();

@@ -170,7 +170,7 @@ private slots:
             test::TrafficMapFixture engine;
             engine.settings->setHomeCoordinate(std::nullopt);
             engine.settings->setWorkCoordinate(std::nullopt);
-            DetachedMapView map(*engine.vm, engine.clock);
+            DetachedMapView map(*engine.vm, engine.clock, nullptr);
             installEnvironment(&map, scheme);
             map.resize(600, 450);
             map.show();

@@ -21,9 +21,10 @@ QString schemeName(ColorScheme scheme)
     return scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
 }
 
-std::unique_ptr<DetachedMapView> makeWindow(test::TrafficMapFixture &engine, ColorScheme scheme)
+std::unique_ptr<DetachedMapView> makeWindow(test::TrafficMapFixture &engine, ColorScheme scheme,
+                                            BaseMap *baseMap = nullptr)
 {
-    auto view = std::make_unique<DetachedMapView>(*engine.vm, engine.clock);
+    auto view = std::make_unique<DetachedMapView>(*engine.vm, engine.clock, baseMap);
     auto *environment = new ViewEnvironment;
     environment->setColorScheme(scheme);
     ViewEnvironment::install(view.get(), environment);
@@ -103,13 +104,13 @@ private slots:
             for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
                 test::TrafficMapFixture engine;
                 engine.showSampleCommute(1);
-                auto window = makeWindow(engine, scheme);
+                auto window = makeWindow(engine, scheme, &baseMap.map);
                 baseMap.load(window.get(), 1);
                 sheet.add(QStringLiteral("On the street map, %1").arg(schemeName(scheme)), window.get(), 1);
             }
             for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
                 test::TrafficMapFixture engine;
-                auto window = makeWindow(engine, scheme);
+                auto window = makeWindow(engine, scheme, &baseMap.map);
                 baseMap.load(window.get(), 1);
                 sheet.add(QStringLiteral("Waiting for data, street map set, %1").arg(schemeName(scheme)),
                           window.get(), 1);

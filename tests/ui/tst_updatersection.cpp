@@ -10,6 +10,7 @@
 #include "support/LocalHttpServer.h"
 #include "ui/forms/PreferenceSwitch.h"
 #include "ui/preferences/BetaUpdatesToggle.h"
+#include "ui/preferences/GeneralPane.h"
 #include "ui/preferences/UpdaterSection.h"
 
 #include <QLabel>
@@ -210,6 +211,48 @@ private slots:
         auto *status = section->findChild<QLabel *>(QStringLiteral("status"));
         QCOMPARE(status->text(), UpdaterSectionText::checksOff);
         QVERIFY(status->isVisible());
+    }
+
+    // The General pane shows the checker start-up hands it: its section drives that checker, and
+    // the beta switch is there only when that checker has a feed (none handed: no checker at all).
+    void generalPaneShowsTheCheckerItIsHanded_data()
+    {
+        QTest::addColumn<int>("handed"); // 0: none, 1: a checker without a feed, 2: one with a feed
+        QTest::addColumn<bool>("betaShown");
+        QTest::newRow("no checker") << 0 << false;
+        QTest::newRow("checker without a feed") << 1 << false;
+        QTest::newRow("checker with a feed") << 2 << true;
+    }
+
+    void generalPaneShowsTheCheckerItIsHanded()
+    {
+        QFETCH(int, handed);
+        QFETCH(bool, betaShown);
+        if (handed == 1) {
+            UpdateChecker::Configuration none{QUrl(), QStringLiteral("1.1")};
+            m_checker = std::make_unique<UpdateChecker>(none, *m_http, m_clock, *m_defaults, nullptr);
+        }
+        SettingsStore settings(*m_defaults, m_clock);
+        settings.setDeveloperModeEnabled(true);
+        GeneralPane pane(settings, nullptr, {.updater = handed > 0 ? m_checker.get() : nullptr});
+        pane.resize(520, 700);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QCoreApplication::processEvents();
+        QCOMPARE(pane.findChild<PreferenceSwitch *>(QStringLiteral("receiveBetaUpdates"))->isVisible(),
+                 betaShown);
+        auto *section = pane.findChild<UpdaterSection *>();
+        QVERIFY(section);
+        QCOMPARE(section->viewModel() != nullptr, handed > 0);
+        if (handed == 2) {
+            // "Check Now" asks the handed checker's feed.
+            m_checker->startUpdater();
+            auto *checkNow = section->findChild<QPushButton *>(QStringLiteral("checkNow"));
+            QTRY_VERIFY_WITH_TIMEOUT(checkNow->isEnabled(), 20000);
+            const int asked = m_server->requestCount();
+            checkNow->click();
+            QVERIFY(m_server->waitForRequests(asked + 1, 20000));
+        }
     }
 
     void betaSwitchIsBoundToTheSetting()

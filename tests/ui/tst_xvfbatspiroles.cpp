@@ -355,7 +355,7 @@ private slots:
         engine.showSampleCommute();
         ProgramWindow window;
         window.setWindowTitle(QStringLiteral("Traffic Map"));
-        (new QVBoxLayout(&window))->addWidget(new DetachedMapView(*engine.vm, engine.clock));
+        (new QVBoxLayout(&window))->addWidget(new DetachedMapView(*engine.vm, engine.clock, nullptr));
         window.resize(600, 450);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

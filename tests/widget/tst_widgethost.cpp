@@ -317,8 +317,9 @@ private slots:
     // translucent rounded corners and takes no shape.
     void offX11TheCornersStayTranslucent()
     {
-        QVERIFY(!CompositorWatch::shared().isCompositing().has_value());
-        WidgetWindow window(WidgetFamily::systemMedium, CommuteEntry{});
+        CompositorWatch compositor;
+        QVERIFY(!compositor.isCompositing().has_value());
+        WidgetWindow window(WidgetFamily::systemMedium, CommuteEntry{}, &compositor);
         window.show();
         QVERIFY(window.mask().isEmpty());
         QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));

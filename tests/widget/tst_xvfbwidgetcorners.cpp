@@ -128,8 +128,9 @@ private slots:
 
     void followsTheCompositor()
     {
-        QCOMPARE(CompositorWatch::shared().isCompositing(), std::optional(false));
-        WidgetWindow window(WidgetFamily::systemSmall, CommuteEntry{});
+        CompositorWatch watch;
+        QCOMPARE(watch.isCompositing(), std::optional(false));
+        WidgetWindow window(WidgetFamily::systemSmall, CommuteEntry{}, &watch);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, test::kWindowWaitMs));
         const auto id = xcb_window_t(window.winId());
@@ -138,11 +139,11 @@ private slots:
 
         {
             FakeCompositor compositor;
-            QTRY_COMPARE(CompositorWatch::shared().isCompositing(), std::optional(true));
+            QTRY_COMPARE(watch.isCompositing(), std::optional(true));
             QTRY_VERIFY(!serverShape(id).has_value());
             QVERIFY(window.mask().isEmpty());
         }
-        QTRY_COMPARE(CompositorWatch::shared().isCompositing(), std::optional(false));
+        QTRY_COMPARE(watch.isCompositing(), std::optional(false));
         QTRY_VERIFY(serverShape(id).has_value());
         QVERIFY(isRoundedShape(*serverShape(id), window.size()));
 

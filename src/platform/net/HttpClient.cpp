@@ -285,32 +285,37 @@ QByteArray HttpClient::userAgentFor(const BundleInfo &bundle)
 }
 
 QCoro::Task<HttpClient::Result> HttpClient::get(QUrl url, CancelToken token, HttpHeaders headers,
-                                                qint64 maxBodySize)
+                                                qint64 maxBodySize,
+                                                std::optional<std::chrono::milliseconds> timeout)
 {
     co_return co_await send(QByteArrayLiteral("GET"), std::move(url), {}, std::move(headers),
-                            std::move(token), maxBodySize);
+                            std::move(token), RequestLimits{maxBodySize, timeout.value_or(m_timeout)});
 }
 
 QCoro::Task<HttpClient::Result> HttpClient::post(QUrl url, QByteArray body, QByteArray contentType,
-                                                 CancelToken token, HttpHeaders headers, qint64 maxBodySize)
+                                                 CancelToken token, HttpHeaders headers, qint64 maxBodySize,
+                                                 std::optional<std::chrono::milliseconds> timeout)
 {
     if (!contentType.isEmpty())
         headers.append({QByteArrayLiteral("Content-Type"), contentType});
     co_return co_await send(QByteArrayLiteral("POST"), std::move(url), std::move(body), std::move(headers),
-                            std::move(token), maxBodySize);
+                            std::move(token), RequestLimits{maxBodySize, timeout.value_or(m_timeout)});
 }
 
-QCoro::Task<HttpClient::Result> HttpClient::send(QByteArray verb, QUrl url, QByteArray body,
-                                                 HttpHeaders headers, CancelToken token, qint64 maxBodySize)
+std::optional<Error> HttpClient::refusedBeforeSending(const QUrl &url, const CancelToken &token)
 {
     if (token.isCancelled())
-        co_return std::unexpected(Error::url(UrlError::cancelled));
+        return Error::url(UrlError::cancelled);
     if (!url.isValid() || url.host().isEmpty())
-        co_return std::unexpected(Error::url(UrlError::badURL));
+        return Error::url(UrlError::badURL);
     const QString scheme = url.scheme();
     if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
-        co_return std::unexpected(Error::url(UrlError::unsupportedURL));
+        return Error::url(UrlError::unsupportedURL);
+    return std::nullopt;
+}
 
+QNetworkRequest HttpClient::makeRequest(const QUrl &url, const HttpHeaders &headers) const
+{
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
     // Asked for here, so Qt hands the body over as it came and it is inflated below.
@@ -319,66 +324,71 @@ QCoro::Task<HttpClient::Result> HttpClient::send(QByteArray verb, QUrl url, QByt
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
-    if (scheme == QLatin1String("https") && QSslSocket::supportsSsl()) {
+    if (url.scheme() == QLatin1String("https") && QSslSocket::supportsSsl()) {
         QSslConfiguration tls = request.sslConfiguration();
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
         request.setSslConfiguration(tls);
     }
+    return request;
+}
 
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        verb == "GET" ? m_manager->get(request) : m_manager->sendCustomRequest(request, verb, body));
-    QNetworkReply *raw = reply.get();
-    m_inFlight.insert(raw);
+// What is followed on one running reply: its time-out, its cancellation and its body as it comes.
+struct HttpClient::ReplyWatch {
+    std::shared_ptr<bool> timedOut = std::make_shared<bool>(false);
+    std::shared_ptr<bool> tooLong = std::make_shared<bool>(false);
+    std::shared_ptr<BodyCollector> collector;
+    QTimer *timer = nullptr;
+    QMetaObject::Connection cancelConnection;
+    std::function<void()> takeArrived;
+};
 
+HttpClient::ReplyWatch HttpClient::watchReply(QNetworkReply *raw, const CancelToken &token,
+                                              const RequestLimits &limits)
+{
+    ReplyWatch watch;
     // Our own timer: Qt's transfer time-out ends a reply exactly like abort(), so a time-out could
     // not be told from a cancellation. The timer is a child of the reply and goes with it.
-    auto timedOut = std::make_shared<bool>(false);
-    auto *timer = new QTimer(raw);
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    connect(timer, &QTimer::timeout, raw, [raw, timedOut] {
+    watch.timer = new QTimer(raw);
+    watch.timer->setSingleShot(true);
+    watch.timer->setTimerType(Qt::PreciseTimer);
+    connect(watch.timer, &QTimer::timeout, raw, [raw, timedOut = watch.timedOut] {
         *timedOut = true;
         raw->abort();
     });
-    timer->start(m_timeout);
-    const QMetaObject::Connection cancelConnection = token.onCancel(raw, [raw] { raw->abort(); });
+    watch.timer->start(limits.timeout);
+    watch.cancelConnection = token.onCancel(raw, [raw] { raw->abort(); });
 
     // The body is refused as soon as it is known to be too long: by its announced length, or by
     // what has arrived (inflated) so far. It is taken out of the reply as it comes, and the reply
     // buffers little: Qt's network thread reads on only as the buffer empties, so a server that
     // never ends its answer is never read far ahead of the check.
     raw->setReadBufferSize(kReadBufferSize);
-    auto collector = std::make_shared<BodyCollector>(maxBodySize);
-    auto tooLong = std::make_shared<bool>(false);
-    const auto refuseAnnounced = [raw, tooLong, maxBodySize] {
+    watch.collector = std::make_shared<BodyCollector>(limits.maxBodySize);
+    const auto refuseAnnounced = [raw, tooLong = watch.tooLong, maxBodySize = limits.maxBodySize] {
         const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
         if (!*tooLong && announced.isValid() && announced.toLongLong() > maxBodySize) {
             *tooLong = true;
             raw->abort();
         }
     };
-    const auto takeArrived = [raw, collector] {
+    watch.takeArrived = [raw, collector = watch.collector] {
         if (!collector->failure() && !collector->take(*raw, raw->readAll()))
             raw->abort();
     };
     connect(raw, &QNetworkReply::metaDataChanged, raw, refuseAnnounced);
-    connect(raw, &QNetworkReply::readyRead, raw, takeArrived);
+    connect(raw, &QNetworkReply::readyRead, raw, watch.takeArrived);
+    return watch;
+}
 
-    co_await raw;
-
-    QObject::disconnect(cancelConnection);
-    timer->stop();
-    m_inFlight.remove(raw);
-    if (!*tooLong && !token.isCancelled() && !*timedOut)
-        takeArrived();
-    m_peakHeldBytes = std::max(m_peakHeldBytes, collector->peakHeld());
-
+HttpClient::Result HttpClient::outcome(QNetworkReply *raw, const ReplyWatch &watch,
+                                       const CancelToken &token) const
+{
     if (token.isCancelled())
-        co_return std::unexpected(Error::url(UrlError::cancelled));
-    if (*timedOut)
-        co_return std::unexpected(Error::url(UrlError::timedOut));
-    if (*tooLong || collector->failure() == UrlError::dataLengthExceedsMaximum)
-        co_return std::unexpected(Error::url(UrlError::dataLengthExceedsMaximum));
+        return std::unexpected(Error::url(UrlError::cancelled));
+    if (*watch.timedOut)
+        return std::unexpected(Error::url(UrlError::timedOut));
+    if (*watch.tooLong || watch.collector->failure() == UrlError::dataLengthExceedsMaximum)
+        return std::unexpected(Error::url(UrlError::dataLengthExceedsMaximum));
 
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = raw->error();
@@ -386,18 +396,43 @@ QCoro::Task<HttpClient::Result> HttpClient::send(QByteArray verb, QUrl url, QByt
     // included); the lower ones are transport failures, such as a body cut short. A body that
     // could not be decoded was aborted here, and says so itself.
     const bool transportFailure = error != QNetworkReply::NoError &&
-                                  error < QNetworkReply::ProxyConnectionRefusedError && !collector->failure();
+                                  error < QNetworkReply::ProxyConnectionRefusedError &&
+                                  !watch.collector->failure();
     if (transportFailure || !status.isValid())
-        co_return std::unexpected(transportError(raw));
+        return std::unexpected(transportError(raw));
 
-    std::expected<QByteArray, int> received = collector->finish();
+    std::expected<QByteArray, int> received = watch.collector->finish();
     if (!received)
-        co_return std::unexpected(Error::url(received.error()));
+        return std::unexpected(Error::url(received.error()));
     HttpResponse response;
     response.status = status.toInt();
     response.headers = raw->rawHeaderPairs();
     response.body = std::move(*received);
-    co_return response;
+    return response;
+}
+
+QCoro::Task<HttpClient::Result> HttpClient::send(QByteArray verb, QUrl url, QByteArray body,
+                                                 HttpHeaders headers, CancelToken token, RequestLimits limits)
+{
+    if (const std::optional<Error> refused = refusedBeforeSending(url, token))
+        co_return std::unexpected(*refused);
+
+    const QNetworkRequest request = makeRequest(url, headers);
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(
+        verb == "GET" ? m_manager->get(request) : m_manager->sendCustomRequest(request, verb, body));
+    QNetworkReply *raw = reply.get();
+    m_inFlight.insert(raw);
+    const ReplyWatch watch = watchReply(raw, token, limits);
+
+    co_await raw;
+
+    QObject::disconnect(watch.cancelConnection);
+    watch.timer->stop();
+    m_inFlight.remove(raw);
+    if (!*watch.tooLong && !token.isCancelled() && !*watch.timedOut)
+        watch.takeArrived();
+    m_peakHeldBytes = std::max(m_peakHeldBytes, watch.collector->peakHeld());
+    co_return outcome(raw, watch, token);
 }
 
 Error HttpClient::transportError(const QNetworkReply *reply) const

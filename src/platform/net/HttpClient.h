@@ -43,12 +43,12 @@ struct HttpResponse {
     std::optional<QByteArray> header(QByteArrayView name) const;
 };
 
-// The process's one URL-loading session. A request either completes with a status, headers and
-// body (any status, error statuses included) or fails with a URL `Error`. Error descriptions are
-// fixed texts: the request address may carry an access key, so nothing is ever taken from Qt's
-// own error strings. A body longer than the request's maximum fails with `dataLengthExceedsMaximum`
-// as soon as it is known to be (never a cut body); a compressed body that cannot be inflated whole
-// fails with `cannotDecodeContentData`. Redirects are followed within the request's origin only.
+// A URL-loading session: the program makes one at start-up and hands it on. A request either completes with a
+// status, headers and body (any status, error statuses included) or fails with a URL `Error`. Error
+// descriptions are fixed texts: the request address may carry an access key, so nothing is ever taken from
+// Qt's own error strings. A body longer than the request's maximum fails with `dataLengthExceedsMaximum` as
+// soon as it is known to be (never a cut body); a compressed body that cannot be inflated whole fails with
+// `cannotDecodeContentData`. Redirects are followed within the request's origin only.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -71,10 +71,13 @@ public:
     // backend is available. Replaceable for tests.
     void setOfflineProbe(std::function<bool()> probe) { m_offlineProbe = std::move(probe); }
 
+    // `timeout` replaces the session's time-out for this request only.
     QCoro::Task<Result> get(QUrl url, CancelToken token = {}, HttpHeaders headers = {},
-                            qint64 maxBodySize = kDefaultMaxBodySize);
+                            qint64 maxBodySize = kDefaultMaxBodySize,
+                            std::optional<std::chrono::milliseconds> timeout = std::nullopt);
     QCoro::Task<Result> post(QUrl url, QByteArray body, QByteArray contentType, CancelToken token = {},
-                             HttpHeaders headers = {}, qint64 maxBodySize = kDefaultMaxBodySize);
+                             HttpHeaders headers = {}, qint64 maxBodySize = kDefaultMaxBodySize,
+                             std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
     // The most bytes one answer of this session held at once while it arrived: its body so far
     // (inflated) and the piece just taken from the reply.
@@ -90,8 +93,21 @@ public:
     static QByteArray userAgentFor(const BundleInfo &bundle);
 
 private:
+    struct RequestLimits {
+        qint64 maxBodySize;
+        std::chrono::milliseconds timeout;
+    };
+    struct ReplyWatch;
+
     QCoro::Task<Result> send(QByteArray verb, QUrl url, QByteArray body, HttpHeaders headers,
-                             CancelToken token, qint64 maxBodySize);
+                             CancelToken token, RequestLimits limits);
+    // Why a request is not sent at all: cancelled already, no usable address, no web scheme.
+    static std::optional<Error> refusedBeforeSending(const QUrl &url, const CancelToken &token);
+    QNetworkRequest makeRequest(const QUrl &url, const HttpHeaders &headers) const;
+    // Starts the time-out, the cancellation and the body's collection on a reply just sent.
+    static ReplyWatch watchReply(QNetworkReply *raw, const CancelToken &token, const RequestLimits &limits);
+    // The result of a reply that ended.
+    Result outcome(QNetworkReply *raw, const ReplyWatch &watch, const CancelToken &token) const;
     Error transportError(const QNetworkReply *reply) const;
     bool isOffline() const;
 

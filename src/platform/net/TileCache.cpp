@@ -231,20 +231,6 @@ QString TileCache::defaultDirectory()
            QLatin1String(kApplicationIdentifier) + QStringLiteral("/tiles");
 }
 
-TileCache &TileCache::shared()
-{
-    // Its own session, so the connection limit holds for tiles whatever else the program loads. The
-    // cache owns the session: going first, it cancels its requests while the session still exists.
-    static QPointer<TileCache> instance;
-    if (!instance) {
-        auto *http = new HttpClient;
-        instance =
-            new TileCache(*http, defaultDirectory(), Clock::system(), {}, QCoreApplication::instance());
-        http->setParent(instance);
-    }
-    return *instance;
-}
-
 QByteArray TileCache::fileNameFor(const QUrl &url)
 {
     // The address is hashed, so nothing a server or a setting says ever shapes a path.

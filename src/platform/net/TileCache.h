@@ -63,9 +63,6 @@ public:
 
     // "$XDG_CACHE_HOME/app.tolvane.Tolvane/tiles".
     static QString defaultDirectory();
-    // The program's cache over a session of its own, made on first use and kept until the
-    // application object goes.
-    static TileCache &shared();
 
     // The stored tile, fresh or stale; never starts a request.
     std::optional<Tile> cached(const QUrl &url);

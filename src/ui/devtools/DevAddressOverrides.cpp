@@ -1,7 +1,6 @@
 #include "ui/devtools/DevAddressOverrides.h"
 
 #include "engine/CommuteViewModel.h"
-#include "engine/ProviderFactory.h"
 #include "model/AddressText.h"
 #include "providers/GeocodingService.h"
 #include "providers/MockTrafficProvider.h"
@@ -17,7 +16,7 @@ DevAddressOverrides::DevAddressOverrides(SettingsStore &settings, CommuteViewMod
 {
     if (!m_services.geocoder)
         m_services.geocoder =
-            std::make_shared<GeocodingService>(sharedHttpClient(), viewModel.servers().geocoder);
+            std::make_shared<GeocodingService>(viewModel.session(), viewModel.servers().geocoder);
 }
 
 void DevAddressOverrides::setOverrideEnabled(bool enabled)

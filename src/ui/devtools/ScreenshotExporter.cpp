@@ -7,7 +7,6 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/TileCache.h"
 #include "platform/storage/PrivateFiles.h"
-#include "platform/storage/UserDefaults.h"
 #include "platform/system/Clock.h"
 #include "providers/Polyline6.h"
 #include "ui/devtools/AppStoreFrames.h"
@@ -23,7 +22,6 @@
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/SymbolCatalogue.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/maps/BaseMap.h"
 #include "ui/maps/DetachedMapView.h"
 #include "ui/maps/ExpandableMapView.h"
 #include "ui/maps/MapCanvas.h"
@@ -351,7 +349,7 @@ QCoro::Task<void> exportMapWindowShot(Run *run, ColorScheme scheme)
         Hosted shot(scheme);
         // The window is drawn over a map of the shot's own, so it leaves its live map clear.
         ViewEnvironment::of(shot.host.get())->setRenderingOffscreen(true);
-        auto *window = new DetachedMapView(*viewModel, run->clock(), shot.host.get());
+        auto *window = new DetachedMapView(*viewModel, run->clock(), nullptr, shot.host.get());
         window->resize(kMapWindowSize.toSize());
         settle(window);
         window->flush();
@@ -721,7 +719,8 @@ QCoro::Task<QStringList> exportInto(QString workingFolder, std::optional<QString
     co_return run.written;
 }
 
-QCoro::Task<void> exportAll(QString outputFolder, std::optional<QString> widgetShotsFolder)
+QCoro::Task<void> exportAll(QString outputFolder, std::optional<QString> widgetShotsFolder,
+                            QString userDefaultsPath)
 {
     CaptureScene::pinClock();
     setPinnedPhraseIndex(0);
@@ -745,23 +744,24 @@ QCoro::Task<void> exportAll(QString outputFolder, std::optional<QString> widgetS
     // Sample data over the program's own sample map: no server is asked for anything, and every
     // run draws the same pictures.
     Services services;
+    services.userDefaultsPath = std::move(userDefaultsPath);
     co_await exportInto(folder, std::move(widgetShotsFolder), services);
 }
 
 namespace {
 QCoro::Task<void> exportThenCall(QString outputFolder, std::optional<QString> widgetShotsFolder,
-                                 std::function<void()> done)
+                                 QString userDefaultsPath, std::function<void()> done)
 {
-    co_await exportAll(std::move(outputFolder), std::move(widgetShotsFolder));
+    co_await exportAll(std::move(outputFolder), std::move(widgetShotsFolder), std::move(userDefaultsPath));
     if (done)
         done();
 }
 } // namespace
 
 void startExport(const QString &outputFolder, const std::optional<QString> &widgetShotsFolder,
-                 std::function<void()> done)
+                 const QString &userDefaultsPath, std::function<void()> done)
 {
-    exportThenCall(outputFolder, widgetShotsFolder, std::move(done));
+    exportThenCall(outputFolder, widgetShotsFolder, userDefaultsPath, std::move(done));
 }
 
 } // namespace tolvane::ScreenshotExporter

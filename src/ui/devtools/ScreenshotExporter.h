@@ -141,12 +141,14 @@ QCoro::Task<QStringList> exportInto(QString workingFolder, std::optional<QString
 
 // The launch's export: pins the clock and the mood phrases, runs into `outputFolder` (ready, see
 // prepareOutputFolder) or, when that is empty, into the per-user working folder, emptied first (its
-// path is logged), and returns; never fails.
-QCoro::Task<void> exportAll(QString outputFolder, std::optional<QString> widgetShotsFolder);
+// path is logged), and returns; never fails. The preview settings start from the defaults file at
+// `userDefaultsPath` (the program's, handed over by start-up).
+QCoro::Task<void> exportAll(QString outputFolder, std::optional<QString> widgetShotsFolder,
+                            QString userDefaultsPath);
 
 // Starts exportAll and calls `done` when it has returned.
 void startExport(const QString &outputFolder, const std::optional<QString> &widgetShotsFolder,
-                 std::function<void()> done);
+                 const QString &userDefaultsPath, std::function<void()> done);
 
 } // namespace ScreenshotExporter
 } // namespace tolvane

@@ -51,6 +51,7 @@ NotchController::NotchController(CommuteViewModel &viewModel, SettingsStore &set
         m_dependencies.popoverFactory = [this](CommuteViewModel &viewModel, QWidget *parent) -> QWidget * {
             PopoverView::Options options;
             options.embedInNotch = true;
+            options.baseMap = m_dependencies.baseMap;
             return new PopoverView(viewModel, m_clock, options, parent);
         };
     }

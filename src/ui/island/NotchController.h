@@ -17,6 +17,7 @@ class QScreen;
 
 namespace tolvane {
 
+class BaseMap;
 class Clock;
 class CommuteViewModel;
 class PowerEvents;
@@ -35,6 +36,8 @@ struct NotchControllerDependencies {
     std::function<bool()> canPlacePanel;
     // The popover of the expanded island; the stand-in when empty.
     IslandPopoverFactory popoverFactory;
+    // The base map under the stand-in popover's map card (none: the plain ground).
+    BaseMap *baseMap = nullptr;
     // Follow the desktop's screens being added, removed or resized.
     bool watchScreens = true;
 };

@@ -4,22 +4,12 @@
 #include "platform/net/TileCache.h"
 #include "settings/SettingsStore.h"
 
-#include <QCoreApplication>
-
 namespace tolvane {
 
 BaseMap::BaseMap(QObject *parent) : QObject(parent)
 {}
 
 BaseMap::~BaseMap() = default;
-
-BaseMap &BaseMap::shared()
-{
-    static QPointer<BaseMap> instance;
-    if (!instance)
-        instance = new BaseMap(QCoreApplication::instance());
-    return *instance;
-}
 
 void BaseMap::set(std::optional<TileSource> source, TileCache *cache)
 {
@@ -35,14 +25,14 @@ void BaseMap::set(std::optional<TileSource> source, TileCache *cache)
     emit changed();
 }
 
-void BaseMap::follow(SettingsStore &settings, const UserDefaults &defaults, TileCache *cache,
+void BaseMap::follow(SettingsStore &settings, const UserDefaults &defaults, TileCache &cache,
                      TileServers servers)
 {
     if (m_settings)
         disconnect(m_settings, nullptr, this, nullptr);
     m_settings = &settings;
     m_defaults = &defaults;
-    m_followCache = cache;
+    m_followCache = &cache;
     m_servers = std::move(servers);
     connect(&settings, &SettingsStore::mapboxAPIKeyChanged, this, &BaseMap::refresh);
     connect(&settings, &SettingsStore::mapboxKeySourceChanged, this, &BaseMap::refresh);
@@ -57,8 +47,7 @@ void BaseMap::refresh()
     // The key rides in tile addresses: whatever might ever write one down scrubs it.
     if (key)
         DiagnosticsService::scrubAccessKey(*key);
-    set(TileSource::baseMap(*m_defaults, key, m_servers),
-        m_followCache ? m_followCache.data() : &TileCache::shared());
+    set(TileSource::baseMap(*m_defaults, key, m_servers), m_followCache.data());
 }
 
 } // namespace tolvane

@@ -13,22 +13,20 @@ namespace tolvane {
 class SettingsStore;
 class UserDefaults;
 
-// Which base map the route maps draw, and through which tile cache. The program's own instance has
-// none until start-up makes it follow the settings, so maps made anywhere else (tests, tools) draw
-// the plain ground and never reach a tile server.
+// Which base map the route maps draw, and through which tile cache. Start-up makes the program's
+// one and hands it to the views that hold route maps; a map given none (tests, tools) draws the
+// plain ground and never reaches a tile server.
 class BaseMap : public QObject {
     Q_OBJECT
 public:
     explicit BaseMap(QObject *parent = nullptr);
     ~BaseMap() override;
 
-    static BaseMap &shared();
-
     // Draws `source` (none: no base map) through `cache`, which must outlive its use here.
     void set(std::optional<TileSource> source, TileCache *cache);
     // The base map of `defaults` with the access key in effect, again whenever the key or its
-    // source changes, through `cache` (the program's tile cache when none is given).
-    void follow(SettingsStore &settings, const UserDefaults &defaults, TileCache *cache = nullptr,
+    // source changes, through `cache`.
+    void follow(SettingsStore &settings, const UserDefaults &defaults, TileCache &cache,
                 TileServers servers = {});
 
     const std::optional<TileSource> &source() const { return m_source; }

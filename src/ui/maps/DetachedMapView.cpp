@@ -249,12 +249,12 @@ void IncidentBadge::paintEvent(QPaintEvent *)
 
 // ---- DetachedMapView ---------------------------------------------------------------------------
 
-DetachedMapView::DetachedMapView(CommuteViewModel &viewModel, Clock &clock, QWidget *parent)
+DetachedMapView::DetachedMapView(CommuteViewModel &viewModel, Clock &clock, BaseMap *baseMap, QWidget *parent)
     : QWidget(parent), m_viewModel(viewModel), m_clock(clock), m_recenterTrigger(QUuid::createUuid()),
       m_timelineDate(clock.now()), m_coalescer(new RedrawCoalescer([this] { refresh(); }, this)),
       m_timeline(new PeriodicTimeline(
           clock, std::chrono::seconds(MapSummaryCardMetrics::footerTimelineSeconds), this)),
-      m_map(new RouteMapView(true, this)), m_placeholder(new MapPlaceholder(this)),
+      m_map(new RouteMapView(true, baseMap, this)), m_placeholder(new MapPlaceholder(this)),
       m_cardShadow(new PanelShadow(this)), m_clusterShadow(new PanelShadow(this)),
       m_card(new MapSummaryCard(this)), m_cluster(new ActionCluster(this)), m_badge(new IncidentBadge),
       m_badgeDivider(new PanelRule(M::dividerHeight, M::dividerMargin)),

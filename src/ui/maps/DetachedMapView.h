@@ -21,6 +21,7 @@ class PanelRule;
 class PanelShadow;
 class PeriodicTimeline;
 class RedrawCoalescer;
+class BaseMap;
 class RouteMapView;
 class ViewEnvironment;
 
@@ -81,7 +82,8 @@ class DetachedMapView : public QWidget {
 public:
     // `clock` drives the card's minute timeline and the arrival time (the real clock outside tests);
     // both `viewModel` and `clock` must outlive the view.
-    explicit DetachedMapView(CommuteViewModel &viewModel, Clock &clock, QWidget *parent = nullptr);
+    // The map draws `baseMap` under the routes (none: the plain ground).
+    DetachedMapView(CommuteViewModel &viewModel, Clock &clock, BaseMap *baseMap, QWidget *parent = nullptr);
     ~DetachedMapView() override;
 
     // How directions links are handed to the desktop (tests record them).

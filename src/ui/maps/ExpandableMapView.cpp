@@ -106,7 +106,8 @@ ExpandableMapModel presentExpandableMap(const ExpandableMapInputs &inputs)
     return model;
 }
 
-ExpandableMapView::ExpandableMapView(QWidget *parent) : ExpandableMapView(new RouteMapView(false), parent)
+ExpandableMapView::ExpandableMapView(BaseMap *baseMap, QWidget *parent)
+    : ExpandableMapView(new RouteMapView(false, baseMap), parent)
 {}
 
 ExpandableMapView::ExpandableMapView(RouteMapView *map, QWidget *parent)

@@ -18,6 +18,7 @@ class QVariantAnimation;
 
 namespace tolvane {
 
+class BaseMap;
 class MapboxAttribution;
 class RouteMapView;
 
@@ -67,7 +68,7 @@ inline const QString openButtonSymbol = QStringLiteral("arrow.up.left.and.arrow.
 class ExpandableMapView : public QWidget {
     Q_OBJECT
 public:
-    explicit ExpandableMapView(QWidget *parent = nullptr);
+    explicit ExpandableMapView(BaseMap *baseMap, QWidget *parent = nullptr);
     // With a given map (tests and the gallery pass one without a tile layer).
     explicit ExpandableMapView(RouteMapView *map, QWidget *parent = nullptr);
 

@@ -9,10 +9,12 @@
 
 namespace tolvane {
 
-RouteMapView::RouteMapView(bool isInteractive, QWidget *parent)
+RouteMapView::RouteMapView(bool isInteractive, BaseMap *given, QWidget *parent)
     : RouteMapView(isInteractive, std::nullopt, nullptr, parent)
 {
-    const QPointer<BaseMap> baseMap = &BaseMap::shared();
+    if (!given)
+        return;
+    const QPointer<BaseMap> baseMap = given;
     const auto apply = [this, baseMap] {
         if (baseMap)
             m_canvas->setTileSource(baseMap->source(), baseMap->cache());
@@ -30,8 +32,9 @@ RouteMapView::RouteMapView(bool isInteractive, std::optional<TileSource> tiles, 
     layout->addWidget(m_canvas);
     setFocusProxy(m_canvas);
     m_canvas->setInteractive(isInteractive);
-    if (tiles)
-        m_canvas->setTileSource(std::move(tiles), cache ? cache : &TileCache::shared());
+    // A fetched base map without a cache would ask for every tile again on every paint.
+    if (tiles && (cache || !tiles->isFetched()))
+        m_canvas->setTileSource(std::move(tiles), cache);
 }
 
 void RouteMapView::setContent(const RouteMapContent &content)

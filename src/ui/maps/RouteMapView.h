@@ -9,6 +9,7 @@
 
 namespace tolvane {
 
+class BaseMap;
 class MapCanvas;
 class TileCache;
 
@@ -18,9 +19,10 @@ class TileCache;
 class RouteMapView : public QWidget {
     Q_OBJECT
 public:
-    // The program's base map, following it when it changes (a new access key).
-    explicit RouteMapView(bool isInteractive, QWidget *parent = nullptr);
-    // A given base map (or none) through `cache`.
+    // The base map `baseMap` names, following it when it changes (a new access key); none: the plain
+    // ground.
+    RouteMapView(bool isInteractive, BaseMap *baseMap, QWidget *parent = nullptr);
+    // A given base map (or none) through `cache`, which a fetched one needs.
     RouteMapView(bool isInteractive, std::optional<TileSource> tiles, TileCache *cache,
                  QWidget *parent = nullptr);
 

@@ -59,7 +59,7 @@ PopoverView::PopoverView(CommuteViewModel &viewModel, Clock &clock, Options opti
     : EnvironmentWidget(parent), m_viewModel(viewModel), m_clock(clock), m_options(options),
       m_coalescer(new RedrawCoalescer([this] { refresh(); }, this)), m_header(new PopoverHeader),
       m_badge(new MoodBadge), m_card(new SingleRouteCard), m_list(new RouteListView(viewModel.settings())),
-      m_map(new ExpandableMapView), m_footer(new PopoverFooter(clock))
+      m_map(new ExpandableMapView(options.baseMap)), m_footer(new PopoverFooter(clock))
 {
     setObjectName(QStringLiteral("popover-view"));
     // The view itself holds the focus when the popover opens, so the keyboard works at once but no

@@ -15,6 +15,7 @@ class QVariantAnimation;
 
 namespace tolvane {
 
+class BaseMap;
 class Clock;
 class CommuteViewModel;
 class ExpandableMapView;
@@ -40,6 +41,8 @@ public:
         bool embedInNotch = false;
         // Capture mode: the map card opens 2.5 seconds after the popover comes on screen.
         bool captureActive = false;
+        // The base map under the map card's routes (none: the plain ground).
+        BaseMap *baseMap = nullptr;
     };
 
     static inline const QString kMenuOpenedLine = QStringLiteral("menu opened");

@@ -1,7 +1,7 @@
 #include "ui/preferences/GeneralPane.h"
 
-#include "diagnostics/AppUpdater.h"
 #include "diagnostics/FeedbackDelivery.h"
+#include "platform/net/UpdateChecker.h"
 #include "platform/system/BundleInfo.h"
 #include "settings/SettingsStore.h"
 #include "ui/forms/PreferenceSwitch.h"
@@ -52,22 +52,51 @@ GeneralPane::GeneralPane(SettingsStore &settings, PreferencesViewModel *viewMode
                          QWidget *parent)
     : SettingsPaneForm(parent), m_settings(&settings), m_viewModel(viewModel), m_services(std::move(services))
 {
-    using namespace GeneralPaneText;
+    takeDesktopDefaults();
+    buildAppearance();
+    buildWhere();
+    addSection(m_services.updates ? m_services.updates
+                                  : new UpdaterSection(m_services.updater, MapsLinkOpener::desktopOpener()));
+    buildAdvanced(settings);
+    buildAbout();
+    connectControls();
+
+    m_coalescer = new RedrawCoalescer([this] { refresh(); }, this);
+    m_coalescer->watch(&settings, &SettingsStore::themeChanged);
+    m_coalescer->watch(&settings, &SettingsStore::showInNotchChanged);
+    m_coalescer->watch(&settings, &SettingsStore::showDockIconChanged);
+    m_coalescer->watch(&settings, &SettingsStore::launchAtLoginChanged);
+    m_coalescer->watch(&settings, &SettingsStore::developerModeEnabledChanged);
+    refresh();
+}
+
+void GeneralPane::takeDesktopDefaults()
+{
     if (!m_services.displayHasNotch)
         m_services.displayHasNotch = desktopDisplayHasNotch;
     if (!m_services.placementProblem)
         m_services.placementProblem = &NotchGeometry::placementUnavailableReason;
     if (!m_services.updatesConfigured)
-        m_services.updatesConfigured = [] { return AppUpdater::shared().controller().isConfigured(); };
+        m_services.updatesConfigured = [updater = m_services.updater] {
+            return updater && updater->isConfigured();
+        };
     if (!m_services.feedbackAvailable)
         m_services.feedbackAvailable = &FeedbackDelivery::isAvailable;
+}
 
+void GeneralPane::buildAppearance()
+{
+    using namespace GeneralPaneText;
     auto *appearance = new SettingsSection(appearanceTitle);
     m_theme = new SegmentedPicker(themeTitles());
     m_theme->setObjectName(QStringLiteral("theme"));
     appearance->addRow(theme, m_theme);
     addSection(appearance);
+}
 
+void GeneralPane::buildWhere()
+{
+    using namespace GeneralPaneText;
     m_where = new SettingsSection(whereTitle,
                                   whereFooter(m_services.displayHasNotch(), m_services.placementProblem()));
     m_showInNotch = makeSwitch(showInNotch, QStringLiteral("showInNotch"), m_where);
@@ -77,16 +106,22 @@ GeneralPane::GeneralPane(SettingsStore &settings, PreferencesViewModel *viewMode
     m_where->addRow(m_showInTaskbar);
     m_where->addRow(m_startAtLogin);
     addSection(m_where);
+}
 
-    addSection(m_services.updates ? m_services.updates : new UpdaterSection());
-
+void GeneralPane::buildAdvanced(SettingsStore &settings)
+{
+    using namespace GeneralPaneText;
     auto *advanced = new SettingsSection(advancedTitle, advancedFooter);
     m_developerMode = makeSwitch(developerMode, QStringLiteral("developerMode"), advanced);
     m_developerMode->setTint(Palette::orange());
     advanced->addRow(m_developerMode);
     m_betaRow = advanced->addRow(new BetaUpdatesToggle(settings));
     addSection(advanced);
+}
 
+void GeneralPane::buildAbout()
+{
+    using namespace GeneralPaneText;
     const FeedbackRowModel feedback = presentFeedbackRow(m_services.feedbackAvailable());
     auto *about = new SettingsSection(aboutTitle, feedback.footer);
     m_version = new SettingsValue(versionText(BundleInfo::main().value(BundleInfo::kShortVersionKey)));
@@ -107,7 +142,10 @@ GeneralPane::GeneralPane(SettingsStore &settings, PreferencesViewModel *viewMode
         about->addRow(bugOrIdea, unavailable);
     }
     addSection(about);
+}
 
+void GeneralPane::connectControls()
+{
     connect(m_theme, &SegmentedPicker::activated, this, [this](int index) {
         const QList<ThemeOption> options = themeOptions();
         if (m_settings && index >= 0 && index < options.size())
@@ -138,14 +176,6 @@ GeneralPane::GeneralPane(SettingsStore &settings, PreferencesViewModel *viewMode
     });
     connect(m_sendFeedback, &QPushButton::clicked, this,
             [this] { ViewEnvironment::of(this)->openFeedbackWindow(); });
-
-    m_coalescer = new RedrawCoalescer([this] { refresh(); }, this);
-    m_coalescer->watch(&settings, &SettingsStore::themeChanged);
-    m_coalescer->watch(&settings, &SettingsStore::showInNotchChanged);
-    m_coalescer->watch(&settings, &SettingsStore::showDockIconChanged);
-    m_coalescer->watch(&settings, &SettingsStore::launchAtLoginChanged);
-    m_coalescer->watch(&settings, &SettingsStore::developerModeEnabledChanged);
-    refresh();
 }
 
 void GeneralPane::showEvent(QShowEvent *event)

@@ -20,6 +20,7 @@ class SegmentedPicker;
 class SettingsSection;
 class SettingsStore;
 class SettingsValue;
+class UpdateChecker;
 class UpdaterSection;
 
 // What the General pane takes besides the settings and the view model.
@@ -29,9 +30,11 @@ struct GeneralPaneServices {
     std::function<std::optional<bool>()> displayHasNotch;
     // Why the island cannot be placed in this session, if it cannot; the desktop's answer when empty.
     std::function<std::optional<QString>()> placementProblem;
-    // The update controls; the shared updater's when null.
+    // The program's update checker; none: the update controls have no checker to drive.
+    UpdateChecker *updater = nullptr;
+    // The update controls; those of `updater` when null.
     UpdaterSection *updates = nullptr;
-    // Whether the build has an update feed; the shared updater's answer when empty.
+    // Whether the build has an update feed; the answer of `updater` when empty (none: no feed).
     std::function<bool()> updatesConfigured;
     // Whether the build can send feedback; the feedback delivery's answer when empty.
     std::function<bool()> feedbackAvailable;
@@ -53,6 +56,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The desktop's answers (and the updater's) for every service not given.
+    void takeDesktopDefaults();
+    void buildAppearance();
+    void buildWhere();
+    void buildAdvanced(SettingsStore &settings);
+    void buildAbout();
+    void connectControls();
     void refresh();
 
     QPointer<SettingsStore> m_settings;

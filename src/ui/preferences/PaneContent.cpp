@@ -28,7 +28,9 @@ QWidget *makePaneContent(SettingsPane pane, const PaneServices &services)
 {
     switch (pane) {
     case SettingsPane::general:
-        return named(new GeneralPane(services.settings, &services.viewModel), pane);
+        return named(new GeneralPane(services.settings, &services.viewModel,
+                                     {.updater = services.viewModel.updater()}),
+                     pane);
 
     case SettingsPane::routes:
         return named(

@@ -269,6 +269,8 @@ PreferencesView *makePreferencesView(SettingsStore &settings, CommuteViewModel &
                                      ViewEnvironment *environment, PreferencesServices services)
 {
     services.servers = commuteViewModel.servers();
+    if (!services.http)
+        services.http = &commuteViewModel.session();
     auto model =
         PreferencesViewModel::create(settings, &commuteViewModel.locationManager(), std::move(services));
     QPointer<CommuteViewModel> engine(&commuteViewModel);

@@ -1,7 +1,7 @@
 #include "ui/preferences/PreferencesViewModel.h"
 
 #include "diagnostics/DiagnosticsExporter.h"
-#include "engine/ProviderFactory.h"
+#include "platform/net/HttpClient.h"
 #include "logging/AnalyticsEvents.h"
 #include "logging/DiagnosticsService.h"
 #include "model/AddressText.h"
@@ -24,12 +24,12 @@ namespace tolvane {
 namespace {
 
 std::shared_ptr<TrafficProvider> makeProgramBaselineProvider(const std::optional<QString> &mapboxKey,
-                                                             const QUrl &directionsServer)
+                                                             HttpClient &http, const QUrl &directionsServer)
 {
     if (mapboxKey)
-        return std::make_shared<MapboxDirectionsProvider>(*mapboxKey, sharedHttpClient(),
+        return std::make_shared<MapboxDirectionsProvider>(*mapboxKey, http,
                                                           QString::fromLatin1(kMapboxBaseURL));
-    return std::make_shared<MapKitProvider>(sharedHttpClient(), directionsServer);
+    return std::make_shared<MapKitProvider>(http, directionsServer);
 }
 
 
@@ -50,14 +50,16 @@ PreferencesViewModel::PreferencesViewModel(SettingsStore &settings, LocationMana
 {
     if (!m_services.clock)
         m_services.clock = &Clock::system();
+    if (!m_services.http && (!m_services.geocoder || !m_services.makeBaselineProvider))
+        m_services.http = new HttpClient(this);
     if (!m_services.geocoder)
         m_services.geocoder = std::make_shared<GeocodingService>(
-            sharedHttpClient(), m_services.servers.geocoder, *m_services.clock);
+            *m_services.http, m_services.servers.geocoder, *m_services.clock);
     if (!m_services.makeBaselineProvider)
-        m_services.makeBaselineProvider =
-            [server = m_services.servers.directions](const std::optional<QString> &mapboxKey) {
-                return makeProgramBaselineProvider(mapboxKey, server);
-            };
+        m_services.makeBaselineProvider = [http = m_services.http, server = m_services.servers.directions](
+                                              const std::optional<QString> &mapboxKey) {
+            return makeProgramBaselineProvider(mapboxKey, *http, server);
+        };
     if (!m_services.loginItem)
         m_services.loginItem = &LoginItem::service();
     const PreferencesDesktop desktop = desktopServices();

@@ -19,10 +19,12 @@
 namespace tolvane {
 
 class Clock;
+class HttpClient;
 class GeocodingService;
 class LocationManager;
 class LoginItem;
 class TrafficProvider;
+class UpdateChecker;
 
 // What the diagnostics export asks of the desktop's save dialog.
 struct SavePanelRequest {
@@ -58,13 +60,17 @@ using BaselineProviderFactory =
 // What the preferences view model works with besides the settings; every empty member takes the
 // program's own.
 struct PreferencesServices {
-    // Where the program's own geocoder and baseline providers send their requests.
+    // Where the program's own geocoder and baseline providers send their requests, and through
+    // which session (the program's; one of the view model's own when none).
     ServerAddresses servers;
-    std::shared_ptr<GeocodingService> geocoder; // a new one over the program's session
+    HttpClient *http = nullptr;
+    std::shared_ptr<GeocodingService> geocoder; // a new one over `http`
     BaselineProviderFactory makeBaselineProvider;
     LoginItem *loginItem = nullptr; // the program's login item
     Clock *clock = nullptr;         // the system clock
     PreferencesDesktop desktop;
+    // The program's update checker, which the General pane shows; none: the pane has no checker.
+    UpdateChecker *updater = nullptr;
 };
 
 // The work of the preferences window that is more than a binding to a stored setting: address
@@ -130,6 +136,8 @@ public:
     static std::shared_ptr<PreferencesViewModel>
     create(SettingsStore &settings, LocationManager *locationManager, Services services = {});
     ~PreferencesViewModel() override;
+
+    UpdateChecker *updater() const { return m_services.updater; }
 
     bool isGeocodingHome() const { return m_isGeocoding[0]; }
     bool isGeocodingWork() const { return m_isGeocoding[1]; }

@@ -1,6 +1,5 @@
 #include "ui/preferences/UpdaterSection.h"
 
-#include "diagnostics/AppUpdater.h"
 #include "diagnostics/CheckForUpdatesViewModel.h"
 #include "platform/net/UpdateChecker.h"
 #include "ui/forms/FormLabel.h"
@@ -12,10 +11,6 @@
 #include <QPushButton>
 
 namespace tolvane {
-
-UpdaterSection::UpdaterSection(QWidget *parent)
-    : UpdaterSection(&AppUpdater::shared().controller(), MapsLinkOpener::desktopOpener(), parent)
-{}
 
 UpdaterSection::UpdaterSection(UpdateChecker *updater, UrlOpener opener, QWidget *parent)
     : SettingsSection(UpdaterSectionText::title, std::nullopt, parent), m_updater(updater),

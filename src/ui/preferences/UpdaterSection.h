@@ -25,8 +25,7 @@ class UpdateChecker;
 class UpdaterSection : public SettingsSection {
     Q_OBJECT
 public:
-    // The shared updater's checker and the desktop's browser.
-    explicit UpdaterSection(QWidget *parent = nullptr);
+    // Drives `updater` (none: the controls have no checker) and opens release pages through `opener`.
     UpdaterSection(UpdateChecker *updater, UrlOpener opener, QWidget *parent = nullptr);
     ~UpdaterSection() override;
 
