@@ -168,6 +168,7 @@ MapSummaryCardModel presentMapSummaryCard(const MapSummaryCardInput &input, cons
                                   .light
                             : Palette::transparent();
             pill.textColor = pill.isSelected ? Palette::inkOn(pill.fill) : secondary;
+            pill.durationColor = pill.isSelected ? pill.textColor : Palette::tertiaryLabel().resolved(scheme);
             pill.help = route.name;
             model.pills.append(pill);
         }
