@@ -313,11 +313,11 @@ private slots:
         QTest::addColumn<std::optional<QList<CongestionSegment>>>("congestion");
         QTest::addColumn<TrafficMood>("routeMood");
         QTest::addColumn<AdaptiveColor>("colour");
-        // The colours the route's card and the popover's line give each mood.
-        const AdaptiveColor green = Palette::moodText(TrafficMood::clear);
-        const AdaptiveColor amber = Palette::moodText(TrafficMood::moderate);
-        const AdaptiveColor red = Palette::moodText(TrafficMood::heavy);
-        const AdaptiveColor grey = Palette::moodText(TrafficMood::unknown);
+        // The colours the popover's line gives each mood.
+        const AdaptiveColor green = Palette::moodMark(TrafficMood::clear);
+        const AdaptiveColor amber = Palette::moodMark(TrafficMood::moderate);
+        const AdaptiveColor red = Palette::moodMark(TrafficMood::heavy);
+        const AdaptiveColor grey = Palette::moodMark(TrafficMood::unknown);
         const auto numeric = [](int value) {
             return std::optional(QList<CongestionSegment>{{CongestionLevel::severe, value}});
         };

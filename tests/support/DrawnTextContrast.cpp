@@ -51,22 +51,42 @@ public:
     void drawTextItem(const QPointF &origin, const QTextItem &item) override
     {
         const QString text = item.text().trimmed();
-        if (text.isEmpty())
+        if (text.isEmpty() || !takesTheInk(text))
             return;
         QPainter *p = painter();
         const QFont font = item.font();
         const QFontMetricsF metrics(font);
         const QRectF local(origin.x(), origin.y() - metrics.ascent(), metrics.horizontalAdvance(item.text()),
                            metrics.ascent() + metrics.descent());
+        // A text clipped away is not shown, so it is not measured.
+        if (p->hasClipping() && !p->clipBoundingRect().intersects(local))
+            return;
+        const QRectF box = p->deviceTransform().mapRect(local);
+        // Each widget's paint gets its visible part as the system clip, in device coordinates.
+        if (const QRegion shown = systemClip(); !shown.isEmpty() && !shown.intersects(box.toAlignedRect()))
+            return;
         QColor ink = p->pen().color();
         ink.setAlphaF(float(ink.alphaF() * p->opacity()));
         DrawnText drawn;
         drawn.text = text;
-        drawn.box = p->deviceTransform().mapRect(local);
+        drawn.box = box;
         drawn.ink = ink;
         drawn.pixelSize = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72.0;
         drawn.bold = font.weight() >= QFont::DemiBold;
+        // The widget whose paint event draws the text: a disabled control's texts are left out.
+        if (const auto *widget = dynamic_cast<const QWidget *>(p->device()))
+            drawn.enabled = widget->isEnabled();
         texts.append(drawn);
+    }
+
+    // Pictographs (emoji) keep the colours of their font, not the pen's: a text made of nothing
+    // else has no ink to measure.
+    static bool takesTheInk(const QString &text)
+    {
+        return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.isLetterOrNumber() || c.isPunct() ||
+                   (c.category() == QChar::Symbol_Math || c.category() == QChar::Symbol_Currency);
+        });
     }
 
     int dpi;
@@ -149,8 +169,36 @@ QList<DrawnText> drawnTexts(QWidget *widget)
     widget->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
     QList<DrawnText> texts = device.texts();
     for (DrawnText &text : texts)
-        text.enabled = enabledAt(widget, text.box.center());
+        text.enabled = text.enabled && enabledAt(widget, text.box.center());
     return texts;
+}
+
+static QColor groundAround(const QImage &image, const QRect &box, const QColor &ink, const QColor &backdrop)
+{
+    // The ground is what lies around the glyphs: a ring of one point outside the text's line box,
+    // where no glyph reaches. (Inside the box a large or bold text's own pixels can outnumber the
+    // ground's.)
+    const int ring = std::max(1, int(std::lround(image.devicePixelRatio())));
+    const QRect outer = box.adjusted(-ring, -ring, ring, ring).intersected(image.rect());
+    QHash<QRgb, int> counts;
+    for (int y = outer.top(); y <= outer.bottom(); ++y) {
+        for (int x = outer.left(); x <= outer.right(); ++x) {
+            if (box.contains(x, y))
+                continue;
+            counts[over(image.pixelColor(x, y), backdrop).rgb()] += 1;
+        }
+    }
+    // The commonest colour there that is not the ink laid over it (a glyph reaching out).
+    QColor ground;
+    int best = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const QColor candidate = QColor::fromRgb(it.key());
+        if (it.value() > best && distance(candidate, over(ink, candidate)) > 24) {
+            best = it.value();
+            ground = candidate;
+        }
+    }
+    return best < 0 ? backdrop : ground;
 }
 
 QList<TextContrast> measureDrawnTexts(QWidget *widget, double devicePixelRatio)
@@ -161,37 +209,15 @@ QList<TextContrast> measureDrawnTexts(QWidget *widget, double devicePixelRatio)
     for (const DrawnText &text : drawnTexts(widget)) {
         if (!text.enabled)
             continue;
-        const QRect box =
-            QRectF(text.box.topLeft() * devicePixelRatio, text.box.size() * devicePixelRatio)
-                .toAlignedRect()
-                .adjusted(-2, -2, 2, 2)
-                .intersected(image.rect());
+        const QRect box = QRectF(text.box.topLeft() * devicePixelRatio, text.box.size() * devicePixelRatio)
+                              .toAlignedRect()
+                              .intersected(image.rect());
         if (box.isEmpty())
             continue;
-        const QColor inkOnBackdrop = over(text.ink, backdrop);
-        QHash<QRgb, int> counts;
-        for (int y = box.top(); y <= box.bottom(); ++y) {
-            for (int x = box.left(); x <= box.right(); ++x) {
-                const QColor pixel = over(image.pixelColor(x, y), backdrop);
-                counts[pixel.rgb()] += 1;
-            }
-        }
-        // The ground: the commonest colour that is not the ink itself.
-        QColor ground;
-        int best = -1;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-            const QColor candidate = QColor::fromRgb(it.key());
-            if (it.value() > best && distance(candidate, over(text.ink, candidate)) > 24) {
-                best = it.value();
-                ground = candidate;
-            }
-        }
-        if (best < 0)
-            ground = inkOnBackdrop;
         TextContrast result;
         result.text = text;
-        result.ground = ground;
-        result.ratio = contrast(over(text.ink, ground), ground);
+        result.ground = groundAround(image, box, text.ink, backdrop);
+        result.ratio = contrast(over(text.ink, result.ground), result.ground);
         const bool large = text.pixelSize >= 24 || (text.bold && text.pixelSize >= 19);
         result.required = large ? 3.0 : 4.5;
         measured.append(result);

@@ -21,12 +21,14 @@ struct DrawnText {
 
 // Every text `widget` and its children draw (labels, buttons, texts painted by hand), found by
 // drawing the widget once through a paint engine that notes each text item with its geometry.
+// Texts clipped out of sight and texts of pictographs alone (which keep their font's colours) are
+// left out.
 QList<DrawnText> drawnTexts(QWidget *widget);
 
 // One text measured against the pixels drawn around it.
 struct TextContrast {
     DrawnText text;
-    QColor ground;   // the commonest pixel colour over the text's box that is not its ink
+    QColor ground;    // the commonest pixel colour in a ring of one point around the text's box
     double ratio = 0; // WCAG 2 contrast of the ink (laid over the ground) with the ground
     double required = 4.5;
     bool passes() const { return ratio + 1e-9 >= required; }

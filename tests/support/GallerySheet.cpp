@@ -36,10 +36,9 @@ void GallerySheet::add(const QString &caption, const QImage &image)
 void GallerySheet::add(const QString &caption, QWidget *widget, double devicePixelRatio)
 {
     add(caption, renderWidget(widget, devicePixelRatio));
-    // Every text a sheet shows is measured as drawn: the ratios go to the contrast log when one
-    // is asked for ($TOLVANE_CONTRAST_LOG, tab-separated), and with $TOLVANE_CONTRAST_GATE set a
-    // text under its ratio fails the test that made the sheet. The gate stays opt-in until the
-    // views' mood tones are mended.
+    // Every text a sheet shows is measured as drawn, and a text under its ratio fails the test that
+    // made the sheet; the ratios go to the contrast log when one is asked for
+    // ($TOLVANE_CONTRAST_LOG, tab-separated).
     const QList<test::TextContrast> measured = test::measureDrawnTexts(widget, devicePixelRatio);
     if (const QString log = qEnvironmentVariable("TOLVANE_CONTRAST_LOG"); !log.isEmpty()) {
         QFile file(log);
@@ -53,7 +52,7 @@ void GallerySheet::add(const QString &caption, QWidget *widget, double devicePix
         }
     }
     const QStringList failures = test::contrastFailures(measured);
-    if (!failures.isEmpty() && qEnvironmentVariableIsSet("TOLVANE_CONTRAST_GATE"))
+    if (!failures.isEmpty())
         QTest::qFail(qPrintable(QStringLiteral("texts under their contrast in \"%1\" of %2:\n  %3")
                                     .arg(caption, m_name, failures.join(QStringLiteral("\n  ")))),
                      __FILE__, __LINE__);

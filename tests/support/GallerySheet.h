@@ -17,7 +17,8 @@ public:
 
     // Adds an image (already rendered at any device pixel ratio) under `caption`.
     void add(const QString &caption, const QImage &image);
-    // Renders `widget` offscreen at `devicePixelRatio` and adds it.
+    // Renders `widget` offscreen at `devicePixelRatio` and adds it. Every enabled text it draws is
+    // measured against the pixels around it: one under 4.5:1 (3:1 for large text) fails the test.
     void add(const QString &caption, QWidget *widget, double devicePixelRatio = 2.0);
 
     // Composes and writes the sheet; returns the file's path, or an empty text when writing failed.

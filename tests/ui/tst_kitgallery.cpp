@@ -123,8 +123,7 @@ private:
                              moodPhrases(mood).first() + QStringLiteral(" · +7 min"));
             // Both mood colours side by side.
             painter.fillRect(QRectF(kMargin + 262, badge.top() + 3, 40, 20), accent);
-            painter.fillRect(QRectF(kMargin + 308, badge.top() + 3, 40, 20),
-                             Palette::fromRgb(lightTextColor(mood)));
+            painter.fillRect(QRectF(kMargin + 308, badge.top() + 3, 40, 20), Palette::moodText(mood).light);
             painter.setFont(Typeface::font(11, QFont::DemiBold));
             painter.setPen(Palette::primaryLabel().resolved(scheme));
             painter.drawText(QRectF(kMargin + 358, badge.top(), 200, 26), Qt::AlignVCenter, rawValue(mood));

@@ -97,9 +97,10 @@ private slots:
                    componentIs(color.blueF(), rgb[2]) && color.alphaF() == 1.0f;
         };
         QVERIFY(matches(Palette::moodAccent(mood), accent));
-        // Mood-coloured text takes the accent on dark surfaces and the deeper tone on light ones.
-        QVERIFY(matches(Palette::moodText(mood).resolved(ColorScheme::dark), accent));
-        QVERIFY(matches(Palette::moodText(mood).resolved(ColorScheme::light), lightText));
+        // Mood-coloured marks take the accent on dark surfaces and the deeper tone on light ones
+        // (mood-coloured text has tones of its own, measured in the contrast test).
+        QVERIFY(matches(Palette::moodMark(mood).resolved(ColorScheme::dark), accent));
+        QVERIFY(matches(Palette::moodMark(mood).resolved(ColorScheme::light), lightText));
     }
 
     void typefaceIsInter()

@@ -51,7 +51,7 @@ private slots:
         QTest::addColumn<double>("points");
         QTest::addColumn<double>("logoWidth");
         QTest::addColumn<QColor>("colour");
-        const QColor darkText = Palette::white(0.45);
+        const QColor darkText = Palette::tertiaryLabel().dark; // the faintest text that reads
         const QColor lightText = Palette::secondaryLabel().light;
         QTest::newRow("popover card, dark")
             << 12.0 << Scale::compact << ColorScheme::dark << 9.0 << 54.0 << darkText;
@@ -166,7 +166,7 @@ private slots:
         Strip strip(12, Scale::compact, ColorScheme::light);
         QCOMPARE(strip.view.model().textColor, Palette::secondaryLabel().light);
         strip.environment->setColorScheme(ColorScheme::dark);
-        QCOMPARE(strip.view.model().textColor, Palette::white(0.45));
+        QCOMPARE(strip.view.model().textColor, Palette::tertiaryLabel().dark);
 
         const int full = strip.view.sizeHint().width();
         strip.host.show();

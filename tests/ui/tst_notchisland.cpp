@@ -363,8 +363,8 @@ private slots:
         QCOMPARE(look.staleBadge, failing);
         QCOMPARE(look.dotColor, failing ? Palette::white(0.3) : Palette::moodAccent(TrafficMood::clear));
         QCOMPARE(look.dotGlowColor.alpha() == 0, failing);
-        QCOMPARE(look.glanceDriveTimeColor, Palette::white(failing ? 0.45 : 1));
-        QCOMPARE(look.peekArriveByColor, Palette::white(failing ? 0.4 : 0.85));
+        QCOMPARE(look.glanceDriveTimeColor, Palette::white(failing ? Palette::kFaintestDarkText : 1));
+        QCOMPARE(look.peekArriveByColor, Palette::white(failing ? Palette::kFaintestDarkText : 0.85));
         QCOMPARE(look.glowOpacity, failing ? 0.0 : 0.7);
     }
 

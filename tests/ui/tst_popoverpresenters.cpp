@@ -225,8 +225,7 @@ private slots:
         const MoodBadgeModel model =
             presentMoodBadge(mood, QStringLiteral("Phrase"), 9, QStringLiteral("Why"), scheme, fontScale);
         const QColor accent = Palette::moodAccent(mood);
-        QCOMPARE(model.textColor,
-                 scheme == ColorScheme::dark ? accent : Palette::fromRgb(lightTextColor(mood)));
+        QCOMPARE(model.textColor, Palette::moodText(mood).resolved(scheme));
         QCOMPARE(model.fillColor, AdaptiveColor::withAlpha(accent, 0.08));
         QCOMPARE(model.borderColor, AdaptiveColor::withAlpha(accent, 0.15));
         QCOMPARE(model.textPoints, 12 * fontScale);

@@ -148,9 +148,12 @@ private slots:
                 drawn = image.pixelColor(at * kRatio);
             }
         }
-        // The card shows the mood asked for, and the route is drawn in that colour.
+        // The card shows the mood asked for in its text tone, and the route is drawn in the same
+        // mood's mark colour.
         QCOMPARE(card.name(), Palette::moodText(mood).resolved(scheme).name());
-        QVERIFY2(distance(drawn, card) <= 8, qPrintable(drawn.name() + QStringLiteral(" vs the card's ") + card.name()));
+        const QColor line = Palette::moodMark(mood).resolved(scheme);
+        QVERIFY2(distance(drawn, line) <= 8,
+                 qPrintable(drawn.name() + QStringLiteral(" vs the mood's ") + line.name()));
     }
 };
 

@@ -234,7 +234,7 @@ private slots:
             QCOMPARE(pieces[i].mood, moods[i]);
             // Drawn in the colour the cards and the popover's line give that mood, on the casing.
             const MapOverlay look = overlayStyle(pieces[i], false);
-            QCOMPARE(look.color, Palette::moodText(moods[i]));
+            QCOMPARE(look.color, Palette::moodMark(moods[i]));
             QCOMPARE(look.casing, std::optional(Palette::routeCasing()));
             QVERIFY(look.casingWidth > 0);
         }
@@ -265,7 +265,7 @@ private slots:
         QFETCH(CongestionSegment, segment);
         QFETCH(TrafficMood, mood);
         QCOMPARE(congestionMood(segment), mood);
-        QCOMPARE(routeColor(segment), Palette::moodText(mood));
+        QCOMPARE(routeColor(segment), Palette::moodMark(mood));
     }
 
     // What takes part in the signature redraws; everything else leaves the map untouched.

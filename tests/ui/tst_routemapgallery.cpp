@@ -184,8 +184,8 @@ private slots:
 
         // Congestion stretches in their moods' colours, as the cards give them.
         for (const TrafficMood mood : {TrafficMood::heavy, TrafficMood::clear}) {
-            const QColor expected = Palette::moodText(mood).resolved(scheme);
-            const MapOverlay *piece = overlayOfColor(*window->canvas(), Palette::moodText(mood));
+            const QColor expected = Palette::moodMark(mood).resolved(scheme);
+            const MapOverlay *piece = overlayOfColor(*window->canvas(), Palette::moodMark(mood));
             QVERIFY(piece);
             // The middle of a stretch that no marker covers.
             std::optional<QPoint> probe;

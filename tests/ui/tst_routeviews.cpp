@@ -51,7 +51,13 @@ Route route(const QString &name, double travelTime, double normalTravelTime = 0,
                        notices, congestion);
 }
 
+// A mood's colour on the route lines, and as the text of a drive time.
 QColor moodColour(TrafficMood mood, ColorScheme scheme)
+{
+    return Palette::moodMark(mood).resolved(scheme);
+}
+
+QColor moodTextColour(TrafficMood mood, ColorScheme scheme)
 {
     return Palette::moodText(mood).resolved(scheme);
 }
@@ -423,7 +429,7 @@ private slots:
                                                  : Palette::tertiaryLabel().resolved(scheme));
                 QCOMPARE(row.nameWeight, isActive ? QFont::DemiBold : QFont::Medium);
                 QCOMPARE(row.driveTimeColor,
-                         isActive ? moodColour(mood, scheme) : Palette::tertiaryLabel().resolved(scheme));
+                         isActive ? moodTextColour(mood, scheme) : Palette::tertiaryLabel().resolved(scheme));
                 QCOMPARE(row.driveTimeWeight, isActive ? QFont::Bold : QFont::DemiBold);
                 QCOMPARE(row.background, isActive ? AdaptiveColor::withAlpha(Palette::moodAccent(mood), 0.04)
                                                   : Palette::transparent());
@@ -553,7 +559,7 @@ private slots:
                     presentSingleRouteCard(shown, mood, MapsApp::googleMaps, scheme, 1);
                 const bool dark = scheme == ColorScheme::dark;
                 QCOMPARE(model.driveTime, driveTime);
-                QCOMPARE(model.driveTimeColor, moodColour(mood, scheme));
+                QCOMPARE(model.driveTimeColor, moodTextColour(mood, scheme));
                 QCOMPARE(model.nameColor, dark ? Palette::white(0.9) : Palette::black(0.7));
                 QCOMPARE(model.chrome.hint, Palette::tertiaryLabel().resolved(scheme));
                 QCOMPARE(model.chrome.fill, dark ? Palette::white(0.02) : Palette::black(0.02));

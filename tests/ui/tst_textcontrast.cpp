@@ -18,6 +18,7 @@
 #include "ui/preferences/TrafficPane.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <QtTest>
@@ -112,6 +113,10 @@ private slots:
             {QStringLiteral("green text"), Palette::greenText()},
             {QStringLiteral("red text"), Palette::redText()},
             {QStringLiteral("accent text"), Palette::accentText()},
+            {QStringLiteral("clear mood text"), Palette::moodText(TrafficMood::clear)},
+            {QStringLiteral("moderate mood text"), Palette::moodText(TrafficMood::moderate)},
+            {QStringLiteral("heavy mood text"), Palette::moodText(TrafficMood::heavy)},
+            {QStringLiteral("unknown mood text"), Palette::moodText(TrafficMood::unknown)},
         };
         for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
             const QString schemeName =
@@ -179,6 +184,27 @@ private slots:
         }
         // The dark variant keeps the same hue family: green is its strongest channel.
         QVERIFY(tint.greenF() > tint.redF() && tint.greenF() > tint.blueF());
+    }
+
+    // Text on a filled chip or segment takes the ink that reads on the fill: the selected route
+    // pills (filled with the moods' light text tones) and the program's greens.
+    void inkOnFillReads_data()
+    {
+        QTest::addColumn<QColor>("fill");
+        for (const TrafficMood mood :
+             {TrafficMood::clear, TrafficMood::moderate, TrafficMood::heavy, TrafficMood::unknown})
+            QTest::addRow("%s pill", qPrintable(rawValue(mood))) << Palette::moodMark(mood).light;
+        QTest::newRow("brand green") << Palette::brandGreen();
+        QTest::newRow("dark settings tint") << Palette::settingsTint().dark;
+        QTest::newRow("white") << QColor(Qt::white);
+        QTest::newRow("dark ground") << Palette::backgroundTop().dark;
+    }
+
+    void inkOnFillReads()
+    {
+        QFETCH(QColor, fill);
+        const double ratio = contrast(Palette::inkOn(fill), fill);
+        QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio, 'f', 2)));
     }
 
     // A form's scroll-bar handle shows on the form's ground and on a section group.
@@ -263,7 +289,8 @@ private slots:
 
     // The drawn-text measure behind every gallery sheet: it finds a label's text where it is
     // drawn, with its ink, and fails a mood-green text on white (the planted fault) while strong
-    // text, large text at 3:1 and a disabled control pass.
+    // text, large text at 3:1, a large bold text whose glyphs fill most of its box (measured
+    // against the white around them, not its own pixels) and disabled controls pass.
     void drawnTextMeasure()
     {
         QWidget window;
@@ -291,7 +318,11 @@ private slots:
         label(QStringLiteral("Readable"), Palette::primaryLabel().resolved(ColorScheme::light), 13);
         label(QStringLiteral("42"), QColor(0x76, 0x76, 0x76), 30); // 4.5:1 is not needed this large
         label(QStringLiteral("Off"), moodGreen, 13)->setEnabled(false);
-        window.resize(240, 200);
+        label(QStringLiteral("8:53 AM"), Palette::primaryLabel().resolved(ColorScheme::light), 34, true);
+        auto *button = new QPushButton(QStringLiteral("Switched off"));
+        button->setEnabled(false);
+        layout->addWidget(button);
+        window.resize(240, 300);
 
         const QList<test::TextContrast> measured = test::measureDrawnTexts(&window);
         QHash<QString, test::TextContrast> byText;
@@ -299,6 +330,10 @@ private slots:
             byText.insert(item.text.text, item);
         QVERIFY(byText.contains(QStringLiteral("Clear roads")));
         QVERIFY(!byText.contains(QStringLiteral("Off"))); // disabled: left out
+        QVERIFY(!byText.contains(QStringLiteral("Switched off")));
+        const test::TextContrast bold = byText.value(QStringLiteral("8:53 AM"));
+        QCOMPARE(bold.ground, QColor(Qt::white));
+        QVERIFY2(bold.ratio > 10, qPrintable(QString::number(bold.ratio)));
         const test::TextContrast fault = byText.value(QStringLiteral("Clear roads"));
         QCOMPARE(fault.ground, QColor(Qt::white));
         QCOMPARE(fault.text.ink.rgb(), moodGreen.rgb());

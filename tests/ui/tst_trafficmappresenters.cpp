@@ -396,11 +396,11 @@ private slots:
         input.shownRoute = routes[first ? 0 : 1];
         input.mood = engineMood;
         QCOMPARE(presentMapSummaryCard(input, kNow, kNow, ColorScheme::dark).body->hero.valueColor,
-                 Palette::fromRgb(darkAccentColor(mood)));
+                 Palette::moodText(mood).dark);
         const SummaryHeroModel light =
             presentMapSummaryCard(input, kNow, kNow, ColorScheme::light).body->hero;
-        QCOMPARE(light.valueColor, Palette::fromRgb(lightTextColor(mood)));
-        QCOMPARE(light.unitColor, AdaptiveColor::withAlpha(Palette::fromRgb(lightTextColor(mood)), 0.8));
+        QCOMPARE(light.valueColor, Palette::moodText(mood).light);
+        QCOMPARE(light.unitColor, Palette::moodText(mood).light);
     }
 
     void waitingCard()
@@ -468,7 +468,7 @@ private slots:
         QVERIFY(!model.body->moodPhrase);
         QVERIFY(!model.pills[0].isSelected);
         QVERIFY(model.pills[1].isSelected);
-        QCOMPARE(model.pills[1].textColor, Palette::white());
+        QCOMPARE(model.pills[1].textColor, Palette::inkOn(model.pills[1].fill));
         // 3,000 s against 2,700 s is clear by the ratio.
         QCOMPARE(model.pills[1].fill, Palette::fromRgb(lightTextColor(TrafficMood::clear)));
         QCOMPARE(model.pills[1].help, QStringLiteral("Peachtree Rd"));

@@ -1,12 +1,19 @@
 // Review sheets of the widget: every state in each family, dark and light, rendered at four pixels
 // per point as the widget program draws it. Each sheet is one family; the 4x renders are also
-// written one by one for a close look.
+// written one by one for a close look. The sheet's tiles are drawn by a widget that paints the
+// entry as `renderWidgetEntry` does, so every text on them is measured as drawn.
 
 #include "support/GallerySheet.h"
 #include "widget/CommuteWidgetPreviewData.h"
 #include "widget/views/WidgetEntryView.h"
 
+#include "ui/kit/Painting.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/ViewEnvironment.h"
+
 #include <QDir>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -15,6 +22,41 @@ using namespace tolvane;
 namespace {
 
 constexpr double kRatio = 4;
+
+// One entry painted into a widget of the family's size: the surface gradient and the content, as
+// `renderWidgetEntry` draws them into an image.
+class EntryWidget : public QWidget {
+public:
+    EntryWidget(CommuteEntry entry, WidgetFamily family, WidgetEnvironment environment)
+        : m_entry(std::move(entry)), m_family(family), m_environment(std::move(environment))
+    {
+        auto *viewEnvironment = new ViewEnvironment(nullptr, this);
+        viewEnvironment->setColorScheme(m_environment.colorScheme);
+        ViewEnvironment::install(this, viewEnvironment);
+        setFixedSize(widgetFamilySize(family).toSize());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRectF bounds(rect());
+        QPainterPath surface;
+        surface.addRect(bounds);
+        Painting::fillVerticalGradient(painter, surface,
+                                       Palette::backgroundTop().resolved(m_environment.colorScheme),
+                                       Palette::backgroundBottom().resolved(m_environment.colorScheme));
+        paintWidgetEntry(painter,
+                         bounds.adjusted(kWidgetContentMargin, kWidgetContentMargin, -kWidgetContentMargin,
+                                         -kWidgetContentMargin),
+                         m_entry, m_family, m_environment);
+    }
+
+private:
+    CommuteEntry m_entry;
+    WidgetFamily m_family;
+    WidgetEnvironment m_environment;
+};
 
 struct NamedEntry {
     QString name;
@@ -110,7 +152,8 @@ private slots:
                 const QImage image = renderWidgetEntry(named.entry, widgetFamily, environment, kRatio);
                 QCOMPARE(image.size(), pixels);
                 QCOMPARE(image.deviceIndependentSize(), widgetFamilySize(widgetFamily));
-                sheet.add(schemeName + QStringLiteral(" \u00b7 ") + named.name, image);
+                EntryWidget drawn(named.entry, widgetFamily, environment);
+                sheet.add(schemeName + QStringLiteral(" \u00b7 ") + named.name, &drawn, kRatio);
                 QString file = name + u'-' + named.name + u'-' + schemeName;
                 file.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
                 QVERIFY(image.save(closeUps.filePath(file + QStringLiteral(".png"))));

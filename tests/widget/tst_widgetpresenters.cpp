@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(LastCommuteSection::delay(record), std::nullopt);
         // The unknown mood colours the capsule and the direction icon.
         QCOMPARE(WidgetColors::moodAccent(record), Palette::moodAccent(TrafficMood::unknown));
-        QCOMPARE(WidgetColors::chartAccent(record, false), Palette::moodText(TrafficMood::unknown));
+        QCOMPARE(WidgetColors::chartAccent(record, false), Palette::moodMark(TrafficMood::unknown));
     }
 
     void heroAndLastMinutes_data()
@@ -339,7 +339,7 @@ private slots:
     {
         const CommuteWindowRecord record = recordWith({sample(2400, 1680, TrafficMood::heavy)});
         QVERIFY(sameRgb(WidgetColors::moodAccent(record), 0.97, 0.44, 0.44));
-        QVERIFY(sameRgb(WidgetColors::moodText(record).light, 0.86, 0.15, 0.15));
+        QCOMPARE(WidgetColors::moodText(record), Palette::moodText(TrafficMood::heavy));
     }
 
     void lastCommuteTitle()

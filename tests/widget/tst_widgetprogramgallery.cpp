@@ -1,9 +1,13 @@
 // Review sheet of the placed widget as the program draws it: each family in each state, both
-// colour schemes, as `--render-png` writes it.
+// colour schemes, as `--render-png` writes it. The sheet shows the surfaces themselves, so every
+// text on them is measured against the pixels around it.
 #include "support/GallerySheet.h"
 #include "widget/CommuteWidget.h"
 #include "widget/CommuteWidgetPreviewData.h"
 #include "widget/WidgetRender.h"
+#include "widget/WidgetSurface.h"
+
+#include "ui/kit/ViewEnvironment.h"
 
 #include <QtTest>
 
@@ -37,8 +41,14 @@ private slots:
                 for (const WidgetFamily family : CommuteWidget::configuration().supportedFamilies) {
                     const QImage image = renderCommuteWidget(family, {now, state}, scheme);
                     QCOMPARE(image.size(), (widgetFamilySize(family) * 2).toSize());
+                    // The surface `renderCommuteWidget` draws, as a widget.
+                    WidgetSurface surface(family, {now, state});
+                    auto *environment = new ViewEnvironment(nullptr, &surface);
+                    environment->setColorScheme(scheme);
+                    ViewEnvironment::install(&surface, environment);
+                    surface.rootView()->refresh();
                     sheet.add(QStringLiteral("%1, %2, %3").arg(widgetFamilyName(family), name, schemeName),
-                              image);
+                              &surface, kWidgetRenderScale);
                 }
             }
         }

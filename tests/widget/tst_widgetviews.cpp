@@ -1,4 +1,5 @@
-// Targeted probes of the widget's drawings: dimming fades a layout as a whole, the chart breaks at
+// Targeted probes of the widget's drawings: dimming fades a layout as a whole (its texts no
+// fainter than they still read), the chart breaks at
 // polling pauses, an earlier window is drawn in grey, and an awaited chart is only a skeleton.
 
 #include "ui/kit/Palette.h"
@@ -48,12 +49,29 @@ bool shows(const QImage &image, const QRectF &points, const QColor &color)
     return false;
 }
 
-int maximumAlpha(const QImage &image)
+// How the opaque pixels of `fresh` came out in `stale`: faded to `alpha` (within 3), or not, and
+// how many pixels of `stale` are stronger than in `fresh`.
+struct Fading {
+    int opaque = 0;
+    int faded = 0;
+    int stronger = 0;
+};
+
+Fading fading(const QImage &fresh, const QImage &stale, int alpha)
 {
-    int result = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            result = std::max(result, qAlpha(image.pixel(x, y)));
+    Fading result;
+    for (int y = 0; y < fresh.height(); ++y) {
+        for (int x = 0; x < fresh.width(); ++x) {
+            const int before = qAlpha(fresh.pixel(x, y));
+            const int after = qAlpha(stale.pixel(x, y));
+            if (after > before + 2)
+                ++result.stronger;
+            if (before == 255) {
+                ++result.opaque;
+                if (std::abs(after - alpha) <= 3)
+                    ++result.faded;
+            }
+        }
     }
     return result;
 }
@@ -83,10 +101,14 @@ private slots:
                 CommuteBodyView{record, dimmed, false, family}.paint(canvas, QRectF(QPointF(), size));
             });
         };
-        const int fresh = maximumAlpha(body(false));
-        const int stale = maximumAlpha(body(true));
-        QCOMPARE(fresh, 255);
-        QVERIFY2(std::abs(stale - 178) <= 2, qPrintable(QString::number(stale)));
+        // The layout fades to 70 % as one picture: overlapping marks do not show through each
+        // other, and nothing comes out stronger. Only the mood-coloured text keeps its tone (a
+        // fainter one would not read), so nearly every opaque pixel ends at 70 %.
+        const Fading result = fading(body(false), body(true), 178);
+        QVERIFY(result.opaque > 0);
+        QCOMPARE(result.stronger, 0);
+        QVERIFY2(result.faded >= result.opaque * 8 / 10,
+                 qPrintable(QStringLiteral("%1 of %2").arg(result.faded).arg(result.opaque)));
     }
 
     void chartBreaksAtPollingPauses()
@@ -137,7 +159,7 @@ private slots:
         QFETCH(ColorScheme, scheme);
         CommuteWindowRecord record = CommuteWidgetPreviewData::record();
         record.samples.last().mood = TrafficMood::heavy;
-        const QColor heavy = Palette::moodText(TrafficMood::heavy).resolved(scheme);
+        const QColor heavy = Palette::moodMark(TrafficMood::heavy).resolved(scheme);
         const auto chart = [&](bool historical) {
             return draw(kChartBox.size(), scheme, [&](const WidgetCanvas &canvas) {
                 CommuteChartView{record, historical}.paint(canvas, kChartBox);

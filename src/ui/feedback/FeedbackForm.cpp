@@ -352,19 +352,27 @@ void FeedbackForm::applyEnvironment()
             .arg(css(colors.color(QPalette::Base)), css(colors.color(QPalette::Text)),
                  css(Palette::separator().resolved(scheme)), css(Palette::accent().resolved(scheme)),
                  css(colors.color(QPalette::Disabled, QPalette::Text))));
-    // The kind picker's chosen segment is the form's green.
+    // The style sheet's text colour gives the placeholder half its strength, too faint to read;
+    // it takes the kit's placeholder tone once the sheet is applied.
+    QPalette messageColors = m_message->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        messageColors.setColor(group, QPalette::PlaceholderText, colors.color(QPalette::PlaceholderText));
+    m_message->setPalette(messageColors);
+    // The kind picker's chosen segment is the form's green, with the ink that reads on it.
     QColor selected = accent;
     selected.setAlphaF(0.9f);
+    const QColor onSelected = Palette::inkOn(mixedColor(colors.color(QPalette::Window), accent, 0.9));
     const QString segment =
         QStringLiteral("QPushButton { background: %2; color: %3; border: 1px solid %4; border-radius: 5px;"
                        " padding: %6px %7px; }"
                        "QPushButton:disabled { color: %5; }"
-                       "QPushButton:checked { background: %1; color: white; border-color: %1; }")
+                       "QPushButton:checked { background: %1; color: %8; border-color: %1; }")
             .arg(css(selected), css(colors.color(QPalette::Button)), css(colors.color(QPalette::ButtonText)),
                  css(colors.color(QPalette::Mid)),
                  css(colors.color(QPalette::Disabled, QPalette::ButtonText)))
             .arg(Typeface::desktopScaledLength(4))
-            .arg(Typeface::desktopScaledLength(8));
+            .arg(Typeface::desktopScaledLength(8))
+            .arg(css(onSelected));
     m_bugButton->setStyleSheet(segment);
     m_ideaButton->setStyleSheet(segment);
 

@@ -19,14 +19,15 @@ NotchIslandLook presentNotchIsland(const NotchIslandInputs &inputs)
     look.dotColor = look.failing ? Palette::white(0.3) : accent;
     look.dotOpacity = inputs.mood == TrafficMood::unknown ? 0.4 : 1.0;
     look.dotGlowColor = look.failing ? Palette::transparent() : AdaptiveColor::withAlpha(accent, 0.6);
-    look.glanceDriveTimeColor = Palette::white(look.failing ? 0.45 : 1.0);
+    // A failing island dims its times, but no fainter than the faintest text that still reads.
+    look.glanceDriveTimeColor = Palette::white(look.failing ? Palette::kFaintestDarkText : 1.0);
     look.glanceArriveByColor = Palette::white(0.5);
     if (inputs.metrics.hasNotch)
         look.housingSpacer = inputs.metrics.notchRect.width();
 
     look.directionSymbol = inputs.direction == CommuteDirection::toHome ? T::kHomeSymbol : T::kWorkSymbol;
     look.staleBadge = look.failing;
-    look.peekArriveByColor = Palette::white(look.failing ? 0.4 : 0.85);
+    look.peekArriveByColor = Palette::white(look.failing ? Palette::kFaintestDarkText : 0.85);
 
     if (const auto &route = inputs.fastestRoute) {
         const int minutes = DurationFormat::roundedMinutes(route->travelTime);

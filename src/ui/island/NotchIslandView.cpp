@@ -564,7 +564,7 @@ void NotchIslandView::paintPeek(QPainter &painter, const QRectF &island) const
     const QFont captionFont = arriveByCaptionFont();
     const QFontMetricsF caption(captionFont);
     painter.setFont(captionFont);
-    painter.setPen(Palette::white(0.45));
+    painter.setPen(Palette::white(Palette::kFaintestDarkText));
     painter.drawText(
         QPointF(arrive.right() - caption.horizontalAdvance(T::kArriveBy), arrive.top() + caption.ascent()),
         T::kArriveBy);

@@ -12,6 +12,7 @@
 #include "ui/kit/Design.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolvane::Palette {
 
@@ -124,7 +125,7 @@ inline AdaptiveColor accent()
 // white), so texts take deeper tones of them; the dark scheme's red and blue are lifted a little.
 inline AdaptiveColor orangeText()
 {
-    return {orange().dark, Design::opaqueSrgb(0.64, 0.33, 0.0)};
+    return {orange().dark, Design::opaqueSrgb(0.60, 0.30, 0.0)};
 }
 
 inline AdaptiveColor greenText()
@@ -134,7 +135,7 @@ inline AdaptiveColor greenText()
 
 inline AdaptiveColor redText()
 {
-    return {Design::opaqueSrgb(1.0, 0.48, 0.44), Design::opaqueSrgb(0.80, 0.12, 0.10)};
+    return {Design::opaqueSrgb(1.0, 0.48, 0.44), Design::opaqueSrgb(0.72, 0.10, 0.08)};
 }
 
 inline AdaptiveColor accentText()
@@ -229,10 +230,47 @@ inline QColor moodAccent(TrafficMood mood)
     return fromRgb(darkAccentColor(mood));
 }
 
-// Mood-coloured text: the accent on dark surfaces, the deeper tone on light ones.
-inline AdaptiveColor moodText(TrafficMood mood)
+// The mood's colour for marks that are not text (route lines, the widget's chart, a selected route's
+// pill): the accent on dark surfaces, a deeper tone on light ones.
+inline AdaptiveColor moodMark(TrafficMood mood)
 {
     return {moodAccent(mood), fromRgb(lightTextColor(mood))};
+}
+
+// Mood-coloured text: tones of the mood's hue that read at 4.5:1 on every ground such text is drawn
+// on (the surfaces, plain windows and panels, and the mood's own pale badge and row fills) in each
+// scheme; a little lighter than the accent on dark grounds, much deeper on light ones. The accent
+// itself stays for dots, lines and fills.
+inline AdaptiveColor moodText(TrafficMood mood)
+{
+    switch (mood) {
+    case TrafficMood::clear:
+        return {Design::opaqueSrgb(0.42, 0.82, 0.62), Design::opaqueSrgb(0.05, 0.43, 0.22)};
+    case TrafficMood::moderate:
+        return {moodAccent(mood), Design::opaqueSrgb(0.60, 0.30, 0.0)};
+    case TrafficMood::heavy:
+        return {Design::opaqueSrgb(1.0, 0.56, 0.54), Design::opaqueSrgb(0.72, 0.11, 0.10)};
+    case TrafficMood::unknown:
+        break;
+    }
+    return {Design::opaqueSrgb(0.66, 0.71, 0.78), Design::opaqueSrgb(0.33, 0.38, 0.47)};
+}
+
+// The ink for text on an opaque `fill` (a chip, a selected segment): white or the kit's dark ink,
+// whichever stands out more from it.
+inline QColor inkOn(const QColor &fill)
+{
+    const auto luminance = [](const QColor &color) {
+        const auto channel = [](double value) {
+            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+               0.0722 * channel(color.blueF());
+    };
+    const double ground = luminance(fill);
+    const double onWhite = 1.05 / (ground + 0.05);
+    const double onDark = (ground + 0.05) / (luminance(Design::darkText()) + 0.05);
+    return onWhite >= onDark ? white() : Design::darkText();
 }
 
 // The store-listing frames (fixed, outside the colour schemes).

@@ -26,11 +26,11 @@ inline QColor thresholdColor(TrafficMood mood)
     return white(0.5);
 }
 
-// Text in a threshold colour: the colour itself on dark surfaces; on light ones the mood's deeper
+// Text in a threshold colour: the colour itself on dark surfaces; on light ones the mood's text
 // tone, since the bright yellow and green do not read on white.
 inline AdaptiveColor thresholdText(TrafficMood mood)
 {
-    return {thresholdColor(mood), fromRgb(lightTextColor(mood))};
+    return {thresholdColor(mood), moodText(mood).light};
 }
 
 } // namespace tolvane::Palette

@@ -75,6 +75,9 @@ DetachedMapModel presentDetachedMap(const DetachedMapInput &input, ColorScheme s
         badge.count = QString::number(input.incidents.size());
         badge.color = incidentBadgeColor(input.incidents);
         badge.fill = AdaptiveColor::withAlpha(badge.color, 0.16);
+        badge.textColor =
+            (anyOf(input.incidents, IncidentSeverity::severe) ? Palette::redText() : Palette::orangeText())
+                .resolved(scheme);
         QStringList descriptions;
         for (const TrafficIncident &incident : input.incidents)
             descriptions.append(incident.description);

@@ -32,8 +32,9 @@ std::optional<Route> shownRoute(const QList<Route> &routes, const std::optional<
 // The incidents' badge beside the round buttons.
 struct IncidentBadgeModel {
     QString count;
-    QColor color; // symbol and number
-    QColor fill;  // the capsule behind them
+    QColor color;     // the symbol
+    QColor textColor; // the number: a tone of the same hue that reads on the capsule
+    QColor fill;      // the capsule behind them
     QString help; // every description, one per line
     QString accessibleName;
     friend bool operator==(const IncidentBadgeModel &, const IncidentBadgeModel &) = default;

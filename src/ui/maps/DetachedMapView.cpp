@@ -241,7 +241,7 @@ void IncidentBadge::paintEvent(QPaintEvent *)
     const QFont font = badgeFont();
     const QFontMetricsF metrics(font);
     painter.setFont(font);
-    painter.setPen(m_model.color);
+    painter.setPen(m_model.textColor);
     painter.drawText(QPointF(M::badgePaddingX + box + M::badgeSpacing,
                              middle + (metrics.ascent() - metrics.descent()) / 2),
                      m_model.count);

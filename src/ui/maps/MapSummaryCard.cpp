@@ -91,7 +91,7 @@ void RoutePill::paintEvent(QPaintEvent *)
     painter.drawText(QPointF(M::pillPaddingX, middle + (label.ascent() - label.descent()) / 2),
                      m_model.label);
     painter.setFont(durationFont);
-    painter.setPen(AdaptiveColor::withAlpha(m_model.textColor, 0.85));
+    painter.setPen(m_model.durationColor);
     painter.drawText(QPointF(M::pillPaddingX + label.horizontalAdvance(m_model.label) + M::pillInnerSpacing,
                              middle + (duration.ascent() - duration.descent()) / 2),
                      m_model.duration);

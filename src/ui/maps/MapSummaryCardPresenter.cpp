@@ -33,7 +33,7 @@ SummaryHeroModel presentHero(const Route &route, const MapSummaryCardInput &inpu
     SummaryHeroModel hero;
     hero.text = DurationFormat::hero(DurationFormat::roundedMinutes(route.travelTime));
     hero.valueColor = accent;
-    hero.unitColor = AdaptiveColor::withAlpha(accent, 0.8);
+    hero.unitColor = accent; // small beside the digits: it needs the full tone to read
     const int delay = MapSummary::delayMinutes(route, input.routes, input.moodExplanation);
     if (delay == 0) {
         hero.delay = QStringLiteral("at its usual pace");
@@ -162,12 +162,13 @@ MapSummaryCardModel presentMapSummaryCard(const MapSummaryCardInput &input, cons
             pill.duration = DurationFormat::format(DurationFormat::roundedMinutes(route.travelTime),
                                                    QStringLiteral("m"), QString());
             pill.isSelected = input.shownRoute && route.id == input.shownRoute->id;
-            pill.textColor = pill.isSelected ? Palette::white() : secondary;
             pill.fill = pill.isSelected
-                            ? Palette::moodText(
+                            ? Palette::moodMark(
                                   MapSummary::moodForRoute(route, input.routes, input.mood, input.thresholds))
                                   .light
                             : Palette::transparent();
+            pill.textColor = pill.isSelected ? Palette::inkOn(pill.fill) : secondary;
+            pill.durationColor = pill.isSelected ? pill.textColor : Palette::tertiaryLabel().resolved(scheme);
             pill.help = route.name;
             model.pills.append(pill);
         }

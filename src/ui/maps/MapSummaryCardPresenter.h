@@ -78,7 +78,8 @@ struct SummaryPillModel {
     QString label;    // "Fastest", "Alt", "+5m"
     QString duration; // "43m", "1h15m"
     bool isSelected = false;
-    QColor textColor;
+    QColor textColor;     // the label
+    QColor durationColor; // a step quieter than the label where it can be and still read
     QColor fill;
     QString help; // the route's name
     friend bool operator==(const SummaryPillModel &, const SummaryPillModel &) = default;

@@ -90,7 +90,7 @@ MapboxAttributionModel presentMapboxAttribution(double logoHeight, MapboxAttribu
                                                 ColorScheme scheme)
 {
     using namespace MapboxAttributionMetrics;
-    const AdaptiveColor text{Palette::white(0.45), Palette::secondaryLabel().light};
+    const AdaptiveColor text = Palette::faintText(0.45, Palette::secondaryLabel().light.alphaF());
     return MapboxAttributionModel{
         scale == MapboxAttributionScale::standard ? standardPoints : compactPoints,
         text.resolved(scheme),

@@ -50,7 +50,7 @@ TrafficMood congestionMood(const CongestionSegment &segment)
 
 AdaptiveColor routeColor(TrafficMood mood)
 {
-    return Palette::moodText(mood);
+    return Palette::moodMark(mood);
 }
 
 AdaptiveColor routeColor(const CongestionSegment &segment)

@@ -26,7 +26,7 @@ TrafficMood moodForRoute(const Route &route, const MoodThresholds &thresholds);
 TrafficMood congestionMood(const CongestionSegment &segment);
 
 // The one colour of a route wherever it is drawn (the maps, the popover's line, the exported
-// pictures): the mood's text colour, as the route's card shows its time. A stretch with congestion
+// pictures): the mood's mark colour, the hue of the route card's time. A stretch with congestion
 // data takes its own mood's colour, a route without any takes the mood its card shows.
 AdaptiveColor routeColor(TrafficMood mood);
 AdaptiveColor routeColor(const CongestionSegment &segment);

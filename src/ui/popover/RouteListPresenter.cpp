@@ -36,6 +36,8 @@ IncidentDetailModel presentIncident(const TrafficIncident &incident, ColorScheme
     model.descriptionColor = Palette::faintText(0.45, 0.4).resolved(scheme);
     model.showsClosure = incident.isClosed;
     model.closureBackground = AdaptiveColor::withAlpha(Design::severeIncidentColor(), 0.12);
+    // The severe hue is too light to read as text on its own tint; the text takes the kit's red.
+    model.closureTextColor = Palette::redText().resolved(scheme);
     if (!incident.lanesBlocked.isEmpty()) {
         model.lanes = lanesText(incident.lanesBlocked.size());
     }

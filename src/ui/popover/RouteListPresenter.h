@@ -41,6 +41,7 @@ struct IncidentDetailModel {
     QColor descriptionColor;
     bool showsClosure = false; // "ROAD CLOSED" on a tinted badge
     QColor closureBackground;
+    QColor closureTextColor;
     QString lanes; // "2 lanes"; empty for none
     QString road;  // the first affected road; empty for none
     QColor detailColor;

@@ -104,7 +104,7 @@ double incidentBlock(QPainter *painter, const IncidentDetailModel &incident, QPo
         const QRectF badge(x, centre - closureHeight / 2, textW + 8, closureHeight);
         painter->fillPath(Painting::continuousRoundedRect(badge, 3), incident.closureBackground);
         painter->setFont(closure);
-        painter->setPen(Design::severeIncidentColor());
+        painter->setPen(incident.closureTextColor);
         painter->drawText(badge, Qt::AlignCenter, RouteList::closureBadge);
         x = badge.right() + kBadgeSpacing;
     }

@@ -87,7 +87,22 @@ MoodThresholdSheet::MoodThresholdSheet(SettingsStore &settings, CommuteViewModel
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(look::padding, look::padding, look::padding, look::padding);
     column->setSpacing(look::sectionSpacing);
+    addHeader(column);
+    addThresholdSliders(column);
+    addPreview(column);
+    addButtons(column);
+    redrawOnTuningChanges(settings);
 
+    followEnvironment();
+    applyScheme();
+    refresh();
+}
+
+MoodThresholdSheet::~MoodThresholdSheet() = default;
+
+// The title and the explainer under it.
+void MoodThresholdSheet::addHeader(QVBoxLayout *column)
+{
     auto *header = new QVBoxLayout;
     header->setSpacing(look::headerSpacing);
     m_title = new QLabel(MoodThresholdText::title, this);
@@ -102,7 +117,11 @@ MoodThresholdSheet::MoodThresholdSheet(SettingsStore &settings, CommuteViewModel
     header->addWidget(m_title);
     header->addWidget(m_explainer);
     column->addLayout(header);
+}
 
+// One slider per threshold, each in its mood's colour.
+void MoodThresholdSheet::addThresholdSliders(QVBoxLayout *column)
+{
     auto *controls = new QVBoxLayout;
     controls->setSpacing(look::controlsSpacing);
     m_yellow =
@@ -118,8 +137,11 @@ MoodThresholdSheet::MoodThresholdSheet(SettingsStore &settings, CommuteViewModel
                            Palette::thresholdColor(TrafficMood::clear), floorSliderRange(),
                            QStringLiteral("floor"), [this](int position) { editFloor(position); });
     column->addLayout(controls);
+}
 
-    // The preview box.
+// The preview box: a drive time and a usual time to try, and the mood they come to.
+void MoodThresholdSheet::addPreview(QVBoxLayout *column)
+{
     m_previewBox = new RoundedPanel(Palette::secondaryLabel().withOpacity(look::previewFillOpacity),
                                     look::previewRadius, this);
     m_previewBox->setObjectName(QStringLiteral("preview"));
@@ -157,7 +179,11 @@ MoodThresholdSheet::MoodThresholdSheet(SettingsStore &settings, CommuteViewModel
     result->addStretch(1);
     previewColumn->addWidget(m_resultRow);
     column->addWidget(m_previewBox);
+}
 
+// Reset on the left; Cancel and Done on the right.
+void MoodThresholdSheet::addButtons(QVBoxLayout *column)
+{
     auto *buttons = new QHBoxLayout;
     m_reset = new QPushButton(MoodThresholdText::resetButton, this);
     m_reset->setObjectName(QStringLiteral("reset"));
@@ -181,20 +207,18 @@ MoodThresholdSheet::MoodThresholdSheet(SettingsStore &settings, CommuteViewModel
     });
     connect(m_cancel, &QPushButton::clicked, this, &MoodThresholdSheet::reject);
     connect(m_done, &QPushButton::clicked, this, &MoodThresholdSheet::accept);
+}
 
+// The sheet shows the stored tuning and usual times as they change, once per turn of the loop.
+void MoodThresholdSheet::redrawOnTuningChanges(SettingsStore &settings)
+{
     m_coalescer = new RedrawCoalescer([this] { refresh(); }, this);
     m_coalescer->watch(&settings, &SettingsStore::moodYellowRatioChanged);
     m_coalescer->watch(&settings, &SettingsStore::moodRedRatioChanged);
     m_coalescer->watch(&settings, &SettingsStore::moodMinimumDelayMinutesChanged);
     m_coalescer->watch(&settings, &SettingsStore::baselineToWorkTimeChanged);
     m_coalescer->watch(&settings, &SettingsStore::baselineToHomeTimeChanged);
-
-    followEnvironment();
-    applyScheme();
-    refresh();
 }
-
-MoodThresholdSheet::~MoodThresholdSheet() = default;
 
 MoodThresholdSheet::SliderRow MoodThresholdSheet::addSliderRow(QVBoxLayout *column, const QString &label,
                                                                const QColor &color, MoodSliderRange range,

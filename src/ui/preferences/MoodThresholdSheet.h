@@ -59,6 +59,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void addHeader(QVBoxLayout *column);
+    void addThresholdSliders(QVBoxLayout *column);
+    void addPreview(QVBoxLayout *column);
+    void addButtons(QVBoxLayout *column);
+    void redrawOnTuningChanges(SettingsStore &settings);
     struct SliderRow {
         QSlider *slider = nullptr;
         QLabel *value = nullptr;

@@ -92,6 +92,7 @@ PreferencesView::PreferencesView(SettingsStore &settings, std::shared_ptr<Prefer
 
     rebuildSidebar();
     showDetail();
+    connect(m_sidebar, &QListWidget::itemSelectionChanged, this, &PreferencesView::showSidebarSelection);
     connect(m_sidebar, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
         if (item)
             select(SettingsPane(item->data(kPaneRole).toInt()));
@@ -133,6 +134,7 @@ void PreferencesView::select(std::optional<SettingsPane> pane)
         const QSignalBlocker quiet(m_sidebar);
         m_sidebar->setCurrentRow(row);
     }
+    showSidebarSelection();
     showDetail();
 }
 
@@ -152,6 +154,16 @@ void PreferencesView::rebuildSidebar()
         m_sidebar->setItemWidget(item, label);
     }
     m_sidebar->setCurrentRow(m_selection ? int(m_panes.indexOf(*m_selection)) : -1);
+    showSidebarSelection();
+}
+
+void PreferencesView::showSidebarSelection()
+{
+    for (int row = 0; row < m_sidebar->count(); ++row) {
+        QListWidgetItem *item = m_sidebar->item(row);
+        if (auto *label = qobject_cast<SettingsPaneLabel *>(m_sidebar->itemWidget(item)))
+            label->setSelected(item->isSelected());
+    }
 }
 
 void PreferencesView::showDetail()

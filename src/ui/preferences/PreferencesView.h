@@ -71,6 +71,7 @@ private:
     void onSettingsEvent(SettingsChange change);
     void onFactsChanged();
     void rebuildSidebar();
+    void showSidebarSelection();
     void showDetail();
     void askForConsentIfDue();
     void setShowingConsent(bool showing);

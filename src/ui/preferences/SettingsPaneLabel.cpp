@@ -27,4 +27,9 @@ SettingsPaneLabel::SettingsPaneLabel(SettingsPane pane, QWidget *parent) : QWidg
     setAccessibleName(SettingsPanes::title(pane));
 }
 
+void SettingsPaneLabel::setSelected(bool selected)
+{
+    m_title->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::WindowText);
+}
+
 } // namespace tolvane

@@ -10,7 +10,8 @@ class FormLabel;
 class SymbolTile;
 
 // The sidebar's row of one pane: its coloured tile with the white symbol, then its title. It draws
-// no selection of its own; the sidebar list does.
+// no selection of its own; the sidebar list does, and a selected row's title takes the ink made for
+// the selection's fill.
 class SettingsPaneLabel : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +20,7 @@ public:
     SettingsPane pane() const { return m_pane; }
     SymbolTile *tile() const { return m_tile; }
     FormLabel *titleLabel() const { return m_title; }
+    void setSelected(bool selected);
 
 private:
     SettingsPane m_pane;

@@ -1,9 +1,11 @@
 #include "widget/views/WidgetCanvas.h"
 
+#include "ui/kit/Palette.h"
 #include "ui/kit/Typeface.h"
 
 #include <QImage>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -44,6 +46,39 @@ WidgetCanvas::WidgetCanvas(QPainter &painter, const WidgetEnvironment &environme
     : m_painter(painter), m_environment(environment), m_dpi(deviceDpi(painter))
 {}
 
+WidgetCanvas::WidgetCanvas(QPainter &painter, const WidgetEnvironment &environment, double opacity,
+                           QList<LaidText> *texts, const QTransform &toTarget)
+    : m_painter(painter), m_environment(environment), m_dpi(deviceDpi(painter)), m_opacity(opacity),
+      m_texts(texts), m_toTarget(toTarget)
+{}
+
+QColor WidgetCanvas::textInk(const QColor &color) const
+{
+    constexpr int kGreyish = 24; // saturation (of 255) under which a tone counts as grey
+    if (m_opacity >= 1 || color.hsvSaturation() > kGreyish)
+        return color;
+    const double faintest = m_environment.isDark() ? Palette::kFaintestDarkText : Palette::kFaintestLightText;
+    const double alpha = color.alphaF();
+    QColor ink = color;
+    ink.setAlphaF(float(std::max(alpha * m_opacity, std::min(alpha, faintest))));
+    return ink;
+}
+
+void WidgetCanvas::drawText(const QFont &font, const QColor &color, const QPointF &at,
+                            const QString &line) const
+{
+    const QColor ink = textInk(color);
+    if (m_texts) {
+        m_texts->append({m_painter.worldTransform() * m_toTarget, font, ink, at, line});
+        return;
+    }
+    m_painter.save();
+    m_painter.setFont(font);
+    m_painter.setPen(ink);
+    m_painter.drawText(at, line);
+    m_painter.restore();
+}
+
 QFont WidgetCanvas::font(double points, QFont::Weight weight, double tracking) const
 {
     QFont result = Typeface::font(points, weight);
@@ -67,28 +102,53 @@ void WidgetCanvas::withOpacity(double opacity, const QRectF &rect,
         draw(*this);
         return;
     }
-    const QPaintDevice *device = m_painter.device();
-    const QTransform transform = m_painter.worldTransform();
-    const double scale = (device ? device->devicePixelRatioF() : 1.0) *
-                         std::max(std::hypot(transform.m11(), transform.m12()), 1e-6);
-    const QRect area = rect.toAlignedRect();
-    QImage layer((QSizeF(area.size()) * scale).toSize().expandedTo(QSize(1, 1)),
-                 QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(scale);
-    const int dotsPerMeter = int(std::lround(m_dpi / 0.0254));
-    layer.setDotsPerMeterX(dotsPerMeter);
-    layer.setDotsPerMeterY(dotsPerMeter);
-    layer.fill(Qt::transparent);
-    {
-        QPainter layerPainter(&layer);
-        layerPainter.setRenderHints(m_painter.renderHints());
-        layerPainter.translate(-QPointF(area.topLeft()));
-        draw(WidgetCanvas(layerPainter, m_environment));
+    // The texts wait until the outermost faded layer is down, then go over it at their own ink.
+    QList<LaidText> ownTexts;
+    QList<LaidText> *texts = m_texts ? m_texts : &ownTexts;
+    const double faded = m_opacity * opacity;
+    if (const QPaintEngine *engine = m_painter.paintEngine();
+        engine && engine->type() != QPaintEngine::Raster) {
+        // Devices that keep marks as marks (vector files, recorders) take the opacity directly;
+        // the picture differs from the layer only where marks overlap.
+        m_painter.save();
+        m_painter.setOpacity(m_painter.opacity() * opacity);
+        draw(WidgetCanvas(m_painter, m_environment, faded, texts, m_toTarget));
+        m_painter.restore();
+    } else {
+        const QPaintDevice *device = m_painter.device();
+        const QTransform transform = m_painter.worldTransform();
+        const double scale = (device ? device->devicePixelRatioF() : 1.0) *
+                             std::max(std::hypot(transform.m11(), transform.m12()), 1e-6);
+        const QRect area = rect.toAlignedRect();
+        QImage layer((QSizeF(area.size()) * scale).toSize().expandedTo(QSize(1, 1)),
+                     QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(scale);
+        const int dotsPerMeter = int(std::lround(m_dpi / 0.0254));
+        layer.setDotsPerMeterX(dotsPerMeter);
+        layer.setDotsPerMeterY(dotsPerMeter);
+        layer.fill(Qt::transparent);
+        {
+            QPainter layerPainter(&layer);
+            layerPainter.setRenderHints(m_painter.renderHints());
+            layerPainter.translate(-QPointF(area.topLeft()));
+            // The layer's coordinates are this painter's before its own transform.
+            const QTransform toTarget =
+                QTransform::fromTranslate(area.left(), area.top()) * transform * m_toTarget;
+            draw(WidgetCanvas(layerPainter, m_environment, faded, texts, toTarget));
+        }
+        m_painter.save();
+        m_painter.setOpacity(m_painter.opacity() * opacity);
+        m_painter.drawImage(QPointF(area.topLeft()), layer);
+        m_painter.restore();
     }
-    m_painter.save();
-    m_painter.setOpacity(m_painter.opacity() * opacity);
-    m_painter.drawImage(QPointF(area.topLeft()), layer);
-    m_painter.restore();
+    for (const LaidText &text : std::as_const(ownTexts)) {
+        m_painter.save();
+        m_painter.setWorldTransform(text.transform);
+        m_painter.setFont(text.font);
+        m_painter.setPen(text.ink);
+        m_painter.drawText(text.at, text.line);
+        m_painter.restore();
+    }
 }
 
 QFont WidgetText::font(const WidgetCanvas &canvas, double scale) const
@@ -141,12 +201,7 @@ void WidgetText::drawLine(const WidgetCanvas &canvas, const QRectF &box, Qt::Ali
         x = box.right() - width;
     else if (alignment & Qt::AlignHCenter)
         x = box.center().x() - width / 2;
-    QPainter &painter = canvas.painter();
-    painter.save();
-    painter.setFont(shown);
-    painter.setPen(color);
-    painter.drawText(QPointF(x, box.top() + ascent(canvas)), line);
-    painter.restore();
+    canvas.drawText(shown, color, QPointF(x, box.top() + ascent(canvas)), line);
 }
 
 namespace {
@@ -203,19 +258,14 @@ void WidgetText::drawWrapped(const WidgetCanvas &canvas, const QRectF &box) cons
         return;
     const Wrapping wrapping = wrap(*this, canvas, box.width());
     const QFontMetricsF metrics = canvas.metrics(wrapping.font);
-    QPainter &painter = canvas.painter();
-    painter.save();
-    painter.setFont(wrapping.font);
-    painter.setPen(color);
     double baseline = box.top() + metrics.ascent();
     for (qsizetype i = 0; i < wrapping.lines.size(); ++i) {
         QString line = wrapping.lines[i];
         if (metrics.horizontalAdvance(line) > box.width())
             line = metrics.elidedText(line, Qt::ElideRight, box.width());
-        painter.drawText(QPointF(box.left(), baseline), line);
+        canvas.drawText(wrapping.font, color, QPointF(box.left(), baseline), line);
         baseline += metrics.lineSpacing();
     }
-    painter.restore();
 }
 
 QList<double> stackHeights(const QList<StackItem> &items, double spacing, double available)

@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QString>
 #include <QTimeZone>
+#include <QTransform>
 
 #include <functional>
 
@@ -50,10 +51,32 @@ public:
     void withOpacity(double opacity, const QRectF &rect,
                      const std::function<void(const WidgetCanvas &)> &draw) const;
 
+    // Draws one line of text with its baseline's left end at `at`. In a faded layer the text
+    // fades with the rest, but never below the faintest text tone that still reads on the widget's
+    // ground, and a coloured text keeps its tone (the marks around it fade): it is laid over the
+    // layer once the layer is down.
+    void drawText(const QFont &font, const QColor &color, const QPointF &at, const QString &line) const;
+
 private:
+    struct LaidText {
+        QTransform transform;
+        QFont font;
+        QColor ink;
+        QPointF at;
+        QString line;
+    };
+    WidgetCanvas(QPainter &painter, const WidgetEnvironment &environment, double opacity,
+                 QList<LaidText> *texts, const QTransform &toTarget);
+    QColor textInk(const QColor &color) const;
+
     QPainter &m_painter;
     const WidgetEnvironment &m_environment;
     double m_dpi;
+    double m_opacity = 1; // at which what this canvas draws is laid down
+    // In a faded layer: where its texts wait, and what takes this painter's transforms to the
+    // painter that draws them.
+    QList<LaidText> *m_texts = nullptr;
+    QTransform m_toTarget;
 };
 
 // One text of a widget view: its type, colour and how it gives way when the width runs short. A

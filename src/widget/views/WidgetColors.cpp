@@ -21,14 +21,16 @@ AdaptiveColor secondary(double dark, double light)
 
 } // namespace
 
+// The quiet texts keep their place in the hierarchy but come no fainter than the kit's faintest
+// readable tone: the footer, delays and captions are read, not decoration.
 AdaptiveColor caption()
 {
-    return whiteOrSecondary(0.45);
+    return Palette::readableText(whiteOrSecondary(0.45));
 }
 
 AdaptiveColor faint()
 {
-    return whiteOrSecondary(0.3, 0.7);
+    return Palette::readableText(whiteOrSecondary(0.3, 0.7));
 }
 
 AdaptiveColor emphasised()
@@ -43,7 +45,7 @@ AdaptiveColor heroValue()
 
 AdaptiveColor heroUnit()
 {
-    return whiteOrSecondary(0.5);
+    return Palette::readableText(whiteOrSecondary(0.5));
 }
 
 AdaptiveColor placeholder()
@@ -83,7 +85,7 @@ AdaptiveColor messageTitle()
 
 AdaptiveColor messageBody()
 {
-    return whiteOrSecondary(0.3, 0.6);
+    return Palette::readableText(whiteOrSecondary(0.3, 0.6));
 }
 
 TrafficMood currentMood(const CommuteWindowRecord &record)
@@ -118,7 +120,7 @@ AdaptiveColor chartAccent(const CommuteWindowRecord &record, bool isHistorical)
 {
     if (isHistorical)
         return secondary(0.75, 0.65);
-    return moodText(record);
+    return Palette::moodMark(currentMood(record));
 }
 
 AdaptiveColor chartGap()
