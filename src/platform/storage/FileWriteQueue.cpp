@@ -12,6 +12,8 @@ FileWriteQueue::FileWriteQueue() : m_queue(QStringLiteral("app.tolvane.Tolvane.f
 FileWriteQueue::~FileWriteQueue()
 {
     flush();
+    // No hand-over may reach a queue that is gone.
+    m_turnEnd.reset();
 }
 
 FileWriteQueue &FileWriteQueue::shared()
@@ -30,7 +32,7 @@ FileWriteQueue &FileWriteQueue::shared()
 
 void FileWriteQueue::write(QString path, QByteArray bytes, Completion done, FileSync sync)
 {
-    m_queue.async([path = std::move(path), bytes = std::move(bytes), done = std::move(done), sync] {
+    enqueue([path = std::move(path), bytes = std::move(bytes), done = std::move(done), sync] {
         const std::expected<void, int> result = writePrivateFileAtomically(path, bytes, sync);
         if (done)
             done(result);
@@ -39,11 +41,49 @@ void FileWriteQueue::write(QString path, QByteArray bytes, Completion done, File
 
 void FileWriteQueue::run(std::function<void()> work)
 {
-    m_queue.async(std::move(work));
+    enqueue(std::move(work));
+}
+
+void FileWriteQueue::enqueue(std::function<void()> work)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        // No event loop whose turn could end: the worker takes it at once.
+        handOver();
+        m_queue.async(std::move(work));
+        return;
+    }
+    std::lock_guard lock(m_batchMutex);
+    m_batch.push_back(std::move(work));
+    if (m_batch.size() > 1)
+        return;
+    if (!m_turnEnd) {
+        m_turnEnd = std::make_unique<QObject>();
+        if (m_turnEnd->thread() != application->thread())
+            m_turnEnd->moveToThread(application->thread());
+    }
+    // Posted: it runs once the application thread's loop has finished what it is doing now.
+    QMetaObject::invokeMethod(m_turnEnd.get(), [this] { handOver(); }, Qt::QueuedConnection);
+}
+
+void FileWriteQueue::handOver()
+{
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(m_batchMutex);
+        batch.swap(m_batch);
+    }
+    if (batch.empty())
+        return;
+    m_queue.async([batch = std::move(batch)] {
+        for (const std::function<void()> &work : batch)
+            work();
+    });
 }
 
 void FileWriteQueue::flush()
 {
+    handOver();
     m_queue.waitUntilIdle();
 }
 
