@@ -30,6 +30,7 @@
 //   --idle MINUTES the program and the bare one side by side in the tray, outside the commute
 //                  window, once both have gone quiet: the CPU each uses and its threads' wake-ups
 //                  over that time (in place of the other figures).
+// TOLVANE_BENCH_PROGRAM names another build of the program to measure (the one before a change).
 
 #include "Measure.h"
 
@@ -739,9 +740,13 @@ int main(int argc, char **argv)
 
     XScreen screen;
     const Program bare{QStringLiteral(TOLVANE_BARE_TRAY_PROGRAM), {}, Button3};
+    // Another build of the program (the one before a change, say) in place of this build's.
+    const QString programPath = qEnvironmentVariableIsEmpty("TOLVANE_BENCH_PROGRAM")
+                                    ? QStringLiteral(TOLVANE_PROGRAM)
+                                    : qEnvironmentVariable("TOLVANE_BENCH_PROGRAM");
     const Program subject = selfCheck ? Program{bare.path, {QStringLiteral("--first-menu-delay"), QStringLiteral("50")},
                                                 Button3}
-                                      : Program{QStringLiteral(TOLVANE_PROGRAM), {}, Button1};
+                                      : Program{programPath, {}, Button1};
     printLoad();
     std::printf("%d rounds, %d clicks per process%s\n", rounds, clicks,
                 selfCheck ? "; self-check: the subject is a bare tray program whose first menu waits 50 ms" : "");
