@@ -258,6 +258,7 @@ private slots:
                 count += animation->state() == QAbstractAnimation::Running ? 1 : 0;
             return count;
         };
+        QTRY_COMPARE(running(), 0);
         program.app->mockProvider().setNormalTimeMinutes(40);
         program.showMinutes(95);
         QCoreApplication::processEvents();

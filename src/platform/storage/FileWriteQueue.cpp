@@ -47,14 +47,20 @@ void FileWriteQueue::run(std::function<void()> work)
 void FileWriteQueue::enqueue(std::function<void()> work)
 {
     QCoreApplication *application = QCoreApplication::instance();
+    std::lock_guard lock(m_batchMutex);
     if (!application) {
         // No event loop whose turn could end: the worker takes it at once.
-        handOver();
+        handOverLocked();
         m_queue.async(std::move(work));
         return;
     }
-    std::lock_guard lock(m_batchMutex);
     m_batch.push_back(std::move(work));
+    if (m_batch.size() >= kMostGathered) {
+        // A caller that writes on and on without letting the loop turn: the worker need not wait
+        // for the turn's end.
+        handOverLocked();
+        return;
+    }
     if (m_batch.size() > 1)
         return;
     if (!m_turnEnd) {
@@ -68,16 +74,20 @@ void FileWriteQueue::enqueue(std::function<void()> work)
 
 void FileWriteQueue::handOver()
 {
-    std::vector<std::function<void()>> batch;
-    {
-        std::lock_guard lock(m_batchMutex);
-        batch.swap(m_batch);
-    }
-    if (batch.empty())
+    std::lock_guard lock(m_batchMutex);
+    handOverLocked();
+}
+
+void FileWriteQueue::handOverLocked()
+{
+    // Queued while the batch is locked, so batches reach the worker in the order they were gathered.
+    if (m_batch.empty())
         return;
+    std::vector<std::function<void()>> batch;
+    batch.swap(m_batch);
     m_queue.async([batch = std::move(batch)] {
-        for (const std::function<void()> &work : batch)
-            work();
+        for (const std::function<void()> &piece : batch)
+            piece();
     });
 }
 

@@ -45,8 +45,12 @@ public:
     void flush();
 
 private:
+    // Pieces gathered in one turn at most before they go to the worker regardless.
+    static constexpr size_t kMostGathered = 8;
+
     void enqueue(std::function<void()> work);
     void handOver();
+    void handOverLocked();
 
     std::mutex m_batchMutex;
     std::vector<std::function<void()>> m_batch;
