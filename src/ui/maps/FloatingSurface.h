@@ -62,6 +62,7 @@ private:
     QSize m_panelSize;
     std::optional<double> m_cornerRadius;
     QColor m_color;
+    QImage m_image;
 };
 
 } // namespace tolvane
