@@ -24,7 +24,6 @@
 #include <QThreadPool>
 
 #include <cstdio>
-#include <malloc.h>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -33,13 +32,10 @@ using namespace tolvane;
 
 int main(int argc, char **argv)
 {
-    // What the tray program holds for its whole life, set before anything runs. The log's
-    // scrubbing patterns run on short lines, where compiling them to machine code gains little and
-    // keeps about 350 kB of code pages; the helper threads allocate little, and an arena of their
-    // own each would keep pages the main one could reuse.
+    // Set before any pattern runs: the log's scrubbing patterns run on short lines, where compiling
+    // them to machine code gains little and keeps about 350 kB of code pages for the program's life.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
         qputenv("QT_ENABLE_REGEXP_JIT", "0");
-    mallopt(M_ARENA_MAX, 1);
     // Read before QApplication takes the options it knows out of the list.
     const LaunchArguments launch = LaunchArguments::fromArgv(argc, argv);
     // Usage and version need no display and never reach a running Tolvane.
