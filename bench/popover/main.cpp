@@ -411,10 +411,12 @@ double anonymousKilobytes(qint64 pid)
 
 // CPU time every thread of the process has run, in nanoseconds (the scheduler's own account, finer
 // than the clock ticks of /proc/PID/stat), and how often its threads went to sleep of their own
-// accord: each is a wake-up afterwards.
+// accord: each is a wake-up afterwards. A thread that ends between two readings takes its share
+// with it, so the thread counts are printed beside the figures.
 struct ThreadTotals {
     double cpuNs = 0;
     double wakeUps = 0;
+    int threads = 0;
 };
 
 ThreadTotals threadTotals(qint64 pid)
@@ -422,6 +424,7 @@ ThreadTotals threadTotals(qint64 pid)
     ThreadTotals totals;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        ++totals.threads;
         QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
         if (schedstat.open(QIODevice::ReadOnly))
             totals.cpuNs += schedstat.readAll().split(' ').value(0).toDouble();
@@ -770,10 +773,11 @@ int main(int argc, char **argv)
         const ThreadTotals programBefore = threadTotals(program.pid()), bareBefore = threadTotals(reference.pid());
         screen.waitFor([] { return false; }, int(minutes * 60'000));
         const ThreadTotals programAfter = threadTotals(program.pid()), bareAfter = threadTotals(reference.pid());
-        std::printf("idle for %.1f min outside the window:   CPU %8.2f ms, %6.0f wake-ups; bare: CPU %8.2f ms, "
-                    "%6.0f wake-ups\n",
+        std::printf("idle for %.1f min outside the window:   CPU %8.2f ms, %6.0f wake-ups (threads %d -> %d); "
+                    "bare: CPU %8.2f ms, %6.0f wake-ups (threads %d -> %d)\n",
                     minutes, (programAfter.cpuNs - programBefore.cpuNs) / 1e6, programAfter.wakeUps - programBefore.wakeUps,
-                    (bareAfter.cpuNs - bareBefore.cpuNs) / 1e6, bareAfter.wakeUps - bareBefore.wakeUps);
+                    programBefore.threads, programAfter.threads, (bareAfter.cpuNs - bareBefore.cpuNs) / 1e6,
+                    bareAfter.wakeUps - bareBefore.wakeUps, bareBefore.threads, bareAfter.threads);
         return 0;
     }
 
