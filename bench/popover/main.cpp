@@ -24,9 +24,13 @@
 // Needs DISPLAY, a session bus and an unlocked keyring (scripts/bench popover starts Xvfb, a private
 // session bus and a keyring), `trayer` and, for the status-notifier figure, `xfce4-panel`.
 //
-// Usage: tolvane-bench-popover [--rounds N] [--clicks N] [--self-check]
+// Usage: tolvane-bench-popover [--rounds N] [--clicks N] [--self-check] [--idle MINUTES]
 //   --self-check   runs a bare tray program that waits 50 ms before its first menu in place of the
 //                  program: the first-click aim must be missed (exit status 1 when it is not).
+//   --idle MINUTES the program and the bare one side by side in the tray, outside the commute
+//                  window, once both have gone quiet: the CPU each uses and its threads' wake-ups
+//                  over that time (in place of the other figures).
+// TOLVANE_BENCH_PROGRAM names another build of the program to measure (the one before a change).
 
 #include "Measure.h"
 
@@ -405,6 +409,36 @@ double anonymousKilobytes(qint64 pid)
     return -1;
 }
 
+// CPU time every thread of the process has run, in nanoseconds (the scheduler's own account, finer
+// than the clock ticks of /proc/PID/stat), and how often its threads went to sleep of their own
+// accord: each is a wake-up afterwards. A thread that ends between two readings takes its share
+// with it, so the thread counts are printed beside the figures.
+struct ThreadTotals {
+    double cpuNs = 0;
+    double wakeUps = 0;
+    int threads = 0;
+};
+
+ThreadTotals threadTotals(qint64 pid)
+{
+    ThreadTotals totals;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        ++totals.threads;
+        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly))
+            totals.cpuNs += schedstat.readAll().split(' ').value(0).toDouble();
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                totals.wakeUps += line.mid(24).trimmed().toDouble();
+        }
+    }
+    return totals;
+}
+
 // A program as the benchmark starts it, and the button that opens its window.
 struct Program {
     QString path;
@@ -709,14 +743,43 @@ int main(int argc, char **argv)
 
     XScreen screen;
     const Program bare{QStringLiteral(TOLVANE_BARE_TRAY_PROGRAM), {}, Button3};
+    // Another build of the program (the one before a change, say) in place of this build's.
+    const QString programPath = qEnvironmentVariableIsEmpty("TOLVANE_BENCH_PROGRAM")
+                                    ? QStringLiteral(TOLVANE_PROGRAM)
+                                    : qEnvironmentVariable("TOLVANE_BENCH_PROGRAM");
     const Program subject = selfCheck ? Program{bare.path, {QStringLiteral("--first-menu-delay"), QStringLiteral("50")},
                                                 Button3}
-                                      : Program{QStringLiteral(TOLVANE_PROGRAM), {}, Button1};
+                                      : Program{programPath, {}, Button1};
     printLoad();
     std::printf("%d rounds, %d clicks per process%s\n", rounds, clicks,
                 selfCheck ? "; self-check: the subject is a bare tray program whose first menu waits 50 ms" : "");
     std::printf("%-40s %10s / %10s     %10s / %10s\n", "figure", "min", "median", "min", "median");
     std::fflush(stdout);
+
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--idle")); at >= 0 && at + 1 < arguments.size()) {
+        const double minutes = std::max(0.1, arguments.at(at + 1).toDouble());
+        const auto trayer = startTrayer(screen);
+        RunningProgram program(subject), reference(bare);
+        program.start();
+        if (!screen.waitFor([&] { return screen.embedded() != None; }, 20'000))
+            cannotRun("the program put no icon into the tray");
+        program.waitUntilQuiet(screen);
+        screen.forget();
+        reference.start();
+        if (!screen.waitFor([&] { return screen.embedded() != None; }, 20'000))
+            cannotRun("the bare program put no icon into the tray");
+        reference.waitUntilQuiet(screen);
+        program.waitUntilQuiet(screen);
+        const ThreadTotals programBefore = threadTotals(program.pid()), bareBefore = threadTotals(reference.pid());
+        screen.waitFor([] { return false; }, int(minutes * 60'000));
+        const ThreadTotals programAfter = threadTotals(program.pid()), bareAfter = threadTotals(reference.pid());
+        std::printf("idle for %.1f min outside the window:   CPU %8.2f ms, %6.0f wake-ups (threads %d -> %d); "
+                    "bare: CPU %8.2f ms, %6.0f wake-ups (threads %d -> %d)\n",
+                    minutes, (programAfter.cpuNs - programBefore.cpuNs) / 1e6, programAfter.wakeUps - programBefore.wakeUps,
+                    programBefore.threads, programAfter.threads, (bareAfter.cpuNs - bareBefore.cpuNs) / 1e6,
+                    bareAfter.wakeUps - bareBefore.wakeUps, bareBefore.threads, bareAfter.threads);
+        return 0;
+    }
 
     bool firstClickMet = false;
     {

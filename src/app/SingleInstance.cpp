@@ -14,6 +14,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +55,9 @@ SingleInstance::~SingleInstance()
 {
     if (m_server)
         m_server->close();
+    // The lock goes with the descriptor; the file stays for the next launch to lock.
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
 }
 
 std::optional<QString> SingleInstance::privateRuntimeFolder(const QString &folder, QString *reason)
@@ -82,18 +88,26 @@ SingleInstance::Role SingleInstance::start()
     if (!folder)
         return Role::unavailable;
 
-    m_lock = std::make_unique<QLockFile>(fileIn(*folder, ".lock"));
-    // A lock left by a process that is gone is taken over at once.
-    m_lock->setStaleLockTime(0);
+    // The kernel holds the lock for as long as the process lives: a process that is gone leaves no
+    // lock behind, and taking it writes nothing to the disk (nor waits for it).
     const QString socketPath = fileIn(*folder, ".socket");
-    if (!m_lock->tryLock(0)) {
-        if (m_lock->error() == QLockFile::LockFailedError) {
+    const int fd = ::open(QFile::encodeName(fileIn(*folder, ".lock")).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        m_unavailableReason = QStringLiteral("lock file not writable");
+        return Role::unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        if (held) {
             m_socketPath = socketPath;
             return Role::secondary;
         }
         m_unavailableReason = QStringLiteral("lock file not writable");
         return Role::unavailable;
     }
+    m_lockFd = fd;
 
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -74,7 +73,8 @@ private:
     std::optional<QString> m_requestedFolder;
     QString m_socketPath;
     QString m_unavailableReason;
-    std::unique_ptr<QLockFile> m_lock;
+    // The open lock file this process holds locked (-1: none).
+    int m_lockFd = -1;
     QLocalServer *m_server = nullptr;
     int m_openConnections = 0;
 };

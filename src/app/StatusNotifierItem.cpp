@@ -34,7 +34,9 @@ QString menuText(const QString &text)
     return escaped.replace(u'_', QStringLiteral("__"));
 }
 
-SniIconPixmap wirePixmap(const QImage &image)
+} // namespace
+
+SniIconPixmap StatusNotifierItem::wirePixmap(const QImage &image)
 {
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     SniIconPixmap icon{argb.width(), argb.height(), {}};
@@ -47,8 +49,6 @@ SniIconPixmap wirePixmap(const QImage &image)
     }
     return icon;
 }
-
-} // namespace
 
 // MARK: wire forms
 
@@ -515,33 +515,37 @@ bool StatusNotifierItem::registerWithWatcher()
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-void StatusNotifierItem::setLabel(const QString &label, const QString &toolTip,
-                                  const QList<QImage> &glyphIcons, const QString &iconName,
-                                  const QString &iconThemePath)
+void StatusNotifierItem::setLabel(const QString &label, const QString &toolTip, const QString &iconKey,
+                                  IconPixmapSource icons, const QString &iconName, const QString &iconThemePath)
 {
-    SniIconPixmapList pixmaps;
-    for (const QImage &image : glyphIcons)
-        pixmaps.append(wirePixmap(image));
     const bool labelChanged = label != m_label;
     const bool toolTipChanged = toolTip != m_toolTip;
-    const bool iconChanged = iconName != m_iconName || iconThemePath != m_iconThemePath ||
-                             pixmaps.size() != m_pixmaps.size() ||
-                             !std::equal(pixmaps.cbegin(), pixmaps.cend(), m_pixmaps.cbegin(),
-                                         [](const SniIconPixmap &a, const SniIconPixmap &b) {
-                                             return a.width == b.width && a.height == b.height &&
-                                                    a.bytes == b.bytes;
-                                         });
+    const bool iconChanged = iconKey != m_iconKey || iconName != m_iconName || iconThemePath != m_iconThemePath;
     m_label = label;
     m_toolTip = toolTip;
     m_iconName = iconName;
     m_iconThemePath = iconThemePath;
-    m_pixmaps = pixmaps;
+    if (iconKey != m_iconKey) {
+        m_iconKey = iconKey;
+        m_iconSource = std::move(icons);
+        m_pixmaps.clear();
+        m_pixmapsDrawn = false;
+    }
     if (iconChanged)
         emit this->iconChanged();
     if (labelChanged)
         emit this->labelChanged(m_label, kLabelGuide);
     if (toolTipChanged)
         emit this->toolTipChanged();
+}
+
+SniIconPixmapList StatusNotifierItem::iconPixmaps() const
+{
+    if (!m_pixmapsDrawn) {
+        m_pixmaps = m_iconSource ? m_iconSource() : SniIconPixmapList();
+        m_pixmapsDrawn = true;
+    }
+    return m_pixmaps;
 }
 
 SniToolTip StatusNotifierItem::toolTip() const

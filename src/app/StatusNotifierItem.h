@@ -112,10 +112,17 @@ public:
     bool registerWithWatcher();
     QString serviceName() const { return m_serviceName; }
 
-    // The label as text, the tool tip, the glyph icon as pixmaps (any sizes) and as a symbolic icon
-    // name found in `iconThemePath` (may be empty).
-    void setLabel(const QString &label, const QString &toolTip, const QList<QImage> &glyphIcons,
+    // Draws the icon's pixmaps (any sizes) when a host first reads them.
+    using IconPixmapSource = std::function<SniIconPixmapList()>;
+
+    // The label as text, the tool tip, the glyph icon as pixmaps and as a symbolic icon name found
+    // in `iconThemePath` (may be empty). `iconKey` names what the pixmaps show (the same key, the
+    // same pixmaps): a key unchanged announces no new icon and draws nothing, and a new one is
+    // drawn by `icons` only when a host reads the pixmaps.
+    void setLabel(const QString &label, const QString &toolTip, const QString &iconKey, IconPixmapSource icons,
                   const QString &iconName, const QString &iconThemePath);
+    // An image in the wire form of the item's pixmaps.
+    static SniIconPixmap wirePixmap(const QImage &image);
     QString label() const { return m_label; }
     // The widest label a drive time gives, so hosts keep the item's width steady.
     static inline const QString kLabelGuide = QStringLiteral("10h59m");
@@ -123,7 +130,7 @@ public:
     void setMenuItems(MenuItems items) { m_menuItems = std::move(items); }
 
     // What the bus reads.
-    SniIconPixmapList iconPixmaps() const { return m_pixmaps; }
+    SniIconPixmapList iconPixmaps() const;
     QString iconName() const { return m_iconName; }
     QString iconThemePath() const { return m_iconThemePath; }
     SniToolTip toolTip() const;
@@ -153,7 +160,11 @@ private:
     QString m_toolTip;
     QString m_iconName;
     QString m_iconThemePath;
-    SniIconPixmapList m_pixmaps;
+    QString m_iconKey;
+    IconPixmapSource m_iconSource;
+    // Drawn on the first read after the key changed.
+    mutable SniIconPixmapList m_pixmaps;
+    mutable bool m_pixmapsDrawn = true;
     MenuItems m_menuItems;
     QList<TrayMenuItem> m_shownItems;
     QStringList m_shownTexts;

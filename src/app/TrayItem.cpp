@@ -4,7 +4,9 @@
 #include "app/TrayHostWatch.h"
 #include "app/TrayIcon.h"
 #include "logging/DiagnosticsService.h"
+#include "platform/storage/PrivateFiles.h"
 #include "ui/island/NotchPanel.h"
+#include "ui/kit/Animation.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/PanelLabel.h"
 #include "ui/kit/PanelPalette.h"
@@ -20,11 +22,12 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tolvane {
 
@@ -40,6 +43,8 @@ PopoverWindow::PopoverWindow(bool compositing)
 {
     setObjectName(QStringLiteral("popover"));
     setAccessibleName(QStringLiteral("Tolvane"));
+    // Kept between openings: a refresh while it is closed animates nothing.
+    keepStillWhileHidden(this);
     auto *layout = new QVBoxLayout(this);
     // A rounded panel floats in a clear window with room for its shadow; without a compositor the
     // window is the panel, square, with a plain border.
@@ -159,19 +164,37 @@ void TrayItem::redrawIcon()
         // A host that draws the label as text gets the glyph alone as the icon, as pixmaps in the
         // panel's ink and as a symbolic icon for hosts that recolour those themselves. Any other
         // gets the label drawn into pixmaps (no icon name: hosts prefer a name to pixmaps).
+        // The pixmaps are drawn when the host reads them, once per text and ink: a glyph comes
+        // back with every change of mood, and a label that did not change draws nothing at all.
         const QString glyph = panelGlyph(m_label);
-        QList<QImage> icons;
-        for (const int size : {16, 22, 24, 32, 48}) {
-            PanelLabelStyle style;
-            style.iconSize = size;
-            style.ink = ink;
-            icons.append(renderPanelLabel(m_hostDrawsLabels ? glyph : m_label, style));
-        }
+        const QString text = m_hostDrawsLabels ? glyph : m_label;
+        const QString key = text + u'|' + ink.name(QColor::HexArgb);
         const QString folder = m_hostDrawsLabels ? symbolicIconFolder() : QString();
         const QString name = folder.isEmpty() ? QString() : symbolicIconName(glyph);
-        // Beside the glyph icon the drive time alone: the glyph shows once.
-        m_sni->setLabel(panelDriveTime(m_label), toolTip(), icons, name, folder);
+        m_sni->setLabel(panelDriveTime(m_label), toolTip(), key,
+                        [this, text, ink] { return statusNotifierPixmaps(text, ink); }, name, folder);
     }
+}
+
+SniIconPixmapList TrayItem::statusNotifierPixmaps(const QString &text, const QColor &ink)
+{
+    const auto same = [&](const DrawnIcon &drawn) { return drawn.text == text && drawn.ink == ink; };
+    if (const auto found = std::find_if(m_drawnIcons.begin(), m_drawnIcons.end(), same);
+        found != m_drawnIcons.end()) {
+        std::rotate(m_drawnIcons.begin(), found, found + 1); // the most recent first
+        return m_drawnIcons.constFirst().pixmaps;
+    }
+    DrawnIcon drawn{text, ink, {}};
+    for (const int size : kStatusNotifierIconSizes) {
+        PanelLabelStyle style;
+        style.iconSize = size;
+        style.ink = ink;
+        drawn.pixmaps.append(StatusNotifierItem::wirePixmap(renderPanelLabel(text, style)));
+    }
+    m_drawnIcons.prepend(std::move(drawn));
+    while (m_drawnIcons.size() > kDrawnIconsKept)
+        m_drawnIcons.removeLast();
+    return m_drawnIcons.constFirst().pixmaps;
 }
 
 void TrayItem::watchGround()
@@ -275,8 +298,12 @@ QString TrayItem::symbolicIconFolder()
                                  QStringLiteral("\u25E6")}) {
         const QByteArray svg = panelGlyphSymbolicSvg(glyph);
         for (const QString &dir : {folder, themed}) {
-            QSaveFile file(QDir(dir).filePath(symbolicIconName(glyph) + QStringLiteral(".svg")));
-            if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size() || !file.commit())
+            // The icons of an earlier run stay as they are. They are drawn again from the program
+            // whenever lost, so they are not flushed to the disk: the item registers sooner.
+            const QString path = QDir(dir).filePath(symbolicIconName(glyph) + QStringLiteral(".svg"));
+            if (readWholeFile(path, svg.size()) == svg)
+                continue;
+            if (!writePrivateFileAtomically(path, svg, FileSync::unsynced))
                 return m_iconFolder;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/StatusNotifierItem.h"
 #include "app/TrayMenuItem.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/PanelLook.h"
@@ -23,7 +24,6 @@ class QTimer;
 
 namespace tolvane {
 
-class StatusNotifierItem;
 class TrayHostWatch;
 class ViewEnvironment;
 
@@ -80,6 +80,11 @@ public:
     // and the tray's ground under it can be read.
     static constexpr int kGroundLookMs = 250;
     static constexpr int kGroundMostLooks = 40;
+    // The status-notifier icon's pixmap sizes: the icon sizes of panels (small, usual, large and
+    // doubled for the small); a host scales the nearest for any other.
+    static constexpr int kStatusNotifierIconSizes[] = {16, 22, 24, 32};
+    // Drawn status-notifier icons kept: every mood's glyph in one ink.
+    static constexpr qsizetype kDrawnIconsKept = 4;
 
     // `environment` is the popover's environment; `content` builds the popover's content each
     // time the panel or the fallback window is built.
@@ -163,6 +168,7 @@ private:
     void leaveTrays();
     void onActivated(QSystemTrayIcon::ActivationReason reason);
     void redrawIcon();
+    SniIconPixmapList statusNotifierPixmaps(const QString &text, const QColor &ink);
     void watchGround();
     void sampleGround();
     void showPopoverAt(const QRect &anchor);
@@ -183,6 +189,13 @@ private:
     QString m_toolTip;
     // The labels last drawn into the XEmbed icon (the screen may still show the older one).
     QStringList m_drawnLabels;
+    struct DrawnIcon {
+        QString text;
+        QColor ink;
+        SniIconPixmapList pixmaps;
+    };
+    // The status-notifier icons drawn, the most recently shown first.
+    QList<DrawnIcon> m_drawnIcons;
     std::optional<ColorScheme> m_groundScheme;
     QTimer *m_groundTimer = nullptr;
     QRect m_groundGeometry;

@@ -182,6 +182,10 @@ void routeLaunches(TolvaneApp &app, SingleInstance &instance, const CommandLine 
 
 int main(int argc, char **argv)
 {
+    // Set before any pattern runs: the log's scrubbing patterns run on short lines, where compiling
+    // them to machine code gains little and keeps about 350 kB of code pages for the program's life.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
     // Read before QApplication takes the options it knows out of the list.
     const LaunchArguments launch = LaunchArguments::fromArgv(argc, argv);
     const CommandLine commandLine = CommandLine::parse(launch.arguments);

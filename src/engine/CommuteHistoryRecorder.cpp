@@ -92,16 +92,20 @@ const CommuteHistorySnapshot &CommuteHistoryRecorder::currentSnapshot(const Comm
     return *m_snapshot;
 }
 
-void CommuteHistoryRecorder::commit(CommuteHistorySnapshot snapshot, const CommuteHistoryStore &store)
+void CommuteHistoryRecorder::commit(CommuteHistorySnapshot snapshot, const CommuteHistoryStore &store,
+                                    FileSync sync)
 {
     m_snapshot = std::move(snapshot);
     // Encoded and written on the shared file queue's thread (the copy shares its data with the
     // snapshot kept here), so the main thread neither formats nor waits for the disk. The file is
     // written beside the old one and renamed over it: the widget program reads either the old or
     // the new snapshot, never a part of one, and the reload stamp queued after this lands later.
-    FileWriteQueue::shared().run([path = store.snapshotURL().toLocalFile(), copy = *m_snapshot] {
+    // Unflushed, the replacement is still whole after a crash of the machine where the file system
+    // writes a replaced file's data before the rename (ext4's and btrfs's default); the flushes
+    // bound what any file system may lose to the samples since the last one.
+    FileWriteQueue::shared().run([path = store.snapshotURL().toLocalFile(), copy = *m_snapshot, sync] {
         const std::optional<QByteArray> bytes = CommuteHistoryStore::encode(copy);
-        if (!bytes || !writePrivateFileAtomically(path, *bytes))
+        if (!bytes || !writePrivateFileAtomically(path, *bytes, sync))
             logLine(kWriteFailedMessage, LogLevel::warning);
     });
 }
@@ -137,7 +141,8 @@ void CommuteHistoryRecorder::updateSchedule(bool isConfigured,
 
     if (!changed)
         return;
-    commit(std::move(copy), *m_store);
+    m_unflushedSamples = 0;
+    commit(std::move(copy), *m_store, FileSync::synced);
     m_widgetCenter.reloadTimelines(QLatin1String(kCommuteWidgetKind));
 }
 
@@ -171,7 +176,10 @@ void CommuteHistoryRecorder::recordSample(const RouteResult &result, const Commu
     copy.activeRecord->alternates = std::move(routeSummaries);
     copy.activeRecord->incidents = incidents(result);
 
-    commit(std::move(copy), *m_store);
+    const bool flush = ++m_unflushedSamples >= kSamplesPerDiskFlush;
+    if (flush)
+        m_unflushedSamples = 0;
+    commit(std::move(copy), *m_store, flush ? FileSync::synced : FileSync::unsynced);
     m_widgetCenter.reloadTimelines(QLatin1String(kCommuteWidgetKind));
 }
 

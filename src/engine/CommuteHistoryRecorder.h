@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/storage/PrivateFiles.h"
+
 #include "engine/CommuteHistoryStore.h"
 #include "model/CommuteHistorySnapshot.h"
 #include "model/RouteResult.h"
@@ -36,6 +38,10 @@ public:
     void recordSample(const RouteResult &result, const CommuteWindow &window, CommuteDirection direction,
                       double baseline, TrafficMood mood, double pollingInterval, const QDateTime &now);
 
+    // A sample's snapshot replaces the file atomically but waits for the disk only every this many
+    // samples (a quarter of an hour at one a minute); a window's opening or closing always does.
+    static constexpr int kSamplesPerDiskFlush = 15;
+
     // Waits until every snapshot handed to the disk so far is written.
     static void waitForWrites();
 
@@ -46,13 +52,15 @@ public:
 private:
     bool reportMissingStore();
     const CommuteHistorySnapshot &currentSnapshot(const CommuteHistoryStore &store);
-    void commit(CommuteHistorySnapshot snapshot, const CommuteHistoryStore &store);
+    void commit(CommuteHistorySnapshot snapshot, const CommuteHistoryStore &store, FileSync sync);
     static QList<RouteSummary> alternates(const RouteResult &result);
     static QList<IncidentSummary> incidents(const RouteResult &result);
 
     const std::optional<CommuteHistoryStore> m_store;
     std::optional<CommuteHistorySnapshot> m_snapshot;
     bool m_reportedMissingContainer = false;
+    // Samples written since the snapshot was last flushed to the disk; a run's first sample is.
+    int m_unflushedSamples = kSamplesPerDiskFlush - 1;
     WidgetCenter &m_widgetCenter;
 };
 

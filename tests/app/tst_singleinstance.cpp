@@ -3,6 +3,7 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QtTest>
 
 #include <algorithm>
@@ -175,6 +176,33 @@ private slots:
         QSignalSpy received(&next, &SingleInstance::messageReceived);
         sendRaw(next.socketPath(), "reopen\n");
         QTRY_COMPARE(received.size(), 1);
+    }
+
+    // The lock lives as long as the process holding it: while another process holds it (here a
+    // shell with the system's flock tool on the same file) a launch is secondary; once that process is killed,
+    // with no chance to clean up, the next launch is primary at once, with no stale lock to clear.
+    void aKilledHolderLeavesNoLock()
+    {
+        RuntimeFolder folder;
+        const QString lockPath = folder.path() + "/app.tolvane.Tolvane.lock";
+        QProcess holder;
+        // One process from the lock to its end: the shell locks, then becomes the sleeping holder.
+        holder.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                            QStringLiteral("exec 9>>\"$0\" && flock 9 && echo held && exec sleep 600"),
+                                            lockPath});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        {
+            SingleInstance whileHeld(folder.path());
+            QCOMPARE(whileHeld.start(), SingleInstance::Role::secondary);
+        }
+        holder.kill();
+        QVERIFY(holder.waitForFinished(10000));
+        SingleInstance next(folder.path());
+        QCOMPARE(next.start(), SingleInstance::Role::primary);
+        // Held now by this process: another launch is secondary.
+        SingleInstance another(folder.path());
+        QCOMPARE(another.start(), SingleInstance::Role::secondary);
     }
 
     void unreachableInstanceReportsFailure()

@@ -10,6 +10,7 @@
 #include "support/TrayTestProgram.h"
 #include "support/XvfbSession.h"
 #include "support/XvfbTestMain.h"
+#include "ui/kit/Animation.h"
 #include "ui/kit/PanelLabel.h"
 #include "ui/popover/QuickSettingsActions.h"
 #include "ui/popover/QuickSettingsPresenter.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using namespace tolvane;
@@ -169,17 +171,104 @@ private slots:
         // Hosts prefer an icon name to pixmaps: a name only where the glyph alone is meant.
         QCOMPARE(watcher.itemProperty("IconName").toString().isEmpty(), !drawsLabels);
 
+        // The pixmaps in the panels' icon sizes, as the host reads them.
         const SniIconPixmapList before = tray.statusNotifierItem()->iconPixmaps();
+        QList<int> sizes;
+        for (const SniIconPixmap &pixmap : before) {
+            QCOMPARE(pixmap.height, pixmap.width);
+            QCOMPARE(pixmap.bytes.size(), qsizetype(pixmap.width) * pixmap.height * 4);
+            sizes.append(pixmap.width);
+        }
+        QCOMPARE(sizes, QList<int>(std::begin(TrayItem::kStatusNotifierIconSizes),
+                                   std::end(TrayItem::kStatusNotifierIconSizes)));
+
+        // A new drive time with the same glyph: a new icon only where the label is in it, and the
+        // glyph icon is the one drawn before, not drawn again.
+        QSignalSpy newIcons(tray.statusNotifierItem(), &StatusNotifierItem::iconChanged);
         const QString glyph = panelGlyph(program.label());
         program.showMinutes(75);
         QTRY_COMPARE(watcher.itemProperty("XAyatanaLabel").toString(), panelDriveTime(program.label()));
         QCOMPARE(panelGlyph(program.label()), glyph);
+        QCOMPARE(newIcons.size(), drawsLabels ? 0 : 1);
         const SniIconPixmapList after = tray.statusNotifierItem()->iconPixmaps();
         QCOMPARE(after.size(), before.size());
         bool same = true;
-        for (qsizetype i = 0; i < after.size(); ++i)
+        bool sameBuffers = true;
+        for (qsizetype i = 0; i < after.size(); ++i) {
             same = same && after[i].bytes == before[i].bytes;
+            sameBuffers = sameBuffers && after[i].bytes.constData() == before[i].bytes.constData();
+        }
         QCOMPARE(same, drawsLabels);
+        QCOMPARE(sameBuffers, drawsLabels);
+    }
+
+    // A glyph that comes back (the mood changed and changed back) is announced each time it
+    // changes, and its pixmaps are the ones drawn when it first showed.
+    void aGlyphThatComesBackIsNotDrawnAgain()
+    {
+        QTemporaryDir folder;
+        Program program(folder.path());
+        TrayItem &tray = program.tray();
+        tray.setHostDrawsLabels([] { return true; });
+        program.app->mockProvider().setNormalTimeMinutes(40);
+        program.showMinutes(42);
+        test::FakeStatusNotifierWatcher watcher;
+        QVERIFY(watcher.start());
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.items().size(), 1, 10000);
+        const QString firstName = watcher.itemProperty("IconName").toString();
+        const SniIconPixmapList first = tray.statusNotifierItem()->iconPixmaps();
+        QSignalSpy newIcons(tray.statusNotifierItem(), &StatusNotifierItem::iconChanged);
+
+        // Far over the usual time: another mood, another glyph; then back.
+        const QString firstGlyph = panelGlyph(program.label());
+        program.showMinutes(95);
+        QVERIFY(panelGlyph(program.label()) != firstGlyph);
+        QTRY_VERIFY(watcher.itemProperty("IconName").toString() != firstName);
+        QCOMPARE(newIcons.size(), 1);
+        const SniIconPixmapList other = tray.statusNotifierItem()->iconPixmaps();
+        QVERIFY(!other.isEmpty() && other.constFirst().bytes != first.constFirst().bytes);
+
+        program.showMinutes(42);
+        QCOMPARE(panelGlyph(program.label()), firstGlyph);
+        QTRY_COMPARE(watcher.itemProperty("IconName").toString(), firstName);
+        QCOMPARE(newIcons.size(), 2);
+        const SniIconPixmapList again = tray.statusNotifierItem()->iconPixmaps();
+        QCOMPARE(again.size(), first.size());
+        for (qsizetype i = 0; i < again.size(); ++i)
+            QVERIFY(again[i].bytes.constData() == first[i].bytes.constData());
+    }
+
+    // The popover kept ready while closed takes a new drive time and mood without animating
+    // unseen (each frame would wake the program); open, the same change animates.
+    void aClosedPopoverAnimatesNothing()
+    {
+        Animation::setEnabled(true);
+        const auto restore = qScopeGuard([] { Animation::setEnabled(false); });
+        QTemporaryDir folder;
+        test::FakeStatusNotifierWatcher watcher;
+        QVERIFY(watcher.start());
+        Program program(folder.path());
+        TrayItem &tray = program.tray();
+        QTRY_COMPARE(tray.place(), TrayItem::Place::statusNotifier);
+        tray.preparePopover();
+        QVERIFY(tray.popover() && !tray.popover()->isVisible());
+        const auto running = [&tray] {
+            int count = 0;
+            for (const QVariantAnimation *animation : tray.popover()->findChildren<QVariantAnimation *>())
+                count += animation->state() == QAbstractAnimation::Running ? 1 : 0;
+            return count;
+        };
+        QTRY_COMPARE(running(), 0);
+        program.app->mockProvider().setNormalTimeMinutes(40);
+        program.showMinutes(95);
+        QCoreApplication::processEvents();
+        QCOMPARE(running(), 0);
+
+        tray.openPopover();
+        QTRY_VERIFY(tray.popover()->isVisible());
+        program.showMinutes(42);
+        QVERIFY(running() > 0);
+        tray.popover()->close();
     }
 
     // A panel that restarts gets the item again; when every tray is gone the window stands in.

@@ -561,6 +561,9 @@ private slots:
         for (int i = 2; i < kWrites; ++i)
             write(i);
         QCOMPARE(widgets.reloads().size(), kWrites);
+        // The writes this turn of the loop gathered last go to the disk when it ends, as the
+        // program's loop would end it.
+        CommuteHistoryRecorder::waitForWrites();
 
         QVERIFY(reader.waitForFinished(60000));
         const QByteArray summary = reader.readAllStandardOutput().trimmed();

@@ -2,6 +2,7 @@
 #include "platform/system/RunEnvironment.h"
 
 #include <QVariantAnimation>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -172,6 +173,28 @@ QColor interpolatedColor(const QColor &from, const QColor &to, double progress)
                             mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
 }
 
+namespace {
+
+constexpr char kStillWhileHiddenProperty[] = "tolvaneStillWhileHidden";
+
+// Whether `context` is a widget in a hidden window that asked to change without motion while
+// hidden: nobody would see the frames, and each one would wake the program.
+bool settlesAtOnce(QObject *context)
+{
+    const auto *widget = qobject_cast<QWidget *>(context);
+    if (!widget)
+        return false;
+    const QWidget *window = widget->window();
+    return window->property(kStillWhileHiddenProperty).toBool() && !window->isVisible();
+}
+
+} // namespace
+
+void keepStillWhileHidden(QWidget *window)
+{
+    window->setProperty(kStillWhileHiddenProperty, true);
+}
+
 QVariantAnimation *animateValue(QObject *context, double from, double to, const Animation &animation,
                                 std::function<void(double)> apply)
 {
@@ -179,7 +202,7 @@ QVariantAnimation *animateValue(QObject *context, double from, double to, const 
         return nullptr;
     }
     if (!context || !Animation::enabled() || animation.kind() == Animation::Kind::none ||
-        animation.duration().count() <= 0) {
+        animation.duration().count() <= 0 || settlesAtOnce(context)) {
         apply(to);
         return nullptr;
     }

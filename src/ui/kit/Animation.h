@@ -9,6 +9,7 @@
 #include <functional>
 
 class QVariantAnimation;
+class QWidget;
 
 namespace tolvane {
 
@@ -65,8 +66,13 @@ QVariantAnimation *animateProperty(QObject *target, const QByteArray &property, 
 // shows between two colours.
 QColor interpolatedColor(const QColor &from, const QColor &to, double progress);
 
-// Feeds values from `from` to `to` into `apply` (at once `to` when off). Runs while `context` lives.
+// Feeds values from `from` to `to` into `apply` (at once `to` when off, or when `context` is a widget
+// of a hidden window marked by keepStillWhileHidden). Runs while `context` lives.
 QVariantAnimation *animateValue(QObject *context, double from, double to, const Animation &animation,
                                 std::function<void(double)> apply);
+
+// Changes inside `window` while it is hidden (a panel kept ready between openings) take their end
+// state at once instead of animating unseen.
+void keepStillWhileHidden(QWidget *window);
 
 } // namespace tolvane

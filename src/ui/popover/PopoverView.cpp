@@ -153,12 +153,14 @@ void PopoverView::refresh()
     m_footer->setInput(m_model.footer);
 
     if (m_glowMood != m_model.mood) {
-        const QColor from = m_glowMood ? m_glowColor : glowColorOf(m_model.mood);
         const QColor to = glowColorOf(m_model.mood);
+        // The first mood is there from the start: nothing to fade from.
+        const QColor from = m_glowMood ? m_glowColor : to;
         m_glowMood = m_model.mood;
         if (m_glowAnimation)
             m_glowAnimation->stop();
-        m_glowAnimation = animateValue(this, 0, 1, Animation::easeInOut(0.6), [this, from, to](double t) {
+        m_glowAnimation = animateValue(this, 0, 1, from == to ? Animation::none() : Animation::easeInOut(0.6),
+                                       [this, from, to](double t) {
             m_glowColor = mixedColor(from, to, t);
             update();
         });
