@@ -2,6 +2,7 @@
 
 #include "support/Contrast.h"
 #include "ui/kit/Palette.h"
+#include "support/ScreenMetricDevice.h"
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/ViewEnvironment.h"
 
@@ -93,50 +94,13 @@ public:
     QList<DrawnText> texts;
 };
 
-int screenDpi()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? int(std::lround(screen->logicalDotsPerInch())) : 96;
-}
-
-class RecordingDevice : public QPaintDevice {
+class RecordingDevice : public ScreenMetricDevice {
 public:
-    explicit RecordingDevice(QSize size) : m_size(size), m_engine(screenDpi()) {}
+    explicit RecordingDevice(QSize size) : ScreenMetricDevice(size), m_engine(screenDpi()) {}
     QPaintEngine *paintEngine() const override { return &m_engine; }
     QList<DrawnText> texts() const { return m_engine.texts; }
 
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        const int dpi = screenDpi();
-        switch (metric) {
-        case PdmWidth:
-            return m_size.width();
-        case PdmHeight:
-            return m_size.height();
-        case PdmWidthMM:
-            return m_size.width() * 254 / (10 * dpi);
-        case PdmHeightMM:
-            return m_size.height() * 254 / (10 * dpi);
-        case PdmNumColors:
-            return INT_MAX;
-        case PdmDepth:
-            return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return dpi;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        }
-        return 0;
-    }
-
 private:
-    QSize m_size;
     mutable TextRecorder m_engine;
 };
 

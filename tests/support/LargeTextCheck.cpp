@@ -1,5 +1,6 @@
 #include "support/LargeTextCheck.h"
 
+#include "support/ScreenMetricDevice.h"
 #include "ui/kit/RenderWidget.h"
 
 #include <QAbstractButton>
@@ -222,45 +223,13 @@ public:
     QList<Item> items;
 };
 
-class RecordingDevice : public QPaintDevice {
+class RecordingDevice : public ScreenMetricDevice {
 public:
-    explicit RecordingDevice(QSize size) : m_size(size) {}
+    explicit RecordingDevice(QSize size) : ScreenMetricDevice(size) {}
     QPaintEngine *paintEngine() const override { return &m_engine; }
     const QList<TextRecorder::Item> &items() const { return m_engine.items; }
 
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const int dpi = screen ? int(std::lround(screen->logicalDotsPerInch())) : 96;
-        switch (metric) {
-        case PdmWidth:
-            return m_size.width();
-        case PdmHeight:
-            return m_size.height();
-        case PdmWidthMM:
-            return m_size.width() * 254 / (10 * dpi);
-        case PdmHeightMM:
-            return m_size.height() * 254 / (10 * dpi);
-        case PdmNumColors:
-            return INT_MAX;
-        case PdmDepth:
-            return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return dpi;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        }
-        return 0;
-    }
-
 private:
-    QSize m_size;
     mutable TextRecorder m_engine;
 };
 

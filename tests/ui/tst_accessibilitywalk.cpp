@@ -7,6 +7,7 @@
 
 #include "FeedbackFormFixture.h"
 #include "PreferencesFixture.h"
+#include "SettingsWindowFixture.h"
 #include "TrafficMapFixture.h"
 
 #include "engine/CommuteViewModel.h"
@@ -169,36 +170,12 @@ struct Framed {
     }
 };
 
-// The settings window over fakes, with the developer tools and both places known.
-struct SettingsWindow {
-    PreferencesFixture f;
-    MockTrafficProvider mock{f.clock};
-    DevDesignOverrides overrides;
-    ProgramWindow frame;
-    std::unique_ptr<PreferencesView> view;
-
-    SettingsWindow()
+// The settings window over fakes, with the developer tools and both places known, shown.
+struct ShownSettings : test::SettingsWindow {
+    ShownSettings()
     {
-        f.storeBothPlaces();
-        f.settings->setDiagnosticsConsentResolved(true);
-        f.settings->setDeveloperModeEnabled(true);
-        f.startEngine(std::make_shared<MockTrafficProvider>(f.clock));
-        view = std::make_unique<PreferencesView>(
-            *f.settings, PreferencesViewModel::create(*f.settings, f.locationManager(), f.services()),
-            PreferencesView::DeveloperObjects{f.vm.get(), &mock, &overrides});
-        frame.setWindowTitle(QStringLiteral("Settings"));
-        auto *layout = new QVBoxLayout(&frame);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(view.get());
-        frame.resize(720, 560);
         frame.show();
         frame.activateWindow();
-    }
-    ~SettingsWindow()
-    {
-        // The window, then the engine it shows, while the developer objects are still there.
-        view.reset();
-        f.vm.reset();
     }
 
     void select(SettingsPane pane)
@@ -255,7 +232,7 @@ private slots:
     {
         QFETCH(SettingsPane, pane);
         QFETCH(int, atLeast);
-        SettingsWindow window;
+        ShownSettings window;
         window.select(pane);
         // The developer pane's sections for the app's state and the mock data show while the
         // engine is in developer mode.
@@ -275,7 +252,7 @@ private slots:
     void sheetsAndDialogs()
     {
         QFETCH(QString, which);
-        SettingsWindow window;
+        ShownSettings window;
         if (which == QLatin1String("consent")) {
             DiagnosticsConsentSheet sheet([] {}, [] {});
             sheet.show();
@@ -381,7 +358,7 @@ private slots:
     {
         QFETCH(SettingsPane, pane);
         QFETCH(QStringList, expected);
-        SettingsWindow window;
+        ShownSettings window;
         QVERIFY(QTest::qWaitForWindowActive(&window.frame));
         window.select(pane);
         // The reading order is set once the pane's layout has settled.

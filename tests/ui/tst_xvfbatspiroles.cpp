@@ -5,6 +5,7 @@
 // panel; the popover's texts are labels; spin boxes report a real range. Label "xvfb" in CTest.
 
 #include "PreferencesFixture.h"
+#include "SettingsWindowFixture.h"
 #include "TrafficMapFixture.h"
 
 #include "providers/MockTrafficProvider.h"
@@ -194,36 +195,13 @@ private:
 };
 
 // The settings window as the program shows it, on the developer pane with its every section.
-struct SettingsWindow {
-    PreferencesFixture f;
-    MockTrafficProvider mock{f.clock};
-    DevDesignOverrides overrides;
-    ProgramWindow frame;
-    std::unique_ptr<PreferencesView> view;
-
-    SettingsWindow()
+struct DeveloperSettingsWindow : test::SettingsWindow {
+    DeveloperSettingsWindow() : test::SettingsWindow({760, 600})
     {
-        f.storeBothPlaces();
-        f.settings->setDiagnosticsConsentResolved(true);
-        f.settings->setDeveloperModeEnabled(true);
-        f.startEngine(std::make_shared<MockTrafficProvider>(f.clock));
-        view = std::make_unique<PreferencesView>(
-            *f.settings, PreferencesViewModel::create(*f.settings, f.locationManager(), f.services()),
-            PreferencesView::DeveloperObjects{f.vm.get(), &mock, &overrides});
-        frame.setWindowTitle(QStringLiteral("Settings"));
-        auto *layout = new QVBoxLayout(&frame);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(view.get());
-        frame.resize(760, 600);
         view->select(SettingsPane::developer);
         frame.show();
         if (auto *developer = view->findChild<DeveloperSettingsView *>())
             developer->simulateSwitch()->click();
-    }
-    ~SettingsWindow()
-    {
-        view.reset();
-        f.vm.reset();
     }
 };
 
@@ -284,7 +262,7 @@ private slots:
     // Settings on its developer pane: pickers, a time field and steppers.
     void settings()
     {
-        SettingsWindow window;
+        DeveloperSettingsWindow window;
         QVERIFY(QTest::qWaitForWindowExposed(&window.frame));
         QString role;
         const QList<Seen> seen = windowNamed(QStringLiteral("Settings"), &role);
