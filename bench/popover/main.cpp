@@ -239,6 +239,8 @@ public:
     // The last top-level window mapped on the root (popups are), and whether it was unmapped since.
     Window popup() const { return m_popup; }
     bool popupUnmapped() const { return m_popupUnmapped; }
+    // When the last popup was mapped (wall time, ns, as read).
+    double popupMappedAt() const { return m_popupMappedAt; }
 
     QPoint centreOf(Window window)
     {
@@ -532,7 +534,14 @@ ProcessFigures measureProcess(XScreen &screen, const Program &program, int click
         const Window before = screen.popup();
         const double clicked = wallNs();
         screen.click(program.button);
-        if (!screen.waitFor([&] { return screen.popup() != before && screen.popup() != None; }, 10'000))
+        // A new window, or the same one mapped again: a program may keep its popup's window between
+        // openings.
+        if (!screen.waitFor(
+                [&] {
+                    return screen.popup() != None &&
+                           (screen.popup() != before || screen.popupMappedAt() > clicked);
+                },
+                10'000))
             cannotRun(qPrintable(QStringLiteral("%1 opened nothing on a click").arg(program.path)));
         const Window opened = screen.popup();
         double paintedAt = 0;

@@ -424,7 +424,7 @@ void TolvaneApp::openScene(const QString &identifier)
     std::optional<QRect> openerFrame;
     if (m_tray && m_tray->popover() && m_tray->popover()->isVisible()) {
         openerFrame = WindowPlacement::openerFrame(m_tray->popover());
-        m_tray->popover()->close();
+        m_tray->popover()->hide();
     }
     m_scenes->open(identifier, openerFrame);
 }

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -100,10 +101,27 @@ void PopoverWindow::showBeside(const QRect &anchor)
 void PopoverWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        close();
+        dismiss();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void PopoverWindow::dismiss()
+{
+    hide();
+}
+
+void PopoverWindow::mousePressEvent(QMouseEvent *event)
+{
+    // A press outside the popup goes to it while it grabs the pointer: it goes away, as a popup
+    // does, but keeps its X window for the next opening.
+    if (!rect().contains(event->position().toPoint())) {
+        event->accept();
+        dismiss();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void PopoverWindow::hideEvent(QHideEvent *event)
@@ -450,7 +468,7 @@ void TrayItem::togglePopover(const QPoint &at)
         return;
     }
     if (m_popover && m_popover->isVisible()) {
-        m_popover->close();
+        m_popover->dismiss();
         return;
     }
     if (m_sinceClosed.isValid() && m_sinceClosed.elapsed() < kReopenGuardMs)

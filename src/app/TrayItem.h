@@ -40,12 +40,16 @@ public:
     // Places the panel beside `anchor` (the tray icon's rectangle, or a point-sized rectangle at the
     // cursor), inside the screen's free area.
     void showBeside(const QRect &anchor);
+    // Hides it. Not close(): that gives up the window's X window, which the next opening would then
+    // make again (a few round trips to the X server on every click).
+    void dismiss();
 
 signals:
     void closed();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 

@@ -110,14 +110,31 @@ private slots:
         GallerySheet sheet(QStringLiteral("app-tray-xvfb"), 1);
         sheet.add(QStringLiteral("Tray icon clicked: the popover"), shot.copy(area.intersected(shot.rect())));
 
-        // A second click on the icon closes it again; Escape too.
+        // A second click on the icon closes it again; Escape too, and a click beside it. Each
+        // keeps its X window for the next opening.
+        const WId xWindow = popover->internalWinId();
+        QVERIFY(xWindow);
         click(centre(iconRect));
         QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 15000);
+        QCOMPARE(popover->internalWinId(), xWindow);
         QTest::qWait(400); // past the guard that keeps the closing click from reopening
         click(centre(iconRect));
         QTRY_VERIFY_WITH_TIMEOUT(popover->isVisible(), 15000);
+        QCOMPARE(popover->internalWinId(), xWindow);
         QCOMPARE(test::XvfbSession::run("xdotool", {"key", "Escape"}), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 15000);
+        QCOMPARE(popover->internalWinId(), xWindow);
+        QTest::qWait(400);
+        click(centre(iconRect));
+        QTRY_VERIFY_WITH_TIMEOUT(popover->isVisible(), 15000);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect opened = popover->frameGeometry();
+        const QPoint beside(opened.center().x() < screen.center().x() ? screen.right() - 10 : screen.left() + 10,
+                            screen.center().y());
+        QVERIFY(!opened.contains(beside) && !iconRect.contains(beside));
+        click(beside);
+        QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 15000);
+        QCOMPARE(popover->internalWinId(), xWindow);
 
         // The right click shows the menu.
         click(centre(iconRect), 3);

@@ -77,7 +77,6 @@ void PanelShadow::setPanel(const QRect &panel, std::optional<double> cornerRadiu
     m_panelSize = panel.size();
     m_cornerRadius = cornerRadius;
     m_color = color;
-    m_image = QImage();
     update();
 }
 
@@ -85,18 +84,11 @@ void PanelShadow::paintEvent(QPaintEvent *)
 {
     if (m_panelSize.isEmpty())
         return;
+    // Straight from the shared blur cache: a copy of its own would hold the same pixels twice.
     QPainter painter(this);
-    const double ratio = painter.device()->devicePixelRatioF();
-    if (m_image.isNull() || m_image.devicePixelRatio() != ratio) {
-        m_image = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        m_image.setDevicePixelRatio(ratio);
-        m_image.fill(Qt::transparent);
-        QPainter shadowPainter(&m_image);
-        const QRectF panel(QPointF(margin(), margin()), QSizeF(m_panelSize));
-        Painting::drawShadow(shadowPainter, FloatingSurface::shape(panel, m_cornerRadius), m_color,
-                             M::shadowRadius, QPointF(0, M::shadowOffsetY));
-    }
-    painter.drawImage(QPointF(0, 0), m_image);
+    const QRectF panel(QPointF(margin(), margin()), QSizeF(m_panelSize));
+    Painting::drawShadow(painter, FloatingSurface::shape(panel, m_cornerRadius), m_color, M::shadowRadius,
+                         QPointF(0, M::shadowOffsetY));
 }
 
 } // namespace tolvane

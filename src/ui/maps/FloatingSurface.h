@@ -43,8 +43,8 @@ private:
 };
 
 // The soft shadow of one floating panel, drawn on a sibling beneath it that takes no input (so
-// the map around the panel stays reachable). The blurred image is kept until the panel's size,
-// shape or colour changes.
+// the map around the panel stays reachable). The blurred image is the one the shared blur cache
+// keeps for the panel's size, shape and colour.
 class PanelShadow : public QWidget {
     Q_OBJECT
 public:
@@ -62,7 +62,6 @@ private:
     QSize m_panelSize;
     std::optional<double> m_cornerRadius;
     QColor m_color;
-    QImage m_image;
 };
 
 } // namespace tolvane

@@ -204,6 +204,7 @@ void MapboxAttribution::refresh()
         return;
     const bool resized = model.textPoints != m_model.textPoints || model.logoHeight != m_model.logoHeight;
     m_model = model;
+    m_sizeHint.reset();
     if (resized)
         updateGeometry();
     relayout();
@@ -232,8 +233,12 @@ void MapboxAttribution::relayout()
 
 QSize MapboxAttribution::sizeHint() const
 {
-    const MapboxAttributionLayout layout = layoutMapboxAttribution(m_model, 1e6);
-    return {int(std::ceil(MapboxAttributionLayout::naturalWidth(m_model))), int(std::ceil(layout.height))};
+    if (!m_sizeHint) {
+        const MapboxAttributionLayout layout = layoutMapboxAttribution(m_model, 1e6);
+        m_sizeHint = QSize(int(std::ceil(MapboxAttributionLayout::naturalWidth(m_model))),
+                           int(std::ceil(layout.height)));
+    }
+    return *m_sizeHint;
 }
 
 QSize MapboxAttribution::minimumSizeHint() const

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace tolvane {
 
 class AttributionLink;
@@ -120,6 +122,8 @@ private:
     Scale m_scale;
     MapboxAttributionModel m_model;
     MapboxAttributionLayout m_layout;
+    // Measured once per model: the popover asks on every opening.
+    mutable std::optional<QSize> m_sizeHint;
     MapboxWordmark *m_wordmark;
     AttributionLink *m_mapboxLink;
     AttributionLink *m_openStreetMapLink;

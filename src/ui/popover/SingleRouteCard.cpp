@@ -34,7 +34,20 @@ struct SingleRouteCard::Layout {
     double height = 0;
 };
 
-SingleRouteCard::Layout SingleRouteCard::layoutFor(double width) const
+std::shared_ptr<const SingleRouteCard::Layout> SingleRouteCard::layoutFor(double width) const
+{
+    static constexpr size_t kLayoutsKept = 4;
+    const auto found = std::find_if(m_layouts.begin(), m_layouts.end(),
+                                    [width](const auto &kept) { return kept.first == width; });
+    if (found != m_layouts.end())
+        return found->second;
+    if (m_layouts.size() >= kLayoutsKept)
+        m_layouts.erase(m_layouts.begin());
+    m_layouts.emplace_back(width, std::make_shared<const Layout>(measure(width)));
+    return m_layouts.back().second;
+}
+
+SingleRouteCard::Layout SingleRouteCard::measure(double width) const
 {
     Layout layout;
     layout.nameFont = Typeface::font(m_model.namePoints, QFont::DemiBold);
@@ -101,6 +114,7 @@ void SingleRouteCard::refresh()
     }
     m_model = std::move(model);
     m_directions->setDirections(m_model.directions);
+    m_layouts.clear();
     m_line->setModel(m_model.line);
     setAccessibleName(m_model.accessibleName);
     updateGeometry();
@@ -110,14 +124,15 @@ void SingleRouteCard::refresh()
 
 void SingleRouteCard::placeChildren()
 {
-    const Layout layout = layoutFor(width());
+    const std::shared_ptr<const Layout> kept = layoutFor(width());
+    const Layout &layout = *kept;
     m_directions->setGeometry(layout.button.toAlignedRect());
     m_line->placeDrawing(layout.line.toRect());
 }
 
 int SingleRouteCard::heightForWidth(int width) const
 {
-    return int(std::ceil(layoutFor(width).height));
+    return int(std::ceil(layoutFor(width)->height));
 }
 
 QSize SingleRouteCard::sizeHint() const
@@ -132,7 +147,8 @@ QSize SingleRouteCard::minimumSizeHint() const
 
 void SingleRouteCard::paintEvent(QPaintEvent *)
 {
-    const Layout layout = layoutFor(width());
+    const std::shared_ptr<const Layout> kept = layoutFor(width());
+    const Layout &layout = *kept;
     const QRectF card(rect());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -9,6 +9,9 @@
 #include "ui/popover/SingleRouteCardPresenter.h"
 
 #include <functional>
+#include <utility>
+#include <vector>
+#include <memory>
 
 namespace tolvane {
 
@@ -54,7 +57,8 @@ protected:
 
 private:
     struct Layout;
-    Layout layoutFor(double width) const;
+    std::shared_ptr<const Layout> layoutFor(double width) const;
+    Layout measure(double width) const;
     void refresh();
     void placeChildren();
 
@@ -64,6 +68,9 @@ private:
     UrlOpener m_opener = MapsLinkOpener::desktopOpener();
     DirectionsButton *m_directions;
     StylizedRouteLineView *m_line;
+    // The layouts of the widths last asked for (the layout asks a few, then each opening and paint
+    // asks again), measured once per model.
+    mutable std::vector<std::pair<double, std::shared_ptr<const Layout>>> m_layouts;
 };
 
 } // namespace tolvane
