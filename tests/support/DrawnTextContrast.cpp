@@ -2,7 +2,7 @@
 
 #include "support/Contrast.h"
 #include "ui/kit/Palette.h"
-#include "support/ScreenMetricDevice.h"
+#include "support/TextRecording.h"
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/ViewEnvironment.h"
 
@@ -25,29 +25,9 @@ namespace tolvane::test {
 namespace {
 
 // Draws nothing; notes every text item with where the painter puts it.
-class TextRecorder : public QPaintEngine {
+class TextRecorder : public TextOnlyEngine {
 public:
-    explicit TextRecorder(int dotsPerInch) : QPaintEngine(QPaintEngine::AllFeatures), dpi(dotsPerInch) {}
-
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState &) override {}
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-    // The defaults of these call one another in turn (and draw nothing we need).
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
-    void drawPath(const QPainterPath &) override {}
-    void drawRects(const QRectF *, int) override {}
-    void drawRects(const QRect *, int) override {}
-    void drawLines(const QLineF *, int) override {}
-    void drawLines(const QLine *, int) override {}
-    void drawEllipse(const QRectF &) override {}
-    void drawEllipse(const QRect &) override {}
-    void drawPoints(const QPointF *, int) override {}
-    void drawPoints(const QPoint *, int) override {}
-    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
-    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
-    Type type() const override { return QPaintEngine::User; }
+    explicit TextRecorder(int dotsPerInch) : dpi(dotsPerInch) {}
 
     void drawTextItem(const QPointF &origin, const QTextItem &item) override
     {

@@ -1,6 +1,6 @@
 #include "support/LargeTextCheck.h"
 
-#include "support/ScreenMetricDevice.h"
+#include "support/TextRecording.h"
 #include "ui/kit/RenderWidget.h"
 
 #include <QAbstractButton>
@@ -177,34 +177,13 @@ QString fieldText(const QWidget *widget)
 }
 
 // Draws nothing; notes every text item with the area it may be drawn in.
-class TextRecorder : public QPaintEngine {
+class TextRecorder : public TextOnlyEngine {
 public:
-    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
-
     struct Item {
         QString text;
         QRectF box;
         QRectF area;
     };
-
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState &) override {}
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
-    void drawPath(const QPainterPath &) override {}
-    void drawRects(const QRectF *, int) override {}
-    void drawRects(const QRect *, int) override {}
-    void drawLines(const QLineF *, int) override {}
-    void drawLines(const QLine *, int) override {}
-    void drawEllipse(const QRectF &) override {}
-    void drawEllipse(const QRect &) override {}
-    void drawPoints(const QPointF *, int) override {}
-    void drawPoints(const QPoint *, int) override {}
-    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
-    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
-    Type type() const override { return QPaintEngine::User; }
 
     void drawTextItem(const QPointF &origin, const QTextItem &item) override
     {
