@@ -110,6 +110,8 @@ private slots:
         // (no panel reserves an edge here) where the pointer is, never in the middle of the screen.
         QVERIFY(test::XvfbSession::run(QStringLiteral("xdotool"), {"mousemove", "700", "300"}) == 0);
         QTRY_COMPARE(QCursor::pos(), QPoint(700, 300));
+        // The guard against the closing click reopening it is a time since the close: its passing
+        // is the condition.
         QTest::qWait(TrayItem::kReopenGuardMs + 100);
         QVERIFY(watcher.secondaryActivateWithoutPoint());
         QTRY_VERIFY(tray.popover()->isVisible());

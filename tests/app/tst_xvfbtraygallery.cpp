@@ -117,14 +117,16 @@ private slots:
         click(centre(iconRect));
         QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 15000);
         QCOMPARE(popover->internalWinId(), xWindow);
-        QTest::qWait(400); // past the guard that keeps the closing click from reopening
+        // The guard that keeps the closing click from reopening is a time since the close: that
+        // time passing is the condition.
+        QTest::qWait(TrayItem::kReopenGuardMs + 100);
         click(centre(iconRect));
         QTRY_VERIFY_WITH_TIMEOUT(popover->isVisible(), 15000);
         QCOMPARE(popover->internalWinId(), xWindow);
         QCOMPARE(test::XvfbSession::run("xdotool", {"key", "Escape"}), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 15000);
         QCOMPARE(popover->internalWinId(), xWindow);
-        QTest::qWait(400);
+        QTest::qWait(TrayItem::kReopenGuardMs + 100);
         click(centre(iconRect));
         QTRY_VERIFY_WITH_TIMEOUT(popover->isVisible(), 15000);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
