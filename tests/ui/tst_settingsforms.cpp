@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace tolvane;
@@ -226,6 +228,46 @@ private slots:
             FormLabel *label = section->footerLabel();
             QVERIFY(label->height() >= label->heightForWidth(label->width()));
         }
+    }
+
+    // The control the user is on stays in view: when a message above it grows the content, and in
+    // a form narrower than its content (a window held to a small screen), sideways too.
+    void focusedControlIsKeptInView()
+    {
+        SettingsPaneForm form;
+        auto *top = new SettingsSection(QStringLiteral("Top"), QStringLiteral("Short."));
+        top->addRow(QStringLiteral("Row"), new QLabel(QStringLiteral("value")));
+        form.addSection(top);
+        auto *bottom = new SettingsSection(QStringLiteral("Bottom"), QString());
+        auto *wide = new QPushButton(QStringLiteral("A button far wider than the form around it"));
+        wide->setMinimumWidth(900);
+        auto *button = new QPushButton(QStringLiteral("Measure"));
+        bottom->addRow(QStringLiteral("Wide"), wide);
+        bottom->addRow(QStringLiteral("Last"), button);
+        form.addSection(bottom);
+        form.resize(400, 200);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const auto shownWhole = [&form](QWidget *control) {
+            const QRect at(control->mapTo(form.viewport(), QPoint(0, 0)), control->size());
+            return form.viewport()->rect().contains(at);
+        };
+
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(shownWhole(button));
+        QVERIFY(form.horizontalScrollBar()->isVisible());
+
+        const int before = form.widget()->height();
+        top->footerLabel()->setText(QStringLiteral("A message that takes many lines now. ").repeated(30));
+        QTRY_VERIFY(form.widget()->height() > before + 50);
+        QTRY_VERIFY(shownWhole(button));
+
+        // Scrolled away by the user, the form stays where the user put it.
+        form.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        top->footerLabel()->setText(QStringLiteral("Shorter again. ").repeated(20));
+        QTRY_VERIFY(form.widget()->height() < before + 50);
+        QCOMPARE(form.verticalScrollBar()->value(), 0);
+        QVERIFY(!shownWhole(button));
     }
 
     void backgroundFollowsTheColourScheme()

@@ -39,19 +39,29 @@ public:
     }
 };
 
-// Up or down only, as little as brings the whole control (and room for its ring) into view; the
-// form never scrolls sideways.
+bool shownWhole(const QScrollArea *form, const QWidget *control)
+{
+    const QRect at(control->mapTo(form->viewport(), QPoint(0, 0)), control->size());
+    const QRect shown = at & form->viewport()->rect();
+    return shown.width() >= std::min(at.width(), form->viewport()->width()) &&
+           shown.height() >= std::min(at.height(), form->viewport()->height());
+}
+
+// As little as brings the whole control (and room for its ring) into view: up or down, and sideways
+// only when the form is narrower than its content (large text on a small screen).
 void scrollIntoView(QScrollArea *form, QWidget *content, QWidget *control)
 {
-    const int top = control->mapTo(content, QPoint(0, 0)).y() - look::focusMargin;
-    const int bottom = top + control->height() + 2 * look::focusMargin;
-    QScrollBar *bar = form->verticalScrollBar();
-    const int shownTop = bar->value();
-    const int shownBottom = shownTop + form->viewport()->height();
-    if (top < shownTop)
-        bar->setValue(top);
-    else if (bottom > shownBottom)
-        bar->setValue(std::min(top, bottom - form->viewport()->height()));
+    const QPoint at = control->mapTo(content, QPoint(0, 0));
+    const auto bringIn = [](QScrollBar *bar, int start, int length, int shown) {
+        start -= look::focusMargin;
+        const int end = start + length + 2 * look::focusMargin;
+        if (start < bar->value())
+            bar->setValue(start);
+        else if (end > bar->value() + shown)
+            bar->setValue(std::min(start, end - shown));
+    };
+    bringIn(form->verticalScrollBar(), at.y(), control->height(), form->viewport()->height());
+    bringIn(form->horizontalScrollBar(), at.x(), control->width(), form->viewport()->width());
 }
 
 } // namespace
@@ -60,7 +70,9 @@ SettingsPaneForm::SettingsPaneForm(QWidget *parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The window is as wide as the content needs; only a screen too small for it (large text)
+    // leaves the content wider than the form, and then it scrolls sideways too.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_content = new FormContent;
     m_content->setObjectName(QStringLiteral("paneContent"));
     m_sections = new QVBoxLayout(m_content);
@@ -75,11 +87,19 @@ SettingsPaneForm::SettingsPaneForm(QWidget *parent) : QScrollArea(parent)
     m_tabOrder = new QTimer(this);
     m_tabOrder->setSingleShot(true);
     m_tabOrder->setInterval(0);
-    connect(m_tabOrder, &QTimer::timeout, this, [this] { ReadingOrder::apply(m_content); });
+    connect(m_tabOrder, &QTimer::timeout, this, [this] {
+        ReadingOrder::apply(m_content);
+        keepFocusInView();
+    });
+    // The control that takes the focus is shown, and kept in view as the rows around it change,
+    // until the user scrolls elsewhere.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now && m_content->isAncestorOf(now))
+        m_keepFocusInView = now && m_content->isAncestorOf(now);
+        if (m_keepFocusInView)
             scrollIntoView(this, m_content, now);
     });
+    for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()})
+        connect(bar, &QScrollBar::actionTriggered, this, [this] { m_keepFocusInView = false; });
     viewport()->setAutoFillBackground(true);
     m_content->setAutoFillBackground(true);
     setAutoFillBackground(true);
@@ -113,7 +133,18 @@ bool SettingsPaneForm::eventFilter(QObject *watched, QEvent *event)
         m_tabOrder->start();
         updateGeometry();
     }
+    // A row above the focused control grew or shrank (a message came, a row was shown): once the
+    // scroll bars know the content's new size, the control the user is on is brought back.
+    if (watched == m_content && event->type() == QEvent::Resize && m_keepFocusInView)
+        QMetaObject::invokeMethod(this, &SettingsPaneForm::keepFocusInView, Qt::QueuedConnection);
     return QScrollArea::eventFilter(watched, event);
+}
+
+void SettingsPaneForm::keepFocusInView()
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (m_keepFocusInView && focused && m_content->isAncestorOf(focused) && !shownWhole(this, focused))
+        scrollIntoView(this, m_content, focused);
 }
 
 void SettingsPaneForm::changeEvent(QEvent *event)
@@ -147,6 +178,7 @@ void SettingsPaneForm::applyScheme()
     palette.setColor(QPalette::Window, backgroundColor(m_scheme));
     setPalette(palette);
     ScrollBarLook::apply(verticalScrollBar(), m_scheme);
+    ScrollBarLook::apply(horizontalScrollBar(), m_scheme);
     colorSchemeChanged();
 }
 

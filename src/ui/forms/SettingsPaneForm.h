@@ -24,8 +24,8 @@ public:
     static QColor backgroundColor(ColorScheme scheme);
     ColorScheme colorScheme() const { return m_scheme; }
 
-    // Never narrower than its content: the form scrolls up and down only, so a width it cannot
-    // show would cut its rows off at the right (with large desktop text above all).
+    // Never narrower than its content, so its rows show whole (with large desktop text above all);
+    // only a window held to a screen too small for it makes the form scroll sideways.
     QSize minimumSizeHint() const override;
 
 protected:
@@ -38,10 +38,14 @@ protected:
 private:
     void followEnvironment();
     void applyScheme();
+    // Scrolls the focused control back into view, unless the user has scrolled away from it.
+    void keepFocusInView();
 
     QWidget *m_content = nullptr;
     QVBoxLayout *m_sections = nullptr;
     QTimer *m_tabOrder = nullptr;
+    // The focused control is to stay in view: it took the focus and the user has not scrolled since.
+    bool m_keepFocusInView = false;
     ColorScheme m_scheme = ColorScheme::light;
     QMetaObject::Connection m_environmentConnection;
 };

@@ -30,7 +30,12 @@ void apply(QScrollBar *bar, ColorScheme scheme)
             "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: %4px;"
             " margin: %5px; }"
             "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
-            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"
+            "QScrollBar:horizontal { background: transparent; height: %1px; margin: 0; }"
+            "QScrollBar::handle:horizontal { background: %2; border-radius: %3px; min-width: %4px;"
+            " margin: %5px; }"
+            "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; border: none; }"
+            "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }")
             .arg(kWidth)
             .arg(handleColor(scheme).name())
             .arg(radius)

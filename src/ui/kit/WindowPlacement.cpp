@@ -1,6 +1,7 @@
 #include "ui/kit/WindowPlacement.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -16,6 +17,62 @@ int clampedStart(int start, int length, int areaStart, int areaLength)
 {
     return std::clamp(start, areaStart, std::max(areaStart, areaStart + areaLength - length));
 }
+
+bool isResizable(QWidget *window)
+{
+    const bool fixedByLayout = window->layout() && window->layout()->sizeConstraint() == QLayout::SetFixedSize;
+    return !fixedByLayout && window->minimumSize() != window->maximumSize();
+}
+
+// Content that needs more than the screen has (large text on a small screen) scrolls inside a
+// window that fits, instead of pushing the window past the screen's edges.
+void holdToRoom(QWidget *window, QSize room)
+{
+    if (window->minimumWidth() > room.width())
+        window->setMinimumWidth(room.width());
+    if (window->minimumHeight() > room.height())
+        window->setMinimumHeight(room.height());
+}
+
+// A window placed before the desktop framed it was placed with a guess at its frame. Once framed
+// (the desktop moves it as it adds the frame), a frame that reaches past the screen's free area is
+// placed again, this once: later moves are the user's.
+class PlaceAgainOnceFramed : public QObject {
+public:
+    explicit PlaceAgainOnceFramed(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = static_cast<QWidget *>(watched);
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !decoration(window).isNull()) {
+            window->removeEventFilter(this);
+            deleteLater();
+            // Not from inside the desktop's own move.
+            QMetaObject::invokeMethod(window, [window] { placeAgain(window); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    static void placeAgain(QWidget *window)
+    {
+        const QScreen *screen = window->screen();
+        if (!screen || !window->isVisible())
+            return;
+        const QRect frame = window->frameGeometry();
+        const QRect available = screen->availableGeometry();
+        if (available.contains(frame))
+            return;
+        const QMargins framing = decoration(window);
+        const bool resizable = isResizable(window);
+        const QRect placed = frameNearOpener(frame.size(), frame, available, resizable);
+        if (resizable) {
+            holdToRoom(window, available.size().shrunkBy(framing));
+            window->resize(placed.marginsRemoved(framing).size().expandedTo(window->minimumSize()));
+        }
+        window->move(placed.topLeft());
+    }
+};
 
 } // namespace
 
@@ -62,8 +119,9 @@ void placeNear(QWidget *window, const std::optional<QRect> &openerFrame, const Q
     window->ensurePolished();
     if (QLayout *layout = window->layout())
         layout->activate();
-    const bool fixedByLayout = window->layout() && window->layout()->sizeConstraint() == QLayout::SetFixedSize;
-    const bool resizable = !fixedByLayout && window->minimumSize() != window->maximumSize();
+    const bool resizable = isResizable(window);
+    if (resizable)
+        holdToRoom(window, screen->availableGeometry().size().shrunkBy(decoration));
     QSize size = window->size();
     if (!resizable || !window->testAttribute(Qt::WA_Resized))
         size = size.expandedTo(window->sizeHint());
@@ -73,6 +131,8 @@ void placeNear(QWidget *window, const std::optional<QRect> &openerFrame, const Q
         window->resize(placed.marginsRemoved(decoration).size().expandedTo(window->minimumSize()));
     // A window's position is its frame's.
     window->move(placed.topLeft());
+    if (decoration.isNull())
+        new PlaceAgainOnceFramed(window);
 }
 
 } // namespace tolvane::WindowPlacement

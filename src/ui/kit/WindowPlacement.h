@@ -23,6 +23,9 @@ std::optional<QRect> openerFrame(const QWidget *widget);
 // Places the top-level `window`, not yet shown, near the opener's frame (none: the middle of the
 // screen under the pointer), on the screen that frame is on. The frame the desktop adds to
 // `window` is taken to be `decoration` (unknown before it is shown: the opener's is the best guess).
+// A resizable window whose content asks for more than the screen has is held to the screen (its
+// minimum lowered in that direction); its content then scrolls. Placed with no known frame, it is
+// placed again once the desktop has framed it, if the frame reaches past the free area.
 void placeNear(QWidget *window, const std::optional<QRect> &openerFrame, const QMargins &decoration = {});
 
 // The frame the desktop put around the top-level `window` (none under the offscreen platform).

@@ -1,0 +1,126 @@
+// Runs on a private Xvfb display with a window manager, the desktop scaled to twice its size (192 dots
+// per inch) on a 1280 x 900 screen, so the screen has room for 640 x 450 points: less than Settings'
+// smallest size. Settings opens wholly on screen at the first start, and every control of every pane
+// can still be reached: the pane scrolls, up and down and if need be sideways, to the control that
+// takes the focus. Label "xvfb" in CTest.
+#include "app/SceneRegistry.h"
+#include "app/Scenes.h"
+#include "support/ScaledDesktopFont.h"
+#include "support/TrayTestProgram.h"
+#include "support/XvfbTestMain.h"
+#include "ui/forms/SettingsPaneForm.h"
+#include "ui/preferences/PreferencesView.h"
+#include "ui/preferences/SettingsPane.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace tolvane;
+
+namespace {
+
+QString describe(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+// The window, framed by the window manager and settled where it was put.
+bool settled(QWidget *window)
+{
+    if (!QTest::qWaitForWindowExposed(window, test::kWindowWaitMs))
+        return false;
+    QRect last;
+    for (int look = 0; look < 100; ++look) {
+        const QRect now = window->frameGeometry();
+        if (now == last && now != window->geometry())
+            return true;
+        last = now;
+        QTest::qWait(100);
+    }
+    return true; // a desktop that frames nothing
+}
+
+// How much of `control` the form shows, against how much of it a view of the form's size could show.
+bool shownWhole(const SettingsPaneForm *form, const QWidget *control)
+{
+    const QRect at(control->mapTo(form->viewport(), QPoint(0, 0)), control->size());
+    const QRect shown = at & form->viewport()->rect();
+    return shown.width() >= std::min(at.width(), form->viewport()->width()) &&
+           shown.height() >= std::min(at.height(), form->viewport()->height());
+}
+
+} // namespace
+
+class XvfbSettingsSmallScreenTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath("container"));
+        qputenv("TOLVANE_CONTAINER_DIR", QFile::encodeName(m_dir.filePath("container")));
+        QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(), 2.0);
+    }
+
+    void settingsFitsAndEveryControlIsReachable_data()
+    {
+        QTest::addColumn<double>("fontScale");
+        QTest::newRow("scaled desktop") << 1.0;
+        QTest::newRow("scaled desktop, text 1.5x") << 1.5;
+    }
+    void settingsFitsAndEveryControlIsReachable()
+    {
+        QFETCH(double, fontScale);
+        const test::ScaledDesktopFont font(fontScale);
+        auto program = std::make_unique<test::TrayTestProgram>(m_dir.path());
+        // The first start: Settings opened from no window.
+        QWidget *settings = program->app->scenes()->open(SceneIdentifier::preferences);
+        QVERIFY(settled(settings));
+        const QRect available = settings->screen()->availableGeometry();
+        QTRY_VERIFY2_WITH_TIMEOUT(available.contains(settings->frameGeometry()),
+                                  qPrintable(QStringLiteral("Settings at %1 on a screen of %2")
+                                                 .arg(describe(settings->frameGeometry()), describe(available))),
+                                  test::kWindowWaitMs);
+
+        settings->activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), settings, test::kWindowWaitMs);
+        auto *view = settings->findChild<PreferencesView *>();
+        QVERIFY(view);
+        for (const SettingsPane pane : SettingsPanes::alwaysVisible()) {
+            view->select(pane);
+            auto *form = qobject_cast<SettingsPaneForm *>(view->paneContent());
+            QVERIFY(form);
+            QTRY_VERIFY_WITH_TIMEOUT(form->isVisible(), test::kWindowWaitMs);
+            for (QWidget *control : form->widget()->findChildren<QWidget *>()) {
+                if (!control->isVisibleTo(form->widget()) || !control->isEnabled() ||
+                    !(control->focusPolicy() & Qt::TabFocus))
+                    continue;
+                control->setFocus(Qt::TabFocusReason);
+                const QString what = QStringLiteral("%1 \"%2\" in the pane \"%3\"")
+                                         .arg(QString::fromLatin1(control->metaObject()->className()),
+                                              control->accessibleName(), SettingsPanes::title(pane));
+                QTRY_VERIFY2_WITH_TIMEOUT(shownWhole(form, control), qPrintable(what), test::kWindowWaitMs);
+            }
+        }
+        program.reset();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+int main(int argc, char **argv)
+{
+    // A desktop set to twice the size, as its settings hand it to the program.
+    qputenv("QT_FONT_DPI", "192");
+    test::XvfbTestOptions options;
+    options.width = 1280;
+    options.height = 900;
+    options.windowManager = true;
+    return test::runOnXvfb<XvfbSettingsSmallScreenTest>(argc, argv, options);
+}
+
+#include "tst_xvfbsettingssmallscreen.moc"
