@@ -353,6 +353,8 @@ private slots:
         QVERIFY(settings->isVisibleTo(window.view.get()));
         QCOMPARE(settings->text(), QStringLiteral("Open Settings\u2026"));
         QVERIFY(window.view->rect().contains(settings->geometry()));
+        // Below the placeholder's panel, not over its edge.
+        QVERIFY(window.view->placeholderPanel().bottom() < settings->geometry().top());
         QTest::mouseClick(settings, Qt::LeftButton);
         QCOMPARE(openedSettings, 1);
 

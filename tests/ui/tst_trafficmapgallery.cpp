@@ -85,6 +85,12 @@ private slots:
             auto window = makeWindow(engine, scheme);
             sheet.add(QStringLiteral("Waiting for data, %1").arg(schemeName(scheme)), window.get(), 1);
         }
+        for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+            test::TrafficMapFixture engine;
+            engine.settings->setWorkCoordinate(std::nullopt);
+            auto window = makeWindow(engine, scheme);
+            sheet.add(QStringLiteral("No addresses yet, %1").arg(schemeName(scheme)), window.get(), 1);
+        }
         // Twice the desktop's font: the window's controls and texts stay whole.
         {
             const test::ScaledDesktopFont large(2.0);

@@ -31,6 +31,23 @@ namespace M = DetachedMapMetrics;
 
 namespace {
 
+struct PlaceholderLayout {
+    QRectF panel;   // the panel behind the symbol and the line
+    double top = 0; // the symbol's top
+};
+
+PlaceholderLayout placeholderLayout(const QRectF &area, const QString &text)
+{
+    const QFontMetricsF metrics(Typeface::font(M::placeholderTextPoints, QFont::Medium));
+    const double box = SymbolCatalogue::boxSize(M::placeholderSymbolPoints);
+    const double height = box + M::placeholderSpacing + metrics.height();
+    const double top = area.center().y() - height / 2;
+    const double width = std::max(box, metrics.horizontalAdvance(text));
+    return {QRectF(area.center().x() - width / 2 - M::placeholderPadding, top - M::placeholderPadding,
+                   width + 2 * M::placeholderPadding, height + 2 * M::placeholderPadding),
+            top};
+}
+
 // The map area's stand-in while there is no route: a map symbol over a waiting line, centred.
 class MapPlaceholder : public QWidget {
 public:
@@ -59,13 +76,9 @@ protected:
         const QFont font = Typeface::font(M::placeholderTextPoints, QFont::Medium);
         const QFontMetricsF metrics(font);
         const double box = SymbolCatalogue::boxSize(M::placeholderSymbolPoints);
-        const double height = box + M::placeholderSpacing + metrics.height();
         const QRectF area(rect());
-        const double top = area.center().y() - height / 2;
         // On a panel of its own: the base map shows around it.
-        const double width = std::max(box, metrics.horizontalAdvance(m_text));
-        const QRectF panel(area.center().x() - width / 2 - M::placeholderPadding, top - M::placeholderPadding,
-                           width + 2 * M::placeholderPadding, height + 2 * M::placeholderPadding);
+        const auto [panel, top] = placeholderLayout(area, m_text);
         QLinearGradient fill(panel.topLeft(), panel.bottomLeft());
         fill.setColorAt(0, m_surface.top);
         fill.setColorAt(1, m_surface.bottom);
@@ -425,18 +438,22 @@ void DetachedMapView::refresh()
     update();
 }
 
+QRectF DetachedMapView::placeholderPanel() const
+{
+    return placeholderLayout(QRectF(rect()), m_model.placeholderText).panel;
+}
+
 void DetachedMapView::arrangePanels()
 {
     const QRect area = rect();
     m_map->setGeometry(area);
     m_placeholder->setGeometry(area);
-    // Under the placeholder's symbol and line, which sit in the middle of the window.
+    // Under the placeholder's panel, which sits in the middle of the window.
     const QSize buttonSize = m_settingsButton->sizeHint();
-    const double placeholderHeight = SymbolCatalogue::boxSize(M::placeholderSymbolPoints) + M::placeholderSpacing +
-                                     QFontMetricsF(Typeface::font(M::placeholderTextPoints, QFont::Medium)).height();
+    const QRectF panel = placeholderPanel();
     m_settingsButton->setGeometry(area.center().x() - buttonSize.width() / 2,
-                                  int(area.center().y() + placeholderHeight / 2 + M::placeholderSpacing),
-                                  buttonSize.width(), buttonSize.height());
+                                  int(std::ceil(panel.bottom() + M::placeholderSpacing)), buttonSize.width(),
+                                  buttonSize.height());
 
     const int insetX = int(M::panelInsetX);
     const int insetTop = int(M::panelInsetTop);

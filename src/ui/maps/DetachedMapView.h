@@ -108,6 +108,8 @@ public:
     QWidget *placeholder() const { return m_placeholder; }
     // "Open Settings…" under the placeholder while the addresses are missing.
     QPushButton *settingsButton() const { return m_settingsButton; }
+    // Where the placeholder draws its panel, in the view.
+    QRectF placeholderPanel() const;
     MapSummaryCard *card() const { return m_card; }
     QWidget *actionCluster() const { return m_cluster; }
     IncidentBadge *incidentBadge() const { return m_badge; }
