@@ -9,6 +9,8 @@
 
 #include <QKeyEvent>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tolvane {
@@ -38,6 +40,21 @@ protected:
         return true;
     }
 };
+
+void scrollTooLargeForm(QWidget *window, QWidget *content)
+{
+    const QSize whole = window->sizeHint();
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("sceneScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    window->layout()->removeWidget(content);
+    scroll->setWidget(content);
+    window->layout()->addWidget(scroll);
+    window->setMaximumSize(whole + QSize(scroll->verticalScrollBar()->sizeHint().width(),
+                                         scroll->horizontalScrollBar()->sizeHint().height()));
+    window->resize(whole);
+}
 
 } // namespace
 
@@ -102,25 +119,29 @@ QWidget *SceneRegistry::open(const QString &identifier, std::optional<QRect> ope
             definition->configureEnvironment(environment);
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        if (definition->factory) {
-            if (QWidget *content = definition->factory(environment)) {
-                layout->addWidget(content);
-                // Shown with the window, and so counted in its size before the window opens.
-                content->show();
-            }
+        QWidget *content = definition->factory ? definition->factory(environment) : nullptr;
+        if (content) {
+            layout->addWidget(content);
+            // Shown with the window, and so counted in its size before the window opens.
+            content->show();
         }
-        if (definition->defaultSize) {
-            // Resizable down to what the content needs.
-            window->resize(definition->defaultSize->expandedTo(window->minimumSizeHint()));
-        } else {
-            layout->setSizeConstraint(QLayout::SetFixedSize);
-        }
-        applyWindowKind(window);
         const QWidget *active = QApplication::activeWindow();
         if (!openerFrame)
             openerFrame = WindowPlacement::openerFrame(active);
         // The desktop frames the new window as it framed the one in front.
-        WindowPlacement::placeNear(window, openerFrame, WindowPlacement::decoration(active));
+        const QMargins decoration = WindowPlacement::decoration(active);
+        if (definition->defaultSize) {
+            // Resizable down to what the content needs.
+            window->resize(definition->defaultSize->expandedTo(window->minimumSizeHint()));
+        } else if (content && !WindowPlacement::fits(window, openerFrame, decoration)) {
+            // A form of one size that the screen has no room for (large text on a small screen)
+            // scrolls in a window that fits, up to the form's own size.
+            scrollTooLargeForm(window, content);
+        } else {
+            layout->setSizeConstraint(QLayout::SetFixedSize);
+        }
+        applyWindowKind(window);
+        WindowPlacement::placeNear(window, openerFrame, decoration);
         m_windows.insert(identifier, window);
         existing = window;
         emit windowOpened(identifier, window);

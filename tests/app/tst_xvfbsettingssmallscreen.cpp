@@ -2,12 +2,13 @@
 // per inch) on a 1280 x 900 screen, so the screen has room for 640 x 450 points: less than Settings'
 // smallest size. Settings opens wholly on screen at the first start, and every control of every pane
 // can still be reached: the pane scrolls, up and down and if need be sideways, to the control that
-// takes the focus. Label "xvfb" in CTest.
+// takes the focus; the windows opened from it open on screen too. Label "xvfb" in CTest.
 #include "app/SceneRegistry.h"
 #include "app/Scenes.h"
 #include "support/ScaledDesktopFont.h"
 #include "support/TrayTestProgram.h"
 #include "support/XvfbTestMain.h"
+#include "ui/kit/ViewEnvironment.h"
 #include "ui/forms/SettingsPaneForm.h"
 #include "ui/preferences/PreferencesView.h"
 #include "ui/preferences/SettingsPane.h"
@@ -104,6 +105,20 @@ private slots:
                                               control->accessibleName(), SettingsPanes::title(pane));
                 QTRY_VERIFY2_WITH_TIMEOUT(shownWhole(form, control), qPrintable(what), test::kWindowWaitMs);
             }
+        }
+
+        // The windows opened from Settings open wholly on screen as well.
+        ViewEnvironment::of(settings)->openFeedbackWindow();
+        program->app->popoverEnvironment()->openMapWindow();
+        for (const QString &scene : {SceneIdentifier::feedback, SceneIdentifier::trafficMap}) {
+            QWidget *window = program->app->scenes()->window(scene);
+            QVERIFY(window);
+            QVERIFY(settled(window));
+            QTRY_VERIFY2_WITH_TIMEOUT(available.contains(window->frameGeometry()),
+                                      qPrintable(QStringLiteral("%1 at %2 on a screen of %3")
+                                                     .arg(window->windowTitle(), describe(window->frameGeometry()),
+                                                          describe(available))),
+                                      test::kWindowWaitMs);
         }
         program.reset();
     }

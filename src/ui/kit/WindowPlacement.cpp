@@ -18,6 +18,22 @@ int clampedStart(int start, int length, int areaStart, int areaLength)
     return std::clamp(start, areaStart, std::max(areaStart, areaStart + areaLength - length));
 }
 
+// The screen a window opened from `openerFrame` (none: from the pointer) goes on.
+QScreen *screenFor(const std::optional<QRect> &openerFrame)
+{
+    QScreen *screen = openerFrame ? QGuiApplication::screenAt(openerFrame->center())
+                                  : QGuiApplication::screenAt(QCursor::pos());
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// Sized as it will show (a window held to its content's size takes it only once polished).
+void settleSize(QWidget *window)
+{
+    window->ensurePolished();
+    if (QLayout *layout = window->layout())
+        layout->activate();
+}
+
 bool isResizable(QWidget *window)
 {
     const bool fixedByLayout = window->layout() && window->layout()->sizeConstraint() == QLayout::SetFixedSize;
@@ -107,18 +123,23 @@ QMargins decoration(const QWidget *window)
                     outer.bottom() - inner.bottom());
 }
 
+bool fits(QWidget *window, const std::optional<QRect> &openerFrame, const QMargins &decoration)
+{
+    const QScreen *screen = screenFor(openerFrame);
+    if (!screen)
+        return true;
+    settleSize(window);
+    const QSize room = screen->availableGeometry().size().shrunkBy(decoration);
+    const QSize wanted = window->sizeHint();
+    return wanted.width() <= room.width() && wanted.height() <= room.height();
+}
+
 void placeNear(QWidget *window, const std::optional<QRect> &openerFrame, const QMargins &decoration)
 {
-    QScreen *screen = openerFrame ? QGuiApplication::screenAt(openerFrame->center())
-                                  : QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    QScreen *screen = screenFor(openerFrame);
     if (!screen)
         return;
-    // Sized as it will show (a window held to its content's size takes it only once polished).
-    window->ensurePolished();
-    if (QLayout *layout = window->layout())
-        layout->activate();
+    settleSize(window);
     const bool resizable = isResizable(window);
     if (resizable)
         holdToRoom(window, screen->availableGeometry().size().shrunkBy(decoration));

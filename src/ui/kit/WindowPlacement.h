@@ -28,6 +28,10 @@ std::optional<QRect> openerFrame(const QWidget *widget);
 // placed again once the desktop has framed it, if the frame reaches past the free area.
 void placeNear(QWidget *window, const std::optional<QRect> &openerFrame, const QMargins &decoration = {});
 
+// Whether the top-level `window`, not yet shown, at the size its content asks for, framed by
+// `decoration`, fits in the free area of the screen it would open on (see `placeNear`).
+bool fits(QWidget *window, const std::optional<QRect> &openerFrame, const QMargins &decoration = {});
+
 // The frame the desktop put around the top-level `window` (none under the offscreen platform).
 QMargins decoration(const QWidget *window);
 
