@@ -93,7 +93,7 @@ SettingsPaneForm::SettingsPaneForm(QWidget *parent) : QScrollArea(parent)
     });
     // The control that takes the focus is shown, and kept in view as the rows around it change,
     // until the user scrolls elsewhere.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         m_keepFocusInView = now && m_content->isAncestorOf(now);
         if (m_keepFocusInView)
             scrollIntoView(this, m_content, now);
@@ -104,6 +104,12 @@ SettingsPaneForm::SettingsPaneForm(QWidget *parent) : QScrollArea(parent)
     m_content->setAutoFillBackground(true);
     setAutoFillBackground(true);
     followEnvironment();
+}
+
+// The focus moves out of the form's controls as they go; by then the form is only a widget.
+SettingsPaneForm::~SettingsPaneForm()
+{
+    disconnect(m_focusConnection);
 }
 
 void SettingsPaneForm::addSection(QWidget *section)

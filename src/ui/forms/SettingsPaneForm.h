@@ -16,6 +16,7 @@ class SettingsPaneForm : public QScrollArea {
     Q_OBJECT
 public:
     explicit SettingsPaneForm(QWidget *parent = nullptr);
+    ~SettingsPaneForm() override;
 
     // Sections (or anything else) in order, top to bottom.
     void addSection(QWidget *section);
@@ -48,6 +49,7 @@ private:
     bool m_keepFocusInView = false;
     ColorScheme m_scheme = ColorScheme::light;
     QMetaObject::Connection m_environmentConnection;
+    QMetaObject::Connection m_focusConnection;
 };
 
 } // namespace tolvane
