@@ -4,6 +4,7 @@
 #include "model/DevClock.h"
 #include "platform/system/Clock.h"
 #include "settings/SettingsStore.h"
+#include "ui/kit/FormPalette.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PeriodicTimeline.h"
@@ -385,6 +386,8 @@ void DetachedMapView::refresh()
     m_placeholder->setVisible(m_model.mapArea == DetachedMapModel::MapArea::placeholder);
     static_cast<MapPlaceholder *>(m_placeholder)->setModel(m_model);
     m_settingsButton->setVisible(m_model.offersSettings);
+    // In the window's scheme, as its drawn panels are (the desktop's palette may be the other one).
+    m_settingsButton->setPalette(formPalette(scheme));
 
     m_badge->setVisible(m_model.badge.has_value());
     m_badgeDivider->setVisible(m_model.badge.has_value());
