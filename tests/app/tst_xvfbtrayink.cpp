@@ -106,6 +106,9 @@ private slots:
         QFETCH(QColor, published);
         QFETCH(std::optional<ColorScheme>, desktop);
 
+        // The tray of the row before has let go of the manager selection: the new one is the only
+        // tray the program can find.
+        QTRY_VERIFY_WITH_TIMEOUT(!QSystemTrayIcon::isSystemTrayAvailable(), test::kWindowWaitMs);
         QProcess trayer;
         trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
                                 "--SetDockType", "true", "--transparent", "true", "--alpha", "0", "--tint", tint});
