@@ -6,10 +6,11 @@
 #include "app/SceneRegistry.h"
 #include "app/Scenes.h"
 #include "support/ScaledDesktopFont.h"
+#include "support/SettledWindow.h"
 #include "support/TrayTestProgram.h"
 #include "support/XvfbTestMain.h"
-#include "ui/kit/ViewEnvironment.h"
 #include "ui/forms/SettingsPaneForm.h"
+#include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/PreferencesView.h"
 #include "ui/preferences/SettingsPane.h"
 
@@ -23,27 +24,6 @@
 using namespace tolvane;
 
 namespace {
-
-QString describe(const QRect &rect)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
-}
-
-// The window, framed by the window manager and settled where it was put.
-bool settled(QWidget *window)
-{
-    if (!QTest::qWaitForWindowExposed(window, test::kWindowWaitMs))
-        return false;
-    QRect last;
-    for (int look = 0; look < 100; ++look) {
-        const QRect now = window->frameGeometry();
-        if (now == last && now != window->geometry())
-            return true;
-        last = now;
-        QTest::qWait(100);
-    }
-    return true; // a desktop that frames nothing
-}
 
 // How much of `control` the form shows, against how much of it a view of the form's size could show.
 bool shownWhole(const SettingsPaneForm *form, const QWidget *control)
@@ -79,11 +59,12 @@ private slots:
         auto program = std::make_unique<test::TrayTestProgram>(m_dir.path());
         // The first start: Settings opened from no window.
         QWidget *settings = program->app->scenes()->open(SceneIdentifier::preferences);
-        QVERIFY(settled(settings));
+        QVERIFY(test::settledWindow(settings));
         const QRect available = settings->screen()->availableGeometry();
         QTRY_VERIFY2_WITH_TIMEOUT(available.contains(settings->frameGeometry()),
                                   qPrintable(QStringLiteral("Settings at %1 on a screen of %2")
-                                                 .arg(describe(settings->frameGeometry()), describe(available))),
+                                                 .arg(test::describeRect(settings->frameGeometry()),
+                                                      test::describeRect(available))),
                                   test::kWindowWaitMs);
 
         settings->activateWindow();
@@ -113,12 +94,13 @@ private slots:
         for (const QString &scene : {SceneIdentifier::feedback, SceneIdentifier::trafficMap}) {
             QWidget *window = program->app->scenes()->window(scene);
             QVERIFY(window);
-            QVERIFY(settled(window));
-            QTRY_VERIFY2_WITH_TIMEOUT(available.contains(window->frameGeometry()),
-                                      qPrintable(QStringLiteral("%1 at %2 on a screen of %3")
-                                                     .arg(window->windowTitle(), describe(window->frameGeometry()),
-                                                          describe(available))),
-                                      test::kWindowWaitMs);
+            QVERIFY(test::settledWindow(window));
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                available.contains(window->frameGeometry()),
+                qPrintable(QStringLiteral("%1 at %2 on a screen of %3")
+                               .arg(window->windowTitle(), test::describeRect(window->frameGeometry()),
+                                    test::describeRect(available))),
+                test::kWindowWaitMs);
         }
         program.reset();
     }

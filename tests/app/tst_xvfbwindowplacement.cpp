@@ -5,6 +5,7 @@
 #include "app/SceneRegistry.h"
 #include "app/Scenes.h"
 #include "support/TrayTestProgram.h"
+#include "support/SettledWindow.h"
 #include "support/XvfbTestMain.h"
 #include "ui/kit/ViewEnvironment.h"
 
@@ -17,32 +18,9 @@ using namespace tolvane;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-
-QString describe(const QRect &rect)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
-}
-
 QRect available()
 {
     return QGuiApplication::primaryScreen()->availableGeometry();
-}
-
-// The window, framed by the window manager and settled where it was put.
-bool settled(QWidget *window)
-{
-    if (!QTest::qWaitForWindowExposed(window))
-        return false;
-    QRect last;
-    for (int look = 0; look < 100; ++look) {
-        const QRect now = window->frameGeometry();
-        if (now == last && now != window->geometry())
-            return true;
-        last = now;
-        QTest::qWait(100);
-    }
-    return true; // a desktop that frames nothing
 }
 
 } // namespace
@@ -73,17 +51,17 @@ private slots:
         SceneRegistry &scenes = *program.app->scenes();
 
         QWidget *settings = scenes.open(SceneIdentifier::preferences);
-        QVERIFY(settled(settings));
+        QVERIFY(test::settledWindow(settings));
         settings->move(settingsAt);
-        QTRY_COMPARE_WITH_TIMEOUT(settings->frameGeometry().topLeft(), settingsAt, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(settings->frameGeometry().topLeft(), settingsAt, test::kWindowWaitMs);
         settings->activateWindow();
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), settings, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), settings, test::kWindowWaitMs);
         const QRect opener = settings->frameGeometry();
         const auto checkPlacement = [&](QWidget *window) {
             const QRect frame = window->frameGeometry();
             const QString where = QStringLiteral("%1 at %2, Settings at %3, screen %4")
-                                      .arg(window->windowTitle(), describe(frame), describe(opener),
-                                           describe(available()));
+                                      .arg(window->windowTitle(), test::describeRect(frame), test::describeRect(opener),
+                                           test::describeRect(available()));
             QVERIFY2(available().contains(frame), qPrintable(where));
             QVERIFY2(frame.intersects(opener & available()), qPrintable(where));
             if (!clamped)
@@ -94,17 +72,17 @@ private slots:
         ViewEnvironment::of(settings)->openFeedbackWindow();
         QWidget *feedback = scenes.window(SceneIdentifier::feedback);
         QVERIFY(feedback);
-        QVERIFY(settled(feedback));
+        QVERIFY(test::settledWindow(feedback));
         checkPlacement(feedback);
         feedback->close();
 
         // The Traffic Map, asked for (through the popover's actions) while Settings is in front.
         settings->activateWindow();
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), settings, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), settings, test::kWindowWaitMs);
         program.app->popoverEnvironment()->openMapWindow();
         QWidget *map = scenes.window(SceneIdentifier::trafficMap);
         QVERIFY(map);
-        QVERIFY(settled(map));
+        QVERIFY(test::settledWindow(map));
         checkPlacement(map);
     }
 
@@ -113,10 +91,10 @@ private slots:
     {
         test::TrayTestProgram program(m_dir.path());
         QWidget *map = program.app->scenes()->open(SceneIdentifier::trafficMap);
-        QVERIFY(settled(map));
+        QVERIFY(test::settledWindow(map));
         const QRect frame = map->frameGeometry();
-        QVERIFY2(available().contains(frame), qPrintable(describe(frame)));
-        QVERIFY2((frame.center() - available().center()).manhattanLength() <= 40, qPrintable(describe(frame)));
+        QVERIFY2(available().contains(frame), qPrintable(test::describeRect(frame)));
+        QVERIFY2((frame.center() - available().center()).manhattanLength() <= 40, qPrintable(test::describeRect(frame)));
     }
 
 private:

@@ -36,7 +36,8 @@ void settleSize(QWidget *window)
 
 bool isResizable(QWidget *window)
 {
-    const bool fixedByLayout = window->layout() && window->layout()->sizeConstraint() == QLayout::SetFixedSize;
+    const bool fixedByLayout =
+        window->layout() && window->layout()->sizeConstraint() == QLayout::SetFixedSize;
     return !fixedByLayout && window->minimumSize() != window->maximumSize();
 }
 
@@ -60,11 +61,13 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *window = static_cast<QWidget *>(watched);
-        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !decoration(window).isNull()) {
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+            !decoration(window).isNull()) {
             window->removeEventFilter(this);
             deleteLater();
             // Not from inside the desktop's own move.
-            QMetaObject::invokeMethod(window, [window] { placeAgain(window); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                window, [window] { placeAgain(window); }, Qt::QueuedConnection);
         }
         return false;
     }
