@@ -2,13 +2,16 @@
 // per inch) on a 1280 x 900 screen, so the screen has room for 640 x 450 points: less than Settings'
 // smallest size. Settings opens wholly on screen at the first start, and every control of every pane
 // can still be reached: the pane scrolls, up and down and if need be sideways, to the control that
-// takes the focus; the windows opened from it open on screen too. Label "xvfb" in CTest.
+// takes the focus; the windows opened from it and the consent sheet open on screen too. Label "xvfb"
+// in CTest.
 #include "app/SceneRegistry.h"
 #include "app/Scenes.h"
+#include "support/ProductAnalyticsTesting.h"
 #include "support/ScaledDesktopFont.h"
 #include "support/SettledWindow.h"
 #include "support/TrayTestProgram.h"
 #include "support/XvfbTestMain.h"
+#include "ui/DiagnosticsConsentSheet.h"
 #include "ui/forms/SettingsPaneForm.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/PreferencesView.h"
@@ -67,10 +70,10 @@ private slots:
                                                       test::describeRect(available))),
                                   test::kWindowWaitMs);
 
-        settings->activateWindow();
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), settings, test::kWindowWaitMs);
         auto *view = settings->findChild<PreferencesView *>();
         QVERIFY(view);
+        settings->activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), settings, test::kWindowWaitMs);
         for (const SettingsPane pane : SettingsPanes::alwaysVisible()) {
             view->select(pane);
             auto *form = qobject_cast<SettingsPaneForm *>(view->paneContent());
@@ -105,6 +108,29 @@ private slots:
         program.reset();
     }
 
+    // In a build that can send diagnostics, with both addresses known and nothing answered yet, the
+    // consent sheet comes up over Settings at the first start: on screen as well.
+    void consentSheetFits()
+    {
+        const test::ConfiguredAnalytics analytics;
+        auto program = std::make_unique<test::TrayTestProgram>(m_dir.path());
+        QWidget *settings = program->app->scenes()->open(SceneIdentifier::preferences);
+        QVERIFY(test::settledWindow(settings));
+        const QRect available = settings->screen()->availableGeometry();
+        auto *view = settings->findChild<PreferencesView *>();
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->consentSheet() && view->consentSheet()->isVisible(),
+                                 test::kWindowWaitMs);
+        QDialog *sheet = view->consentSheet();
+        QVERIFY(test::settledWindow(sheet));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            available.contains(sheet->frameGeometry()),
+            qPrintable(QStringLiteral("the consent sheet at %1 on a screen of %2")
+                           .arg(test::describeRect(sheet->frameGeometry()), test::describeRect(available))),
+            test::kWindowWaitMs);
+        program.reset();
+    }
+
 private:
     QTemporaryDir m_dir;
 };
@@ -117,6 +143,8 @@ int main(int argc, char **argv)
     options.width = 1280;
     options.height = 900;
     options.windowManager = true;
+    // A tray to sit in, as on most desktops (without one the popover opens as a window of its own).
+    options.trayHost = true;
     return test::runOnXvfb<XvfbSettingsSmallScreenTest>(argc, argv, options);
 }
 
