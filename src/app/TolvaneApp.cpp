@@ -13,6 +13,7 @@
 #include "logging/DiagnosticsService.h"
 #include "model/TrafficMood.h"
 #include "platform/storage/AppGroupContainer.h"
+#include "platform/storage/FileWriteQueue.h"
 #include "platform/system/PositionSource.h"
 #include "platform/system/RunEnvironment.h"
 #include "providers/LocationManager.h"
@@ -29,7 +30,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace tolvane {
@@ -336,8 +336,9 @@ void TolvaneApp::removeLegacyHistoryFile()
     if (container.isEmpty())
         return;
     const QString path = QDir(container).filePath(kLegacyHistoryFile);
-    // Off the main thread; whatever happens is of no interest.
-    QThreadPool::globalInstance()->start([path] { QFile::remove(path); });
+    // Off the main thread, on the file writer that runs anyway (a pooled thread would be made for it
+    // alone and wake once more to end); whatever happens is of no interest.
+    FileWriteQueue::shared().run([path] { QFile::remove(path); });
 }
 
 void TolvaneApp::startCaptureScene()

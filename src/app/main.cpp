@@ -85,8 +85,10 @@ void nameApplication()
     // Qt's raster engine hands the rows of a large fill to the global pool's threads, one thread per
     // 64 rows. For the popover's few hundred rows the hand-over (and the waiting for every thread on a
     // busy machine) costs more than the fill, and each thread keeps a stack and a heap arena: one
-    // thread does them all.
+    // thread does them all. It is kept once made: an expiring thread wakes the idle program once more
+    // to end, and the next large fill (the popover's next opening) would make it again.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
 }
 
 // This launch's place beside another one: the exit status when it ends here (another launch runs

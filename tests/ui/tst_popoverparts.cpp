@@ -140,10 +140,11 @@ private slots:
         PopoverFooterInput input;
         input.lastUpdated = clock.now().addSecs(-30);
         footer.setInput(input);
+        root.widget.show();
         QCOMPARE(footer.updatedLabel()->text(), QStringLiteral("Updated just now"));
         clock.advance(59s);
         QCOMPARE(footer.updatedLabel()->text(), QStringLiteral("Updated just now"));
-        clock.advance(1s); // the first entry, 60 s after the footer was built
+        clock.advance(1s); // the first entry, 60 s after the footer showed
         QCOMPARE(footer.updatedLabel()->text(), QStringLiteral("Updated 1m ago"));
         clock.advance(59min);
         QCOMPARE(footer.updatedLabel()->text(), QStringLiteral("Updated 1h ago"));
@@ -156,6 +157,34 @@ private slots:
         input.lastUpdated = clock.now();
         footer.setInput(input);
         QCOMPARE(footer.updatedLabel()->text(), QStringLiteral("Updated just now"));
+
+        // Hidden (a closed popover), it follows no clock; shown again it tells the age at once and
+        // its entries count from then.
+        root.widget.hide();
+        clock.advance(5min);
+        QCOMPARE(footer.updatedLabel()->text(), QStringLiteral("Updated just now"));
+        clock.advance(30s);
+        root.widget.show();
+        QCOMPARE(footer.updatedLabel()->text(), QStringLiteral("Updated 5m ago"));
+        clock.advance(30s);
+        QCOMPARE(footer.updatedLabel()->text(), QStringLiteral("Updated 5m ago"));
+        clock.advance(30s);
+        QCOMPARE(footer.updatedLabel()->text(), QStringLiteral("Updated 6m ago"));
+    }
+
+    void footerBuiltButNeverShownFollowsNoClock()
+    {
+        // A popover built ahead of its first opening.
+        test::FakeClock clock;
+        Root root;
+        PopoverFooter footer(clock, &root.widget);
+        PopoverFooterInput input;
+        input.lastUpdated = clock.now();
+        footer.setInput(input);
+        clock.advance(3min);
+        QCOMPARE(footer.updatedLabel()->text(), QStringLiteral("Updated just now"));
+        root.widget.show();
+        QCOMPARE(footer.updatedLabel()->text(), QStringLiteral("Updated 3m ago"));
     }
 
     void footerShowsWhatItIsGiven()

@@ -118,7 +118,8 @@ PopoverFooter::PopoverFooter(Clock &clock, QWidget *parent)
         m_timelineDate = now;
         refresh();
     });
-    m_timeline->start();
+    // The timeline runs while the footer is on screen (showEvent): a popover built ahead and the one
+    // closed between openings wake nobody each minute.
     refresh();
 }
 
@@ -172,6 +173,25 @@ void PopoverFooter::setQuickSettingsShown(bool shown)
 void PopoverFooter::environmentChanged()
 {
     refresh();
+}
+
+void PopoverFooter::showEvent(QShowEvent *event)
+{
+    EnvironmentWidget::showEvent(event);
+    // The age as of now; the row is laid out again only when its text moved on while hidden.
+    const QDateTime now = m_clock.now();
+    const ColorScheme scheme = environment()->colorScheme();
+    const bool moved = presentPopoverFooter(m_input, now, scheme, environment()->fontScale()) != m_model;
+    m_timelineDate = now;
+    if (moved)
+        refresh();
+    m_timeline->start();
+}
+
+void PopoverFooter::hideEvent(QHideEvent *event)
+{
+    EnvironmentWidget::hideEvent(event);
+    m_timeline->stop();
 }
 
 void PopoverFooter::refresh()

@@ -19,8 +19,9 @@ class GlyphLabel;
 class PeriodicTimeline;
 
 // The popover's bottom row: a spinner while the first result loads, the age of the last update
-// (kept current every minute on its own timeline), the failure label with its help tooltip, the
-// "DEV" badge, and at the far right the "…" button that opens the quick settings in a popup.
+// (kept current every minute on its own timeline while on screen, and brought up to date when it
+// shows), the failure label with its help tooltip, the "DEV" badge, and at the far right the "…"
+// button that opens the quick settings in a popup.
 class PopoverFooter : public EnvironmentWidget {
     Q_OBJECT
 public:
@@ -54,6 +55,8 @@ signals:
 
 protected:
     void environmentChanged() override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void refresh();
