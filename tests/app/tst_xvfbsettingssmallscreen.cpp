@@ -10,6 +10,7 @@
 #include "support/ScaledDesktopFont.h"
 #include "support/SettledWindow.h"
 #include "support/TrayTestProgram.h"
+#include "support/XvfbSession.h"
 #include "support/XvfbTestMain.h"
 #include "ui/DiagnosticsConsentSheet.h"
 #include "ui/forms/SettingsPaneForm.h"
@@ -110,7 +111,7 @@ private slots:
 
     // In a build that can send diagnostics, with both addresses known and nothing answered yet, the
     // consent sheet comes up over Settings at the first start: on screen as well.
-    void consentSheetFits()
+    void consentSheetFitsAndGivesTheKeyboardBack()
     {
         const test::ConfiguredAnalytics analytics;
         auto program = std::make_unique<test::TrayTestProgram>(m_dir.path());
