@@ -471,7 +471,7 @@ void TrayItem::togglePopover(const QPoint &at)
         m_popover->dismiss();
         return;
     }
-    if (m_sinceClosed.isValid() && m_sinceClosed.elapsed() < kReopenGuardMs)
+    if (closedJustNow())
         return;
     QRect anchor = m_tray ? m_tray->geometry() : QRect();
     if (!anchor.isValid() || anchor.isEmpty())

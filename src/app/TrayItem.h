@@ -80,6 +80,8 @@ public:
     // A click on the tray icon that closes the open panel (as a click elsewhere) must not open it
     // again: a click this soon after it closed does nothing.
     static constexpr int kReopenGuardMs = 300;
+    // The panel closed less than `kReopenGuardMs` ago: a click on the icon now does nothing.
+    bool closedJustNow() const { return m_sinceClosed.isValid() && m_sinceClosed.elapsed() < kReopenGuardMs; }
     // How often, and how many times at most, the icon's place is looked at until it holds still
     // and the tray's ground under it can be read.
     static constexpr int kGroundLookMs = 250;

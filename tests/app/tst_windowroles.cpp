@@ -4,6 +4,7 @@
 
 #include "app/SceneRegistry.h"
 #include "app/TrayItem.h"
+#include "support/AccessibleWindows.h"
 #include "ui/kit/AccessibleRoles.h"
 #include "ui/kit/ViewEnvironment.h"
 
@@ -13,17 +14,9 @@
 #include <QtTest>
 
 using namespace tolvane;
+using test::applicationWindows;
 
 namespace {
-
-QList<QAccessibleInterface *> applicationWindows()
-{
-    QList<QAccessibleInterface *> windows;
-    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
-    for (int i = 0; i < application->childCount(); ++i)
-        windows.append(application->child(i));
-    return windows;
-}
 
 QWidget *someContent(ViewEnvironment *)
 {

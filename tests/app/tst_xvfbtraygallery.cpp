@@ -117,16 +117,15 @@ private slots:
         click(centre(iconRect));
         QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 15000);
         QCOMPARE(popover->internalWinId(), xWindow);
-        // The guard that keeps the closing click from reopening is a time since the close: that
-        // time passing is the condition.
-        QTest::qWait(TrayItem::kReopenGuardMs + 100);
+        // Past the guard that keeps the closing click from reopening.
+        QTRY_VERIFY_WITH_TIMEOUT(!tray->closedJustNow(), 15000);
         click(centre(iconRect));
         QTRY_VERIFY_WITH_TIMEOUT(popover->isVisible(), 15000);
         QCOMPARE(popover->internalWinId(), xWindow);
         QCOMPARE(test::XvfbSession::run("xdotool", {"key", "Escape"}), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), 15000);
         QCOMPARE(popover->internalWinId(), xWindow);
-        QTest::qWait(TrayItem::kReopenGuardMs + 100);
+        QTRY_VERIFY_WITH_TIMEOUT(!tray->closedJustNow(), 15000);
         click(centre(iconRect));
         QTRY_VERIFY_WITH_TIMEOUT(popover->isVisible(), 15000);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();

@@ -6,12 +6,14 @@
 // settings pane in reading order (tables of the names a screen reader speaks, in order).
 
 #include "FeedbackFormFixture.h"
+#include "PopoverPopupFixture.h"
 #include "PreferencesFixture.h"
 #include "SettingsWindowFixture.h"
 #include "TrafficMapFixture.h"
 
 #include "engine/CommuteViewModel.h"
 #include "providers/MockTrafficProvider.h"
+#include "support/AccessibleWindows.h"
 #include "ui/devtools/DeveloperSettingsView.h"
 #include "ui/devtools/DeveloperStepper.h"
 #include "ui/DiagnosticsConsentSheet.h"
@@ -200,16 +202,6 @@ void checkTree(QWidget *root, int atLeast, QAccessible::Role role, const QString
     QVERIFY2(focusable >= atLeast, qPrintable(QString::number(focusable)));
 }
 
-// The application's windows as a screen reader lists them.
-QList<QAccessibleInterface *> applicationWindows()
-{
-    QList<QAccessibleInterface *> windows;
-    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
-    for (int i = 0; i < application->childCount(); ++i)
-        windows.append(application->child(i));
-    return windows;
-}
-
 } // namespace
 
 class AccessibilityWalkTest : public QObject {
@@ -297,13 +289,9 @@ private slots:
     // a frame named as the program, and its texts are labels saying what they show.
     void popover()
     {
-        TrafficMapFixture engine;
-        engine.showSampleCommute();
-        ProgramWindow popup(nullptr, Qt::Popup | Qt::FramelessWindowHint);
-        popup.setAccessibleName(QStringLiteral("Tolvane"));
-        ViewEnvironment::install(&popup, new ViewEnvironment(nullptr, &popup));
-        auto *view = new PopoverView(*engine.vm, engine.clock);
-        (new QVBoxLayout(&popup))->addWidget(view);
+        PopoverPopup shown;
+        ProgramWindow &popup = shown.popup;
+        PopoverView *view = shown.view;
         QVERIFY(!applicationWindows().contains(QAccessible::queryAccessibleInterface(&popup)));
         popup.show();
         checkTree(&popup, 3, QAccessible::Window, QStringLiteral("Tolvane"));

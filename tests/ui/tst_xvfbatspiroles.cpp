@@ -4,6 +4,7 @@
 // it is a popup); no focusable filler anywhere; segmented pickers are radio buttons in a named
 // panel; the popover's texts are labels; spin boxes report a real range. Label "xvfb" in CTest.
 
+#include "PopoverPopupFixture.h"
 #include "PreferencesFixture.h"
 #include "SettingsWindowFixture.h"
 #include "TrafficMapFixture.h"
@@ -305,14 +306,9 @@ private slots:
     // says is read as labels.
     void popover()
     {
-        TrafficMapFixture engine;
-        engine.showSampleCommute();
-        ProgramWindow popup(nullptr, Qt::Popup | Qt::FramelessWindowHint);
-        popup.setAccessibleName(QStringLiteral("Tolvane"));
-        ViewEnvironment::install(&popup, new ViewEnvironment(nullptr, &popup));
-        (new QVBoxLayout(&popup))->addWidget(new PopoverView(*engine.vm, engine.clock));
-        popup.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        PopoverPopup shown;
+        shown.popup.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.popup));
         QString role;
         const QList<Seen> seen = windowNamed(QStringLiteral("Tolvane"), &role);
         QVERIFY(!seen.isEmpty());

@@ -7,13 +7,10 @@
 #include "widget/CommuteWidgetPreviewData.h"
 #include "widget/views/WidgetEntryView.h"
 
-#include "ui/kit/Painting.h"
-#include "ui/kit/Palette.h"
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QDir>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -24,7 +21,7 @@ namespace {
 constexpr double kRatio = 4;
 
 // One entry painted into a widget of the family's size: the surface gradient and the content, as
-// `renderWidgetEntry` draws them into an image.
+// the program draws them.
 class EntryWidget : public QWidget {
 public:
     EntryWidget(CommuteEntry entry, WidgetFamily family, WidgetEnvironment environment)
@@ -40,16 +37,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const QRectF bounds(rect());
-        QPainterPath surface;
-        surface.addRect(bounds);
-        Painting::fillVerticalGradient(painter, surface,
-                                       Palette::backgroundTop().resolved(m_environment.colorScheme),
-                                       Palette::backgroundBottom().resolved(m_environment.colorScheme));
-        paintWidgetEntry(painter,
-                         bounds.adjusted(kWidgetContentMargin, kWidgetContentMargin, -kWidgetContentMargin,
-                                         -kWidgetContentMargin),
-                         m_entry, m_family, m_environment);
+        paintWholeWidget(painter, QRectF(rect()), m_entry, m_family, m_environment);
     }
 
 private:

@@ -33,15 +33,9 @@ void paintWidgetEntry(QPainter &painter, const QRectF &content, const CommuteEnt
     painter.restore();
 }
 
-QImage renderWidgetEntry(const CommuteEntry &entry, WidgetFamily family, const WidgetEnvironment &environment,
-                         double devicePixelRatio)
+void paintWholeWidget(QPainter &painter, const QRectF &bounds, const CommuteEntry &entry, WidgetFamily family,
+                      const WidgetEnvironment &environment)
 {
-    const QSizeF size = widgetFamilySize(family);
-    QImage image((size * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    const QRectF bounds(QPointF(0, 0), size);
     QPainterPath surface;
     surface.addRect(bounds);
     Painting::fillVerticalGradient(painter, surface,
@@ -51,6 +45,17 @@ QImage renderWidgetEntry(const CommuteEntry &entry, WidgetFamily family, const W
                      bounds.adjusted(kWidgetContentMargin, kWidgetContentMargin, -kWidgetContentMargin,
                                      -kWidgetContentMargin),
                      entry, family, environment);
+}
+
+QImage renderWidgetEntry(const CommuteEntry &entry, WidgetFamily family, const WidgetEnvironment &environment,
+                         double devicePixelRatio)
+{
+    const QSizeF size = widgetFamilySize(family);
+    QImage image((size * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintWholeWidget(painter, QRectF(QPointF(0, 0), size), entry, family, environment);
     return image;
 }
 

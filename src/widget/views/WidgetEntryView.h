@@ -18,6 +18,11 @@ namespace tolvane {
 void paintWidgetEntry(QPainter &painter, const QRectF &content, const CommuteEntry &entry,
                       WidgetFamily family, const WidgetEnvironment &environment);
 
+// The whole widget into `bounds` (the family's size): the surface gradient of the colour scheme, the
+// content margins and the entry.
+void paintWholeWidget(QPainter &painter, const QRectF &bounds, const CommuteEntry &entry, WidgetFamily family,
+                      const WidgetEnvironment &environment);
+
 // The whole widget as an image of the family's size at `devicePixelRatio`: the surface gradient of
 // the colour scheme, the content margins and the entry.
 QImage renderWidgetEntry(const CommuteEntry &entry, WidgetFamily family, const WidgetEnvironment &environment,
