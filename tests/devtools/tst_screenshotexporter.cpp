@@ -8,10 +8,11 @@
 #include "platform/storage/AppGroupContainer.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Clock.h"
-#include "support/FakeClock.h"
 #include "support/ClosedPort.h"
+#include "support/FakeClock.h"
 #include "support/LocalHttpServer.h"
 #include "support/PolylineEncoder.h"
+#include "ui/devtools/AppStoreFrames.h"
 #include "ui/devtools/PreviewData.h"
 #include "ui/devtools/ScreenshotExporter.h"
 #include "ui/kit/Animation.h"
@@ -105,6 +106,123 @@ int colourDistance(QRgb a, QRgb b)
 {
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
                      std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+}
+
+// How a part of a picture is coloured: the share of its most common colour, and how many colours
+// cover at least 3 % of it each. A plain map ground is one colour; a street map has its land,
+// streets, their casings, blocks and parks.
+struct ColourSpread {
+    double dominantShare = 1;
+    int commonColours = 0;
+};
+
+ColourSpread colourSpread(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, qsizetype> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    const double total = double(area.width()) * area.height();
+    ColourSpread spread;
+    qsizetype most = 0;
+    for (const qsizetype count : std::as_const(counts)) {
+        most = std::max(most, count);
+        if (count >= 0.03 * total)
+            ++spread.commonColours;
+    }
+    spread.dominantShare = total > 0 ? most / total : 1;
+    return spread;
+}
+
+// The traffic-map window laid out as the export renders it, and the map its shot draws under it.
+struct MapWindowFraming {
+    QRectF card;
+    QList<QRectF> panels;
+    std::unique_ptr<MapCanvas> map;
+};
+
+MapWindowFraming mapWindowFraming(const QString &defaultsPath, ColorScheme scheme)
+{
+    const RouteResult result = PreviewData::heavyResult();
+    PreviewContext context(defaultsPath);
+    const std::unique_ptr<CommuteViewModel> viewModel = context.makeViewModel(result);
+    QWidget host;
+    auto *environment = new ViewEnvironment(nullptr);
+    environment->setColorScheme(scheme);
+    ViewEnvironment::install(&host, environment);
+    auto *window = new DetachedMapView(*viewModel, Clock::system(), nullptr, &host);
+    window->resize(600, 450);
+    window->ensurePolished();
+    QCoreApplication::sendPostedEvents();
+    window->flush();
+    // Laid out as the export renders it.
+    renderWidget(window, 1);
+    MapWindowFraming framing;
+    framing.panels = mapWindowPanels(*window);
+    framing.card = QRectF(window->card()->geometry());
+    SnapshotFraming snapshot;
+    snapshot.panels = framing.panels;
+    framing.map = snapshotMap(result.routes.first().polylineCoordinates, result, window->shownRouteMood(),
+                              QSizeF(600, 450), scheme, snapshot);
+    return framing;
+}
+
+// Where the popover shot's open map lies, in points measured from the popover's bottom edge (the
+// header above it may wrap otherwise in another process), and the map its snapshot draws.
+struct PopoverMapFraming {
+    QRectF areaFromBottom;
+    std::unique_ptr<MapCanvas> map;
+};
+
+PopoverMapFraming popoverMapFraming(const QString &defaultsPath, ColorScheme scheme)
+{
+    const RouteResult result = PreviewData::heavyResult();
+    PreviewContext context(defaultsPath);
+    const std::unique_ptr<CommuteViewModel> viewModel = context.makeViewModel(result);
+    // The export opens the map without its animation.
+    const bool animations = Animation::enabled();
+    Animation::setEnabled(false);
+    const auto restore = qScopeGuard([animations] { Animation::setEnabled(animations); });
+    QWidget host;
+    auto *environment = new ViewEnvironment(nullptr);
+    environment->setColorScheme(scheme);
+    environment->setDevDesignOverrides(nullptr);
+    ViewEnvironment::install(&host, environment);
+    auto *popover = new PopoverView(*viewModel, Clock::system(), PopoverView::Options{}, &host);
+    const auto settle = [popover] {
+        popover->ensurePolished();
+        QCoreApplication::sendPostedEvents();
+        popover->flush();
+    };
+    settle();
+    popover->toggleMap(result.routes.first());
+    settle();
+    const QSize hint = popover->sizeHint();
+    popover->resize(std::max(320, hint.width()), hint.height());
+    settle();
+    // Laid out as the export renders it.
+    renderWidget(popover, 1);
+    PopoverMapFraming framing;
+    const MapCanvas *canvas = popover->findChild<MapCanvas *>();
+    if (!canvas)
+        return framing;
+    const QRectF area(QPointF(canvas->mapTo(popover, QPoint(0, 0))), QSizeF(canvas->size()));
+    framing.areaFromBottom = area.translated(0, -popover->height());
+    framing.map = snapshotMap(result.routes.first().polylineCoordinates, result, TrafficMood::heavy,
+                              area.size(), scheme, SnapshotFraming{});
+    return framing;
+}
+
+// The route's bounds on `map`, in its points, padded on every side and kept within the map.
+QRectF aroundTheRoute(const MapCanvas &map, double padding)
+{
+    QRectF bounds;
+    const MapViewport viewport = map.viewport();
+    const RouteResult result = PreviewData::heavyResult();
+    for (const Coordinate &point : result.routes.first().polylineCoordinates)
+        bounds |= QRectF(viewport.toView(point), QSizeF(0.01, 0.01));
+    return bounds.adjusted(-padding, -padding, padding, padding)
+        .intersected(QRectF(QPointF(0, 0), QSizeF(map.size())));
 }
 
 } // namespace
@@ -511,31 +629,17 @@ private slots:
         QVERIFY(!exported.isNull());
 
         const RouteResult result = PreviewData::heavyResult();
-        PreviewContext context(m_exportFolder.filePath("no-defaults.plist"));
-        const std::unique_ptr<CommuteViewModel> viewModel = context.makeViewModel(result);
-        QWidget host;
-        auto *environment = new ViewEnvironment(nullptr);
-        environment->setColorScheme(scheme);
-        ViewEnvironment::install(&host, environment);
-        auto *window = new DetachedMapView(*viewModel, Clock::system(), nullptr, &host);
-        window->resize(600, 450);
-        window->ensurePolished();
-        QCoreApplication::sendPostedEvents();
-        window->flush();
-        // Laid out as the export renders it.
-        QVERIFY(!renderWidget(window, 1).isNull());
-        const QList<QRectF> panels = mapWindowPanels(*window);
-        const QRectF card(window->card()->geometry());
+        const MapWindowFraming framing =
+            mapWindowFraming(m_exportFolder.filePath("no-defaults.plist"), scheme);
+        const QRectF card = framing.card;
         QVERIFY2(card.width() > 200 && card.height() > 100,
                  qPrintable(QStringLiteral("card %1 x %2").arg(card.width()).arg(card.height())));
-        QVERIFY(panels.contains(card));
+        QVERIFY(framing.panels.contains(card));
 
         // The export draws the preview line.
         const QList<Coordinate> line = PreviewData::previewLine();
-        SnapshotFraming framing;
-        framing.panels = panels;
-        const std::unique_ptr<MapCanvas> map =
-            snapshotMap(line, result, window->shownRouteMood(), QSizeF(600, 450), scheme, framing);
+        QCOMPARE(result.routes.first().polylineCoordinates, line);
+        const std::unique_ptr<MapCanvas> &map = framing.map;
         QVERIFY(map);
         const QRectF whole(0, 0, 600, 450);
         const MapViewport viewport = map->viewport();
@@ -606,10 +710,11 @@ private slots:
     // The program itself, as a user starts it, twice. First with every server it knows set to an
     // unwell local one, the proxies at a closed port, and every connection it attempts recorded:
     // every file of the set at its size in the per-user working folder, with the widget images and
-    // the store frames, and not one connection attempt off this machine (none to the local server
-    // either). Then with the default (public) servers into a folder named on the command line: the
-    // same pictures, byte for byte. The user's settings and the widget's snapshot stay as they were,
-    // no commute is polled, and the program ends with 0 both times.
+    // the store frames, every map over the sample street map, and not one connection attempt off
+    // this machine (none to the local server either). Then with the
+    // default (public) servers into a folder named on the command line: the same pictures, byte for byte. The
+    // user's settings and the widget's snapshot stay as they were, no commute is polled, and the program ends
+    // with 0 both times.
     void fullRunOfTheProgram()
     {
         QTemporaryDir scratch;
@@ -735,6 +840,52 @@ private slots:
             QCOMPARE(sizes[frame], QSize(2880, 1800));
         // The first frame's poster was missing: the export made one from its shots.
         QVERIFY2(log.contains("store frame poster made from the shots"), log.constData());
+        // Every map picture draws its route over the sample street map: around the route the map
+        // holds its land, streets and their casings, blocks and parks, not one plain ground.
+        QList<std::pair<QString, QRectF>> routeAreas; // in the picture's pixels
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            const QString schemeName = scheme == ColorScheme::dark ? "dark" : "light";
+            const MapWindowFraming window = mapWindowFraming(dir.filePath("no-defaults.plist"), scheme);
+            QVERIFY(window.map);
+            const QRectF windowArea = aroundTheRoute(*window.map, 24);
+            routeAreas.append({"map-window-" + schemeName + ".png",
+                               QRectF(windowArea.topLeft() * kScale, windowArea.size() * kScale)});
+            if (scheme == ColorScheme::dark) {
+                // The store frame shows the dark window shot.
+                const AppStoreFrames::Frame &frame = AppStoreFrames::frames().at(3);
+                QCOMPARE(frame.layers.first().file, QStringLiteral("map-window-dark"));
+                const QRectF layer = AppStoreFrames::layerRect(frame.layers.first(), QSizeF(2400, 1800));
+                const double factor = layer.width() / 600;
+                routeAreas.append(
+                    {frame.name + ".png",
+                     QRectF(layer.topLeft() + windowArea.topLeft() * factor, windowArea.size() * factor)});
+            }
+            const PopoverMapFraming popover = popoverMapFraming(dir.filePath("no-defaults.plist"), scheme);
+            QVERIFY(popover.map);
+            const QString shot = "red-" + schemeName + "-map.png";
+            const QPointF mapOrigin =
+                popover.areaFromBottom.topLeft() + QPointF(0, sizes[shot].height() / kScale);
+            const QRectF popoverArea = aroundTheRoute(*popover.map, 24).translated(mapOrigin);
+            routeAreas.append({shot, QRectF(popoverArea.topLeft() * kScale, popoverArea.size() * kScale)});
+        }
+        for (const auto &[name, area] : std::as_const(routeAreas)) {
+            const QImage image = QImage(QDir(folder).filePath(name)).convertToFormat(QImage::Format_RGB32);
+            const QRect pixels = area.toAlignedRect().intersected(image.rect());
+            QVERIFY2(pixels.width() > 100 && pixels.height() > 100, qPrintable(name));
+            const ColourSpread spread = colourSpread(image, pixels);
+            const QString figures =
+                QStringLiteral("%1 around the route (%2,%3 %4x%5): most common colour %6 %, "
+                               "%7 colours of 3 % or more")
+                    .arg(name)
+                    .arg(pixels.x())
+                    .arg(pixels.y())
+                    .arg(pixels.width())
+                    .arg(pixels.height())
+                    .arg(spread.dominantShare * 100, 0, 'f', 1)
+                    .arg(spread.commonColours);
+            qInfo().noquote() << figures;
+            QVERIFY2(spread.dominantShare < 0.6 && spread.commonColours >= 3, qPrintable(figures));
+        }
 
         // Not one connection attempt off this machine, and none to the servers the settings name.
         QFile traced(connections);

@@ -233,7 +233,7 @@ void drawExpandButton(QPainter &painter, const QRectF &area)
 }
 
 // Waits while the base map's tiles are on their way, for a while at most (a fetched base map
-// only: the sample map is drawn on the spot).
+// only: the sample map needs no cache and no wait).
 QCoro::Task<void> awaitTiles(TileCache *cache)
 {
     if (!cache)
@@ -260,11 +260,12 @@ QCoro::Task<std::optional<QImage>> mapSnapshot(Run *run, RouteResult result, Tra
         co_return std::nullopt;
     map->setTileSource(run->services.tiles, run->services.tileCache);
 
-    if (map->tileSource() && run->services.tileCache) {
+    if (map->tileSource()) {
         // The first drawing asks for the tiles in view.
         renderWidget(map.get(), kSnapshotScale);
         co_await awaitTiles(run->services.tileCache);
-        // Tiles found on the disk are read after a paint, not during it.
+        // A map draws only tiles it has made ready, and makes them ready after a paint, never during
+        // one: the sample map's tiles too, and those of a fetched map found on the disk.
         map->loadWaitingTiles();
     }
     QImage image = renderWidget(map.get(), kSnapshotScale);
