@@ -9,6 +9,7 @@
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Clock.h"
 #include "support/ClosedPort.h"
+#include "support/DiagnosticsRecorder.h"
 #include "support/FakeClock.h"
 #include "support/LocalHttpServer.h"
 #include "support/PolylineEncoder.h"
@@ -43,6 +44,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 using namespace tolvane;
@@ -500,6 +502,79 @@ private slots:
         QCOMPARE(QDir(destination.path()).entryList(QDir::Files).size(), 3);
     }
 
+    // Of the image names in the widget folder only regular files of this folder are read, and at
+    // most a picture's size: a pipe (whose open would wait for a writer), a link to an endless
+    // device, a file past the cap (sparse: it takes no room) or a folder is skipped and logged with
+    // why, and the copy ends. A link is never followed, not even to a real picture.
+    void widgetImagesAreRegularFilesOnly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("pipe") << "pipe.png"
+                              << "not a regular file";
+        QTest::newRow("link to /dev/zero") << "zero.png"
+                                           << "a symbolic link";
+        QTest::newRow("link to /dev/urandom") << "random.webp"
+                                              << "a symbolic link";
+        QTest::newRow("link to a picture") << "linked.png"
+                                           << "a symbolic link";
+        QTest::newRow("2 GiB sparse file") << "huge.png"
+                                           << "larger than 64 MiB";
+        QTest::newRow("folder") << "folder.jpg"
+                                << "not a regular file";
+    }
+    void widgetImagesAreRegularFilesOnly()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir source;
+        QTemporaryDir destination;
+        QTemporaryDir elsewhere;
+        QVERIFY(writeFile(source.filePath("live-small-light.png"), "a widget picture"));
+        QVERIFY(writeFile(elsewhere.filePath("picture.png"), "not in the folder"));
+        const QByteArray path = QFile::encodeName(source.filePath(name));
+        if (name == "pipe.png") {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (name == "zero.png") {
+            QVERIFY(QFile::link("/dev/zero", path));
+        } else if (name == "random.webp") {
+            QVERIFY(QFile::link("/dev/urandom", path));
+        } else if (name == "linked.png") {
+            QVERIFY(QFile::link(elsewhere.filePath("picture.png"), path));
+        } else if (name == "huge.png") {
+            QFile huge(path);
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.resize(qint64(2) << 30));
+        } else {
+            QVERIFY(QDir().mkdir(path));
+        }
+
+        DiagnosticsRecorder recorder;
+        copyPNGs(source.path(), destination.path());
+        QCOMPARE(QDir(destination.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                 QStringList{"live-small-light.png"});
+        QCOMPARE(readFile(destination.filePath("live-small-light.png")), QByteArray("a widget picture"));
+        const QStringList skipped = recorder.linesStartingWith("widget image skipped");
+        QCOMPARE(skipped.size(), 1);
+        QVERIFY2(skipped.first().startsWith("widget image skipped name=" + name + " reason=" + reason),
+                 qPrintable(skipped.first()));
+    }
+
+    // A widget folder that cannot be read copies nothing and says why.
+    void unreadableWidgetFolderIsLogged()
+    {
+        QTemporaryDir destination;
+        DiagnosticsRecorder recorder;
+        copyPNGs(destination.filePath("missing"), destination.path());
+        QCOMPARE(QDir(destination.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        const QStringList lines = recorder.linesStartingWith("widget images folder unreadable");
+        QCOMPARE(lines.size(), 1);
+        const QString start =
+            "widget images folder unreadable path=" + destination.filePath("missing") + " reason=";
+        QVERIFY2(lines.first().startsWith(start) && lines.first().size() > start.size(),
+                 qPrintable(lines.first()));
+    }
+
     // A shot that cannot be written is left out and the run goes on.
     void failedShotIsSkipped()
     {
@@ -709,9 +784,9 @@ private slots:
 
     // The program itself, as a user starts it, twice. First with every server it knows set to an
     // unwell local one, the proxies at a closed port, and every connection it attempts recorded:
-    // every file of the set at its size in the per-user working folder, with the widget images and
-    // the store frames, every map over the sample street map, and not one connection attempt off
-    // this machine (none to the local server either). Then with the
+    // every file of the set at its size in the per-user working folder, with the widget images (what
+    // only bears a picture's name is skipped) and the store frames, every map over the sample street
+    // map, and not one connection attempt off this machine (none to the local server either). Then with the
     // default (public) servers into a folder named on the command line: the same pictures, byte for byte. The
     // user's settings and the widget's snapshot stay as they were, no commute is polled, and the program ends
     // with 0 both times.
@@ -750,6 +825,16 @@ private slots:
         widgetShot.fill(Qt::darkCyan);
         QVERIFY(widgetShot.save(dir.filePath("widgets/live-small-light.png")));
         QVERIFY(writeFile(dir.filePath("widgets/notes.txt"), "not an image"));
+        // Picture names on what is no picture file: a pipe nobody writes, links to endless devices,
+        // a file past the size cap (sparse: it takes no room).
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("widgets/a.png")).constData(), 0600), 0);
+        QVERIFY(QFile::link("/dev/zero", dir.filePath("widgets/zero.png")));
+        QVERIFY(QFile::link("/dev/urandom", dir.filePath("widgets/random.webp")));
+        {
+            QFile huge(dir.filePath("widgets/huge.png"));
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.resize(qint64(2) << 30));
+        }
 
         const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
         QVERIFY2(!strace.isEmpty(), "strace records the connections (scripts/setup installs it)");
@@ -840,6 +925,10 @@ private slots:
             QCOMPARE(sizes[frame], QSize(2880, 1800));
         // The first frame's poster was missing: the export made one from its shots.
         QVERIFY2(log.contains("store frame poster made from the shots"), log.constData());
+        for (const char *skipped : {"a.png reason=not a regular file", "zero.png reason=a symbolic link",
+                                    "random.webp reason=a symbolic link", "huge.png reason=larger than"})
+            QVERIFY2(log.contains(QByteArray("widget image skipped name=") + skipped), log.constData());
+
         // Every map picture draws its route over the sample street map: around the route the map
         // holds its land, streets and their casings, blocks and parks, not one plain ground.
         QList<std::pair<QString, QRectF>> routeAreas; // in the picture's pixels

@@ -60,6 +60,8 @@ using namespace std::chrono_literals;
 const QString kPngSuffix = QStringLiteral(".png");
 const QString kFolderLine = QStringLiteral("screenshot export folder");
 const QString kFolderRefusedLine = QStringLiteral("screenshot export folder refused");
+const QString kWidgetFolderUnreadableLine = QStringLiteral("widget images folder unreadable");
+const QString kWidgetImageSkippedLine = QStringLiteral("widget image skipped");
 
 // Base-map tiles get this long to arrive before a snapshot is drawn with what there is.
 constexpr auto kTileWait = 15s;
@@ -417,6 +419,21 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+QString readFailureReason(const OpenFolder::ReadFailure &failure)
+{
+    switch (failure.reason) {
+    case OpenFolder::ReadFailure::Reason::link:
+        return QStringLiteral("a symbolic link");
+    case OpenFolder::ReadFailure::Reason::notRegularFile:
+        return QStringLiteral("not a regular file (a pipe, a device or a folder)");
+    case OpenFolder::ReadFailure::Reason::tooLarge:
+        return QStringLiteral("larger than %1 MiB").arg(kMaxPictureBytes / (1024 * 1024));
+    case OpenFolder::ReadFailure::Reason::failed:
+        break;
+    }
+    return systemReason(failure.error);
+}
+
 } // namespace
 
 const QList<ScreenshotSpec> &specs()
@@ -657,19 +674,28 @@ QList<QRectF> mapWindowPanels(DetachedMapView &window)
 
 void copyPNGs(const QString &source, const OpenFolder &destination)
 {
-    const QDir from(source);
-    if (!from.exists())
+    DiagnosticsService &diagnostics = DiagnosticsService::shared();
+    const std::expected<OpenFolder, int> from = OpenFolder::openForReading(source);
+    if (!from) {
+        diagnostics.log(kWidgetFolderUnreadableLine, LogLevel::warning, LogCategory::ui,
+                        {{QStringLiteral("path"), LoggableValue::localOnly(source)},
+                         {QStringLiteral("reason"), LoggableValue::publicValue(systemReason(from.error()))}});
         return;
-    const QStringList names =
-        from.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QString &name : names) {
+    }
+    for (const QString &name : from->entryNames()) {
         if (!name.endsWith(QStringLiteral(".png")) && !name.endsWith(QStringLiteral(".jpg")) &&
             !name.endsWith(QStringLiteral(".webp")))
             continue;
-        QFile file(from.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
+        const std::expected<QByteArray, OpenFolder::ReadFailure> bytes =
+            from->readFile(name, kMaxPictureBytes);
+        if (!bytes) {
+            diagnostics.log(
+                kWidgetImageSkippedLine, LogLevel::warning, LogCategory::ui,
+                {{QStringLiteral("name"), LoggableValue::localOnly(name)},
+                 {QStringLiteral("reason"), LoggableValue::publicValue(readFailureReason(bytes.error()))}});
             continue;
-        destination.writeFile(name, file.readAll());
+        }
+        destination.writeFile(name, *bytes);
     }
 }
 

@@ -110,8 +110,13 @@ std::unique_ptr<MapCanvas> snapshotMap(const QList<Coordinate> &line, const Rout
 // The rectangles the floating panels of a laid-out traffic-map window cover, in window points.
 QList<QRectF> mapWindowPanels(DetachedMapView &window);
 
+// The largest widget image copied in: a 5K picture of four bytes a pixel, uncompressed, fits.
+inline constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
+
 // Copies every ".png", ".jpg" and ".webp" entry of `source` into `destination` (replacing entries
-// of the same name); other names, and a folder that cannot be listed, are passed over.
+// of the same name); other names are passed over. Only regular files of at most kMaxPictureBytes
+// are read, never through a link; anything else of such a name (a pipe, a device, a link, a folder,
+// a larger file) is skipped and logged with why, as is a folder that cannot be listed.
 void copyPNGs(const QString &source, const OpenFolder &destination);
 // The same into the folder at `destination`, opened once (nothing when it is no folder of this user).
 void copyPNGs(const QString &source, const QString &destination);
