@@ -242,7 +242,8 @@ class TestScreenshotExporter : public QObject {
         if (!m_exported) {
             Services services;
             services.userDefaultsPath = m_exportFolder.filePath("no-defaults.plist");
-            m_exported = QCoro::waitFor(exportInto(m_exportFolder.path(), std::nullopt, services));
+            m_exported = QCoro::waitFor(exportInto(m_exportFolder.path(), std::nullopt, services))
+                             .value_or(QStringList());
         }
         if (!m_exported->contains(name + ".png"))
             return {};
@@ -575,6 +576,24 @@ private slots:
                  qPrintable(lines.first()));
     }
 
+    // A working folder that is no longer this user's own folder when the run opens it (swapped for
+    // a link after it was made ready): nothing is drawn into it and the run says why.
+    void runRefusesAFolderThatIsNoLongerItsOwn()
+    {
+        QTemporaryDir scratch;
+        const QString target = scratch.filePath("target");
+        QVERIFY(QDir().mkdir(target));
+        const QString link = scratch.filePath("working");
+        QVERIFY(QFile::link(target, link));
+        Services services;
+        services.userDefaultsPath = scratch.filePath("no-defaults.plist");
+        const std::expected<QStringList, QString> written =
+            QCoro::waitFor(exportInto(link, std::nullopt, services));
+        QVERIFY(!written);
+        QVERIFY2(written.error().contains("symbolic link"), qPrintable(written.error()));
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
     // A shot that cannot be written is left out and the run goes on.
     void failedShotIsSkipped()
     {
@@ -582,7 +601,8 @@ private slots:
         QVERIFY(QDir().mkpath(folder.filePath("green-dark.png")));
         Services services;
         services.userDefaultsPath = folder.filePath("no-defaults.plist");
-        const QStringList written = QCoro::waitFor(exportInto(folder.path(), std::nullopt, services));
+        const QStringList written =
+            QCoro::waitFor(exportInto(folder.path(), std::nullopt, services)).value_or(QStringList());
 
         QStringList expected = shotNames();
         expected.removeOne(QStringLiteral("green-dark.png"));
@@ -774,7 +794,8 @@ private slots:
         services.tiles = TileSource::openStreetMap(servers);
         services.tileCache = &cache;
         services.userDefaultsPath = scratch.filePath("no-defaults.plist");
-        const QStringList written = QCoro::waitFor(exportInto(working, std::nullopt, services));
+        const QStringList written =
+            QCoro::waitFor(exportInto(working, std::nullopt, services)).value_or(QStringList());
         QVERIFY(swapped);
         QCOMPARE(written, shotNames());
         QCOMPARE(QDir(target).entryList(QDir::Files), QStringList{"map-window-light.png"});

@@ -434,6 +434,19 @@ QString readFailureReason(const OpenFolder::ReadFailure &failure)
     return systemReason(failure.error);
 }
 
+// Why an open folder was refused, in the words prepareOutputFolder uses.
+QString openFailureReason(int error)
+{
+    switch (error) {
+    case ENOTDIR:
+        return QStringLiteral("not a folder (or a symbolic link stands there)");
+    case EPERM:
+        return QStringLiteral("owned by another user");
+    default:
+        return systemReason(error);
+    }
+}
+
 } // namespace
 
 const QList<ScreenshotSpec> &specs()
@@ -716,12 +729,12 @@ bool writeShot(const QImage &image, const OpenFolder &folder, const QString &nam
     return folder.writeFile(name, png);
 }
 
-QCoro::Task<QStringList> exportInto(QString workingFolder, std::optional<QString> widgetShotsFolder,
-                                    Services services)
+QCoro::Task<std::expected<QStringList, QString>>
+exportInto(QString workingFolder, std::optional<QString> widgetShotsFolder, Services services)
 {
     std::expected<OpenFolder, int> opened = OpenFolder::open(workingFolder);
     if (!opened)
-        co_return QStringList();
+        co_return std::unexpected(openFailureReason(opened.error()));
     Run run(std::move(*opened), std::move(services));
 
     // The sample map is the same wherever the program runs; a fetched one only where it is reached.
@@ -746,8 +759,8 @@ QCoro::Task<QStringList> exportInto(QString workingFolder, std::optional<QString
     co_return run.written;
 }
 
-QCoro::Task<void> exportAll(QString outputFolder, std::optional<QString> widgetShotsFolder,
-                            QString userDefaultsPath)
+QCoro::Task<ExportOutcome> exportAll(QString outputFolder, std::optional<QString> widgetShotsFolder,
+                                     QString userDefaultsPath)
 {
     CaptureScene::pinClock();
     setPinnedPhraseIndex(0);
@@ -758,13 +771,15 @@ QCoro::Task<void> exportAll(QString outputFolder, std::optional<QString> widgetS
     // A folder the launch named is the user's: it is written into, never emptied.
     const QString folder = outputFolder.isEmpty() ? workingFolderPath(QDir::tempPath()) : outputFolder;
     const LogMetadata where{{QStringLiteral("path"), LoggableValue::publicValue(folder)}};
+    const auto refuse = [&](const QString &reason) {
+        LogMetadata refused = where;
+        refused.insert(QStringLiteral("reason"), LoggableValue::publicValue(reason));
+        diagnostics.log(kFolderRefusedLine, LogLevel::error, LogCategory::ui, refused);
+        return ExportOutcome::folderRefused;
+    };
     if (outputFolder.isEmpty()) {
-        if (const auto ready = prepareWorkingFolder(folder); !ready) {
-            LogMetadata refused = where;
-            refused.insert(QStringLiteral("reason"), LoggableValue::publicValue(ready.error()));
-            diagnostics.log(kFolderRefusedLine, LogLevel::error, LogCategory::ui, refused);
-            co_return;
-        }
+        if (const auto ready = prepareWorkingFolder(folder); !ready)
+            co_return refuse(ready.error());
     }
     diagnostics.log(kFolderLine, LogLevel::notice, LogCategory::ui, where);
 
@@ -772,21 +787,26 @@ QCoro::Task<void> exportAll(QString outputFolder, std::optional<QString> widgetS
     // run draws the same pictures.
     Services services;
     services.userDefaultsPath = std::move(userDefaultsPath);
-    co_await exportInto(folder, std::move(widgetShotsFolder), services);
+    const std::expected<QStringList, QString> written =
+        co_await exportInto(folder, std::move(widgetShotsFolder), services);
+    if (!written)
+        co_return refuse(written.error());
+    co_return ExportOutcome::ran;
 }
 
 namespace {
 QCoro::Task<void> exportThenCall(QString outputFolder, std::optional<QString> widgetShotsFolder,
-                                 QString userDefaultsPath, std::function<void()> done)
+                                 QString userDefaultsPath, std::function<void(ExportOutcome)> done)
 {
-    co_await exportAll(std::move(outputFolder), std::move(widgetShotsFolder), std::move(userDefaultsPath));
+    const ExportOutcome outcome = co_await exportAll(std::move(outputFolder), std::move(widgetShotsFolder),
+                                                     std::move(userDefaultsPath));
     if (done)
-        done();
+        done(outcome);
 }
 } // namespace
 
 void startExport(const QString &outputFolder, const std::optional<QString> &widgetShotsFolder,
-                 const QString &userDefaultsPath, std::function<void()> done)
+                 const QString &userDefaultsPath, std::function<void(ExportOutcome)> done)
 {
     exportThenCall(outputFolder, widgetShotsFolder, userDefaultsPath, std::move(done));
 }

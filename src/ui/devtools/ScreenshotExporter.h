@@ -140,20 +140,26 @@ struct Services {
 // One run into `workingFolder`, which must be ready (prepareWorkingFolder). The folder is opened
 // once at the start and every file is written relative to it: replacing its path with a link
 // meanwhile diverts nothing. With a widget folder, its images are copied in and the store frames
-// composed. The file names written, in order.
-QCoro::Task<QStringList> exportInto(QString workingFolder, std::optional<QString> widgetShotsFolder,
-                                    Services services);
+// composed. The file names written, in order, or why the folder was refused (nothing was written).
+QCoro::Task<std::expected<QStringList, QString>>
+exportInto(QString workingFolder, std::optional<QString> widgetShotsFolder, Services services);
+
+// How an export ended.
+enum class ExportOutcome {
+    ran,           // its pictures went into the folder (a shot that failed is left out)
+    folderRefused, // the folder could not take them: nothing was written, the reason is logged
+};
 
 // The launch's export: pins the clock and the mood phrases, runs into `outputFolder` (ready, see
 // prepareOutputFolder) or, when that is empty, into the per-user working folder, emptied first (its
-// path is logged), and returns; never fails. The preview settings start from the defaults file at
+// path is logged), and returns. The preview settings start from the defaults file at
 // `userDefaultsPath` (the program's, handed over by start-up).
-QCoro::Task<void> exportAll(QString outputFolder, std::optional<QString> widgetShotsFolder,
-                            QString userDefaultsPath);
+QCoro::Task<ExportOutcome> exportAll(QString outputFolder, std::optional<QString> widgetShotsFolder,
+                                     QString userDefaultsPath);
 
-// Starts exportAll and calls `done` when it has returned.
+// Starts exportAll and calls `done` with its outcome when it has returned.
 void startExport(const QString &outputFolder, const std::optional<QString> &widgetShotsFolder,
-                 const QString &userDefaultsPath, std::function<void()> done);
+                 const QString &userDefaultsPath, std::function<void(ExportOutcome)> done);
 
 } // namespace ScreenshotExporter
 } // namespace tolvane
