@@ -390,8 +390,13 @@ void rebuildAddressTexts()
     g_addressTexts = texts;
     g_addressWords.clear();
     for (const QString &text : std::as_const(texts)) {
+        // Only a place with a number (a house, a postcode) is looked for in any order: the words of
+        // "Current Location" or of a town alone are ordinary words of many texts.
         AddressWords words = addressWords(text);
-        if (!words.significant.isEmpty())
+        const bool numbered = std::ranges::any_of(words.significant, [](const QString &word) {
+            return std::ranges::any_of(word, [](QChar c) { return c.isNumber(); });
+        });
+        if (numbered && words.significant.size() >= 2)
             g_addressWords.push_back(std::move(words));
     }
 }

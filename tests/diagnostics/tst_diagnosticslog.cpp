@@ -283,6 +283,9 @@ private slots:
         QTest::newRow("a long run of its words without the number")
             << london << QStringLiteral("Baker Street ").repeated(20000)
             << QStringLiteral("Baker Street ").repeated(20000);
+        QTest::newRow("a place without a number is not looked for in any order")
+            << QStringList{QStringLiteral("Current Location")}
+            << QStringLiteral("feature=use_current_location") << QStringLiteral("feature=use_current_location");
         QTest::newRow("replaced by later ones")
             << QStringList{QStringLiteral("Other Road 5")} << QStringLiteral("from Gut Rosenhof bei Dorfen")
             << QStringLiteral("from Gut Rosenhof bei Dorfen");
