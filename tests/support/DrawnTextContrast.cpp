@@ -145,7 +145,22 @@ static QColor groundAround(const QImage &image, const QRect &box, const QColor &
     return best < 0 ? backdrop : ground;
 }
 
-QList<TextContrast> measureDrawnTexts(QWidget *widget, double devicePixelRatio)
+namespace {
+
+enum class Measure { ink, pixels };
+
+// The strongest contrast of a pixel in `box` (laid over the backdrop) with `ground`.
+double strongestPixel(const QImage &image, const QRect &box, const QColor &backdrop, const QColor &ground)
+{
+    double best = 1;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x)
+            best = std::max(best, contrast(over(image.pixelColor(x, y), backdrop), ground));
+    }
+    return best;
+}
+
+QList<TextContrast> measure(QWidget *widget, double devicePixelRatio, Measure how)
 {
     const QImage image = renderWidget(widget, devicePixelRatio);
     const QColor backdrop = Palette::windowBackground().resolved(ViewEnvironment::of(widget)->colorScheme());
@@ -161,12 +176,25 @@ QList<TextContrast> measureDrawnTexts(QWidget *widget, double devicePixelRatio)
         TextContrast result;
         result.text = text;
         result.ground = groundAround(image, box, text.ink, backdrop);
-        result.ratio = contrast(over(text.ink, result.ground), result.ground);
+        result.ratio = how == Measure::ink ? contrast(over(text.ink, result.ground), result.ground)
+                                           : strongestPixel(image, box, backdrop, result.ground);
         const bool large = text.pixelSize >= 24 || (text.bold && text.pixelSize >= 19);
         result.required = large ? 3.0 : 4.5;
         measured.append(result);
     }
     return measured;
+}
+
+} // namespace
+
+QList<TextContrast> measureDrawnTexts(QWidget *widget, double devicePixelRatio)
+{
+    return measure(widget, devicePixelRatio, Measure::ink);
+}
+
+QList<TextContrast> measureDrawnPixels(QWidget *widget, double devicePixelRatio)
+{
+    return measure(widget, devicePixelRatio, Measure::pixels);
 }
 
 QStringList contrastFailures(const QList<TextContrast> &measured)

@@ -39,6 +39,11 @@ struct TextContrast {
 // required ratio is 4.5, or 3 for large text (24 px and up, or 19 px and up in bold).
 QList<TextContrast> measureDrawnTexts(QWidget *widget, double devicePixelRatio = 2.0);
 
+// The same texts measured as the screen shows them: the strongest contrast any pixel inside a
+// text's box has against the ground around it, on a render at `devicePixelRatio`. Small text at
+// one pixel per point never reaches its full ink in its thin stems; this is what the eye gets.
+QList<TextContrast> measureDrawnPixels(QWidget *widget, double devicePixelRatio = 1.0);
+
 // The texts under their required ratio, one line each ("text" 2.81 < 4.5 (ink #..., ground #...)).
 QStringList contrastFailures(const QList<TextContrast> &measured);
 

@@ -60,6 +60,15 @@ inline AdaptiveColor readableText(const AdaptiveColor &tone)
             black(std::max(double(tone.light.alphaF()), kFaintestLightText))};
 }
 
+// The faintest a text dimmed with the rest of its surface (the stale widget) comes out. The tertiary
+// tone reads as a tone, but the widget's 8-point chart scale, drawn at one pixel per point, never
+// reaches its full ink in its thin stems: dark on the light ground that shows under 4:1, so there the
+// floor is the secondary tone; light on the dark ground the tertiary tone still shows above 5:1.
+inline AdaptiveColor faintestDimmedText()
+{
+    return {tertiaryLabel().dark, secondaryLabel().light};
+}
+
 // Text of a control that is switched off: fainter than any text that must be read (contrast rules
 // leave disabled controls out), so enabled and disabled stay apart.
 inline AdaptiveColor disabledLabel()

@@ -57,7 +57,7 @@ QColor WidgetCanvas::textInk(const QColor &color) const
     constexpr int kGreyish = 24; // saturation (of 255) under which a tone counts as grey
     if (m_opacity >= 1 || color.hsvSaturation() > kGreyish)
         return color;
-    const double faintest = m_environment.isDark() ? Palette::kFaintestDarkText : Palette::kFaintestLightText;
+    const double faintest = m_environment.resolve(Palette::faintestDimmedText()).alphaF();
     const double alpha = color.alphaF();
     QColor ink = color;
     ink.setAlphaF(float(std::max(alpha * m_opacity, std::min(alpha, faintest))));

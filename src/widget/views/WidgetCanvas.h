@@ -52,8 +52,8 @@ public:
                      const std::function<void(const WidgetCanvas &)> &draw) const;
 
     // Draws one line of text with its baseline's left end at `at`. In a faded layer the text
-    // fades with the rest, but never below the faintest text tone that still reads on the widget's
-    // ground, and a coloured text keeps its tone (the marks around it fade): it is laid over the
+    // fades with the rest, but never below the faintest tone a dimmed text still reads in on the
+    // screen (`Palette::faintestDimmedText`), and a coloured text keeps its tone (the marks around it fade): it is laid over the
     // layer once the layer is down.
     void drawText(const QFont &font, const QColor &color, const QPointF &at, const QString &line) const;
 
