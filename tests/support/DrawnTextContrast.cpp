@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPainter>
 #include <QScreen>
+#include <QTest>
 #include <QTextItem>
 #include <QWidget>
 
@@ -195,6 +196,149 @@ QList<TextContrast> measureDrawnTexts(QWidget *widget, double devicePixelRatio)
 QList<TextContrast> measureDrawnPixels(QWidget *widget, double devicePixelRatio)
 {
     return measure(widget, devicePixelRatio, Measure::pixels);
+}
+
+FocusIndicator measureFocusIndicator(QWidget *window, QWidget *control, QRect outline, double devicePixelRatio)
+{
+    FocusIndicator result;
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return result;
+    // Both renders as after a Tab, so nothing but the control's focus differs between them.
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+    control->clearFocus();
+    QCoreApplication::processEvents();
+    const QImage before = renderWidget(window, devicePixelRatio);
+    control->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    if (!control->hasFocus())
+        return result;
+    const QImage after = renderWidget(window, devicePixelRatio);
+    const QColor backdrop = Palette::windowBackground().resolved(ViewEnvironment::of(window)->colorScheme());
+
+    if (outline.isEmpty())
+        outline = QRect(control->mapTo(window, QPoint()), control->size());
+    const QRect box = QRectF(QPointF(outline.topLeft()) * devicePixelRatio,
+                             QSizeF(outline.size()) * devicePixelRatio)
+                          .toAlignedRect();
+    const int reach = int(std::ceil(devicePixelRatio));
+    const int margin = 6 * reach;
+    const QRect area = box.adjusted(-margin, -margin, margin, margin).intersected(after.rect());
+    const auto shownBefore = [&](int x, int y) { return over(before.pixelColor(x, y), backdrop); };
+    const auto shownAfter = [&](int x, int y) { return over(after.pixelColor(x, y), backdrop); };
+
+    // The ring is the commonest colour of the pixels that changed by 3:1; of those that changed at
+    // all when none did, so a faint ring is still described.
+    QHash<QRgb, int> strongColours;
+    QHash<QRgb, int> changedColours;
+    int strong = 0;
+    QRect strongArea;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor was = shownBefore(x, y);
+            const QColor is = shownAfter(x, y);
+            if (was.rgb() == is.rgb())
+                continue;
+            changedColours[is.rgb()] += 1;
+            if (contrast(was, is) >= 3) {
+                ++strong;
+                strongColours[is.rgb()] += 1;
+                strongArea |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    // Spread along the outline of what it surrounds: a ring all around is as thick as its lines,
+    // a mark on one side half as thick at most.
+    if (!strongArea.isEmpty())
+        result.thickness = strong / double(2 * (strongArea.width() + strongArea.height())) / devicePixelRatio;
+    const QHash<QRgb, int> &candidates = strongColours.isEmpty() ? changedColours : strongColours;
+    if (candidates.isEmpty())
+        return result;
+    QRgb ring = candidates.cbegin().key();
+    for (auto it = candidates.cbegin(); it != candidates.cend(); ++it) {
+        if (it.value() > candidates.value(ring))
+            ring = it.key();
+    }
+    result.ring = QColor::fromRgb(ring);
+
+    // The ring's pixels: what they showed before, and the unchanged pixels right beside them.
+    QList<double> changes;
+    QHash<QRgb, int> beside;
+    int besideCount = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (shownAfter(x, y).rgb() != ring)
+                continue;
+            changes.append(contrast(shownBefore(x, y), result.ring));
+            for (int dy = -reach; dy <= reach; ++dy) {
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    const int nx = x + dx;
+                    const int ny = y + dy;
+                    if (!area.contains(nx, ny))
+                        continue;
+                    const QColor next = shownAfter(nx, ny);
+                    if (next.rgb() == shownBefore(nx, ny).rgb()) {
+                        beside[next.rgb()] += 1;
+                        ++besideCount;
+                    }
+                }
+            }
+        }
+    }
+    std::sort(changes.begin(), changes.end());
+    result.change = changes.at(changes.size() / 2);
+    result.adjacent = 21;
+    for (auto it = beside.cbegin(); it != beside.cend(); ++it) {
+        // The grounds beside the ring, not a stray pixel of a glyph or an edge nearby.
+        if (it.value() * 10 < besideCount)
+            continue;
+        const QColor next = QColor::fromRgb(it.key());
+        result.neighbours.append(next);
+        result.adjacent = std::min(result.adjacent, contrast(result.ring, next));
+    }
+    return result;
+}
+
+QString describe(const FocusIndicator &indicator)
+{
+    QStringList neighbours;
+    for (const QColor &color : indicator.neighbours)
+        neighbours << color.name();
+    return QStringLiteral("ring %1, %2 pt thick, changes by %3, against %4 beside it (%5)")
+        .arg(indicator.ring.isValid() ? indicator.ring.name() : QStringLiteral("none"))
+        .arg(indicator.thickness, 0, 'f', 2)
+        .arg(indicator.change, 0, 'f', 2)
+        .arg(indicator.adjacent, 0, 'f', 2)
+        .arg(neighbours.join(QStringLiteral(", ")));
+}
+
+double drawnMarkContrast(QWidget *window, QWidget *mark, double devicePixelRatio)
+{
+    const QImage image = renderWidget(window, devicePixelRatio);
+    const QColor backdrop = Palette::windowBackground().resolved(ViewEnvironment::of(window)->colorScheme());
+    const QRect box = QRectF(QPointF(mark->mapTo(window, QPoint())) * devicePixelRatio,
+                             QSizeF(mark->size()) * devicePixelRatio)
+                          .toAlignedRect()
+                          .intersected(image.rect());
+    if (box.isEmpty())
+        return 1;
+    // The ground: the commonest colour on the box's edge, where the mark does not reach.
+    QHash<QRgb, int> edge;
+    for (int x = box.left(); x <= box.right(); ++x) {
+        edge[over(image.pixelColor(x, box.top()), backdrop).rgb()] += 1;
+        edge[over(image.pixelColor(x, box.bottom()), backdrop).rgb()] += 1;
+    }
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        edge[over(image.pixelColor(box.left(), y), backdrop).rgb()] += 1;
+        edge[over(image.pixelColor(box.right(), y), backdrop).rgb()] += 1;
+    }
+    QRgb ground = edge.cbegin().key();
+    for (auto it = edge.cbegin(); it != edge.cend(); ++it) {
+        if (it.value() > edge.value(ground))
+            ground = it.key();
+    }
+    return strongestPixel(image, box, backdrop, QColor::fromRgb(ground));
 }
 
 QStringList contrastFailures(const QList<TextContrast> &measured)
