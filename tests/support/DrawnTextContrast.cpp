@@ -271,16 +271,20 @@ FocusIndicator measureFocusIndicator(QWidget *window, QWidget *control, QRect ou
             if (shownAfter(x, y).rgb() != ring)
                 continue;
             changes.append(contrast(shownBefore(x, y), result.ring));
-            for (int dy = -reach; dy <= reach; ++dy) {
-                for (int dx = -reach; dx <= reach; ++dx) {
-                    const int nx = x + dx;
-                    const int ny = y + dy;
-                    if (!area.contains(nx, ny))
-                        continue;
-                    const QColor next = shownAfter(nx, ny);
-                    if (next.rgb() == shownBefore(nx, ny).rgb()) {
-                        beside[next.rgb()] += 1;
+            // Outwards from the ring's edge, over its blended rim, to the first pixel the focus
+            // left as it was.
+            for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                for (int k = 1; k <= 2 * reach; ++k) {
+                    const QPoint next = QPoint(x, y) + k * step;
+                    if (!area.contains(next))
+                        break;
+                    const QColor is = shownAfter(next.x(), next.y());
+                    if (is.rgb() == ring)
+                        break;
+                    if (is.rgb() == shownBefore(next.x(), next.y()).rgb()) {
+                        beside[is.rgb()] += 1;
                         ++besideCount;
+                        break;
                     }
                 }
             }

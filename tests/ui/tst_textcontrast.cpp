@@ -22,7 +22,10 @@
 #include "ui/preferences/RoutesPane.h"
 #include "ui/preferences/TrafficPane.h"
 
+#include "ui/devtools/DeveloperSettingsView.h"
+#include "ui/devtools/DeveloperStepper.h"
 #include "ui/kit/GlyphLabel.h"
+#include "ui/preferences/WeekdayPicker.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -97,6 +100,17 @@ double renderedContrast(QWidget *window, QWidget *label)
             best = std::max(best, contrast(image.pixelColor(x, y), ground));
     }
     return best;
+}
+
+// The first control of its kind shown in `window` that `wanted` picks.
+template <typename Control, typename Wanted>
+Control *firstShown(QWidget *window, Wanted wanted)
+{
+    for (Control *candidate : window->findChildren<Control *>()) {
+        if (candidate->isVisible() && wanted(candidate))
+            return candidate;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -320,16 +334,16 @@ private slots:
 
     // The Settings window's focus indicators: the sidebar's current row (selected, so the ring lies
     // on the selection's fill), a segment of a picker (the chosen one and another), a switch (on
-    // and off). Each shows all around its control, changes what it covers by 3:1 and stands at 3:1
-    // against what lies beside it.
+    // and off), a weekday chip (chosen and open) and a developer stepper. Each shows all around its
+    // control, changes what it covers by 3:1 and stands at 3:1 against what lies beside it.
     void focusIndicatorsShow_data()
     {
         QTest::addColumn<ColorScheme>("scheme");
         QTest::addColumn<QString>("control");
         for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
             const char *name = scheme == ColorScheme::dark ? "dark" : "light";
-            for (const char *control :
-                 {"sidebar row", "chosen segment", "other segment", "switch on", "switch off"})
+            for (const char *control : {"sidebar row", "chosen segment", "other segment", "switch on",
+                                        "switch off", "chosen weekday", "open weekday", "stepper"})
                 QTest::addRow("%s %s", name, control) << scheme << QString::fromLatin1(control);
         }
     }
@@ -342,11 +356,20 @@ private slots:
         auto *environment = new ViewEnvironment(nullptr);
         environment->setColorScheme(scheme);
         ViewEnvironment::install(&window.frame, environment);
-        window.view->select(SettingsPane::general);
+        const bool weekday = control.endsWith(QLatin1String("weekday"));
+        const bool stepper = control == QLatin1String("stepper");
+        window.view->select(weekday   ? SettingsPane::schedule
+                            : stepper ? SettingsPane::developer
+                                      : SettingsPane::general);
         window.frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window.frame));
         QCoreApplication::processEvents();
-
+        if (stepper) {
+            auto *developer = window.frame.findChild<DeveloperSettingsView *>();
+            QVERIFY(developer);
+            developer->simulateSwitch()->click();
+            QCoreApplication::processEvents();
+        }
         QWidget *focused = nullptr;
         QRect outline;
         if (control == QLatin1String("sidebar row")) {
@@ -361,12 +384,16 @@ private slots:
             const int chosen = picker->currentIndex();
             focused = picker->segment(control.startsWith(QLatin1String("chosen")) ? chosen
                                                                                   : (chosen + 1) % picker->count());
+        } else if (weekday) {
+            const bool chosen = control.startsWith(QLatin1String("chosen"));
+            focused = firstShown<WeekdayChipButton>(
+                &window.frame, [chosen](WeekdayChipButton *chip) { return chip->isChecked() == chosen; });
+        } else if (stepper) {
+            focused = firstShown<DeveloperStepper>(&window.frame, [](DeveloperStepper *) { return true; });
         } else {
             const bool on = control.endsWith(QLatin1String("on"));
-            for (PreferenceSwitch *candidate : window.frame.findChildren<PreferenceSwitch *>()) {
-                if (candidate->isVisible() && candidate->isChecked() == on)
-                    focused = candidate;
-            }
+            focused = firstShown<PreferenceSwitch>(
+                &window.frame, [on](PreferenceSwitch *candidate) { return candidate->isChecked() == on; });
         }
         QVERIFY(focused);
         const test::FocusIndicator indicator = test::measureFocusIndicator(&window.frame, focused, outline);
