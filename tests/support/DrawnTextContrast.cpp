@@ -11,8 +11,8 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QPaintEngine>
-#include <QPainterPath>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QTest>
 #include <QTextItem>
@@ -198,7 +198,8 @@ QList<TextContrast> measureDrawnPixels(QWidget *widget, double devicePixelRatio)
     return measure(widget, devicePixelRatio, Measure::pixels);
 }
 
-FocusIndicator measureFocusIndicator(QWidget *window, QWidget *control, QRect outline, double devicePixelRatio)
+FocusIndicator measureFocusIndicator(QWidget *window, QWidget *control, QRect outline,
+                                     double devicePixelRatio)
 {
     FocusIndicator result;
     window->show();
@@ -219,9 +220,9 @@ FocusIndicator measureFocusIndicator(QWidget *window, QWidget *control, QRect ou
 
     if (outline.isEmpty())
         outline = QRect(control->mapTo(window, QPoint()), control->size());
-    const QRect box = QRectF(QPointF(outline.topLeft()) * devicePixelRatio,
-                             QSizeF(outline.size()) * devicePixelRatio)
-                          .toAlignedRect();
+    const QRect box =
+        QRectF(QPointF(outline.topLeft()) * devicePixelRatio, QSizeF(outline.size()) * devicePixelRatio)
+            .toAlignedRect();
     const int reach = int(std::ceil(devicePixelRatio));
     const int margin = 6 * reach;
     const QRect area = box.adjusted(-margin, -margin, margin, margin).intersected(after.rect());

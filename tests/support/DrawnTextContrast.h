@@ -47,9 +47,9 @@ QList<TextContrast> measureDrawnPixels(QWidget *widget, double devicePixelRatio 
 // A focus indicator as drawn: what changes on a render of `window` when `control` takes the keyboard
 // focus (by Tab, so the window shows it), measured on the pixels of renders at `devicePixelRatio`.
 struct FocusIndicator {
-    QColor ring;        // the commonest colour of the pixels that changed by 3:1 or more
-    double change = 1;  // the ring's pixels against what they showed without the focus (median)
-    double adjacent = 1; // the ring against the colours next to it (the weakest of them)
+    QColor ring;              // the commonest colour of the pixels that changed by 3:1 or more
+    double change = 1;        // the ring's pixels against what they showed without the focus (median)
+    double adjacent = 1;      // the ring against the colours next to it (the weakest of them)
     QList<QColor> neighbours; // those colours: what lies beside the ring, unchanged by the focus
     double thickness = 0; // pixels changed by 3:1 or more per pixel of the outline they surround, in points
     // Whether a reader sees it: all around the control (a point thick or more), at 3:1 against what

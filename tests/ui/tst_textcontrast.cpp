@@ -103,8 +103,7 @@ double renderedContrast(QWidget *window, QWidget *label)
 }
 
 // The first control of its kind shown in `window` that `wanted` picks.
-template <typename Control, typename Wanted>
-Control *firstShown(QWidget *window, Wanted wanted)
+template <typename Control, typename Wanted> Control *firstShown(QWidget *window, Wanted wanted)
 {
     for (Control *candidate : window->findChildren<Control *>()) {
         if (candidate->isVisible() && wanted(candidate))
@@ -382,8 +381,8 @@ private slots:
             auto *picker = window.frame.findChild<SegmentedPicker *>();
             QVERIFY(picker && picker->count() > 1 && picker->currentIndex() >= 0);
             const int chosen = picker->currentIndex();
-            focused = picker->segment(control.startsWith(QLatin1String("chosen")) ? chosen
-                                                                                  : (chosen + 1) % picker->count());
+            focused = picker->segment(
+                control.startsWith(QLatin1String("chosen")) ? chosen : (chosen + 1) % picker->count());
         } else if (weekday) {
             const bool chosen = control.startsWith(QLatin1String("chosen"));
             focused = firstShown<WeekdayChipButton>(

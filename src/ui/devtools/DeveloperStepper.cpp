@@ -1,8 +1,8 @@
 #include "ui/devtools/DeveloperStepper.h"
 
 #include "ui/forms/FormLabel.h"
-#include "ui/kit/FocusRing.h"
 #include "ui/kit/FocusedWheel.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/ViewEnvironment.h"
 

@@ -34,10 +34,10 @@ protected:
         if (!FocusRing::shown(this))
             return;
         QPainter painter(this);
-        FocusRing::paint(painter,
-                         QRectF(rect()).adjusted(look::ringInset, look::ringInset, -look::ringInset,
-                                                 -look::ringInset),
-                         look::ringRadius, Palette::inkOn(palette().color(QPalette::Button)));
+        FocusRing::paint(
+            painter,
+            QRectF(rect()).adjusted(look::ringInset, look::ringInset, -look::ringInset, -look::ringInset),
+            look::ringRadius, Palette::inkOn(palette().color(QPalette::Button)));
     }
 };
 

@@ -18,9 +18,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace tolvane {
@@ -58,8 +58,9 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         const QColor ground = option.palette.color(selected ? QPalette::Highlight : QPalette::Base);
         const ColorScheme scheme = ViewEnvironment::of(option.widget)->colorScheme();
-        FocusRing::paint(*painter, QRectF(option.rect).adjusted(look::ringInset, look::ringInset, -look::ringInset,
-                                                                -look::ringInset),
+        FocusRing::paint(*painter,
+                         QRectF(option.rect)
+                             .adjusted(look::ringInset, look::ringInset, -look::ringInset, -look::ringInset),
                          look::ringRadius, FocusRing::settingsColor(ground, scheme));
     }
 };
