@@ -3,7 +3,6 @@
 // and placed where it is drawn; the card's mood badge stays the widget it is.
 
 #include "IslandFixture.h"
-#include "ui/island/NotchGeometry.h"
 #include "ui/island/NotchIslandView.h"
 #include "ui/island/NotchPanel.h"
 #include "ui/kit/AccessibleRoles.h"
@@ -16,18 +15,6 @@ using namespace tolvane;
 namespace T = NotchIslandText;
 
 Q_DECLARE_METATYPE(tolvane::NotchState)
-
-namespace {
-
-NotchMetrics plainDisplay()
-{
-    ScreenInfo screen;
-    screen.frame = QRectF(0, 0, 1512, 982);
-    screen.availableGeometry = screen.frame.adjusted(0, 26, 0, 0);
-    return NotchGeometry::metrics(screen);
-}
-
-} // namespace
 
 class NotchIslandAccessibleTest : public QObject {
     Q_OBJECT
@@ -49,7 +36,7 @@ private slots:
         QFETCH(int, failures);
         test::IslandEngine engine;
         engine.showResult(38, 25, failures);
-        NotchModel model{plainDisplay()};
+        NotchModel model{test::plainDisplay()};
         auto *view = new NotchIslandView(model, *engine.vm, makeIslandPopoverPlaceholder, engine.clock);
         NotchPanel panel{model, view};
         model.setState(state);

@@ -102,6 +102,14 @@ double renderedContrast(QWidget *window, QWidget *label)
     return best;
 }
 
+// `window` and what it holds drawn in `scheme`.
+void inScheme(QWidget *window, ColorScheme scheme)
+{
+    auto *environment = new ViewEnvironment(nullptr);
+    environment->setColorScheme(scheme);
+    ViewEnvironment::install(window, environment);
+}
+
 // The first control of its kind shown in `window` that `wanted` picks.
 template <typename Control, typename Wanted> Control *firstShown(QWidget *window, Wanted wanted)
 {
@@ -352,9 +360,7 @@ private slots:
         QFETCH(ColorScheme, scheme);
         QFETCH(QString, control);
         test::SettingsWindow window({760, 600});
-        auto *environment = new ViewEnvironment(nullptr);
-        environment->setColorScheme(scheme);
-        ViewEnvironment::install(&window.frame, environment);
+        inScheme(&window.frame, scheme);
         const bool weekday = control.endsWith(QLatin1String("weekday"));
         const bool stepper = control == QLatin1String("stepper");
         window.view->select(weekday   ? SettingsPane::schedule
@@ -417,9 +423,7 @@ private slots:
         QFETCH(ColorScheme, scheme);
         QFETCH(SettingsPane, pane);
         test::SettingsWindow window({760, 600});
-        auto *environment = new ViewEnvironment(nullptr);
-        environment->setColorScheme(scheme);
-        ViewEnvironment::install(&window.frame, environment);
+        inScheme(&window.frame, scheme);
         window.view->select(pane);
         window.frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window.frame));

@@ -14,6 +14,7 @@
 
 #include "model/CommuteHistoryCodec.h"
 #include "providers/MockTrafficProvider.h"
+#include "support/LiveCommuteRecord.h"
 #include "support/XvfbTestMain.h"
 #include "ui/devtools/DeveloperSettingsView.h"
 #include "ui/forms/PreferenceSwitch.h"
@@ -215,24 +216,6 @@ struct DeveloperSettingsWindow : test::SettingsWindow {
     }
 };
 
-// What the main program keeps while a commute window is in force: the last half hour sampled every
-// three minutes, the newest a minute old, 34 minutes against a usual 28.
-CommuteWindowRecord liveRecord(const QDateTime &now)
-{
-    CommuteWindowRecord record;
-    record.window = {CommuteWindowSlot::evening, now.addSecs(-1800), now.addSecs(7200)};
-    record.direction = CommuteDirection::toHome;
-    record.pollingInterval = 180;
-    const QList<int> minutes{29, 30, 31, 31, 33, 35, 36, 35, 34, 34};
-    for (qsizetype i = 0; i < minutes.size(); ++i) {
-        const int m = minutes.at(i);
-        record.samples.append({now.addSecs(-60 - 180 * (minutes.size() - 1 - i)), m * 60.0, 1680,
-                               m > 32 ? TrafficMood::moderate : TrafficMood::clear,
-                               QStringLiteral("via Alder Road")});
-    }
-    return record;
-}
-
 QStringList namesOf(const QList<Seen> &seen, const QString &role)
 {
     QStringList names;
@@ -397,16 +380,11 @@ private slots:
     {
         QTemporaryDir container;
         QVERIFY(container.isValid());
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        const CommuteWindowRecord record = liveRecord(now);
-        CommuteHistorySnapshot snapshot;
-        snapshot.isConfigured = true;
-        snapshot.pollingInterval = 180;
-        snapshot.activeRecord = record;
         {
             QSaveFile file(container.filePath(QStringLiteral("current.json")));
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(CommuteHistoryCodec::encode(snapshot).value_or(QByteArray()));
+            file.write(CommuteHistoryCodec::encode(test::liveCommuteSnapshot(QDateTime::currentDateTimeUtc()))
+                           .value_or(QByteArray()));
             QVERIFY(file.commit());
         }
         // The widget reads its container as outside a test run: the one given here.
