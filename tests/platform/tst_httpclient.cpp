@@ -268,7 +268,8 @@ private slots:
         QByteArray damaged = zlibStream.first(zlibStream.size() / 2) + QByteArray(64, '\xff');
         QTest::newRow("damaged") << QByteArray("deflate") << damaged << false;
         QTest::newRow("encoding not asked for") << QByteArray("br") << zlibStream << false;
-        QTest::newRow("gzip with trailing bytes") << QByteArray("gzip") << gzip(kText) + "junk" << true;
+        QTest::newRow("gzip with trailing bytes") << QByteArray("gzip") << gzip(kText) + "junk" << false;
+        QTest::newRow("deflate with trailing bytes") << QByteArray("deflate") << zlibStream + "junk" << false;
         QTest::newRow("x-gzip") << QByteArray("x-gzip") << gzip(kText) << true;
     }
 
@@ -291,6 +292,61 @@ private slots:
         } else {
             QVERIFY2(!result.has_value(), qPrintable(QString::number(result ? result->body.size() : -1)));
             QVERIFY(result.error().isUrlError(UrlError::cannotDecodeContentData));
+        }
+    }
+
+    // A gzip body may be a series of members: every one is inflated, whether the body comes with a
+    // length or in chunks, and the caller gets all of them. What follows a member and is not another
+    // whole member makes the body undecodable: the request fails, never with a part of the body.
+    void gzipMembersAreAllRead_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<QByteArray>("expected"); // none: refused
+        const QByteArray first = kText.left(1000);
+        QByteArray second;
+        for (int i = 0; second.size() < 6427; ++i)
+            second += "{\"step\":" + QByteArray::number(i) + "},";
+        second.truncate(6427);
+        for (const bool chunked : {false, true}) {
+            const char *how = chunked ? "chunked" : "with a length";
+            QTest::addRow("two members, %s", how) << gzip(first) + gzip(second) << chunked << first + second;
+            QTest::addRow("three members, one empty, %s", how)
+                << gzip(first) + gzip({}) + gzip(second) << chunked << first + second;
+            QTest::addRow("member and garbage, %s", how)
+                << gzip(first) + "garbage" << chunked << QByteArray();
+            QTest::addRow("member and a stray byte, %s", how)
+                << gzip(first) + "\x1f" << chunked << QByteArray();
+            QTest::addRow("member and a cut member, %s", how)
+                << gzip(first) + gzip(second).chopped(12) << chunked << QByteArray();
+            QTest::addRow("member and a zlib stream, %s", how)
+                << gzip(first) + qCompress(second).mid(4) << chunked << QByteArray();
+        }
+    }
+
+    void gzipMembersAreAllRead()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, chunked);
+        QFETCH(QByteArray, expected);
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        auto response = LocalHttpServer::Response::json(body);
+        response.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
+        response.chunked = chunked;
+        server.setRoute("/members", response);
+
+        HttpClient client;
+        const auto result = fetch(client, server.url("/members"));
+        if (!expected.isEmpty()) {
+            QVERIFY2(result.has_value(), qPrintable(result ? QString() : result.error().description));
+            QCOMPARE(result->status, 200);
+            QCOMPARE(result->body.size(), expected.size());
+            QCOMPARE(result->body, expected);
+        } else {
+            QVERIFY2(!result.has_value(), qPrintable(QString::number(result ? result->body.size() : -1)));
+            QVERIFY(result.error().isUrlError(UrlError::cannotDecodeContentData));
+            QCOMPARE(result.error().description, QStringLiteral("cannot decode content data"));
         }
     }
 

@@ -276,8 +276,15 @@ void LocalHttpServer::write(QTcpSocket *socket, const Response &response)
         body = qCompress(body, 9).mid(4);
         out += "Content-Encoding: deflate\r\n";
     }
-    if (!response.lengthless)
+    if (response.chunked) {
+        out += "Transfer-Encoding: chunked\r\n";
+        QByteArray chunks;
+        for (qsizetype at = 0; at < body.size(); at += 1000)
+            chunks += chunk(body.mid(at, 1000));
+        body = chunks + chunk({}) + "\r\n";
+    } else if (!response.lengthless) {
         out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    }
     out += "Connection: close\r\n\r\n";
     out += body;
     socket->write(out);

@@ -42,6 +42,7 @@ public:
         bool dropConnection = false; // close the connection without any answer
         bool deflate = false;        // send the body compressed, with "Content-Encoding: deflate"
         bool lengthless = false;     // no Content-Length: the body ends when the connection closes
+        bool chunked = false;        // the body in chunks of 1,000 bytes ("Transfer-Encoding: chunked")
         // A chunked body that never ends: `body` (64 KiB of "x" when empty) again and again, or a
         // gzip stream of zeros that never finishes. It is written only as fast as the client reads,
         // and stops when the client goes, or after a minute whatever happens.

@@ -79,10 +79,15 @@ private:
 
 // Inflates a gzip, zlib or raw deflate body piece by piece as it arrives. Qt's own inflation ends a
 // damaged stream, or one it takes for a bomb, early and without an error, which would hand on a
-// cut body as a whole one; here the stream must end properly.
+// cut body as a whole one; here the body must be decoded to its very end. A gzip body may be a
+// series of members, each read in turn; anything else after the end of a stream is an error.
 class Inflater {
 public:
-    Inflater() { m_ready = inflateInit2(&m_stream, MAX_WBITS + 32) == Z_OK; } // zlib or gzip, by header
+    Inflater()
+    {
+        m_ready = inflateInit2(&m_stream, MAX_WBITS + 32) == Z_OK && // zlib or gzip, by header
+                  inflateGetHeader(&m_stream, &m_gzipHeader) == Z_OK;
+    }
     ~Inflater()
     {
         if (m_ready)
@@ -92,13 +97,15 @@ public:
     Inflater &operator=(const Inflater &) = delete;
 
     // Appends what `input` inflates to onto `out`; an error code as soon as `out` would pass
-    // `maxBytes` or the stream is damaged. What follows the end of the stream is ignored.
+    // `maxBytes`, the stream is damaged, or something other than a further gzip member follows
+    // the end of the stream.
     int feed(QByteArrayView input, PieceBody &out, qint64 maxBytes)
     {
         if (!m_ready)
             return UrlError::cannotDecodeContentData;
-        if (m_ended || input.isEmpty())
+        if (input.isEmpty())
             return 0;
+        m_started = true;
         // "deflate" is meant to be a zlib stream, but some servers send it raw: until the stream
         // gave anything, what came is kept to be read again as raw deflate.
         if (m_keepsHead)
@@ -112,6 +119,8 @@ public:
                 m_stream.avail_in = uInt(take);
                 offset += take;
             }
+            if (m_ended && !startNextMember())
+                return UrlError::cannotDecodeContentData;
             m_stream.next_out = reinterpret_cast<Bytef *>(chunk);
             m_stream.avail_out = sizeof chunk;
             const int status = inflate(&m_stream, Z_NO_FLUSH);
@@ -120,16 +129,17 @@ public:
             const qsizetype produced = qsizetype(sizeof chunk - m_stream.avail_out);
             if (out.size() + produced > maxBytes)
                 return UrlError::dataLengthExceedsMaximum;
-            if (produced > 0) {
+            if (produced > 0)
                 out.append(QByteArray(chunk, produced));
+            m_outputPending = m_stream.avail_out == 0;
+            if (produced > 0 || status == Z_STREAM_END) {
                 m_keepsHead = false;
                 m_head = QByteArray();
             }
-            m_outputPending = m_stream.avail_out == 0;
             if (status == Z_STREAM_END) {
                 m_ended = true;
-                m_stream.avail_in = 0;
-                return 0;
+                m_outputPending = false;
+                continue;
             }
             if (status == Z_BUF_ERROR && m_stream.avail_in == 0 && offset >= input.size())
                 break;
@@ -141,11 +151,23 @@ public:
         return 0;
     }
 
-    // Whether the stream ended as it should (or nothing came at all).
-    bool isComplete() const { return m_ended || m_stream.total_in == 0; }
+    // Whether the body ended with the end of a stream (or nothing came at all).
+    bool isComplete() const { return m_ended || !m_started; }
 
 private:
     static constexpr qsizetype kHeadKept = 64 * 1024;
+
+    // After the end of a gzip member only another member may follow; a zlib or raw deflate stream
+    // is the whole body.
+    bool startNextMember()
+    {
+        if (m_raw || m_gzipHeader.done != 1)
+            return false;
+        if (inflateReset2(&m_stream, MAX_WBITS + 16) != Z_OK) // gzip only
+            return false;
+        m_ended = false;
+        return true;
+    }
 
     int retryAsRaw(PieceBody &out, qint64 maxBytes)
     {
@@ -162,8 +184,12 @@ private:
     }
 
     z_stream m_stream{};
+    // Only whether the stream is gzip is read from it (`done` is 1 once a gzip header was read);
+    // names, comments and extra fields are not kept.
+    gz_header m_gzipHeader{};
     bool m_ready = false;
     bool m_raw = false;
+    bool m_started = false;
     bool m_ended = false;
     bool m_outputPending = false;
     bool m_keepsHead = true;
@@ -202,8 +228,8 @@ public:
             } else {
                 if (const int error = m_inflater->feed(arrived, m_body, m_maxBytes); error != 0)
                     m_failure = error;
-                // Compressed data is never much longer than what it holds; what follows the end of
-                // a stream is not read on without end.
+                // Compressed data is never much longer than what it holds: a series of gzip members
+                // that hold next to nothing is not read on without end.
                 else if (m_wireBytes > m_maxBytes + m_maxBytes / 16 + 64 * 1024)
                     m_failure = UrlError::dataLengthExceedsMaximum;
                 m_peakHeld = std::max(m_peakHeld, m_body.size() + arrivedSize);
