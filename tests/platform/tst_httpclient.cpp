@@ -1,4 +1,5 @@
 #include "platform/net/HttpClient.h"
+#include "platform/net/HttpExchange.h"
 #include "support/ClosedPort.h"
 #include "support/LocalHttpServer.h"
 #include "support/PeakMemory.h"
@@ -268,7 +269,8 @@ private slots:
         QByteArray damaged = zlibStream.first(zlibStream.size() / 2) + QByteArray(64, '\xff');
         QTest::newRow("damaged") << QByteArray("deflate") << damaged << false;
         QTest::newRow("encoding not asked for") << QByteArray("br") << zlibStream << false;
-        QTest::newRow("gzip with trailing bytes") << QByteArray("gzip") << gzip(kText) + "junk" << true;
+        QTest::newRow("gzip with trailing bytes") << QByteArray("gzip") << gzip(kText) + "junk" << false;
+        QTest::newRow("deflate with trailing bytes") << QByteArray("deflate") << zlibStream + "junk" << false;
         QTest::newRow("x-gzip") << QByteArray("x-gzip") << gzip(kText) << true;
     }
 
@@ -292,6 +294,198 @@ private slots:
             QVERIFY2(!result.has_value(), qPrintable(QString::number(result ? result->body.size() : -1)));
             QVERIFY(result.error().isUrlError(UrlError::cannotDecodeContentData));
         }
+    }
+
+    // A gzip body may be a series of members: every one is inflated, whether the body comes with a
+    // length or in chunks, and the caller gets all of them. What follows a member and is not another
+    // whole member makes the body undecodable: the request fails, never with a part of the body.
+    void gzipMembersAreAllRead_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<QByteArray>("expected"); // none: refused
+        const QByteArray first = kText.left(1000);
+        QByteArray second;
+        for (int i = 0; second.size() < 6427; ++i)
+            second += "{\"step\":" + QByteArray::number(i) + "},";
+        second.truncate(6427);
+        for (const bool chunked : {false, true}) {
+            const char *how = chunked ? "chunked" : "with a length";
+            QTest::addRow("two members, %s", how) << gzip(first) + gzip(second) << chunked << first + second;
+            QTest::addRow("three members, one empty, %s", how)
+                << gzip(first) + gzip({}) + gzip(second) << chunked << first + second;
+            QTest::addRow("member and garbage, %s", how)
+                << gzip(first) + "garbage" << chunked << QByteArray();
+            QTest::addRow("member and a stray byte, %s", how)
+                << gzip(first) + "\x1f" << chunked << QByteArray();
+            QTest::addRow("member and a cut member, %s", how)
+                << gzip(first) + gzip(second).chopped(12) << chunked << QByteArray();
+            QTest::addRow("member and a zlib stream, %s", how)
+                << gzip(first) + qCompress(second).mid(4) << chunked << QByteArray();
+        }
+    }
+
+    void gzipMembersAreAllRead()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, chunked);
+        QFETCH(QByteArray, expected);
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        auto response = LocalHttpServer::Response::json(body);
+        response.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
+        response.chunked = chunked;
+        server.setRoute("/members", response);
+
+        HttpClient client;
+        const auto result = fetch(client, server.url("/members"));
+        if (!expected.isEmpty()) {
+            QVERIFY2(result.has_value(), qPrintable(result ? QString() : result.error().description));
+            QCOMPARE(result->status, 200);
+            QCOMPARE(result->body.size(), expected.size());
+            QCOMPARE(result->body, expected);
+        } else {
+            QVERIFY2(!result.has_value(), qPrintable(QString::number(result ? result->body.size() : -1)));
+            QVERIFY(result.error().isUrlError(UrlError::cannotDecodeContentData));
+            QCOMPARE(result.error().description, QStringLiteral("cannot decode content data"));
+        }
+    }
+
+    // An answer is read as HTTP/1.1 frames it, and one that cannot be read whole fails on its own
+    // error: never a success with a part of it.
+    void answersAreReadAsTheyAreFramed_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<int>("status"); // 0: the request fails with `code`
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("code");
+        const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+        const QByteArray chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
+        QTest::newRow("length") << ok + "Content-Length: 5\r\n\r\nhello" << 200 << QByteArray("hello") << 0;
+        QTest::newRow("more sent than announced")
+            << ok + "Content-Length: 5\r\n\r\nhello, world" << 200 << QByteArray("hello") << 0;
+        QTest::newRow("chunks, extension and trailer")
+            << chunked + "5;x=y\r\nhello\r\n7\r\n, world\r\n0\r\nX-Trailer: 1\r\n\r\n"
+            << 200 << QByteArray("hello, world") << 0;
+        QTest::newRow("until the close") << ok + "\r\nhello" << 200 << QByteArray("hello") << 0;
+        QTest::newRow("an interim answer first")
+            << "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 2\r\n\r\nok" << 200 << QByteArray("ok")
+            << 0;
+        QTest::newRow("no reason, no body") << QByteArray("HTTP/1.1 204\r\n\r\n") << 204 << QByteArray() << 0;
+        QTest::newRow("bare line feeds")
+            << QByteArray("HTTP/1.1 200 OK\nContent-Length: 2\n\nok") << 200 << QByteArray("ok") << 0;
+        QTest::newRow("cut before its length")
+            << ok + "Content-Length: 10\r\n\r\nhello" << 0 << QByteArray() << UrlError::networkConnectionLost;
+        QTest::newRow("cut inside a chunk")
+            << chunked + "a\r\nhello" << 0 << QByteArray() << UrlError::networkConnectionLost;
+        QTest::newRow("cut before the last chunk") << chunked + "5\r\nhello\r\n"
+                                                   << 0 << QByteArray() << UrlError::networkConnectionLost;
+        QTest::newRow("cut in the header")
+            << ok + "Content-Le" << 0 << QByteArray() << UrlError::networkConnectionLost;
+        QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n\r\n") << 0 << QByteArray()
+                                  << UrlError::badServerResponse;
+        QTest::newRow("status not a number")
+            << QByteArray("HTTP/1.1 2x0 OK\r\n\r\n") << 0 << QByteArray() << UrlError::badServerResponse;
+        QTest::newRow("field without a colon") << ok + "Broken\r\n\r\n"
+                                               << 0 << QByteArray() << UrlError::badServerResponse;
+        QTest::newRow("chunk size not a number") << chunked + "zz\r\nhello\r\n"
+                                                 << 0 << QByteArray() << UrlError::badServerResponse;
+        QTest::newRow("chunk size past any body") << chunked + "1000000000000000\r\n"
+                                                  << 0 << QByteArray() << UrlError::badServerResponse;
+        QTest::newRow("two different lengths") << ok + "Content-Length: 5\r\nContent-Length: 6\r\n\r\nhello!"
+                                               << 0 << QByteArray() << UrlError::badServerResponse;
+        QTest::newRow("length not a number") << ok + "Content-Length: -5\r\n\r\n"
+                                             << 0 << QByteArray() << UrlError::badServerResponse;
+        QTest::newRow("header section past its bound")
+            << ok + "X-Long: " + QByteArray(tolvane::HttpAnswerReader::kMaxHeaderBytes, 'a') +
+                   "\r\nContent-Length: 2\r\n\r\nok"
+            << 0 << QByteArray() << UrlError::badServerResponse;
+        QTest::newRow("endless interim answers") << QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(4000)
+                                                 << 0 << QByteArray() << UrlError::badServerResponse;
+        QTest::newRow("switching protocols unasked") << QByteArray("HTTP/1.1 101 Switching Protocols\r\n\r\n")
+                                                     << 0 << QByteArray() << UrlError::badServerResponse;
+    }
+
+    void answersAreReadAsTheyAreFramed()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, code);
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        LocalHttpServer::Response response;
+        response.raw = raw;
+        server.setRoute("/raw", response);
+
+        HttpClient client;
+        const auto result = fetch(client, server.url("/raw"));
+        if (status != 0) {
+            QVERIFY2(result.has_value(), qPrintable(result ? QString() : result.error().description));
+            QCOMPARE(result->status, status);
+            QCOMPARE(result->body, body);
+        } else {
+            QVERIFY2(!result.has_value(), qPrintable(QString::number(result ? result->status : 0)));
+            QVERIFY2(result.error().isUrlError(code), qPrintable(QString::number(result.error().code)));
+        }
+    }
+
+    // What the request says of itself, and that nothing a server gave (a validator sent back) can
+    // end a header line and add fields of its own.
+    void requestsSayWhatTheyAre()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setRoute("/x", LocalHttpServer::Response::text("x"));
+        HttpClient client;
+        const auto result = QCoro::waitFor(
+            client.get(server.url("/x"), {}, {{"If-None-Match", "\"v1\"\rX-Injected: 1"}, {"X-Fine", "1"}}));
+        QVERIFY(result.has_value());
+        const auto &recorded = server.requests().first();
+        QCOMPARE(recorded.header("Host"), QStringLiteral("127.0.0.1:%1").arg(server.port()).toLatin1());
+        QCOMPARE(recorded.header("Accept-Encoding"), QByteArray("gzip, deflate"));
+        QVERIFY(recorded.header("Accept-Language").endsWith(",*"));
+        QCOMPARE(recorded.header("X-Fine"), QByteArray("1"));
+        QVERIFY(recorded.header("If-None-Match").isEmpty());
+        QVERIFY(recorded.header("X-Injected").isEmpty());
+    }
+
+    // Redirects on the same server are followed as browsers follow them, to a bound.
+    void redirectsAreFollowedAsBrowsersDo_data()
+    {
+        QTest::addColumn<int>("redirect");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("303: fetched") << 303 << QByteArray("GET") << QByteArray();
+        QTest::newRow("302: a form is fetched") << 302 << QByteArray("GET") << QByteArray();
+        QTest::newRow("307: the form is sent on") << 307 << QByteArray("POST") << QByteArray("{\"a\":1}");
+        QTest::newRow("308: the form is sent on") << 308 << QByteArray("POST") << QByteArray("{\"a\":1}");
+    }
+
+    void redirectsAreFollowedAsBrowsersDo()
+    {
+        QFETCH(int, redirect);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setRoute("/form", LocalHttpServer::Response::redirect("/done", redirect));
+        server.setRoute("/done", LocalHttpServer::Response::text("done"));
+        server.setRoute("/loop", LocalHttpServer::Response::redirect("/loop"));
+
+        HttpClient client;
+        const auto result = QCoro::waitFor(client.post(server.url("/form"), "{\"a\":1}", "application/json"));
+        QVERIFY(result.has_value());
+        QCOMPARE(result->body, QByteArray("done"));
+        QCOMPARE(server.requestCount(), 2);
+        QCOMPARE(server.requests().last().method, method);
+        QCOMPARE(server.requests().last().body, body);
+
+        server.clearRequests();
+        const auto loop = fetch(client, server.url("/loop"));
+        QVERIFY(!loop.has_value());
+        QVERIFY(loop.error().isUrlError(UrlError::httpTooManyRedirects));
+        QCOMPARE(server.requestCount(), HttpClient::kMaxRedirects + 1);
     }
 
     // A redirect is followed on the same server only: another origin could receive the request's

@@ -7,7 +7,9 @@
 #include "platform/storage/UserDefaults.h"
 #include "support/FakeClock.h"
 #include "support/LocalHttpServer.h"
+#include "support/PeakMemory.h"
 
+#include <QCoroTask>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +21,7 @@
 using namespace tolvane;
 using tolvane::test::FakeClock;
 using tolvane::test::LocalHttpServer;
+using tolvane::test::LocalHttpServerThread;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
@@ -54,6 +57,30 @@ QString tilePath(const QString &folder, const QUrl &url)
            QString::fromLatin1(QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha256).toHex()) +
            QStringLiteral(".tile");
 }
+
+// Holds the thread busy for a while at every few deliveries of data: the program is late to read,
+// as it is while it draws or lays out, and the servers go on sending meanwhile.
+class BusyBetweenReads : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // Data reaches the thread as socket activations, or as calls queued by another thread.
+        const bool delivery = event->type() == QEvent::SockAct || event->type() == QEvent::MetaCall;
+        if (delivery && ++m_deliveries % 16 == 0) {
+            ++m_holds;
+            QElapsedTimer held;
+            held.start();
+            while (held.elapsed() < 40) {
+            }
+        }
+        return false;
+    }
+    int holds() const { return m_holds; }
+
+private:
+    int m_deliveries = 0;
+    int m_holds = 0;
+};
 
 QByteArray contents(const QString &path)
 {
@@ -359,6 +386,74 @@ private slots:
         cache.request(urls.first());
         QVERIFY(settle(cache));
         QCOMPARE(server.requestCount(), 4);
+    }
+
+    // A tile server that never ends its answer, with several tiles streaming at once and the program's
+    // thread held busy between its reads (the server, on a thread of its own, goes on sending): each tile
+    // fails as too long at the tile's bound, nothing is stored, and the process's peak memory grows by a
+    // few tiles' worth, run after run. So too when the endless answer comes after a redirect or as a 401,
+    // which a client reading on another thread buffered without any bound.
+    void endlessTilesStayWithinTheirBoundWhateverTheTiming_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("endless answer") << QStringLiteral("endless");
+        QTest::newRow("after a redirect") << QStringLiteral("redirect");
+        QTest::newRow("as a 401") << QStringLiteral("401");
+    }
+
+    void endlessTilesStayWithinTheirBoundWhateverTheTiming()
+    {
+        QFETCH(QString, how);
+        LocalHttpServerThread server([how](LocalHttpServer &s) {
+            s.setFallback([how](const LocalHttpServer::Request &request) {
+                if (how == QLatin1String("redirect") && !request.path.startsWith(QLatin1String("/moved")))
+                    return LocalHttpServer::Response::redirect("/moved" + request.path.toLatin1());
+                LocalHttpServer::Response response = tile({});
+                response.endless = LocalHttpServer::Response::Endless::chunks;
+                if (how == QLatin1String("401")) {
+                    response.status = 401;
+                    response.headers.append(
+                        {QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"tiles\"")});
+                }
+                return response;
+            });
+        });
+        QVERIFY(server.isListening());
+        QTemporaryDir folder;
+        FakeClock clock;
+        HttpClient http;
+        BusyBetweenReads busy;
+        const std::optional<qint64> before = test::restartPeakMemory();
+        QCoreApplication::instance()->installEventFilter(&busy);
+        for (int run = 0; run < 10; ++run) {
+            TileCache cache(http, folder.path(), clock);
+            QSignalSpy failed(&cache, &TileCache::tileFailed);
+            QSignalSpy arrived(&cache, &TileCache::tileArrived);
+            for (int x = 0; x < 3; ++x)
+                cache.request(server.url(QStringLiteral("/%1/%2/0.png").arg(run).arg(x)));
+            // A third reply at once, whose error is seen here.
+            const HttpClient::Result direct = QCoro::waitFor(http.get(
+                server.url(QStringLiteral("/%1/direct.png").arg(run)), {}, {}, cache.limits().maxTileBytes));
+            QVERIFY(!direct);
+            QVERIFY(direct.error().isUrlError(UrlError::dataLengthExceedsMaximum));
+            QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 3, 60'000);
+            QCOMPARE(arrived.size(), 0);
+            QCOMPARE(cache.diskBytes(), 0);
+        }
+        QCoreApplication::instance()->removeEventFilter(&busy);
+        const std::optional<qint64> peak = test::procStatusBytes();
+        QVERIFY(busy.holds() > 0);
+        QVERIFY2(http.peakHeldBytes() <= TileCacheLimits().maxTileBytes + HttpClient::kReadBufferSize,
+                 qPrintable(QString::number(http.peakHeldBytes())));
+        QVERIFY(before && peak);
+        qInfo("peak memory grew by %lld KiB over ten runs; the server sent %lld KiB; held busy %d times",
+              (*peak - *before) / 1024, server.endlessBytesWritten() / 1024, busy.holds());
+#ifndef __SANITIZE_ADDRESS__
+        // The address sanitizer keeps freed memory aside for a while, which the peak counts: there the
+        // bytes an answer held (above) are the measure.
+        QVERIFY2(*peak - *before < 64LL * 1024 * 1024, qPrintable(QString::number(*peak - *before)));
+#endif
+        QTRY_COMPARE(server.openConnectionCount(), 0);
     }
 
     void uncacheableTilesArriveWithoutTouchingTheDisk()

@@ -253,6 +253,11 @@ void LocalHttpServer::write(QTcpSocket *socket, const Response &response)
         socket->abort();
         return;
     }
+    if (!response.raw.isEmpty()) {
+        socket->write(response.raw);
+        socket->disconnectFromHost();
+        return;
+    }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
     bool hasType = false;
     for (const auto &[name, value] : response.headers) {
@@ -276,8 +281,15 @@ void LocalHttpServer::write(QTcpSocket *socket, const Response &response)
         body = qCompress(body, 9).mid(4);
         out += "Content-Encoding: deflate\r\n";
     }
-    if (!response.lengthless)
+    if (response.chunked) {
+        out += "Transfer-Encoding: chunked\r\n";
+        QByteArray chunks;
+        for (qsizetype at = 0; at < body.size(); at += 1000)
+            chunks += chunk(body.mid(at, 1000));
+        body = chunks + chunk({}) + "\r\n";
+    } else if (!response.lengthless) {
         out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    }
     out += "Connection: close\r\n\r\n";
     out += body;
     socket->write(out);
@@ -312,6 +324,70 @@ void LocalHttpServer::streamEndlessly(QTcpSocket *socket, const Response &respon
             guarded->abort();
     });
     pump();
+}
+
+LocalHttpServerThread::LocalHttpServerThread(const std::function<void(LocalHttpServer &)> &setUp)
+{
+    m_thread.start();
+    m_context = new QObject;
+    m_context->moveToThread(&m_thread);
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, &setUp] {
+            m_server = new LocalHttpServer;
+            if (!m_server->start())
+                return;
+            setUp(*m_server);
+            m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_server->port());
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+LocalHttpServerThread::~LocalHttpServerThread()
+{
+    QMetaObject::invokeMethod(
+        m_context,
+        [this] {
+            delete m_server;
+            m_server = nullptr;
+            m_context->deleteLater(); // gone when the thread ends
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+QUrl LocalHttpServerThread::url(const QString &path) const
+{
+    return QUrl(m_base + path);
+}
+
+template <typename T> T LocalHttpServerThread::ask(T (LocalHttpServer::*read)() const) const
+{
+    T value{};
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, read, &value] {
+            if (m_server)
+                value = (m_server->*read)();
+        },
+        Qt::BlockingQueuedConnection);
+    return value;
+}
+
+int LocalHttpServerThread::requestCount() const
+{
+    return ask(&LocalHttpServer::requestCount);
+}
+
+int LocalHttpServerThread::openConnectionCount() const
+{
+    return ask(&LocalHttpServer::openConnectionCount);
+}
+
+qint64 LocalHttpServerThread::endlessBytesWritten() const
+{
+    return ask(&LocalHttpServer::endlessBytesWritten);
 }
 
 } // namespace tolvane::test

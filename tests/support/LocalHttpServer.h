@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -42,6 +43,8 @@ public:
         bool dropConnection = false; // close the connection without any answer
         bool deflate = false;        // send the body compressed, with "Content-Encoding: deflate"
         bool lengthless = false;     // no Content-Length: the body ends when the connection closes
+        bool chunked = false;        // the body in chunks of 1,000 bytes ("Transfer-Encoding: chunked")
+        QByteArray raw;              // when set, written as it is instead of an answer built from the above
         // A chunked body that never ends: `body` (64 KiB of "x" when empty) again and again, or a
         // gzip stream of zeros that never finishes. It is written only as fast as the client reads,
         // and stops when the client goes, or after a minute whatever happens.
@@ -110,6 +113,34 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<QPointer<QTcpSocket>> m_sockets;
     qint64 m_endlessBytes = 0;
+};
+
+// A LocalHttpServer that runs on a thread of its own, so that it goes on sending while the test's
+// thread is busy. Its routes are set up by `setUp`, on the server's thread, where its handlers also run.
+class LocalHttpServerThread {
+public:
+    explicit LocalHttpServerThread(const std::function<void(LocalHttpServer &)> &setUp);
+    ~LocalHttpServerThread();
+    LocalHttpServerThread(const LocalHttpServerThread &) = delete;
+    LocalHttpServerThread &operator=(const LocalHttpServerThread &) = delete;
+
+    // Whether the server listens.
+    bool isListening() const { return !m_base.isEmpty(); }
+    // "http://127.0.0.1:<port>" followed by `path`.
+    QUrl url(const QString &path) const;
+    // See LocalHttpServer.
+    int requestCount() const;
+    int openConnectionCount() const;
+    qint64 endlessBytesWritten() const;
+
+private:
+    // Runs `read` on the server's thread and returns what it gave.
+    template <typename T> T ask(T (LocalHttpServer::*read)() const) const;
+
+    QThread m_thread;
+    QObject *m_context = nullptr;
+    LocalHttpServer *m_server = nullptr;
+    QString m_base;
 };
 
 } // namespace tolvane::test

@@ -2,20 +2,16 @@
 
 #include "platform/system/BundleInfo.h"
 
-#include <QCoroNetworkReply>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
+#include <QLocale>
 #include <QNetworkInformation>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
-#include <QSslConfiguration>
-#include <QSslSocket>
 #include <QTimer>
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <coroutine>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -79,10 +75,15 @@ private:
 
 // Inflates a gzip, zlib or raw deflate body piece by piece as it arrives. Qt's own inflation ends a
 // damaged stream, or one it takes for a bomb, early and without an error, which would hand on a
-// cut body as a whole one; here the stream must end properly.
+// cut body as a whole one; here the body must be decoded to its very end. A gzip body may be a
+// series of members, each read in turn; anything else after the end of a stream is an error.
 class Inflater {
 public:
-    Inflater() { m_ready = inflateInit2(&m_stream, MAX_WBITS + 32) == Z_OK; } // zlib or gzip, by header
+    Inflater()
+    {
+        m_ready = inflateInit2(&m_stream, MAX_WBITS + 32) == Z_OK && // zlib or gzip, by header
+                  inflateGetHeader(&m_stream, &m_gzipHeader) == Z_OK;
+    }
     ~Inflater()
     {
         if (m_ready)
@@ -92,13 +93,15 @@ public:
     Inflater &operator=(const Inflater &) = delete;
 
     // Appends what `input` inflates to onto `out`; an error code as soon as `out` would pass
-    // `maxBytes` or the stream is damaged. What follows the end of the stream is ignored.
+    // `maxBytes`, the stream is damaged, or something other than a further gzip member follows
+    // the end of the stream.
     int feed(QByteArrayView input, PieceBody &out, qint64 maxBytes)
     {
         if (!m_ready)
             return UrlError::cannotDecodeContentData;
-        if (m_ended || input.isEmpty())
+        if (input.isEmpty())
             return 0;
+        m_started = true;
         // "deflate" is meant to be a zlib stream, but some servers send it raw: until the stream
         // gave anything, what came is kept to be read again as raw deflate.
         if (m_keepsHead)
@@ -112,6 +115,8 @@ public:
                 m_stream.avail_in = uInt(take);
                 offset += take;
             }
+            if (m_ended && !startNextMember())
+                return UrlError::cannotDecodeContentData;
             m_stream.next_out = reinterpret_cast<Bytef *>(chunk);
             m_stream.avail_out = sizeof chunk;
             const int status = inflate(&m_stream, Z_NO_FLUSH);
@@ -120,16 +125,17 @@ public:
             const qsizetype produced = qsizetype(sizeof chunk - m_stream.avail_out);
             if (out.size() + produced > maxBytes)
                 return UrlError::dataLengthExceedsMaximum;
-            if (produced > 0) {
+            if (produced > 0)
                 out.append(QByteArray(chunk, produced));
+            m_outputPending = m_stream.avail_out == 0;
+            if (produced > 0 || status == Z_STREAM_END) {
                 m_keepsHead = false;
                 m_head = QByteArray();
             }
-            m_outputPending = m_stream.avail_out == 0;
             if (status == Z_STREAM_END) {
                 m_ended = true;
-                m_stream.avail_in = 0;
-                return 0;
+                m_outputPending = false;
+                continue;
             }
             if (status == Z_BUF_ERROR && m_stream.avail_in == 0 && offset >= input.size())
                 break;
@@ -141,11 +147,23 @@ public:
         return 0;
     }
 
-    // Whether the stream ended as it should (or nothing came at all).
-    bool isComplete() const { return m_ended || m_stream.total_in == 0; }
+    // Whether the body ended with the end of a stream (or nothing came at all).
+    bool isComplete() const { return m_ended || !m_started; }
 
 private:
     static constexpr qsizetype kHeadKept = 64 * 1024;
+
+    // After the end of a gzip member only another member may follow; a zlib or raw deflate stream
+    // is the whole body.
+    bool startNextMember()
+    {
+        if (m_raw || m_gzipHeader.done != 1)
+            return false;
+        if (inflateReset2(&m_stream, MAX_WBITS + 16) != Z_OK) // gzip only
+            return false;
+        m_ended = false;
+        return true;
+    }
 
     int retryAsRaw(PieceBody &out, qint64 maxBytes)
     {
@@ -162,59 +180,71 @@ private:
     }
 
     z_stream m_stream{};
+    // Only whether the stream is gzip is read from it (`done` is 1 once a gzip header was read);
+    // names, comments and extra fields are not kept.
+    gz_header m_gzipHeader{};
     bool m_ready = false;
     bool m_raw = false;
+    bool m_started = false;
     bool m_ended = false;
     bool m_outputPending = false;
     bool m_keepsHead = true;
     QByteArray m_head;
 };
 
-// A body taken from the reply as it arrives, so that the network thread never holds more than
-// the reply's read buffer: inflated when compressed, and refused as soon as it passes the
-// request's maximum, whatever the server announced.
+// A body taken from the connection as it arrives: inflated when compressed, and refused as soon as
+// it passes the request's maximum, whatever the server announced.
 class BodyCollector {
 public:
     explicit BodyCollector(qint64 maxBytes) : m_maxBytes(maxBytes) {}
 
+    // The answer's header fields are in; false when they already refuse the body (see `failure`):
+    // an announced length past the maximum, an encoding that was not asked for.
+    bool begin(const HttpResponse &head)
+    {
+        const QByteArray encoding =
+            head.header("Content-Encoding").value_or(QByteArray()).trimmed().toLower();
+        if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")
+            m_inflater = std::make_unique<Inflater>();
+        else if (!encoding.isEmpty() && encoding != "identity")
+            m_failure = UrlError::cannotDecodeContentData;
+        // A 204 or 304 answer has no body, whatever length it names.
+        bool known = false;
+        const qint64 announced =
+            head.header("Content-Length").value_or(QByteArray()).trimmed().toLongLong(&known);
+        if (known && announced > m_maxBytes && head.status != 204 && head.status != 304)
+            m_failure = UrlError::dataLengthExceedsMaximum;
+        return !m_failure;
+    }
+
     // Takes what arrived; false once the body is refused (see `failure`).
-    bool take(const QNetworkReply &reply, QByteArray arrived)
+    bool take(QByteArrayView arrived)
     {
         if (m_failure)
             return false;
-        if (!m_encodingKnown) {
-            m_encodingKnown = true;
-            const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
-            if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")
-                m_inflater = std::make_unique<Inflater>();
-            else if (!encoding.isEmpty() && encoding != "identity")
-                m_failure = UrlError::cannotDecodeContentData;
-        }
-        if (!m_failure) {
-            const qint64 arrivedSize = arrived.size();
-            m_wireBytes += arrivedSize;
+        const qint64 arrivedSize = arrived.size();
+        m_wireBytes += arrivedSize;
+        m_peakHeld = std::max(m_peakHeld, m_body.size() + arrivedSize);
+        if (!m_inflater) {
+            if (m_body.size() + arrivedSize > m_maxBytes)
+                m_failure = UrlError::dataLengthExceedsMaximum;
+            else
+                m_body.append(arrived.toByteArray());
+        } else {
+            if (const int error = m_inflater->feed(arrived, m_body, m_maxBytes); error != 0)
+                m_failure = error;
+            // Compressed data is never much longer than what it holds: a series of gzip members
+            // that hold next to nothing is not read on without end.
+            else if (m_wireBytes > m_maxBytes + m_maxBytes / 16 + 64 * 1024)
+                m_failure = UrlError::dataLengthExceedsMaximum;
             m_peakHeld = std::max(m_peakHeld, m_body.size() + arrivedSize);
-            if (!m_inflater) {
-                if (m_body.size() + arrived.size() > m_maxBytes)
-                    m_failure = UrlError::dataLengthExceedsMaximum;
-                else
-                    m_body.append(std::move(arrived));
-            } else {
-                if (const int error = m_inflater->feed(arrived, m_body, m_maxBytes); error != 0)
-                    m_failure = error;
-                // Compressed data is never much longer than what it holds; what follows the end of
-                // a stream is not read on without end.
-                else if (m_wireBytes > m_maxBytes + m_maxBytes / 16 + 64 * 1024)
-                    m_failure = UrlError::dataLengthExceedsMaximum;
-                m_peakHeld = std::max(m_peakHeld, m_body.size() + arrivedSize);
-            }
         }
         if (m_failure)
             m_body = PieceBody(); // what came is of no use now
         return !m_failure;
     }
 
-    // The body once the reply ended, or why it cannot be had.
+    // The body once the answer was read to its end, or why it cannot be had.
     std::expected<QByteArray, int> finish()
     {
         if (m_failure)
@@ -231,11 +261,98 @@ private:
     qint64 m_maxBytes;
     PieceBody m_body;
     std::unique_ptr<Inflater> m_inflater;
-    bool m_encodingKnown = false;
     int m_failure = 0;
     qint64 m_wireBytes = 0;
     qint64 m_peakHeld = 0;
 };
+
+// Awaits the end of an exchange and resumes the request inside `finished` itself: a session that
+// stops its exchanges as it goes sees every request end before it is gone.
+class ExchangeEnd {
+public:
+    explicit ExchangeEnd(HttpExchange &exchange) : m_exchange(exchange) {}
+
+    bool await_ready() const noexcept { return m_exchange.isFinished(); }
+    void await_suspend(std::coroutine_handle<> request)
+    {
+        m_connection = QObject::connect(&m_exchange, &HttpExchange::finished, &m_exchange, [this, request] {
+            QObject::disconnect(m_connection);
+            request.resume(); // may end the request, and this awaiter with it
+        });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    HttpExchange &m_exchange;
+    QMetaObject::Connection m_connection;
+};
+
+// The time-out and the cancellation of one request, redirects included; they stop the exchange
+// running. The time-out is our own, so that it is never taken for a cancellation. The timer goes
+// later, not with the request: a request can end inside the timer's own signal.
+class RequestWatch {
+public:
+    RequestWatch(const CancelToken &token, std::chrono::milliseconds timeout) : m_timer(new QTimer)
+    {
+        m_timer->setSingleShot(true);
+        m_timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
+            m_timedOut = true;
+            stopExchange();
+        });
+        m_cancelConnection = token.onCancel(m_timer, [this] { stopExchange(); });
+        m_timer->start(timeout);
+    }
+    ~RequestWatch()
+    {
+        QObject::disconnect(m_cancelConnection);
+        m_timer->disconnect();
+        m_timer->stop();
+        m_timer->deleteLater();
+    }
+    RequestWatch(const RequestWatch &) = delete;
+    RequestWatch &operator=(const RequestWatch &) = delete;
+
+    void follow(HttpExchange *exchange) { m_exchange = exchange; }
+    bool timedOut() const { return m_timedOut; }
+
+private:
+    void stopExchange()
+    {
+        if (m_exchange)
+            m_exchange->stop();
+    }
+
+    QTimer *m_timer;
+    QMetaObject::Connection m_cancelConnection;
+    QPointer<HttpExchange> m_exchange;
+    bool m_timedOut = false;
+};
+
+bool isFollowedRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool isSameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto defaultPort = [](const QUrl &url) {
+        return url.scheme() == QLatin1String("https") ? 443 : 80;
+    };
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// The languages answers are wanted in, as Qt's HTTP stack has always sent them: the system's,
+// then English, then any.
+QByteArray acceptLanguage()
+{
+    QString name = QLocale::system().name();
+    if (name == QLatin1String("C"))
+        name = QStringLiteral("en");
+    name.replace(u'_', u'-');
+    return name.toLatin1() + (name.startsWith(QLatin1String("en")) ? ",*" : ",en,*");
+}
 
 } // namespace
 
@@ -249,16 +366,15 @@ std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const
 }
 
 HttpClient::HttpClient(QObject *parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_offlineProbe(platformReportsOffline),
-      m_userAgent(userAgent())
+    : QObject(parent), m_offlineProbe(platformReportsOffline), m_userAgent(userAgent())
 {}
 
 HttpClient::~HttpClient()
 {
-    // Abort resumes each waiting request at once, so no suspended caller outlives the session.
-    const auto replies = m_inFlight;
-    for (QNetworkReply *reply : replies)
-        reply->abort();
+    // Stopping resumes each waiting request at once, so no suspended caller outlives the session.
+    const auto exchanges = m_inFlight;
+    for (HttpExchange *exchange : exchanges)
+        exchange->stop();
 }
 
 QByteArray HttpClient::userAgent()
@@ -314,101 +430,20 @@ std::optional<Error> HttpClient::refusedBeforeSending(const QUrl &url, const Can
     return std::nullopt;
 }
 
-QNetworkRequest HttpClient::makeRequest(const QUrl &url, const HttpHeaders &headers) const
+HttpHeaders HttpClient::requestHeaders(const HttpHeaders &callerHeaders) const
 {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
-    // Asked for here, so Qt hands the body over as it came and it is inflated below.
-    request.setRawHeader("Accept-Encoding", "gzip, deflate");
-    // A redirect elsewhere could carry the request, access key included, to another server.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    for (const auto &[name, value] : headers)
-        request.setRawHeader(name, value);
-    if (url.scheme() == QLatin1String("https") && QSslSocket::supportsSsl()) {
-        QSslConfiguration tls = request.sslConfiguration();
-        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        request.setSslConfiguration(tls);
+    HttpHeaders headers = {
+        {QByteArrayLiteral("User-Agent"), m_userAgent},
+        // Asked for here so the body comes as sent and is inflated below, strictly and to a bound.
+        {QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("gzip, deflate")},
+        {QByteArrayLiteral("Accept-Language"), acceptLanguage()},
+    };
+    for (const auto &field : callerHeaders) {
+        headers.removeIf(
+            [&field](const auto &own) { return own.first.compare(field.first, Qt::CaseInsensitive) == 0; });
     }
-    return request;
-}
-
-// What is followed on one running reply: its time-out, its cancellation and its body as it comes.
-struct HttpClient::ReplyWatch {
-    std::shared_ptr<bool> timedOut = std::make_shared<bool>(false);
-    std::shared_ptr<bool> tooLong = std::make_shared<bool>(false);
-    std::shared_ptr<BodyCollector> collector;
-    QTimer *timer = nullptr;
-    QMetaObject::Connection cancelConnection;
-    std::function<void()> takeArrived;
-};
-
-HttpClient::ReplyWatch HttpClient::watchReply(QNetworkReply *raw, const CancelToken &token,
-                                              const RequestLimits &limits)
-{
-    ReplyWatch watch;
-    // Our own timer: Qt's transfer time-out ends a reply exactly like abort(), so a time-out could
-    // not be told from a cancellation. The timer is a child of the reply and goes with it.
-    watch.timer = new QTimer(raw);
-    watch.timer->setSingleShot(true);
-    watch.timer->setTimerType(Qt::PreciseTimer);
-    connect(watch.timer, &QTimer::timeout, raw, [raw, timedOut = watch.timedOut] {
-        *timedOut = true;
-        raw->abort();
-    });
-    watch.timer->start(limits.timeout);
-    watch.cancelConnection = token.onCancel(raw, [raw] { raw->abort(); });
-
-    // The body is refused as soon as it is known to be too long: by its announced length, or by
-    // what has arrived (inflated) so far. It is taken out of the reply as it comes, and the reply
-    // buffers little: Qt's network thread reads on only as the buffer empties, so a server that
-    // never ends its answer is never read far ahead of the check.
-    raw->setReadBufferSize(kReadBufferSize);
-    watch.collector = std::make_shared<BodyCollector>(limits.maxBodySize);
-    const auto refuseAnnounced = [raw, tooLong = watch.tooLong, maxBodySize = limits.maxBodySize] {
-        const QVariant announced = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (!*tooLong && announced.isValid() && announced.toLongLong() > maxBodySize) {
-            *tooLong = true;
-            raw->abort();
-        }
-    };
-    watch.takeArrived = [raw, collector = watch.collector] {
-        if (!collector->failure() && !collector->take(*raw, raw->readAll()))
-            raw->abort();
-    };
-    connect(raw, &QNetworkReply::metaDataChanged, raw, refuseAnnounced);
-    connect(raw, &QNetworkReply::readyRead, raw, watch.takeArrived);
-    return watch;
-}
-
-HttpClient::Result HttpClient::outcome(QNetworkReply *raw, const ReplyWatch &watch,
-                                       const CancelToken &token) const
-{
-    if (token.isCancelled())
-        return std::unexpected(Error::url(UrlError::cancelled));
-    if (*watch.timedOut)
-        return std::unexpected(Error::url(UrlError::timedOut));
-    if (*watch.tooLong || watch.collector->failure() == UrlError::dataLengthExceedsMaximum)
-        return std::unexpected(Error::url(UrlError::dataLengthExceedsMaximum));
-
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = raw->error();
-    // Once a status arrived, Qt's error codes from 100 upwards merely restate it (400 and 407
-    // included); the lower ones are transport failures, such as a body cut short. A body that
-    // could not be decoded was aborted here, and says so itself.
-    const bool transportFailure = error != QNetworkReply::NoError &&
-                                  error < QNetworkReply::ProxyConnectionRefusedError &&
-                                  !watch.collector->failure();
-    if (transportFailure || !status.isValid())
-        return std::unexpected(transportError(raw));
-
-    std::expected<QByteArray, int> received = watch.collector->finish();
-    if (!received)
-        return std::unexpected(Error::url(received.error()));
-    HttpResponse response;
-    response.status = status.toInt();
-    response.headers = raw->rawHeaderPairs();
-    response.body = std::move(*received);
-    return response;
+    headers.append(callerHeaders);
+    return headers;
 }
 
 QCoro::Task<HttpClient::Result> HttpClient::send(QByteArray verb, QUrl url, QByteArray body,
@@ -417,77 +452,93 @@ QCoro::Task<HttpClient::Result> HttpClient::send(QByteArray verb, QUrl url, QByt
     if (const std::optional<Error> refused = refusedBeforeSending(url, token))
         co_return std::unexpected(*refused);
 
-    const QNetworkRequest request = makeRequest(url, headers);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        verb == "GET" ? m_manager->get(request) : m_manager->sendCustomRequest(request, verb, body));
-    QNetworkReply *raw = reply.get();
-    m_inFlight.insert(raw);
-    const ReplyWatch watch = watchReply(raw, token, limits);
+    RequestWatch watch(token, limits.timeout);
+    for (int redirects = 0;; ++redirects) {
+        HttpResponse response;
+        std::optional<QUrl> redirectTo;
+        BodyCollector collector(limits.maxBodySize);
+        const std::unique_ptr<HttpExchange, DeleteLater> exchange(
+            new HttpExchange(verb, url, requestHeaders(headers), body));
+        watch.follow(exchange.get());
+        m_inFlight.insert(exchange.get());
+        exchange->start(
+            [&](int status, const HttpHeaders &fields) {
+                response.status = status;
+                response.headers = fields;
+                // A redirect's own body is not read: the request goes on at its target.
+                if (const std::optional<QByteArray> location = response.header("Location");
+                    location && isFollowedRedirect(status)) {
+                    const QUrl target = url.resolved(QUrl::fromEncoded(*location));
+                    if (target.isValid() && !target.host().isEmpty()) {
+                        redirectTo = target;
+                        return false;
+                    }
+                }
+                return collector.begin(response);
+            },
+            [&collector](QByteArrayView piece) { return collector.take(piece); });
+        co_await ExchangeEnd(*exchange);
+        m_inFlight.remove(exchange.get());
+        m_peakHeldBytes = std::max(m_peakHeldBytes, collector.peakHeld());
 
-    co_await raw;
-
-    QObject::disconnect(watch.cancelConnection);
-    watch.timer->stop();
-    m_inFlight.remove(raw);
-    if (!*watch.tooLong && !token.isCancelled() && !*watch.timedOut)
-        watch.takeArrived();
-    m_peakHeldBytes = std::max(m_peakHeldBytes, watch.collector->peakHeld());
-    co_return outcome(raw, watch, token);
+        if (token.isCancelled())
+            co_return std::unexpected(Error::url(UrlError::cancelled));
+        if (watch.timedOut())
+            co_return std::unexpected(Error::url(UrlError::timedOut));
+        if (redirectTo) {
+            // Another origin could receive the request, access key included.
+            if (!isSameOrigin(url, *redirectTo))
+                co_return std::unexpected(Error::url(UrlError::redirectToNonExistentLocation));
+            if (redirects >= kMaxRedirects)
+                co_return std::unexpected(Error::url(UrlError::httpTooManyRedirects));
+            // As browsers do: "See other" is fetched, and a form sent on is fetched after 301 or 302.
+            if ((response.status == 303 && verb != "HEAD") ||
+                ((response.status == 301 || response.status == 302) && verb == "POST")) {
+                verb = QByteArrayLiteral("GET");
+                body.clear();
+                headers.removeIf([](const auto &field) {
+                    return field.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+                });
+            }
+            url = *redirectTo;
+            continue;
+        }
+        if (collector.failure())
+            co_return std::unexpected(Error::url(collector.failure()));
+        if (exchange->failure() != HttpExchange::Failure::none)
+            co_return std::unexpected(transportError(int(exchange->failure()), url));
+        std::expected<QByteArray, int> received = collector.finish();
+        if (!received)
+            co_return std::unexpected(Error::url(received.error()));
+        response.body = std::move(*received);
+        co_return response;
+    }
 }
 
-Error HttpClient::transportError(const QNetworkReply *reply) const
+Error HttpClient::transportError(int failure, const QUrl &url) const
 {
     int code = UrlError::unknown;
-    switch (reply->error()) {
-    case QNetworkReply::NoError:
-        code = UrlError::badServerResponse;
-        break;
-    case QNetworkReply::ConnectionRefusedError:
-        code = UrlError::cannotConnectToHost;
-        break;
-    case QNetworkReply::RemoteHostClosedError:
-        code = UrlError::networkConnectionLost;
-        break;
-    case QNetworkReply::HostNotFoundError:
+    switch (HttpExchange::Failure(failure)) {
+    case HttpExchange::Failure::cannotFindHost:
         code = UrlError::cannotFindHost;
         break;
-    case QNetworkReply::TimeoutError:
-        code = UrlError::timedOut;
-        break;
-    case QNetworkReply::OperationCanceledError:
-        code = UrlError::cancelled;
-        break;
-    case QNetworkReply::SslHandshakeFailedError:
-        code = UrlError::secureConnectionFailed;
-        break;
-    case QNetworkReply::TemporaryNetworkFailureError:
-        code = UrlError::networkConnectionLost;
-        break;
-    case QNetworkReply::NetworkSessionFailedError:
-        code = UrlError::notConnectedToInternet;
-        break;
-    case QNetworkReply::TooManyRedirectsError:
-        code = UrlError::httpTooManyRedirects;
-        break;
-    case QNetworkReply::InsecureRedirectError:
-        code = UrlError::redirectToNonExistentLocation;
-        break;
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::UnknownProxyError:
+    case HttpExchange::Failure::cannotConnectToHost:
         code = UrlError::cannotConnectToHost;
         break;
-    case QNetworkReply::ProtocolUnknownError:
-        code = UrlError::unsupportedURL;
+    case HttpExchange::Failure::connectionLost:
+        code = UrlError::networkConnectionLost;
         break;
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::ProtocolFailure:
+    case HttpExchange::Failure::secureConnectionFailed:
+        code = UrlError::secureConnectionFailed;
+        break;
+    case HttpExchange::Failure::badServerResponse:
         code = UrlError::badServerResponse;
         break;
-    default:
+    case HttpExchange::Failure::stopped:
+        code = UrlError::cancelled;
+        break;
+    case HttpExchange::Failure::none:
+    case HttpExchange::Failure::unknown:
         code = UrlError::unknown;
         break;
     }
@@ -495,7 +546,7 @@ Error HttpClient::transportError(const QNetworkReply *reply) const
     // as being offline; the loopback host is reachable without any network.
     const bool reachFailure = code == UrlError::cannotConnectToHost || code == UrlError::cannotFindHost ||
                               code == UrlError::networkConnectionLost || code == UrlError::unknown;
-    if (reachFailure && !isLoopbackHost(reply->url()) && isOffline())
+    if (reachFailure && !isLoopbackHost(url) && isOffline())
         code = UrlError::notConnectedToInternet;
     return Error::url(code);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/async/CancelToken.h"
 #include "platform/async/Error.h"
+#include "platform/net/HttpExchange.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,16 +19,9 @@
 #include <optional>
 #include <utility>
 
-class QNetworkAccessManager;
 namespace tolvane {
+
 class BundleInfo;
-}
-class QNetworkReply;
-class QNetworkRequest;
-
-namespace tolvane {
-
-using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
 // The largest answer body a request takes unless its caller knows a smaller bound: far above any
 // answer of the services used, far below what would strain the machine.
@@ -46,17 +40,26 @@ struct HttpResponse {
 // A URL-loading session: the program makes one at start-up and hands it on. A request either completes with a
 // status, headers and body (any status, error statuses included) or fails with a URL `Error`. Error
 // descriptions are fixed texts: the request address may carry an access key, so nothing is ever taken from
-// Qt's own error strings. A body longer than the request's maximum fails with `dataLengthExceedsMaximum` as
-// soon as it is known to be (never a cut body); a compressed body that cannot be inflated whole fails with
-// `cannotDecodeContentData`. Redirects are followed within the request's origin only.
+// a library's own error strings. A body longer than the request's maximum fails with
+// `dataLengthExceedsMaximum` as soon as it is known to be (never a cut body); a compressed body that cannot
+// be inflated whole fails with `cannotDecodeContentData`. Redirects are followed within the request's origin
+// only.
+//
+// Each request is one HTTP/1.1 exchange on a connection of its own, read on the calling thread (see
+// `HttpExchange`): an answer never holds more than its maximum and one read buffer, whatever the server
+// sends and however late this thread reads. Qt's own HTTP stack reads on its own thread, and its read
+// buffer limit reaches that thread only after the request started, is lost on a redirect, and is not
+// applied to 401 and 407 answers.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
     using Result = std::expected<HttpResponse, Error>;
 
     static constexpr std::chrono::milliseconds kDefaultTimeout{60'000};
-    // The most of an answer that waits in a reply, undecoded, before it is taken and counted.
-    static constexpr qint64 kReadBufferSize = 64 * 1024;
+    // The most of an answer that waits in its connection, undecoded, before it is taken and counted.
+    static constexpr qint64 kReadBufferSize = HttpExchange::kReadBufferSize;
+    // The most redirects one request follows.
+    static constexpr int kMaxRedirects = 50;
 
     explicit HttpClient(QObject *parent = nullptr);
     // Aborts every request still running; their callers see `cancelled`.
@@ -97,22 +100,18 @@ private:
         qint64 maxBodySize;
         std::chrono::milliseconds timeout;
     };
-    struct ReplyWatch;
 
     QCoro::Task<Result> send(QByteArray verb, QUrl url, QByteArray body, HttpHeaders headers,
                              CancelToken token, RequestLimits limits);
     // Why a request is not sent at all: cancelled already, no usable address, no web scheme.
     static std::optional<Error> refusedBeforeSending(const QUrl &url, const CancelToken &token);
-    QNetworkRequest makeRequest(const QUrl &url, const HttpHeaders &headers) const;
-    // Starts the time-out, the cancellation and the body's collection on a reply just sent.
-    static ReplyWatch watchReply(QNetworkReply *raw, const CancelToken &token, const RequestLimits &limits);
-    // The result of a reply that ended.
-    Result outcome(QNetworkReply *raw, const ReplyWatch &watch, const CancelToken &token) const;
-    Error transportError(const QNetworkReply *reply) const;
+    // What every request says of itself, followed by the caller's fields (which replace those of
+    // the same name).
+    HttpHeaders requestHeaders(const HttpHeaders &callerHeaders) const;
+    Error transportError(int failure, const QUrl &url) const;
     bool isOffline() const;
 
-    QNetworkAccessManager *m_manager = nullptr;
-    QSet<QNetworkReply *> m_inFlight;
+    QSet<HttpExchange *> m_inFlight;
     std::chrono::milliseconds m_timeout = kDefaultTimeout;
     std::function<bool()> m_offlineProbe;
     QByteArray m_userAgent;

@@ -432,8 +432,10 @@ QCoro::Task<void> TileCache::worker(QPointer<TileCache> self, int slot, CancelTo
         if (previous && !previous->lastModified.isEmpty())
             headers.append({QByteArrayLiteral("If-Modified-Since"), previous->lastModified});
         HttpClient &http = self->m_http;
+        // No tile is larger: a longer answer is refused as it is read, not once it is whole.
+        const qint64 maxTileBytes = self->m_limits.maxTileBytes;
         const HttpClient::Result result =
-            co_await http.get(fetchUrl.isValid() ? fetchUrl : url, token, headers);
+            co_await http.get(fetchUrl.isValid() ? fetchUrl : url, token, headers, maxTileBytes);
         // Cancelled by the destructor: the object is being torn down, touch nothing.
         if (token.isCancelled() || !self)
             co_return;
