@@ -12,7 +12,6 @@
 #include "model/DurationFormat.h"
 #include "platform/async/Debouncer.h"
 #include "providers/LocationManager.h"
-#include "providers/MapboxDirectionsProvider.h"
 #include "providers/MockTrafficProvider.h"
 #include "settings/SettingsStore.h"
 
@@ -120,7 +119,7 @@ CommuteSnapshot CommuteViewModel::snapshot() const
     if (const std::optional<Route> fastest = fastestRoute())
         state.fastestBaselineSeconds =
             m_settings.baselineTimeDetailed(m_direction, fastest->normalTravelTime).first;
-    state.providerIsMapbox = dynamic_cast<const MapboxDirectionsProvider *>(m_provider.get()) != nullptr;
+    state.showsMapboxAttribution = m_provider && m_provider->requiresMapboxAttribution();
     return state;
 }
 
@@ -507,7 +506,7 @@ void CommuteViewModel::reevaluateDirectionIfChanged()
         requestPoll(PollTrigger::directionChanged);
 }
 
-// MARK: refresh
+// MARK: mood
 
 void CommuteViewModel::updateMood()
 {

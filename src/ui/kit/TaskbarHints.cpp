@@ -1,7 +1,8 @@
 #include "ui/kit/TaskbarHints.h"
 
+#include "ui/kit/X11Connection.h"
+
 #include <QEvent>
-#include <QGuiApplication>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -15,14 +16,6 @@ namespace tolvane {
 namespace {
 
 const char kHolderName[] = "tolvane-taskbar-hints";
-
-xcb_connection_t *x11Connection()
-{
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 {
