@@ -76,16 +76,8 @@ std::shared_ptr<TrafficProvider> CommuteViewModel::makeProvider() const
 {
     if (m_providerFactory)
         return m_providerFactory(m_settings);
-    return makeStandardProvider(m_settings, session(), m_clock, m_servers.directions);
-}
-
-HttpClient &CommuteViewModel::session() const
-{
-    if (m_http)
-        return *m_http;
-    if (!m_ownSession)
-        m_ownSession = std::make_unique<HttpClient>();
-    return *m_ownSession;
+    Q_ASSERT_X(m_http, "CommuteViewModel", "the standard providers need the program's session");
+    return makeStandardProvider(m_settings, *m_http, m_clock, m_servers.directions);
 }
 
 void CommuteViewModel::installProvider(std::shared_ptr<TrafficProvider> provider)

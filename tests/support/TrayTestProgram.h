@@ -19,6 +19,7 @@ struct TrayTestProgram {
     FakeClock clock;
     UserDefaults defaults;
     SettingsStore settings;
+    HttpClient http;
     std::unique_ptr<TolvaneApp> app;
 
     explicit TrayTestProgram(const QString &folder, double minutes = 42)
@@ -27,6 +28,7 @@ struct TrayTestProgram {
         settings.setHomeCoordinate(Coordinate{42.0, -83.0});
         settings.setWorkCoordinate(Coordinate{42.3, -83.2});
         TolvaneApp::Hooks hooks;
+        hooks.engineDependencies.http = &http;
         hooks.configureDiagnostics = [](bool) {};
         hooks.makePositionSource = [] { return std::make_unique<FakePositionSource>(); };
         hooks.engineDependencies.clock = &clock;
