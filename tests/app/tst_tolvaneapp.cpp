@@ -6,6 +6,7 @@
 #include "logging/AnalyticsEvents.h"
 #include "model/DevClock.h"
 #include "model/TrafficMood.h"
+#include "platform/net/HttpClient.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/RunEnvironment.h"
 #include "providers/MockTrafficProvider.h"

@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/TolvaneApp.h"
 #include "app/TrayItem.h"
+#include "platform/net/HttpClient.h"
 #include "platform/storage/UserDefaults.h"
 #include "providers/MockTrafficProvider.h"
 #include "settings/SettingsStore.h"

@@ -3,6 +3,7 @@
 // For the application tests only: they link the application shell.
 #include "app/TolvaneApp.h"
 #include "app/TrayItem.h"
+#include "platform/net/HttpClient.h"
 #include "platform/storage/UserDefaults.h"
 #include "providers/MockTrafficProvider.h"
 #include "settings/SettingsStore.h"
