@@ -124,34 +124,47 @@ SingleInstance::Role SingleInstance::start()
     return Role::primary;
 }
 
+namespace {
+
+// One attempt to hand the lines over: connects and writes them. False when no connection could be
+// made, or the other side closed it before taking them all.
+bool sendOnce(const QString &socketPath, const QByteArray &payload, const QDeadlineTimer &deadline)
+{
+    const auto remaining = [&] { return int(qMax<qint64>(1, deadline.remainingTime())); };
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(remaining()))
+        return false;
+    socket.write(payload);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(remaining()))
+            return false;
+    }
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(remaining());
+    return true;
+}
+
+} // namespace
+
 bool SingleInstance::forward(const QStringList &messages, int timeoutMs) const
 {
     if (m_socketPath.isEmpty())
         return false;
+    QByteArray payload;
+    for (const QString &message : messages)
+        payload += message.toUtf8() + '\n';
     const QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
-    // The running instance may still be starting: its lock is taken before it listens.
-    while (true) {
-        socket.connectToServer(m_socketPath);
-        if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime()))))
-            break;
+    // The running instance may still be starting (its lock is taken before it listens), or may
+    // close a connection before reading it while others crowd in: try again until the time is up.
+    while (!sendOnce(m_socketPath, payload, deadline)) {
         if (deadline.hasExpired()) {
             DiagnosticsService::shared().log(kUnreachableLine, LogLevel::error, LogCategory::lifecycle);
             return false;
         }
         QThread::msleep(50);
     }
-    QByteArray payload;
-    for (const QString &message : messages)
-        payload += message.toUtf8() + '\n';
-    socket.write(payload);
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime()))))
-            return false;
-    }
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(int(qMax<qint64>(1, deadline.remainingTime())));
     return true;
 }
 
@@ -195,18 +208,28 @@ void SingleInstance::onNewConnection()
             socket->abort();
             continue;
         }
-        if (m_openConnections >= kMaxOpenConnections) {
-            DiagnosticsService::shared().log(kRefusedLine, LogLevel::error, LogCategory::lifecycle);
-            socket->abort();
-            continue;
-        }
-        ++m_openConnections;
-        connect(socket, &QObject::destroyed, this, [this] { --m_openConnections; });
+        if (m_connections.size() >= kMaxOpenConnections)
+            dropOldestConnection();
+        m_connections.append(socket);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_connections.removeOne(socket); });
         // A peer that sends nothing, or never ends, is not kept waiting on.
         QTimer::singleShot(kConnectionTimeoutMs, socket, [socket] { socket->abort(); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         readFrom(socket);
     }
+}
+
+void SingleInstance::dropOldestConnection()
+{
+    const QPointer<QLocalSocket> oldest = m_connections.takeFirst();
+    // Lines it sent that the event loop has not handed over yet are still taken: only waiting
+    // gives way, never a launch's lines.
+    if (oldest->bytesAvailable() > 0)
+        readFrom(oldest);
+    else
+        oldest->waitForReadyRead(0);
+    if (oldest)
+        oldest->abort();
 }
 
 void SingleInstance::readFrom(QLocalSocket *socket)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -28,8 +29,9 @@ public:
     static constexpr int kMaxMessagesPerConnection = 16;
     // How long a connection may stay idle before it is dropped.
     static constexpr int kConnectionTimeoutMs = 2000;
-    // Connections served at once; more are closed at once. A launch sends its lines and ends, so a
-    // few cover any real burst of launches, and idle ones cannot pile up descriptors.
+    // Connections served at once. A launch sends its lines and ends, so a few cover any real burst
+    // of launches. When all are taken, the one open longest gives way to the newcomer once what it
+    // sent is read: idle ones can neither pile up descriptors nor keep a launch out.
     static constexpr int kMaxOpenConnections = 16;
 
     enum class Role { primary, secondary, unavailable };
@@ -42,14 +44,15 @@ public:
     // the runtime folder is missing or not private to this user: the program then runs on its own.
     Role start();
 
-    // From a secondary launch: sends the lines and waits until they are written. False when the
-    // running instance cannot be reached within `timeoutMs`.
+    // From a secondary launch: sends the lines and waits until they are written, connecting again
+    // while the running instance closes the connection before taking them. False when they cannot
+    // be handed over within `timeoutMs`.
     bool forward(const QStringList &messages, int timeoutMs = 3000) const;
 
     // The socket's path; empty before start() or when unavailable.
     QString socketPath() const { return m_socketPath; }
     // Connections being served now (at most kMaxOpenConnections).
-    int openConnections() const { return m_openConnections; }
+    int openConnections() const { return int(m_connections.size()); }
     // Why start() found no usable folder (for the log), else empty.
     QString unavailableReason() const { return m_unavailableReason; }
 
@@ -69,6 +72,7 @@ signals:
 private:
     void onNewConnection();
     void readFrom(QLocalSocket *socket);
+    void dropOldestConnection();
 
     std::optional<QString> m_requestedFolder;
     QString m_socketPath;
@@ -76,7 +80,8 @@ private:
     // The open lock file this process holds locked (-1: none).
     int m_lockFd = -1;
     QLocalServer *m_server = nullptr;
-    int m_openConnections = 0;
+    // The connections being served, oldest first.
+    QList<QLocalSocket *> m_connections;
 };
 
 } // namespace tolvane

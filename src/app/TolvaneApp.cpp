@@ -55,9 +55,9 @@ TolvaneApp::TolvaneApp(SettingsStore &settings, LaunchArguments launch, Hooks ho
     if (!m_hooks.configureDiagnostics)
         m_hooks.configureDiagnostics = [](bool enabled) { DiagnosticsService::shared().configure(enabled); };
     if (!m_hooks.exportScreenshots)
-        m_hooks.exportScreenshots = [](const QString &, std::function<void()> done) { done(); };
+        m_hooks.exportScreenshots = [](const QString &, std::function<void(int)> done) { done(0); };
     if (!m_hooks.terminate)
-        m_hooks.terminate = [] { QCoreApplication::quit(); };
+        m_hooks.terminate = [](int status) { QCoreApplication::exit(status); };
     if (!m_hooks.activate)
         m_hooks.activate = [this] { activate(); };
     if (!m_hooks.makePositionSource)
@@ -88,7 +88,7 @@ void TolvaneApp::start()
     if (const auto folder = m_launch.exportScreenshotsFolder()) {
         // Started from the event loop, like a task: start-up does not wait for it.
         QTimer::singleShot(0, this, [this, folder = *folder] {
-            m_hooks.exportScreenshots(folder, [this] { m_hooks.terminate(); });
+            m_hooks.exportScreenshots(folder, [this](int status) { m_hooks.terminate(status); });
         });
     }
 

@@ -36,10 +36,11 @@ struct TolvaneAppHooks {
     std::function<void()> startUpdater;
     // The lifecycle observer's start. Default: nothing.
     std::function<void()> startLifecycleObserver;
-    // Renders the screenshots into the folder, then calls `done`. Default: done at once.
-    std::function<void(const QString &folder, std::function<void()> done)> exportScreenshots;
-    // Ends the program. Default: the application's quit.
-    std::function<void()> terminate;
+    // Renders the screenshots into the folder, then calls `done` with the exit status the run
+    // ends with. Default: done at once, with 0.
+    std::function<void(const QString &folder, std::function<void(int status)> done)> exportScreenshots;
+    // Ends the program with the exit status. Default: the application's exit.
+    std::function<void(int status)> terminate;
     // Creates and starts the island controller; the result is kept for the run. Default: none.
     std::function<std::shared_ptr<QObject>(CommuteViewModel &, SettingsStore &)> startNotchController;
     // Whether the main screen has a camera housing, for the launch signal. Default: false.

@@ -91,6 +91,18 @@ void nameApplication()
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
 }
 
+// How an export run ends: one that drew nothing because its folder was refused (the log line before
+// says why) fails as a refused named folder does.
+int exportStatus(ScreenshotExporter::ExportOutcome outcome)
+{
+    if (outcome == ScreenshotExporter::ExportOutcome::ran)
+        return 0;
+    std::fputs("tolvane: no pictures drawn: the folder was refused (see above); remove what stands there "
+               "or name another folder after --export-screenshots\n",
+               stderr);
+    return CommandLine::kUsageErrorStatus;
+}
+
 // This launch's place beside another one: the exit status when it ends here (another launch runs
 // and takes its links), none when it goes on. An export run shows nothing and ends by itself: it
 // runs beside the user's Tolvane, not in it.
@@ -147,11 +159,14 @@ struct StartUpParts {
         hooks.hasNotch = IslandHooks::hasNotch;
         // The routing and geocoding servers are read once, here; whatever asks them is handed them.
         hooks.engineDependencies.servers = ServerAddresses::fromDefaults(services.defaults);
-        hooks.exportScreenshots = [exportFolder, widgets = commandLine.widgetShotsFolder,
-                                   defaultsPath = services.defaults.filePath()](const QString &,
-                                                                                std::function<void()> done) {
-            ScreenshotExporter::startExport(exportFolder, widgets, defaultsPath, std::move(done));
-        };
+        hooks.exportScreenshots =
+            [exportFolder, widgets = commandLine.widgetShotsFolder,
+             defaultsPath = services.defaults.filePath()](const QString &, std::function<void(int)> done) {
+                auto finish = [done = std::move(done)](ScreenshotExporter::ExportOutcome outcome) {
+                    done(exportStatus(outcome));
+                };
+                ScreenshotExporter::startExport(exportFolder, widgets, defaultsPath, std::move(finish));
+            };
         return hooks;
     }
 };

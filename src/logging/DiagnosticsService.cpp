@@ -9,6 +9,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <QSysInfo>
 
@@ -63,7 +64,7 @@ struct ScrubRule {
 
 constexpr size_t kCoordinateRuleCount = 9;
 constexpr size_t kAccessKeyRuleCount = 3;
-constexpr size_t kAddressRuleCount = 6;
+constexpr size_t kAddressRuleCount = 9;
 constexpr size_t kScrubRuleCount = kCoordinateRuleCount + kAccessKeyRuleCount + kAddressRuleCount;
 
 // \d, \s and \b follow Unicode (Arabic-Indic digits, no-break spaces) only with this option.
@@ -128,6 +129,25 @@ std::array<ScrubRule, kAccessKeyRuleCount> accessKeyRules()
     }};
 }
 
+// Words that never stand between a house number and a street word typed in small letters: with
+// them the words read as a sentence or a quantity ("2 minutes down the road", "a 5 min drive", "4
+// routes each way"), not as a street's name.
+const QString kNotAStreetName = QStringLiteral(
+    "(?:a|an|the|this|that|these|those|my|your|our|their|his|her|its|each|every|any|some|no|all|both|"
+    "more|less|most|other|another|few|many|several|per|of|on|in|at|to|for|by|from|via|into|onto|off|"
+    "over|under|down|up|along|across|through|past|near|with|without|toward|towards|around|out|about|"
+    "after|before|behind|between|than|then|and|or|but|nor|so|if|as|is|are|was|were|be|been|am|pm|has|"
+    "have|had|do|does|did|will|would|can|could|should|may|might|must|not|get|got|take|took|make|made|"
+    "go|went|left|ms|s|sec|secs|second|seconds|min|mins|minute|minutes|h|hr|hrs|hour|hours|day|days|"
+    "week|weeks|month|months|year|years|km|kms|m|mi|mile|miles|ft|feet|foot|yd|yds|yard|yards|meter|"
+    "meters|metre|metres|kilometer|kilometers|kilometre|kilometres|mph|kph|kmh|percent|times|x|lane|"
+    "lanes|way|ways|car|cars|route|routes|exit|exits|stop|stops|turn|turns)");
+
+// A flat, suite or unit with its number or letter: "apt 4b", "Suite 200", "#12".
+const QString kUnit = QStringLiteral(
+    R"((?:\b(?:apt|apartment|unit|suite|ste|flat|fl|floor|room|rm|bldg|building)\b\.?\s*#?|#)\s*)"
+    R"((?:\p{L}{0,2}-?\d[\p{L}\d\-]{0,6}|\p{L})\b)");
+
 // Street addresses and postal codes.
 std::array<ScrubRule, kAddressRuleCount> addressRules()
 {
@@ -136,6 +156,16 @@ std::array<ScrubRule, kAddressRuleCount> addressRules()
                                  R"((?:St|Street|Ave|Avenue|Rd|Road|Blvd|Boulevard|Dr|Drive|Ln|Lane|Way|Pl|)"
                                  R"(Place|Ct|Court|Cir|Circle|Pkwy|Parkway|Hwy|Highway|Ter|Terrace)\b\.?)"),
                   kUnicode, "[address]"),
+        // The same typed in any case ("from 221 baker street", "350 5th ave"). In small letters a
+        // street word is an ordinary word too ("a 5 min drive", "2 minutes down the road"), so no
+        // word between the number and the street word may be one that reads as a sentence or a
+        // quantity rather than a name.
+        scrubRule(
+            QStringLiteral(R"(\b\d{1,5}\s+(?:(?!)") + kNotAStreetName +
+                QStringLiteral(R"(\b)(?:\p{L}++(?:['’\-]\p{L}++)*+|\d{1,3}(?:st|nd|rd|th))\s+){1,4})"
+                               R"((?:St|Street|Ave|Avenue|Rd|Road|Blvd|Boulevard|Dr|Drive|Ln|Lane|Way|Pl|)"
+                               R"(Place|Ct|Court|Cir|Circle|Pkwy|Parkway|Hwy|Highway|Ter|Terrace)\b\.?)"),
+            kCaseless, "[address]"),
         // The house number after the street, as most of Europe writes it: a street named by its
         // ending ("Hauptstraße 12", "Berliner Straße 5a", "Keizersgracht 123", "Drottninggatan 5").
         scrubRule(
@@ -166,8 +196,22 @@ std::array<ScrubRule, kAddressRuleCount> addressRules()
         // Canadian postcode ("SW1A 1AA", "M5V 3L9").
         scrubRule(
             QStringLiteral(R"((?<=, )[A-Z]{2}\s\d{5}(?:-\d{4})?\b|\b[A-Z]{1,2}\d[A-Z\d]?\s?\d[A-Z]{2}\b|)"
-                           R"(\b[A-Z]\d[A-Z]\s?\d[A-Z]\d\b)"),
+                           R"(\b[A-Z]\d[A-Z]\s?\d[A-Z]\d\b|)"
+                           // A state typed in small letters ("new york, ny 10118") is one of the
+                           // states, and nothing but "USA" may follow its ZIP code on the line:
+                           // ", in 30000 ms" stays.
+                           R"((?<=, )(?i:A[LKZR]|C[AOT]|D[EC]|FL|GA|HI|I[DLNA]|K[SY]|LA|M[EDAINSOT]|)"
+                           R"(N[EVHJMYCD]|O[HKR]|P[AR]|RI|S[CD]|T[NX]|UT|V[TA]|W[AVIY])\s\d{5}(?:-\d{4})?\b)"
+                           R"((?!\h*(?!(?i:usa?|united states)\b)[\p{L}\p{N}]))"),
             kUnicode, "[address]"),
+        // A post-office box: "PO Box 123", "P.O. Box 123", "Post Office Box 123".
+        scrubRule(QStringLiteral(R"(\b(?:p\.?\s?o\.?\s?box|post\s+office\s+box)\s*#?\s*\d{1,10}\b)"),
+                  kCaseless, "[address]"),
+        // A flat, suite or unit before or after a street address found above goes with it:
+        // "apt 4b, 350 5th ave", "350 Fifth Avenue, Suite 200". Alone ("unit 3") it names no place.
+        scrubRule(kUnit + QStringLiteral(R"(,?\s+\[address\](?:,?\s+)") + kUnit +
+                      QStringLiteral(R"()?|\[address\],?\s+)") + kUnit,
+                  kCaseless, "[address]"),
     }};
 }
 
@@ -217,6 +261,114 @@ constexpr qsizetype kShortestScrubbedAddress = 5;
 constexpr qsizetype kShortestScrubbedAddressPart = 8;
 QStringList g_addresses;
 
+// The words of one of those texts, folded to one case: every word, and the ones that say something
+// (numbers, and words of two letters or more).
+struct AddressWords {
+    QSet<QString> all;
+    QSet<QString> significant;
+};
+std::vector<AddressWords> g_addressWords;
+
+struct WordSpan {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+// The words of a text: runs of letters, digits and the marks that go with them; blanks and
+// punctuation only separate them.
+std::vector<WordSpan> wordSpans(QStringView text)
+{
+    std::vector<WordSpan> words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t c = text[i].unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            width = 2;
+        }
+        const bool inWord = QChar::isLetterOrNumber(c) || QChar::isMark(c);
+        if (inWord && start < 0) {
+            start = i;
+        } else if (!inWord && start >= 0) {
+            words.push_back({start, i});
+            start = -1;
+        }
+        i += width;
+    }
+    if (start >= 0)
+        words.push_back({start, text.size()});
+    return words;
+}
+
+QString foldedWord(QStringView text, const WordSpan &span)
+{
+    return text.sliced(span.start, span.end - span.start).toString().toCaseFolded();
+}
+
+AddressWords addressWords(const QString &text)
+{
+    AddressWords words;
+    for (const WordSpan &span : wordSpans(text)) {
+        const QString word = foldedWord(text, span);
+        words.all.insert(word);
+        if (word.size() >= 2 || std::ranges::any_of(word, [](QChar c) { return c.isNumber(); }))
+            words.significant.insert(word);
+    }
+    return words;
+}
+
+// Replaces every run of words that holds all significant words of a stored address (or of one of
+// its lines) in any order, case and punctuation ("Baker Street 221, London" for "221 Baker Street,
+// London"). Nothing but that address's words may stand in the run: its town alone, or its words
+// spread over a sentence, stay.
+QString scrubbedAddressWords(const QString &text)
+{
+    if (g_addressWords.empty())
+        return text;
+    const std::vector<WordSpan> spans = wordSpans(text);
+    std::vector<QString> folded;
+    folded.reserve(spans.size());
+    for (const WordSpan &span : spans)
+        folded.push_back(foldedWord(text, span));
+    std::vector<WordSpan> found;
+    for (const AddressWords &address : g_addressWords) {
+        for (size_t first = 0; first < spans.size();) {
+            if (!address.all.contains(folded[first])) {
+                ++first;
+                continue;
+            }
+            size_t end = first;
+            QSet<QString> seen;
+            for (; end < spans.size() && address.all.contains(folded[end]); ++end) {
+                if (address.significant.contains(folded[end]))
+                    seen.insert(folded[end]);
+            }
+            if (seen.size() == address.significant.size())
+                found.push_back({spans[first].start, spans[end - 1].end});
+            first = end;
+        }
+    }
+    if (found.empty())
+        return text;
+    std::ranges::sort(found, [](const WordSpan &a, const WordSpan &b) { return a.start < b.start; });
+    QString result;
+    qsizetype copied = 0;
+    for (const WordSpan &span : found) {
+        // Runs of two addresses may overlap: the later one only extends what was replaced.
+        if (span.start < copied) {
+            if (span.end > copied)
+                copied = span.end;
+            continue;
+        }
+        result += QStringView(text).sliced(copied, span.start - copied);
+        result += QStringLiteral("[address]");
+        copied = span.end;
+    }
+    result += QStringView(text).sliced(copied);
+    return result;
+}
+
 void rebuildAddressTexts()
 {
     QStringList texts;
@@ -236,6 +388,17 @@ void rebuildAddressTexts()
     std::ranges::stable_sort(texts, [](const QString &a, const QString &b) { return a.size() > b.size(); });
     texts.removeDuplicates();
     g_addressTexts = texts;
+    g_addressWords.clear();
+    for (const QString &text : std::as_const(texts)) {
+        // Only a place with a number (a house, a postcode) is looked for in any order: the words of
+        // "Current Location" or of a town alone are ordinary words of many texts.
+        AddressWords words = addressWords(text);
+        const bool numbered = std::ranges::any_of(words.significant, [](const QString &word) {
+            return std::ranges::any_of(word, [](QChar c) { return c.isNumber(); });
+        });
+        if (numbered && words.significant.size() >= 2)
+            g_addressWords.push_back(std::move(words));
+    }
 }
 
 struct DigitMarks {
@@ -289,6 +452,7 @@ QString scrubbed(const QString &text)
         // Written by hand, an address is typed in any case; it is found whatever the case.
         for (const QString &address : std::as_const(g_addressTexts))
             result.replace(address, QStringLiteral("[address]"), Qt::CaseInsensitive);
+        result = scrubbedAddressWords(result);
     }
     // Most lines hold nothing a rule could match; these cheap looks spare them the patterns. Each
     // is a condition a rule's match cannot do without: the coordinate rules need a digit before a
@@ -311,11 +475,15 @@ QString scrubbed(const QString &text)
         result.contains(QLatin1StringView("k.eyJ")),
         result.contains(u'_') && result.contains(u'='),
         marks.beforeBlanksAndCapital,
+        marks.beforeBlanks,
         marks.afterBlank,
         marks.afterBlank,
         marks.beforeBlanks,
         marks.beforeBlanksAndCapital,
         marks.digit,
+        marks.digit && result.contains(QLatin1StringView("box"), Qt::CaseInsensitive),
+        // A unit goes with a marker made above: one of their digits, or a stored address.
+        marks.digit || result.contains(QLatin1StringView("[address]")),
     };
     const auto &rules = scrubRules();
     for (size_t i = 0; i < rules.size(); ++i) {

@@ -150,7 +150,9 @@ private slots:
     // full program started (nothing of a profile written). Refused folders end with 2 and a reason.
     void exportRuns_data()
     {
-        QTest::addColumn<QStringList>("arguments"); // "DIR", "W", "FILE" stand for scratch paths
+        // "DIR", "W", "FILE" stand for scratch paths; "LINK" names no folder and plants a link at the
+        // working folder's name.
+        QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("picturesIn"); // "DIR", "DIR/new/sub", "TMP" or empty for none
         QTest::addColumn<bool>("frames");
@@ -170,6 +172,10 @@ private slots:
         QTest::newRow("empty folder") << QStringList{"--export-screenshots="} << 2 << "" << false << "names no folder";
         QTest::newRow("unknown option") << QStringList{"--export-screenshots", "DIR", "--nope"} << 2 << "" << false
                                         << "Unknown option 'nope'";
+        // Someone planted a link (to DIR) at the working folder's name: refused, nothing drawn
+        // anywhere, and the run fails as a refused named folder does.
+        QTest::newRow("link at the working folder") << QStringList{"--export-screenshots", "LINK"} << 2 << ""
+                                                    << false << "a symbolic link stands there";
     }
     void exportRuns()
     {
@@ -190,6 +196,11 @@ private slots:
         QImage widget(QSize(200, 200), QImage::Format_ARGB32);
         widget.fill(Qt::darkCyan);
         QVERIFY(widget.save(dir.filePath("W/live-small-light.png")));
+        const QString working = dir.filePath(QStringLiteral("tmp/tolvane-screenshots-%1").arg(::geteuid()));
+        if (arguments.contains(QStringLiteral("LINK"))) {
+            arguments.removeAll(QStringLiteral("LINK"));
+            QVERIFY(QFile::link(dir.filePath("DIR"), working));
+        }
         QStringList line;
         for (QString argument : arguments) {
             for (const char *name : {"DIR", "FILE", "W"})
@@ -218,7 +229,6 @@ private slots:
             QVERIFY2(err.contains(stderrHas), qPrintable(err));
 
         // Where the pictures went, and nowhere else.
-        const QString working = dir.filePath(QStringLiteral("tmp/tolvane-screenshots-%1").arg(::geteuid()));
         const QString expectedFolder = picturesIn == QLatin1String("TMP") ? working
                                        : picturesIn.isEmpty()             ? QString()
                                                                           : dir.filePath(picturesIn);

@@ -1,15 +1,17 @@
 #include "app/SingleInstance.h"
 
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QProcess>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace tolvane;
@@ -31,6 +33,53 @@ void sendRaw(const QString &path, const QByteArray &bytes)
     QVERIFY(socket.waitForConnected(10000));
     socket.write(bytes);
     QVERIFY(socket.waitForBytesWritten(10000));
+}
+
+// Stands in for another process of the user that holds idle connections: it opens `count` of them
+// and opens each again as soon as it is closed, so the server never runs short of them.
+class IdleConnectionFlood {
+public:
+    IdleConnectionFlood(const QString &path, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto *socket = new QLocalSocket(&m_owner);
+            QObject::connect(socket, &QLocalSocket::connected, &m_owner, [this, socket] {
+                if (!socket->property("wasConnected").toBool()) {
+                    socket->setProperty("wasConnected", true);
+                    ++m_everConnected;
+                }
+            });
+            QObject::connect(socket, &QLocalSocket::stateChanged, &m_owner,
+                             [socket, path](QLocalSocket::LocalSocketState state) {
+                                 if (state == QLocalSocket::UnconnectedState)
+                                     QMetaObject::invokeMethod(
+                                         socket, [socket, path] { socket->connectToServer(path); },
+                                         Qt::QueuedConnection);
+                             });
+            socket->connectToServer(path);
+        }
+    }
+    // The connections that were open at least once.
+    int everConnected() const { return m_everConnected; }
+
+private:
+    // Declared before the sockets' owner, so it outlives them.
+    int m_everConnected = 0;
+    QObject m_owner;
+};
+
+// The flood runs in this process: a soft open-file limit too low for it is raised.
+bool allowOpenFiles(rlim_t needed)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur >= needed)
+        return true;
+    if (limit.rlim_max < needed)
+        return false;
+    limit.rlim_cur = needed;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 } // namespace
@@ -102,8 +151,8 @@ private slots:
         QCOMPARE(got, accepted);
     }
 
-    // Idle connections cannot pile up: those beyond the cap are closed at once, and a launch is
-    // served again as soon as the held ones are gone.
+    // Idle connections cannot pile up: beyond the cap, the longest-open ones are closed at once,
+    // and a launch is served again as soon as the held ones are gone.
     void connectionsInFlightAreCapped()
     {
         RuntimeFolder folder;
@@ -116,8 +165,8 @@ private slots:
             held.back()->connectToServer(first.socketPath());
             QVERIFY(held.back()->waitForConnected(10000));
         }
-        // Well before the idle time-out: every connection beyond the cap is closed, the others
-        // stay open.
+        // Well before the idle time-out: as many as the cap is exceeded by are closed, the first
+        // ones made, and the others stay open.
         const auto closedCount = [&] {
             return std::count_if(held.begin(), held.end(), [](const std::unique_ptr<QLocalSocket> &socket) {
                 return socket->state() == QLocalSocket::UnconnectedState;
@@ -125,12 +174,49 @@ private slots:
         };
         QTRY_COMPARE_WITH_TIMEOUT(closedCount(), 20, SingleInstance::kConnectionTimeoutMs / 2);
         QCOMPARE(closedCount(), 20);
+        QVERIFY(std::all_of(held.begin(), held.begin() + 20, [](const std::unique_ptr<QLocalSocket> &socket) {
+            return socket->state() == QLocalSocket::UnconnectedState;
+        }));
         held.clear();
         // The server sees the held ones go.
         QTRY_COMPARE_WITH_TIMEOUT(first.openConnections(), 0, 20000);
         QVERIFY(received.isEmpty());
         sendRaw(first.socketPath(), "reopen\n");
         QTRY_COMPARE(received.size(), 1);
+    }
+
+    // A launch reaches the running instance while a thousand idle connections crowd its socket:
+    // the longest-open one gives way to it. The cap on connections served at once holds all along.
+    void launchGetsThroughIdleConnections()
+    {
+        constexpr int kHeld = 1000;
+        // The flood's descriptors, the few the server holds and the program's own.
+        if (!allowOpenFiles(kHeld + 128))
+            QSKIP("the open-file limit is too low to hold a thousand connections in this process");
+        RuntimeFolder folder;
+        SingleInstance first(folder.path());
+        QCOMPARE(first.start(), SingleInstance::Role::primary);
+        QSignalSpy received(&first, &SingleInstance::messageReceived);
+        int mostOpen = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &watch,
+                [&] { mostOpen = std::max(mostOpen, first.openConnections()); });
+        watch.start(0);
+
+        IdleConnectionFlood flood(first.socketPath(), kHeld);
+        QTRY_COMPARE_WITH_TIMEOUT(flood.everConnected(), kHeld, 60000);
+
+        SingleInstance second(folder.path());
+        QCOMPARE(second.start(), SingleInstance::Role::secondary);
+        std::atomic<bool> forwarded = false;
+        std::unique_ptr<QThread> client(
+            QThread::create([&] { forwarded = second.forward({"tolvane://map?from=widget"}); }));
+        client->start();
+        QTRY_VERIFY(client->isFinished());
+        QVERIFY(forwarded);
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received[0][0].toString(), QStringLiteral("tolvane://map?from=widget"));
+        QCOMPARE(mostOpen, SingleInstance::kMaxOpenConnections);
     }
 
     void runtimeFolderMustBePrivate()

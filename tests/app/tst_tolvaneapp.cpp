@@ -38,7 +38,7 @@ struct AppFixture {
     QStringList calls;
     int activations = 0;
     int notchStarts = 0;
-    std::function<void()> finishExport;
+    std::function<void(int)> finishExport;
     std::unique_ptr<TolvaneApp> app;
     QStringList openedWindows;
 
@@ -51,11 +51,11 @@ struct AppFixture {
         };
         hooks.startUpdater = [this] { calls.append(QStringLiteral("updater")); };
         hooks.startLifecycleObserver = [this] { calls.append(QStringLiteral("lifecycle")); };
-        hooks.exportScreenshots = [this](const QString &folder, std::function<void()> done) {
+        hooks.exportScreenshots = [this](const QString &folder, std::function<void(int)> done) {
             calls.append(QStringLiteral("export ") + folder);
             finishExport = std::move(done);
         };
-        hooks.terminate = [this] { calls.append(QStringLiteral("terminate")); };
+        hooks.terminate = [this](int status) { calls.append(QStringLiteral("terminate %1").arg(status)); };
         hooks.activate = [this] { ++activations; };
         hooks.startNotchController = [this](CommuteViewModel &, SettingsStore &) {
             ++notchStarts;
@@ -247,15 +247,23 @@ private slots:
         QVERIFY(!app.scenes()->hasVisibleWindow());
     }
 
+    // With the status the export gives: a run whose folder was refused ends with a failure.
+    void screenshotExportEndsTheProgramWhenDone_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("pictures drawn") << 0;
+        QTest::newRow("folder refused") << 2;
+    }
     void screenshotExportEndsTheProgramWhenDone()
     {
+        QFETCH(int, status);
         AppFixture fixture;
         fixture.start({"--widget-shots=shots", "--export-screenshots", "pictures"});
         QTRY_VERIFY(fixture.finishExport);
         QCOMPARE(fixture.calls.last(), QStringLiteral("export pictures"));
-        QVERIFY(!fixture.calls.contains("terminate"));
-        fixture.finishExport();
-        QCOMPARE(fixture.calls.last(), QStringLiteral("terminate"));
+        QVERIFY(fixture.calls.filter(QStringLiteral("terminate")).isEmpty());
+        fixture.finishExport(status);
+        QCOMPARE(fixture.calls.last(), QStringLiteral("terminate %1").arg(status));
     }
 
     // An export run renders sample data and ends; it must not poll for the user's commute (live

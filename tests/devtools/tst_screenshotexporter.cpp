@@ -8,10 +8,12 @@
 #include "platform/storage/AppGroupContainer.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Clock.h"
-#include "support/FakeClock.h"
 #include "support/ClosedPort.h"
+#include "support/DiagnosticsRecorder.h"
+#include "support/FakeClock.h"
 #include "support/LocalHttpServer.h"
 #include "support/PolylineEncoder.h"
+#include "ui/devtools/AppStoreFrames.h"
 #include "ui/devtools/PreviewData.h"
 #include "ui/devtools/ScreenshotExporter.h"
 #include "ui/kit/Animation.h"
@@ -42,6 +44,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 using namespace tolvane;
@@ -107,6 +110,123 @@ int colourDistance(QRgb a, QRgb b)
                      std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
 }
 
+// How a part of a picture is coloured: the share of its most common colour, and how many colours
+// cover at least 3 % of it each. A plain map ground is one colour; a street map has its land,
+// streets, their casings, blocks and parks.
+struct ColourSpread {
+    double dominantShare = 1;
+    int commonColours = 0;
+};
+
+ColourSpread colourSpread(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, qsizetype> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    const double total = double(area.width()) * area.height();
+    ColourSpread spread;
+    qsizetype most = 0;
+    for (const qsizetype count : std::as_const(counts)) {
+        most = std::max(most, count);
+        if (count >= 0.03 * total)
+            ++spread.commonColours;
+    }
+    spread.dominantShare = total > 0 ? most / total : 1;
+    return spread;
+}
+
+// The traffic-map window laid out as the export renders it, and the map its shot draws under it.
+struct MapWindowFraming {
+    QRectF card;
+    QList<QRectF> panels;
+    std::unique_ptr<MapCanvas> map;
+};
+
+MapWindowFraming mapWindowFraming(const QString &defaultsPath, ColorScheme scheme)
+{
+    const RouteResult result = PreviewData::heavyResult();
+    PreviewContext context(defaultsPath);
+    const std::unique_ptr<CommuteViewModel> viewModel = context.makeViewModel(result);
+    QWidget host;
+    auto *environment = new ViewEnvironment(nullptr);
+    environment->setColorScheme(scheme);
+    ViewEnvironment::install(&host, environment);
+    auto *window = new DetachedMapView(*viewModel, Clock::system(), nullptr, &host);
+    window->resize(600, 450);
+    window->ensurePolished();
+    QCoreApplication::sendPostedEvents();
+    window->flush();
+    // Laid out as the export renders it.
+    renderWidget(window, 1);
+    MapWindowFraming framing;
+    framing.panels = mapWindowPanels(*window);
+    framing.card = QRectF(window->card()->geometry());
+    SnapshotFraming snapshot;
+    snapshot.panels = framing.panels;
+    framing.map = snapshotMap(result.routes.first().polylineCoordinates, result, window->shownRouteMood(),
+                              QSizeF(600, 450), scheme, snapshot);
+    return framing;
+}
+
+// Where the popover shot's open map lies, in points measured from the popover's bottom edge (the
+// header above it may wrap otherwise in another process), and the map its snapshot draws.
+struct PopoverMapFraming {
+    QRectF areaFromBottom;
+    std::unique_ptr<MapCanvas> map;
+};
+
+PopoverMapFraming popoverMapFraming(const QString &defaultsPath, ColorScheme scheme)
+{
+    const RouteResult result = PreviewData::heavyResult();
+    PreviewContext context(defaultsPath);
+    const std::unique_ptr<CommuteViewModel> viewModel = context.makeViewModel(result);
+    // The export opens the map without its animation.
+    const bool animations = Animation::enabled();
+    Animation::setEnabled(false);
+    const auto restore = qScopeGuard([animations] { Animation::setEnabled(animations); });
+    QWidget host;
+    auto *environment = new ViewEnvironment(nullptr);
+    environment->setColorScheme(scheme);
+    environment->setDevDesignOverrides(nullptr);
+    ViewEnvironment::install(&host, environment);
+    auto *popover = new PopoverView(*viewModel, Clock::system(), PopoverView::Options{}, &host);
+    const auto settle = [popover] {
+        popover->ensurePolished();
+        QCoreApplication::sendPostedEvents();
+        popover->flush();
+    };
+    settle();
+    popover->toggleMap(result.routes.first());
+    settle();
+    const QSize hint = popover->sizeHint();
+    popover->resize(std::max(320, hint.width()), hint.height());
+    settle();
+    // Laid out as the export renders it.
+    renderWidget(popover, 1);
+    PopoverMapFraming framing;
+    const MapCanvas *canvas = popover->findChild<MapCanvas *>();
+    if (!canvas)
+        return framing;
+    const QRectF area(QPointF(canvas->mapTo(popover, QPoint(0, 0))), QSizeF(canvas->size()));
+    framing.areaFromBottom = area.translated(0, -popover->height());
+    framing.map = snapshotMap(result.routes.first().polylineCoordinates, result, TrafficMood::heavy,
+                              area.size(), scheme, SnapshotFraming{});
+    return framing;
+}
+
+// The route's bounds on `map`, in its points, padded on every side and kept within the map.
+QRectF aroundTheRoute(const MapCanvas &map, double padding)
+{
+    QRectF bounds;
+    const MapViewport viewport = map.viewport();
+    const RouteResult result = PreviewData::heavyResult();
+    for (const Coordinate &point : result.routes.first().polylineCoordinates)
+        bounds |= QRectF(viewport.toView(point), QSizeF(0.01, 0.01));
+    return bounds.adjusted(-padding, -padding, padding, padding)
+        .intersected(QRectF(QPointF(0, 0), QSizeF(map.size())));
+}
+
 } // namespace
 
 class TestScreenshotExporter : public QObject {
@@ -122,7 +242,8 @@ class TestScreenshotExporter : public QObject {
         if (!m_exported) {
             Services services;
             services.userDefaultsPath = m_exportFolder.filePath("no-defaults.plist");
-            m_exported = QCoro::waitFor(exportInto(m_exportFolder.path(), std::nullopt, services));
+            m_exported = QCoro::waitFor(exportInto(m_exportFolder.path(), std::nullopt, services))
+                             .value_or(QStringList());
         }
         if (!m_exported->contains(name + ".png"))
             return {};
@@ -382,6 +503,97 @@ private slots:
         QCOMPARE(QDir(destination.path()).entryList(QDir::Files).size(), 3);
     }
 
+    // Of the image names in the widget folder only regular files of this folder are read, and at
+    // most a picture's size: a pipe (whose open would wait for a writer), a link to an endless
+    // device, a file past the cap (sparse: it takes no room) or a folder is skipped and logged with
+    // why, and the copy ends. A link is never followed, not even to a real picture.
+    void widgetImagesAreRegularFilesOnly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("pipe") << "pipe.png"
+                              << "not a regular file";
+        QTest::newRow("link to /dev/zero") << "zero.png"
+                                           << "a symbolic link";
+        QTest::newRow("link to /dev/urandom") << "random.webp"
+                                              << "a symbolic link";
+        QTest::newRow("link to a picture") << "linked.png"
+                                           << "a symbolic link";
+        QTest::newRow("2 GiB sparse file") << "huge.png"
+                                           << "larger than 64 MiB";
+        QTest::newRow("folder") << "folder.jpg"
+                                << "not a regular file";
+    }
+    void widgetImagesAreRegularFilesOnly()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir source;
+        QTemporaryDir destination;
+        QTemporaryDir elsewhere;
+        QVERIFY(writeFile(source.filePath("live-small-light.png"), "a widget picture"));
+        QVERIFY(writeFile(elsewhere.filePath("picture.png"), "not in the folder"));
+        const QByteArray path = QFile::encodeName(source.filePath(name));
+        if (name == "pipe.png") {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (name == "zero.png") {
+            QVERIFY(QFile::link("/dev/zero", path));
+        } else if (name == "random.webp") {
+            QVERIFY(QFile::link("/dev/urandom", path));
+        } else if (name == "linked.png") {
+            QVERIFY(QFile::link(elsewhere.filePath("picture.png"), path));
+        } else if (name == "huge.png") {
+            QFile huge(path);
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.resize(qint64(2) << 30));
+        } else {
+            QVERIFY(QDir().mkdir(path));
+        }
+
+        DiagnosticsRecorder recorder;
+        copyPNGs(source.path(), destination.path());
+        QCOMPARE(QDir(destination.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                 QStringList{"live-small-light.png"});
+        QCOMPARE(readFile(destination.filePath("live-small-light.png")), QByteArray("a widget picture"));
+        const QStringList skipped = recorder.linesStartingWith("widget image skipped");
+        QCOMPARE(skipped.size(), 1);
+        QVERIFY2(skipped.first().startsWith("widget image skipped name=" + name + " reason=" + reason),
+                 qPrintable(skipped.first()));
+    }
+
+    // A widget folder that cannot be read copies nothing and says why.
+    void unreadableWidgetFolderIsLogged()
+    {
+        QTemporaryDir destination;
+        DiagnosticsRecorder recorder;
+        copyPNGs(destination.filePath("missing"), destination.path());
+        QCOMPARE(QDir(destination.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        const QStringList lines = recorder.linesStartingWith("widget images folder unreadable");
+        QCOMPARE(lines.size(), 1);
+        const QString start =
+            "widget images folder unreadable path=" + destination.filePath("missing") + " reason=";
+        QVERIFY2(lines.first().startsWith(start) && lines.first().size() > start.size(),
+                 qPrintable(lines.first()));
+    }
+
+    // A working folder that is no longer this user's own folder when the run opens it (swapped for
+    // a link after it was made ready): nothing is drawn into it and the run says why.
+    void runRefusesAFolderThatIsNoLongerItsOwn()
+    {
+        QTemporaryDir scratch;
+        const QString target = scratch.filePath("target");
+        QVERIFY(QDir().mkdir(target));
+        const QString link = scratch.filePath("working");
+        QVERIFY(QFile::link(target, link));
+        Services services;
+        services.userDefaultsPath = scratch.filePath("no-defaults.plist");
+        const std::expected<QStringList, QString> written =
+            QCoro::waitFor(exportInto(link, std::nullopt, services));
+        QVERIFY(!written);
+        QVERIFY2(written.error().contains("symbolic link"), qPrintable(written.error()));
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
     // A shot that cannot be written is left out and the run goes on.
     void failedShotIsSkipped()
     {
@@ -389,7 +601,8 @@ private slots:
         QVERIFY(QDir().mkpath(folder.filePath("green-dark.png")));
         Services services;
         services.userDefaultsPath = folder.filePath("no-defaults.plist");
-        const QStringList written = QCoro::waitFor(exportInto(folder.path(), std::nullopt, services));
+        const QStringList written =
+            QCoro::waitFor(exportInto(folder.path(), std::nullopt, services)).value_or(QStringList());
 
         QStringList expected = shotNames();
         expected.removeOne(QStringLiteral("green-dark.png"));
@@ -511,31 +724,17 @@ private slots:
         QVERIFY(!exported.isNull());
 
         const RouteResult result = PreviewData::heavyResult();
-        PreviewContext context(m_exportFolder.filePath("no-defaults.plist"));
-        const std::unique_ptr<CommuteViewModel> viewModel = context.makeViewModel(result);
-        QWidget host;
-        auto *environment = new ViewEnvironment(nullptr);
-        environment->setColorScheme(scheme);
-        ViewEnvironment::install(&host, environment);
-        auto *window = new DetachedMapView(*viewModel, Clock::system(), nullptr, &host);
-        window->resize(600, 450);
-        window->ensurePolished();
-        QCoreApplication::sendPostedEvents();
-        window->flush();
-        // Laid out as the export renders it.
-        QVERIFY(!renderWidget(window, 1).isNull());
-        const QList<QRectF> panels = mapWindowPanels(*window);
-        const QRectF card(window->card()->geometry());
+        const MapWindowFraming framing =
+            mapWindowFraming(m_exportFolder.filePath("no-defaults.plist"), scheme);
+        const QRectF card = framing.card;
         QVERIFY2(card.width() > 200 && card.height() > 100,
                  qPrintable(QStringLiteral("card %1 x %2").arg(card.width()).arg(card.height())));
-        QVERIFY(panels.contains(card));
+        QVERIFY(framing.panels.contains(card));
 
         // The export draws the preview line.
         const QList<Coordinate> line = PreviewData::previewLine();
-        SnapshotFraming framing;
-        framing.panels = panels;
-        const std::unique_ptr<MapCanvas> map =
-            snapshotMap(line, result, window->shownRouteMood(), QSizeF(600, 450), scheme, framing);
+        QCOMPARE(result.routes.first().polylineCoordinates, line);
+        const std::unique_ptr<MapCanvas> &map = framing.map;
         QVERIFY(map);
         const QRectF whole(0, 0, 600, 450);
         const MapViewport viewport = map->viewport();
@@ -595,7 +794,8 @@ private slots:
         services.tiles = TileSource::openStreetMap(servers);
         services.tileCache = &cache;
         services.userDefaultsPath = scratch.filePath("no-defaults.plist");
-        const QStringList written = QCoro::waitFor(exportInto(working, std::nullopt, services));
+        const QStringList written =
+            QCoro::waitFor(exportInto(working, std::nullopt, services)).value_or(QStringList());
         QVERIFY(swapped);
         QCOMPARE(written, shotNames());
         QCOMPARE(QDir(target).entryList(QDir::Files), QStringList{"map-window-light.png"});
@@ -605,11 +805,12 @@ private slots:
 
     // The program itself, as a user starts it, twice. First with every server it knows set to an
     // unwell local one, the proxies at a closed port, and every connection it attempts recorded:
-    // every file of the set at its size in the per-user working folder, with the widget images and
-    // the store frames, and not one connection attempt off this machine (none to the local server
-    // either). Then with the default (public) servers into a folder named on the command line: the
-    // same pictures, byte for byte. The user's settings and the widget's snapshot stay as they were,
-    // no commute is polled, and the program ends with 0 both times.
+    // every file of the set at its size in the per-user working folder, with the widget images (what
+    // only bears a picture's name is skipped) and the store frames, every map over the sample street
+    // map, and not one connection attempt off this machine (none to the local server either). Then with the
+    // default (public) servers into a folder named on the command line: the same pictures, byte for byte. The
+    // user's settings and the widget's snapshot stay as they were, no commute is polled, and the program ends
+    // with 0 both times.
     void fullRunOfTheProgram()
     {
         QTemporaryDir scratch;
@@ -645,6 +846,16 @@ private slots:
         widgetShot.fill(Qt::darkCyan);
         QVERIFY(widgetShot.save(dir.filePath("widgets/live-small-light.png")));
         QVERIFY(writeFile(dir.filePath("widgets/notes.txt"), "not an image"));
+        // Picture names on what is no picture file: a pipe nobody writes, links to endless devices,
+        // a file past the size cap (sparse: it takes no room).
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("widgets/a.png")).constData(), 0600), 0);
+        QVERIFY(QFile::link("/dev/zero", dir.filePath("widgets/zero.png")));
+        QVERIFY(QFile::link("/dev/urandom", dir.filePath("widgets/random.webp")));
+        {
+            QFile huge(dir.filePath("widgets/huge.png"));
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.resize(qint64(2) << 30));
+        }
 
         const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
         QVERIFY2(!strace.isEmpty(), "strace records the connections (scripts/setup installs it)");
@@ -735,6 +946,56 @@ private slots:
             QCOMPARE(sizes[frame], QSize(2880, 1800));
         // The first frame's poster was missing: the export made one from its shots.
         QVERIFY2(log.contains("store frame poster made from the shots"), log.constData());
+        for (const char *skipped : {"a.png reason=not a regular file", "zero.png reason=a symbolic link",
+                                    "random.webp reason=a symbolic link", "huge.png reason=larger than"})
+            QVERIFY2(log.contains(QByteArray("widget image skipped name=") + skipped), log.constData());
+
+        // Every map picture draws its route over the sample street map: around the route the map
+        // holds its land, streets and their casings, blocks and parks, not one plain ground.
+        QList<std::pair<QString, QRectF>> routeAreas; // in the picture's pixels
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            const QString schemeName = scheme == ColorScheme::dark ? "dark" : "light";
+            const MapWindowFraming window = mapWindowFraming(dir.filePath("no-defaults.plist"), scheme);
+            QVERIFY(window.map);
+            const QRectF windowArea = aroundTheRoute(*window.map, 24);
+            routeAreas.append({"map-window-" + schemeName + ".png",
+                               QRectF(windowArea.topLeft() * kScale, windowArea.size() * kScale)});
+            if (scheme == ColorScheme::dark) {
+                // The store frame shows the dark window shot.
+                const AppStoreFrames::Frame &frame = AppStoreFrames::frames().at(3);
+                QCOMPARE(frame.layers.first().file, QStringLiteral("map-window-dark"));
+                const QRectF layer = AppStoreFrames::layerRect(frame.layers.first(), QSizeF(2400, 1800));
+                const double factor = layer.width() / 600;
+                routeAreas.append(
+                    {frame.name + ".png",
+                     QRectF(layer.topLeft() + windowArea.topLeft() * factor, windowArea.size() * factor)});
+            }
+            const PopoverMapFraming popover = popoverMapFraming(dir.filePath("no-defaults.plist"), scheme);
+            QVERIFY(popover.map);
+            const QString shot = "red-" + schemeName + "-map.png";
+            const QPointF mapOrigin =
+                popover.areaFromBottom.topLeft() + QPointF(0, sizes[shot].height() / kScale);
+            const QRectF popoverArea = aroundTheRoute(*popover.map, 24).translated(mapOrigin);
+            routeAreas.append({shot, QRectF(popoverArea.topLeft() * kScale, popoverArea.size() * kScale)});
+        }
+        for (const auto &[name, area] : std::as_const(routeAreas)) {
+            const QImage image = QImage(QDir(folder).filePath(name)).convertToFormat(QImage::Format_RGB32);
+            const QRect pixels = area.toAlignedRect().intersected(image.rect());
+            QVERIFY2(pixels.width() > 100 && pixels.height() > 100, qPrintable(name));
+            const ColourSpread spread = colourSpread(image, pixels);
+            const QString figures =
+                QStringLiteral("%1 around the route (%2,%3 %4x%5): most common colour %6 %, "
+                               "%7 colours of 3 % or more")
+                    .arg(name)
+                    .arg(pixels.x())
+                    .arg(pixels.y())
+                    .arg(pixels.width())
+                    .arg(pixels.height())
+                    .arg(spread.dominantShare * 100, 0, 'f', 1)
+                    .arg(spread.commonColours);
+            qInfo().noquote() << figures;
+            QVERIFY2(spread.dominantShare < 0.6 && spread.commonColours >= 3, qPrintable(figures));
+        }
 
         // Not one connection attempt off this machine, and none to the servers the settings name.
         QFile traced(connections);

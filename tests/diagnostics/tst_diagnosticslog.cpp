@@ -60,6 +60,10 @@ private slots:
             QTest::newRow(name) << in << out;
         };
         const auto s = [](const char16_t *text) { return std::optional<QString>(QString::fromUtf16(text)); };
+        // A text that comes back as it is.
+        const auto same = [&](const char *name, QStringView text) {
+            row(name, text.toString(), text.toString());
+        };
 
         // Coordinate pairs.
         row("coords with blank", s(u"40.7128, -74.0060"), s(u"[coords]"));
@@ -130,7 +134,12 @@ private slots:
         row("several words", s(u"home: 12 Old Mill Creek Road, Springfield"),
             s(u"home: [address], Springfield"));
         row("avenue in a sentence", s(u"Meet at 350 Fifth Avenue today"), s(u"Meet at [address] today"));
-        row("lower case stays", s(u"123 main street"), s(u"123 main street"));
+        row("lower case", s(u"123 main street"), s(u"[address]"));
+        row("lower case in a sentence", s(u"from 221 baker street"), s(u"from [address]"));
+        row("street word in small letters", s(u"221 Baker street"), s(u"[address]"));
+        row("upper case", s(u"221 BAKER STREET"), s(u"[address]"));
+        row("numbered street", s(u"350 5th ave"), s(u"[address]"));
+        row("hyphenated name in small letters", s(u"9 martin-luther-king blvd."), s(u"[address]"));
         row("six-digit house number stays", s(u"123456 Main Street"), s(u"123456 Main Street"));
         row("street type must be a whole word", s(u"4 Elm Stone"), s(u"4 Elm Stone"));
         row("five words stay", s(u"9 One Two Three Four Five St"), s(u"9 One Two Three Four Five St"));
@@ -159,6 +168,18 @@ private slots:
         row("state and ZIP code", s(u"Ann Arbor, MI 48104"), s(u"Ann Arbor, [address]"));
         row("British postcode", s(u"London SW1A 1AA"), s(u"London [address]"));
         row("Canadian postcode", s(u"Toronto M5V 3L9"), s(u"Toronto [address]"));
+        row("state and ZIP code in small letters", s(u"ann arbor, mi 48104-1234"),
+            s(u"ann arbor, [address]"));
+        row("state and ZIP code before the country", s(u"new york, ny 10118 usa"),
+            s(u"new york, [address] usa"));
+        row("a whole US address in small letters", s(u"apt 4b, 350 5th ave, new york, ny 10118"),
+            s(u"[address], new york, [address]"));
+        row("suite after the street", s(u"at 350 Fifth Avenue, Suite 200."), s(u"at [address]."));
+        row("unit with a number sign", s(u"#12 221 baker st"), s(u"[address]"));
+        row("PO box", s(u"PO Box 123"), s(u"[address]"));
+        row("PO box with dots", s(u"send to p.o. box 4521, Springfield"),
+            s(u"send to [address], Springfield"));
+        row("post office box", s(u"Post Office Box #77"), s(u"[address]"));
 
         // Numbers that are no place stay.
         row("minutes", s(u"arrives in 31 min (+4 min)"), s(u"arrives in 31 min (+4 min)"));
@@ -170,11 +191,27 @@ private slots:
         row("a road number", s(u"via I-94 W and Route 66"), s(u"via I-94 W and Route 66"));
         row("an HTTP date", s(u"Sun, 06 Nov 1994 08:49:37 GMT"), s(u"Sun, 06 Nov 1994 08:49:37 GMT"));
         row("counts", s(u"1 of 3 Routes, 2 North"), s(u"1 of 3 Routes, 2 North"));
+        same("durations before a street word", u"a 5 min drive, stuck 20 minutes down the road");
+        same("counts before a street word", u"4 routes each way, 2 lane road, 3 mi on the highway");
+        same("a time before a street word", u"left at 8:05 for the drive, 25 min");
+        same("road numbers", u"I-95 north, then A40 and M25 to exit 12 off the highway");
+        same("a version on the way", u"updated to 1.2.3 on the way");
+        same("a small word and a number after a comma", u"retrying, in 30000 ms, or 12345 more");
+        same("a unit alone", u"unit 3 of 5 failed, apt 4b");
+        same("a box that is no post box", u"tick box 3");
 
         // Nothing to scrub.
         row("plain message", s(u"route fetch succeeded"), s(u"route fetch succeeded"));
         row("empty text", s(u""), s(u""));
         row("absent text", std::nullopt, std::nullopt);
+
+        // Long texts shaped like the start of a match take no longer than their length.
+        same("long text of numbers and words", QStringLiteral("1 aaaa bbbb cccc dddd ").repeated(20000));
+        same("long word after a number", QStringLiteral("1 ") + QString(200000, u'a'));
+        same("long run of numbers", QStringLiteral("1 ").repeated(100000));
+        same("long run of units", QStringLiteral("apt 4b, ").repeated(20000));
+        same("long run of boxes", QStringLiteral("po box ").repeated(20000));
+        same("long run of number signs", QString(200000, u'#'));
 
         // A complete route request as the Mapbox provider builds it.
         const QString url = QStringLiteral("https://api.mapbox.com/directions/v5/mapbox/driving-traffic/"
@@ -205,7 +242,7 @@ private slots:
     }
 
     // The user's own addresses are known: they go by value, in any case and language, also in
-    // parts.
+    // parts, and with their words in any order.
     void storedAddressesAreScrubbed_data()
     {
         QTest::addColumn<QStringList>("stored");
@@ -228,6 +265,27 @@ private slots:
                                               << QStringLiteral("Elm tree");
         QTest::newRow("no number in it")
             << stored << QStringLiteral("from Gut Rosenhof bei Dorfen") << QStringLiteral("from [address]");
+        const QStringList london{QStringLiteral("221 Baker Street, London")};
+        QTest::newRow("words in another order")
+            << london << QStringLiteral("from Baker Street 221, London today")
+            << QStringLiteral("from [address] today");
+        QTest::newRow("another order, case and punctuation")
+            << london << QStringLiteral("LONDON / baker-street 221") << QStringLiteral("[address]");
+        QTest::newRow("a line of it in another order")
+            << london << QStringLiteral("near Baker Street 221") << QStringLiteral("near [address]");
+        QTest::newRow("its town alone stays") << london << QStringLiteral("traffic in London is heavy")
+                                              << QStringLiteral("traffic in London is heavy");
+        QTest::newRow("its street without the number stays")
+            << london << QStringLiteral("Baker Street, London") << QStringLiteral("Baker Street, London");
+        QTest::newRow("its words apart stay")
+            << london << QStringLiteral("221 cars on Baker Street in London")
+            << QStringLiteral("221 cars on Baker Street in London");
+        QTest::newRow("a long run of its words without the number")
+            << london << QStringLiteral("Baker Street ").repeated(20000)
+            << QStringLiteral("Baker Street ").repeated(20000);
+        QTest::newRow("a place without a number is not looked for in any order")
+            << QStringList{QStringLiteral("Current Location")}
+            << QStringLiteral("feature=use_current_location") << QStringLiteral("feature=use_current_location");
         QTest::newRow("replaced by later ones")
             << QStringList{QStringLiteral("Other Road 5")} << QStringLiteral("from Gut Rosenhof bei Dorfen")
             << QStringLiteral("from Gut Rosenhof bei Dorfen");

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -285,11 +286,19 @@ std::expected<OpenFolder, int> OpenFolder::open(const QString &path)
         ::close(fd);
         return std::unexpected(error);
     }
-    return OpenFolder(fd, path);
+    return OpenFolder(fd, path, true);
+}
+
+std::expected<OpenFolder, int> OpenFolder::openForReading(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(errno);
+    return OpenFolder(fd, path, false);
 }
 
 OpenFolder::OpenFolder(OpenFolder &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path))
+    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)), m_writable(other.m_writable)
 {}
 
 OpenFolder &OpenFolder::operator=(OpenFolder &&other) noexcept
@@ -299,6 +308,7 @@ OpenFolder &OpenFolder::operator=(OpenFolder &&other) noexcept
             ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
         m_path = std::move(other.m_path);
+        m_writable = other.m_writable;
     }
     return *this;
 }
@@ -311,7 +321,7 @@ OpenFolder::~OpenFolder()
 
 bool OpenFolder::writeFile(const QString &name, const QByteArray &bytes) const
 {
-    if (m_fd < 0 || !isPlainName(name))
+    if (m_fd < 0 || !m_writable || !isPlainName(name))
         return false;
     const QByteArray native = QFile::encodeName(name);
     // Whatever stands there goes first (a folder stays and makes the create fail); the new file
@@ -334,31 +344,72 @@ bool OpenFolder::writeFile(const QString &name, const QByteArray &bytes) const
     return ::close(fd) == 0 && done == bytes.size();
 }
 
-std::optional<QByteArray> OpenFolder::readFile(const QString &name, qint64 maxBytes) const
+std::expected<QByteArray, OpenFolder::ReadFailure> OpenFolder::readFile(const QString &name,
+                                                                        qint64 maxBytes) const
 {
+    using Reason = ReadFailure::Reason;
     if (m_fd < 0 || !isPlainName(name))
-        return std::nullopt;
+        return std::unexpected(ReadFailure{Reason::failed, EINVAL});
+    // Not blocking: opening a pipe would wait for a writer. What was opened is then checked, not what
+    // the name pointed at a moment before: a device passes no size check and reads on without end.
     const int fd = ::openat(m_fd, QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
+        return std::unexpected(errno == ELOOP ? ReadFailure{Reason::link}
+                                              : ReadFailure{Reason::failed, errno});
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes) {
+    std::optional<ReadFailure> refused;
+    if (::fstat(fd, &info) != 0)
+        refused = ReadFailure{Reason::failed, errno};
+    else if (!S_ISREG(info.st_mode))
+        refused = ReadFailure{Reason::notRegularFile};
+    else if (info.st_size > maxBytes)
+        refused = ReadFailure{Reason::tooLarge};
+    if (refused) {
         ::close(fd);
-        return std::nullopt;
+        return std::unexpected(*refused);
     }
+    // Its size when opened, at most: a file that grows meanwhile is not read on.
     QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            return std::unexpected(ReadFailure{Reason::failed, error});
+        }
+        if (got == 0)
             break;
         done += got;
     }
     ::close(fd);
     bytes.truncate(done);
     return bytes;
+}
+
+QStringList OpenFolder::entryNames() const
+{
+    if (m_fd < 0)
+        return {};
+    // A listing of its own: reading the entries moves the position of the descriptor they are read from.
+    const int fd = ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    DIR *listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return {};
+    }
+    QStringList names;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(QFile::decodeName(name));
+    }
+    ::closedir(listing);
+    return names;
 }
 
 } // namespace tolvane

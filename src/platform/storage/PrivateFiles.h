@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <expected>
 #include <optional>
@@ -51,6 +52,9 @@ public:
     // The real folder at `path` (not a link) owned by this user; the errno otherwise (ENOTDIR for
     // something else standing there, EPERM for a folder of another user).
     static std::expected<OpenFolder, int> open(const QString &path);
+    // A folder only read from: the one `path` leads to (links on the way followed: someone named
+    // it), whoever owns it. Nothing can be written into it through this object.
+    static std::expected<OpenFolder, int> openForReading(const QString &path);
 
     OpenFolder(OpenFolder &&other) noexcept;
     OpenFolder &operator=(OpenFolder &&other) noexcept;
@@ -62,15 +66,27 @@ public:
     // `bytes`; a link standing there is removed, never followed. A folder of that name stays, and
     // the write fails.
     bool writeFile(const QString &name, const QByteArray &bytes) const;
-    // The regular file `name` when at most `maxBytes` long; never through a link.
-    std::optional<QByteArray> readFile(const QString &name, qint64 maxBytes) const;
+    // Why readFile read nothing.
+    struct ReadFailure {
+        enum class Reason { link, notRegularFile, tooLarge, failed };
+        Reason reason = Reason::failed;
+        int error = 0; // the errno, when it failed
+    };
+    // The regular file `name` when at most `maxBytes` long; never through a link, never a pipe or a
+    // device (nothing waits for a writer, nothing reads on without end).
+    std::expected<QByteArray, ReadFailure> readFile(const QString &name, qint64 maxBytes) const;
+    // The names of its entries (without "." and ".."), in the order the file system gives them;
+    // none when it cannot be listed.
+    QStringList entryNames() const;
     // The path it was opened at (where it was then).
     const QString &path() const { return m_path; }
 
 private:
-    OpenFolder(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
+    OpenFolder(int fd, QString path, bool writable) : m_fd(fd), m_path(std::move(path)), m_writable(writable)
+    {}
     int m_fd = -1;
     QString m_path;
+    bool m_writable = true;
 };
 
 } // namespace tolvane

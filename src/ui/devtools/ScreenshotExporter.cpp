@@ -60,6 +60,8 @@ using namespace std::chrono_literals;
 const QString kPngSuffix = QStringLiteral(".png");
 const QString kFolderLine = QStringLiteral("screenshot export folder");
 const QString kFolderRefusedLine = QStringLiteral("screenshot export folder refused");
+const QString kWidgetFolderUnreadableLine = QStringLiteral("widget images folder unreadable");
+const QString kWidgetImageSkippedLine = QStringLiteral("widget image skipped");
 
 // Base-map tiles get this long to arrive before a snapshot is drawn with what there is.
 constexpr auto kTileWait = 15s;
@@ -233,7 +235,7 @@ void drawExpandButton(QPainter &painter, const QRectF &area)
 }
 
 // Waits while the base map's tiles are on their way, for a while at most (a fetched base map
-// only: the sample map is drawn on the spot).
+// only: the sample map needs no cache and no wait).
 QCoro::Task<void> awaitTiles(TileCache *cache)
 {
     if (!cache)
@@ -260,11 +262,12 @@ QCoro::Task<std::optional<QImage>> mapSnapshot(Run *run, RouteResult result, Tra
         co_return std::nullopt;
     map->setTileSource(run->services.tiles, run->services.tileCache);
 
-    if (map->tileSource() && run->services.tileCache) {
+    if (map->tileSource()) {
         // The first drawing asks for the tiles in view.
         renderWidget(map.get(), kSnapshotScale);
         co_await awaitTiles(run->services.tileCache);
-        // Tiles found on the disk are read after a paint, not during it.
+        // A map draws only tiles it has made ready, and makes them ready after a paint, never during
+        // one: the sample map's tiles too, and those of a fetched map found on the disk.
         map->loadWaitingTiles();
     }
     QImage image = renderWidget(map.get(), kSnapshotScale);
@@ -414,6 +417,34 @@ void exportNotchShots(Run *run)
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString readFailureReason(const OpenFolder::ReadFailure &failure)
+{
+    switch (failure.reason) {
+    case OpenFolder::ReadFailure::Reason::link:
+        return QStringLiteral("a symbolic link");
+    case OpenFolder::ReadFailure::Reason::notRegularFile:
+        return QStringLiteral("not a regular file (a pipe, a device or a folder)");
+    case OpenFolder::ReadFailure::Reason::tooLarge:
+        return QStringLiteral("larger than %1 MiB").arg(kMaxPictureBytes / (1024 * 1024));
+    case OpenFolder::ReadFailure::Reason::failed:
+        break;
+    }
+    return systemReason(failure.error);
+}
+
+// Why an open folder was refused, in the words prepareOutputFolder uses.
+QString openFailureReason(int error)
+{
+    switch (error) {
+    case ENOTDIR:
+        return QStringLiteral("not a folder (or a symbolic link stands there)");
+    case EPERM:
+        return QStringLiteral("owned by another user");
+    default:
+        return systemReason(error);
+    }
 }
 
 } // namespace
@@ -656,19 +687,28 @@ QList<QRectF> mapWindowPanels(DetachedMapView &window)
 
 void copyPNGs(const QString &source, const OpenFolder &destination)
 {
-    const QDir from(source);
-    if (!from.exists())
+    DiagnosticsService &diagnostics = DiagnosticsService::shared();
+    const std::expected<OpenFolder, int> from = OpenFolder::openForReading(source);
+    if (!from) {
+        diagnostics.log(kWidgetFolderUnreadableLine, LogLevel::warning, LogCategory::ui,
+                        {{QStringLiteral("path"), LoggableValue::localOnly(source)},
+                         {QStringLiteral("reason"), LoggableValue::publicValue(systemReason(from.error()))}});
         return;
-    const QStringList names =
-        from.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QString &name : names) {
+    }
+    for (const QString &name : from->entryNames()) {
         if (!name.endsWith(QStringLiteral(".png")) && !name.endsWith(QStringLiteral(".jpg")) &&
             !name.endsWith(QStringLiteral(".webp")))
             continue;
-        QFile file(from.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
+        const std::expected<QByteArray, OpenFolder::ReadFailure> bytes =
+            from->readFile(name, kMaxPictureBytes);
+        if (!bytes) {
+            diagnostics.log(
+                kWidgetImageSkippedLine, LogLevel::warning, LogCategory::ui,
+                {{QStringLiteral("name"), LoggableValue::localOnly(name)},
+                 {QStringLiteral("reason"), LoggableValue::publicValue(readFailureReason(bytes.error()))}});
             continue;
-        destination.writeFile(name, file.readAll());
+        }
+        destination.writeFile(name, *bytes);
     }
 }
 
@@ -689,12 +729,12 @@ bool writeShot(const QImage &image, const OpenFolder &folder, const QString &nam
     return folder.writeFile(name, png);
 }
 
-QCoro::Task<QStringList> exportInto(QString workingFolder, std::optional<QString> widgetShotsFolder,
-                                    Services services)
+QCoro::Task<std::expected<QStringList, QString>>
+exportInto(QString workingFolder, std::optional<QString> widgetShotsFolder, Services services)
 {
     std::expected<OpenFolder, int> opened = OpenFolder::open(workingFolder);
     if (!opened)
-        co_return QStringList();
+        co_return std::unexpected(openFailureReason(opened.error()));
     Run run(std::move(*opened), std::move(services));
 
     // The sample map is the same wherever the program runs; a fetched one only where it is reached.
@@ -719,8 +759,8 @@ QCoro::Task<QStringList> exportInto(QString workingFolder, std::optional<QString
     co_return run.written;
 }
 
-QCoro::Task<void> exportAll(QString outputFolder, std::optional<QString> widgetShotsFolder,
-                            QString userDefaultsPath)
+QCoro::Task<ExportOutcome> exportAll(QString outputFolder, std::optional<QString> widgetShotsFolder,
+                                     QString userDefaultsPath)
 {
     CaptureScene::pinClock();
     setPinnedPhraseIndex(0);
@@ -731,13 +771,15 @@ QCoro::Task<void> exportAll(QString outputFolder, std::optional<QString> widgetS
     // A folder the launch named is the user's: it is written into, never emptied.
     const QString folder = outputFolder.isEmpty() ? workingFolderPath(QDir::tempPath()) : outputFolder;
     const LogMetadata where{{QStringLiteral("path"), LoggableValue::publicValue(folder)}};
+    const auto refuse = [&](const QString &reason) {
+        LogMetadata refused = where;
+        refused.insert(QStringLiteral("reason"), LoggableValue::publicValue(reason));
+        diagnostics.log(kFolderRefusedLine, LogLevel::error, LogCategory::ui, refused);
+        return ExportOutcome::folderRefused;
+    };
     if (outputFolder.isEmpty()) {
-        if (const auto ready = prepareWorkingFolder(folder); !ready) {
-            LogMetadata refused = where;
-            refused.insert(QStringLiteral("reason"), LoggableValue::publicValue(ready.error()));
-            diagnostics.log(kFolderRefusedLine, LogLevel::error, LogCategory::ui, refused);
-            co_return;
-        }
+        if (const auto ready = prepareWorkingFolder(folder); !ready)
+            co_return refuse(ready.error());
     }
     diagnostics.log(kFolderLine, LogLevel::notice, LogCategory::ui, where);
 
@@ -745,21 +787,26 @@ QCoro::Task<void> exportAll(QString outputFolder, std::optional<QString> widgetS
     // run draws the same pictures.
     Services services;
     services.userDefaultsPath = std::move(userDefaultsPath);
-    co_await exportInto(folder, std::move(widgetShotsFolder), services);
+    const std::expected<QStringList, QString> written =
+        co_await exportInto(folder, std::move(widgetShotsFolder), services);
+    if (!written)
+        co_return refuse(written.error());
+    co_return ExportOutcome::ran;
 }
 
 namespace {
 QCoro::Task<void> exportThenCall(QString outputFolder, std::optional<QString> widgetShotsFolder,
-                                 QString userDefaultsPath, std::function<void()> done)
+                                 QString userDefaultsPath, std::function<void(ExportOutcome)> done)
 {
-    co_await exportAll(std::move(outputFolder), std::move(widgetShotsFolder), std::move(userDefaultsPath));
+    const ExportOutcome outcome = co_await exportAll(std::move(outputFolder), std::move(widgetShotsFolder),
+                                                     std::move(userDefaultsPath));
     if (done)
-        done();
+        done(outcome);
 }
 } // namespace
 
 void startExport(const QString &outputFolder, const std::optional<QString> &widgetShotsFolder,
-                 const QString &userDefaultsPath, std::function<void()> done)
+                 const QString &userDefaultsPath, std::function<void(ExportOutcome)> done)
 {
     exportThenCall(outputFolder, widgetShotsFolder, userDefaultsPath, std::move(done));
 }

@@ -110,8 +110,13 @@ std::unique_ptr<MapCanvas> snapshotMap(const QList<Coordinate> &line, const Rout
 // The rectangles the floating panels of a laid-out traffic-map window cover, in window points.
 QList<QRectF> mapWindowPanels(DetachedMapView &window);
 
+// The largest widget image copied in: a 5K picture of four bytes a pixel, uncompressed, fits.
+inline constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
+
 // Copies every ".png", ".jpg" and ".webp" entry of `source` into `destination` (replacing entries
-// of the same name); other names, and a folder that cannot be listed, are passed over.
+// of the same name); other names are passed over. Only regular files of at most kMaxPictureBytes
+// are read, never through a link; anything else of such a name (a pipe, a device, a link, a folder,
+// a larger file) is skipped and logged with why, as is a folder that cannot be listed.
 void copyPNGs(const QString &source, const OpenFolder &destination);
 // The same into the folder at `destination`, opened once (nothing when it is no folder of this user).
 void copyPNGs(const QString &source, const QString &destination);
@@ -135,20 +140,26 @@ struct Services {
 // One run into `workingFolder`, which must be ready (prepareWorkingFolder). The folder is opened
 // once at the start and every file is written relative to it: replacing its path with a link
 // meanwhile diverts nothing. With a widget folder, its images are copied in and the store frames
-// composed. The file names written, in order.
-QCoro::Task<QStringList> exportInto(QString workingFolder, std::optional<QString> widgetShotsFolder,
-                                    Services services);
+// composed. The file names written, in order, or why the folder was refused (nothing was written).
+QCoro::Task<std::expected<QStringList, QString>>
+exportInto(QString workingFolder, std::optional<QString> widgetShotsFolder, Services services);
+
+// How an export ended.
+enum class ExportOutcome {
+    ran,           // its pictures went into the folder (a shot that failed is left out)
+    folderRefused, // the folder could not take them: nothing was written, the reason is logged
+};
 
 // The launch's export: pins the clock and the mood phrases, runs into `outputFolder` (ready, see
 // prepareOutputFolder) or, when that is empty, into the per-user working folder, emptied first (its
-// path is logged), and returns; never fails. The preview settings start from the defaults file at
+// path is logged), and returns. The preview settings start from the defaults file at
 // `userDefaultsPath` (the program's, handed over by start-up).
-QCoro::Task<void> exportAll(QString outputFolder, std::optional<QString> widgetShotsFolder,
-                            QString userDefaultsPath);
+QCoro::Task<ExportOutcome> exportAll(QString outputFolder, std::optional<QString> widgetShotsFolder,
+                                     QString userDefaultsPath);
 
-// Starts exportAll and calls `done` when it has returned.
+// Starts exportAll and calls `done` with its outcome when it has returned.
 void startExport(const QString &outputFolder, const std::optional<QString> &widgetShotsFolder,
-                 const QString &userDefaultsPath, std::function<void()> done);
+                 const QString &userDefaultsPath, std::function<void(ExportOutcome)> done);
 
 } // namespace ScreenshotExporter
 } // namespace tolvane
