@@ -7,10 +7,21 @@
 #include "widget/views/WidgetCanvas.h"
 
 #include <QPainter>
+#include <QPicture>
 
 namespace tolvane {
 
 namespace {
+
+void paintContent(const WidgetCanvas &canvas, const CommuteWidgetContent &content, const QRectF &box)
+{
+    if (const auto *body = std::get_if<CommuteWidgetContent::Body>(&content.value))
+        CommuteBodyView{body->record, body->isDimmed, body->isAwaiting, content.family}.paint(canvas, box);
+    else if (const auto *off = std::get_if<CommuteWidgetContent::OffWindow>(&content.value))
+        OffWindowView{off->next, off->last, off->now, content.family}.paint(canvas, box);
+    else if (const auto *message = std::get_if<CommuteWidgetContent::Message>(&content.value))
+        CommuteMessageView{message->icon, message->title, message->message}.paint(canvas, box);
+}
 
 // Draws the presentation the root view chose with the widget's views, in the colour scheme of the
 // view environment and the desktop's time zone and language.
@@ -29,15 +40,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const WidgetCanvas canvas(painter, environment);
-        const QRectF box(rect());
-        if (const auto *body = std::get_if<CommuteWidgetContent::Body>(&m_content.value))
-            CommuteBodyView{body->record, body->isDimmed, body->isAwaiting, m_content.family}.paint(canvas,
-                                                                                                    box);
-        else if (const auto *off = std::get_if<CommuteWidgetContent::OffWindow>(&m_content.value))
-            OffWindowView{off->next, off->last, off->now, m_content.family}.paint(canvas, box);
-        else if (const auto *message = std::get_if<CommuteWidgetContent::Message>(&m_content.value))
-            CommuteMessageView{message->icon, message->title, message->message}.paint(canvas, box);
+        paintContent(WidgetCanvas(painter, environment), m_content, QRectF(rect()));
     }
 
 private:
@@ -45,6 +48,17 @@ private:
 };
 
 } // namespace
+
+QList<AccessiblePart> describeCommuteWidgetContent(const CommuteWidgetContent &content, const QSizeF &size)
+{
+    // Drawn into a picture, which keeps the marks without rasterising them: the layout is the
+    // paint's own, so what is read is what is shown. The colour scheme changes no text or place.
+    QList<AccessiblePart> parts;
+    QPicture picture;
+    QPainter painter(&picture);
+    paintContent(WidgetCanvas(painter, WidgetEnvironment{}, &parts), content, QRectF(QPointF(), size));
+    return parts;
+}
 
 QWidget *makeCommuteWidgetContentView(const CommuteWidgetContent &content, QWidget *parent)
 {

@@ -84,6 +84,17 @@ void CommuteWidgetView::refresh()
     m_contentView = view;
     // The host handles clicks and drags on the whole widget.
     m_contentView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_parts.reset();
+    emit contentChanged();
+}
+
+QList<AccessiblePart> CommuteWidgetView::accessibleParts() const
+{
+    // The content fills the view; a content view just made has not been laid out yet.
+    const QSize size = this->size();
+    if (!m_parts || m_parts->first != size)
+        m_parts.emplace(size, describeCommuteWidgetContent(m_content, QSizeF(size)));
+    return m_parts->second;
 }
 
 } // namespace tolvane

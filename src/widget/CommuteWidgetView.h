@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/AccessibleRoles.h"
 #include "widget/CommuteEntry.h"
 #include "widget/views/WidgetFamily.h"
 
@@ -69,11 +70,21 @@ public:
     // Builds the content again (after the host's family changed).
     void refresh();
 
+    // What it shows, as screen readers read it (the texts as labels, the chart as a picture), in
+    // this view's coordinates.
+    QList<AccessiblePart> accessibleParts() const;
+
+signals:
+    // The content was built again: what it shows may have changed.
+    void contentChanged();
+
 private:
     CommuteEntry m_entry;
     std::optional<WidgetFamily> m_familyOverride;
     CommuteWidgetContent m_content;
     QWidget *m_contentView = nullptr;
+    // The parts, with the size they were found at.
+    mutable std::optional<std::pair<QSize, QList<AccessiblePart>>> m_parts;
 };
 
 } // namespace tolvane

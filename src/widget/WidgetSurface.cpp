@@ -22,6 +22,18 @@ WidgetSurface::WidgetSurface(WidgetFamily family, CommuteEntry entry, QWidget *p
     m_rootView = new CommuteWidgetView(std::move(entry), std::nullopt, this);
     layout->addWidget(m_rootView);
     connect(ViewEnvironment::of(this), &ViewEnvironment::changed, this, qOverload<>(&QWidget::update));
+    connect(m_rootView, &CommuteWidgetView::contentChanged, this,
+            [this] { AccessibleRoles::partsChanged(this); });
+}
+
+QList<AccessiblePart> WidgetSurface::accessibleParts() const
+{
+    if (!m_rootView)
+        return {};
+    QList<AccessiblePart> parts = m_rootView->accessibleParts();
+    for (AccessiblePart &part : parts)
+        part.rect.translate(m_rootView->pos());
+    return parts;
 }
 
 void WidgetSurface::setFamily(WidgetFamily family)

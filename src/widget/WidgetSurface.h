@@ -13,7 +13,7 @@ namespace tolvane {
 // One placed widget as drawn: the family's size, the container background with rounded corners,
 // and the root view inset by the content margins. The host window adds the desktop behaviour; an
 // offscreen render uses the surface alone.
-class WidgetSurface : public QWidget {
+class WidgetSurface : public QWidget, public AccessiblePartsSource {
     Q_OBJECT
 public:
     static constexpr double kCornerRadius = 20;
@@ -31,6 +31,11 @@ public:
     // (`compositorRuns` false). None keeps the corners translucent: a compositor blends them, or the
     // platform is not X11 (none: offscreen renders, Wayland).
     static std::optional<QRegion> cornerMask(const QSize &size, std::optional<bool> compositorRuns);
+
+    // Screen readers find what the widget shows right inside it: its texts as labels and its chart
+    // as a picture, not the views that paint them.
+    QList<AccessiblePart> accessibleParts() const override;
+    bool listsChildWidgets() const override { return false; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,6 +1,7 @@
 #include "platform/system/ApplicationIdentifier.h"
 #include "platform/system/BundleInfo.h"
 #include "platform/system/Clock.h"
+#include "ui/kit/AccessibleRoles.h"
 #include "widget/CommuteTimelineProvider.h"
 #include "widget/MainProgramLink.h"
 #include "widget/WidgetCommandLine.h"
@@ -70,6 +71,8 @@ int main(int argc, char **argv)
 
     if (command->action == WidgetCommand::Action::renderPng)
         return renderPng(*command);
+    // Before a screen reader asks: the widgets are windows named by their titles, with what they show.
+    AccessibleRoles::install();
 
     WidgetHostBus bus;
     if (bus.start() == WidgetHostBus::Role::secondary) {

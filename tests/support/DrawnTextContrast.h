@@ -39,6 +39,33 @@ struct TextContrast {
 // required ratio is 4.5, or 3 for large text (24 px and up, or 19 px and up in bold).
 QList<TextContrast> measureDrawnTexts(QWidget *widget, double devicePixelRatio = 2.0);
 
+// The same texts measured as the screen shows them: the strongest contrast any pixel inside a
+// text's box has against the ground around it, on a render at `devicePixelRatio`. Small text at
+// one pixel per point never reaches its full ink in its thin stems; this is what the eye gets.
+QList<TextContrast> measureDrawnPixels(QWidget *widget, double devicePixelRatio = 1.0);
+
+// A focus indicator as drawn: what changes on a render of `window` when `control` takes the keyboard
+// focus (by Tab, so the window shows it), measured on the pixels of renders at `devicePixelRatio`.
+struct FocusIndicator {
+    QColor ring;              // the commonest colour of the pixels that changed by 3:1 or more
+    double change = 1;        // the ring's pixels against what they showed without the focus (median)
+    double adjacent = 1;      // the ring against the colours next to it (the weakest of them)
+    QList<QColor> neighbours; // those colours: what lies beside the ring, unchanged by the focus
+    double thickness = 0; // pixels changed by 3:1 or more per pixel of the outline they surround, in points
+    // Whether a reader sees it: all around the control (a point thick or more), at 3:1 against what
+    // was there and against what is next to it.
+    bool shows() const { return thickness >= 1 && change >= 3 && adjacent >= 3; }
+};
+// The window is shown and made active first. `outline` is where the indicator belongs in the
+// window's coordinates (a list's current row); the control's own rectangle when empty.
+FocusIndicator measureFocusIndicator(QWidget *window, QWidget *control, QRect outline = {},
+                                     double devicePixelRatio = 2.0);
+QString describe(const FocusIndicator &indicator);
+
+// A mark (a symbol that says something: a check, a warning) as drawn in `window`: the strongest
+// contrast any pixel of `mark`'s box has against the ground around the box.
+double drawnMarkContrast(QWidget *window, QWidget *mark, double devicePixelRatio = 2.0);
+
 // The texts under their required ratio, one line each ("text" 2.81 < 4.5 (ink #..., ground #...)).
 QStringList contrastFailures(const QList<TextContrast> &measured);
 

@@ -5,10 +5,20 @@
 
 #include "providers/MockTrafficProvider.h"
 #include "support/EngineFixture.h"
+#include "ui/island/NotchGeometry.h"
 
 #include <memory>
 
 namespace tolvane::test {
+
+// A laptop display without a camera housing, under a 26-point top panel.
+inline NotchMetrics plainDisplay()
+{
+    ScreenInfo screen;
+    screen.frame = QRectF(0, 0, 1512, 982);
+    screen.availableGeometry = screen.frame.adjusted(0, 26, 0, 0);
+    return NotchGeometry::metrics(screen);
+}
 
 struct IslandEngine : EngineFixture {
     std::shared_ptr<MockTrafficProvider> provider;

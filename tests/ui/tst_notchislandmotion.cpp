@@ -18,14 +18,6 @@ Q_DECLARE_METATYPE(tolvane::Animation)
 
 namespace {
 
-NotchMetrics plainDisplay()
-{
-    ScreenInfo screen;
-    screen.frame = QRectF(0, 0, 1512, 982);
-    screen.availableGeometry = screen.frame.adjusted(0, 26, 0, 0);
-    return NotchGeometry::metrics(screen);
-}
-
 bool between(double value, double a, double b)
 {
     return value >= std::min(a, b) - 1e-9 && value <= std::max(a, b) + 1e-9;
@@ -49,7 +41,7 @@ struct MovingIsland {
     test::SteppedAnimations time;
     bool wasEnabled = Animation::enabled();
     test::IslandEngine engine;
-    NotchModel model{plainDisplay()};
+    NotchModel model{test::plainDisplay()};
     NotchIslandView *view =
         new NotchIslandView(model, *engine.vm, makeIslandPopoverPlaceholder, engine.clock);
     NotchPanel panel{model, view};

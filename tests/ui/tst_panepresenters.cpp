@@ -116,7 +116,7 @@ private slots:
         if (status == AddressStatusKind::failed)
             QCOMPARE(row.status.tint, Palette::orange());
         if (status == AddressStatusKind::pinned || status == AddressStatusKind::found)
-            QCOMPARE(row.status.tint, AdaptiveColor::fixed(Palette::brandGreen()));
+            QCOMPARE(row.status.tint, Palette::greenMark());
         // A failure is written under the row; the field describes its status in words.
         QCOMPARE(row.message, status == AddressStatusKind::failed ? std::optional(help) : std::nullopt);
         QCOMPARE(row.fieldDescription, help);

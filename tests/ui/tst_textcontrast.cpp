@@ -1,13 +1,18 @@
 // Every text tone of the kit reads on every background of the kit: 4.5:1 or more (WCAG 2 contrast
 // of the tone laid over the background) in both schemes, with the hierarchy primary > secondary >
 // tertiary kept; then probes of the darkest (or lightest) pixels of a few rendered texts that
-// used to be too faint.
+// used to be too faint. What is not text but must be seen stands at 3:1, measured on renders of the
+// Settings window: the focus ring of each kind of control against what it replaces and against the
+// colours next to it (a selected row's fill, the window's ground), and the marks that say something.
 
 #include "PreferencesFixture.h"
+#include "SettingsWindowFixture.h"
 
 #include "support/DrawnTextContrast.h"
 
 #include "ui/forms/FormLabel.h"
+#include "ui/forms/PreferenceSwitch.h"
+#include "ui/forms/SegmentedPicker.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PopoverColors.h"
@@ -17,7 +22,14 @@
 #include "ui/preferences/RoutesPane.h"
 #include "ui/preferences/TrafficPane.h"
 
+#include "ui/devtools/DeveloperSettingsView.h"
+#include "ui/devtools/DeveloperStepper.h"
+#include "ui/kit/GlyphLabel.h"
+#include "ui/preferences/WeekdayPicker.h"
+
+#include <QAbstractButton>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -29,6 +41,7 @@ using namespace tolvane;
 
 Q_DECLARE_METATYPE(tolvane::ColorScheme)
 Q_DECLARE_METATYPE(tolvane::AdaptiveColor)
+Q_DECLARE_METATYPE(tolvane::SettingsPane)
 
 namespace {
 
@@ -89,6 +102,24 @@ double renderedContrast(QWidget *window, QWidget *label)
     return best;
 }
 
+// `window` and what it holds drawn in `scheme`.
+void inScheme(QWidget *window, ColorScheme scheme)
+{
+    auto *environment = new ViewEnvironment(nullptr);
+    environment->setColorScheme(scheme);
+    ViewEnvironment::install(window, environment);
+}
+
+// The first control of its kind shown in `window` that `wanted` picks.
+template <typename Control, typename Wanted> Control *firstShown(QWidget *window, Wanted wanted)
+{
+    for (Control *candidate : window->findChildren<Control *>()) {
+        if (candidate->isVisible() && wanted(candidate))
+            return candidate;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TextContrastTest : public QObject {
@@ -138,6 +169,27 @@ private slots:
         QFETCH(QColor, ground);
         const double ratio = contrast(tone.resolved(scheme), ground);
         QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio, 'f', 2)));
+    }
+
+    // The green of marks and focus rings stands out by itself on every ground of the kit.
+    void greenMarkShowsOnEveryGround_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::addColumn<QColor>("ground");
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            for (const auto &[groundName, ground] : grounds(scheme))
+                QTest::addRow("%s on %s", scheme == ColorScheme::dark ? "dark" : "light",
+                              qPrintable(groundName))
+                    << scheme << ground;
+        }
+    }
+
+    void greenMarkShowsOnEveryGround()
+    {
+        QFETCH(ColorScheme, scheme);
+        QFETCH(QColor, ground);
+        const double ratio = contrast(Palette::greenMark().resolved(scheme), ground);
+        QVERIFY2(ratio >= 3.0, qPrintable(QString::number(ratio, 'f', 2)));
     }
 
     // Each step of the hierarchy stays visibly apart from the next, in both schemes.
@@ -285,6 +337,112 @@ private slots:
         QVERIFY(message->isVisible());
         const double ratio = renderedContrast(&window, message);
         QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+    }
+
+    // The Settings window's focus indicators: the sidebar's current row (selected, so the ring lies
+    // on the selection's fill), a segment of a picker (the chosen one and another), a switch (on
+    // and off), a weekday chip (chosen and open) and a developer stepper. Each shows all around its
+    // control, changes what it covers by 3:1 and stands at 3:1 against what lies beside it.
+    void focusIndicatorsShow_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::addColumn<QString>("control");
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            const char *name = scheme == ColorScheme::dark ? "dark" : "light";
+            for (const char *control : {"sidebar row", "chosen segment", "other segment", "switch on",
+                                        "switch off", "chosen weekday", "open weekday", "stepper"})
+                QTest::addRow("%s %s", name, control) << scheme << QString::fromLatin1(control);
+        }
+    }
+
+    void focusIndicatorsShow()
+    {
+        QFETCH(ColorScheme, scheme);
+        QFETCH(QString, control);
+        test::SettingsWindow window({760, 600});
+        inScheme(&window.frame, scheme);
+        const bool weekday = control.endsWith(QLatin1String("weekday"));
+        const bool stepper = control == QLatin1String("stepper");
+        window.view->select(weekday   ? SettingsPane::schedule
+                            : stepper ? SettingsPane::developer
+                                      : SettingsPane::general);
+        window.frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.frame));
+        QCoreApplication::processEvents();
+        if (stepper) {
+            auto *developer = window.frame.findChild<DeveloperSettingsView *>();
+            QVERIFY(developer);
+            developer->simulateSwitch()->click();
+            QCoreApplication::processEvents();
+        }
+        QWidget *focused = nullptr;
+        QRect outline;
+        if (control == QLatin1String("sidebar row")) {
+            auto *sidebar = window.frame.findChild<QListWidget *>(QStringLiteral("sidebar"));
+            QVERIFY(sidebar && sidebar->currentItem() && sidebar->currentItem()->isSelected());
+            focused = sidebar;
+            const QRect row = sidebar->visualItemRect(sidebar->currentItem());
+            outline = QRect(sidebar->viewport()->mapTo(&window.frame, row.topLeft()), row.size());
+        } else if (control.endsWith(QLatin1String("segment"))) {
+            auto *picker = window.frame.findChild<SegmentedPicker *>();
+            QVERIFY(picker && picker->count() > 1 && picker->currentIndex() >= 0);
+            const int chosen = picker->currentIndex();
+            focused = picker->segment(
+                control.startsWith(QLatin1String("chosen")) ? chosen : (chosen + 1) % picker->count());
+        } else if (weekday) {
+            const bool chosen = control.startsWith(QLatin1String("chosen"));
+            focused = firstShown<WeekdayChipButton>(
+                &window.frame, [chosen](WeekdayChipButton *chip) { return chip->isChecked() == chosen; });
+        } else if (stepper) {
+            focused = firstShown<DeveloperStepper>(&window.frame, [](DeveloperStepper *) { return true; });
+        } else {
+            const bool on = control.endsWith(QLatin1String("on"));
+            focused = firstShown<PreferenceSwitch>(
+                &window.frame, [on](PreferenceSwitch *candidate) { return candidate->isChecked() == on; });
+        }
+        QVERIFY(focused);
+        const test::FocusIndicator indicator = test::measureFocusIndicator(&window.frame, focused, outline);
+        QVERIFY2(indicator.shows(), qPrintable(test::describe(indicator)));
+    }
+
+    // Marks that say something by themselves (the active provider's check, the mark of an address
+    // that was found) stand at 3:1 on their ground, in both schemes.
+    void marksShow_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::addColumn<SettingsPane>("pane");
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            const char *name = scheme == ColorScheme::dark ? "dark" : "light";
+            QTest::addRow("%s active provider", name) << scheme << SettingsPane::traffic;
+            QTest::addRow("%s found address", name) << scheme << SettingsPane::routes;
+        }
+    }
+
+    void marksShow()
+    {
+        QFETCH(ColorScheme, scheme);
+        QFETCH(SettingsPane, pane);
+        test::SettingsWindow window({760, 600});
+        inScheme(&window.frame, scheme);
+        window.view->select(pane);
+        window.frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.frame));
+        QWidget *mark = nullptr;
+        if (pane == SettingsPane::traffic) {
+            auto *traffic = window.frame.findChild<TrafficPane *>();
+            QVERIFY(traffic);
+            traffic->flush();
+            mark = traffic->appleMapsRow()->mark();
+            QCOMPARE(mark->accessibleName(), QStringLiteral("Active"));
+        } else {
+            mark = window.frame.findChild<QLabel *>(QStringLiteral("homeStatus"));
+            QVERIFY(mark);
+            QTRY_VERIFY(mark->isVisible() && !static_cast<QLabel *>(mark)->pixmap().isNull());
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(mark->isVisible());
+        const double ratio = test::drawnMarkContrast(&window.frame, mark);
+        QVERIFY2(ratio >= 3.0, qPrintable(QString::number(ratio, 'f', 2)));
     }
 
     // The drawn-text measure behind every gallery sheet: it finds a label's text where it is

@@ -2,14 +2,19 @@
 // accessibility bridge on the accessibility bus, read back through that bus as Orca reads it. Each
 // window is one of the application's children, a frame named by its title (the popover too, though
 // it is a popup); no focusable filler anywhere; segmented pickers are radio buttons in a named
-// panel; the popover's texts are labels; spin boxes report a real range. Label "xvfb" in CTest.
+// panel; the popover's texts are labels, and so are the Traffic Map summary card's, painted though
+// they are; spin boxes report a real range. The widget program, started as a desktop starts it,
+// shows its drive time, arrival and update time as labels and its chart as a named picture.
+// Label "xvfb" in CTest.
 
 #include "PopoverPopupFixture.h"
 #include "PreferencesFixture.h"
 #include "SettingsWindowFixture.h"
 #include "TrafficMapFixture.h"
 
+#include "model/CommuteHistoryCodec.h"
 #include "providers/MockTrafficProvider.h"
+#include "support/LiveCommuteRecord.h"
 #include "support/XvfbTestMain.h"
 #include "ui/devtools/DeveloperSettingsView.h"
 #include "ui/forms/PreferenceSwitch.h"
@@ -18,6 +23,7 @@
 #include "ui/kit/ProgramWindow.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/maps/DetachedMapView.h"
+#include "ui/maps/MapSummaryCard.h"
 #include "ui/popover/PopoverView.h"
 #include "ui/preferences/PreferencesView.h"
 
@@ -29,6 +35,9 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <array>
@@ -91,12 +100,13 @@ public:
         return true;
     }
 
-    // This program's root, once its bridge has registered it.
-    std::optional<Ref> application()
+    // The root of the program running as `pid` (this one by default), once its bridge has
+    // registered it.
+    std::optional<Ref> application(qint64 pid = QCoreApplication::applicationPid())
     {
         for (const Ref &candidate : children({QStringLiteral("org.a11y.atspi.Registry"), kRootPath})) {
-            const QDBusReply<uint> pid = m_bus.interface()->servicePid(candidate.service);
-            if (pid.isValid() && qint64(pid.value()) == QCoreApplication::applicationPid())
+            const QDBusReply<uint> owner = m_bus.interface()->servicePid(candidate.service);
+            if (owner.isValid() && qint64(owner.value()) == pid)
                 return Ref{candidate.service, kRootPath};
         }
         return std::nullopt;
@@ -205,6 +215,16 @@ struct DeveloperSettingsWindow : test::SettingsWindow {
             developer->simulateSwitch()->click();
     }
 };
+
+QStringList namesOf(const QList<Seen> &seen, const QString &role)
+{
+    QStringList names;
+    for (const Seen &object : seen) {
+        if (object.role == role)
+            names << object.name;
+    }
+    return names;
+}
 
 } // namespace
 
@@ -339,6 +359,85 @@ private slots:
         QCOMPARE(role, QStringLiteral("frame"));
         const QStringList problems = focusableFillers(seen);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
+
+        // The summary card: a panel whose texts are labels, each named by what it shows.
+        const MapSummaryCardModel card = window.findChild<MapSummaryCard *>()->model();
+        QVERIFY(card.body);
+        const QStringList labels = namesOf(seen, QStringLiteral("label"));
+        const QString said = labels.join(QStringLiteral(" | "));
+        QVERIFY2(namesOf(seen, QStringLiteral("panel")).contains(QStringLiteral("Route summary")),
+                 qPrintable(said));
+        for (const QString &text : {card.body->directionText, card.body->routeName,
+                                    card.body->hero.text.value + u' ' + card.body->hero.text.unit,
+                                    card.body->hero.delay, card.body->hero.eta})
+            QVERIFY2(labels.contains(text), qPrintable(text + QStringLiteral(" not in: ") + said));
+        QVERIFY2(card.body->moodPhrase && labels.contains(*card.body->moodPhrase), qPrintable(said));
+    }
+
+    // The desktop widget as the widget program shows it, in a commute window: its texts are labels
+    // right inside its window, its chart a named picture.
+    void widget()
+    {
+        QTemporaryDir container;
+        QVERIFY(container.isValid());
+        {
+            QSaveFile file(container.filePath(QStringLiteral("current.json")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(CommuteHistoryCodec::encode(test::liveCommuteSnapshot(QDateTime::currentDateTimeUtc()))
+                           .value_or(QByteArray()));
+            QVERIFY(file.commit());
+        }
+        // The widget reads its container as outside a test run: the one given here.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("TOLVANE_TEST_RUN"));
+        environment.insert(QStringLiteral("TOLVANE_CONTAINER_DIR"), container.path());
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(TOLVANE_WIDGET_PROGRAM), {});
+        QVERIFY(program.waitForStarted());
+        const auto stop = qScopeGuard([&program] {
+            program.terminate();
+            if (!program.waitForFinished(30000))
+                program.kill();
+        });
+
+        std::optional<Ref> application;
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return (application = m_reader.application(program.processId())).has_value(); }, 30000),
+            "the widget program's bridge never registered with the accessibility registry");
+        QList<Seen> seen;
+        QStringList labels;
+        const QString drive = QStringLiteral("34 min");
+        // The window shows once placed, with the snapshot's entry.
+        QTest::qWaitFor(
+            [&] {
+                for (const Ref &window : m_reader.children(*application)) {
+                    if (m_reader.name(window) == QLatin1String("Commute")) {
+                        seen = m_reader.walk(window);
+                        labels = namesOf(seen, QStringLiteral("label"));
+                    }
+                }
+                return labels.contains(drive);
+            },
+            30000);
+        const QString said = labels.join(QStringLiteral(" | "));
+        QVERIFY2(!seen.isEmpty(), "no window named Commute");
+        QCOMPARE(seen.first().role, QStringLiteral("frame"));
+        QVERIFY2(labels.contains(drive), qPrintable(said));
+        QVERIFY2(labels.contains(QStringLiteral("+6 min vs usual")), qPrintable(said));
+        const QStringList arrival = labels.filter(QStringLiteral("ARRIVE BY "));
+        QVERIFY2(arrival.size() == 1, qPrintable(said));
+        QVERIFY2(labels.filter(QStringLiteral("Updated ")).size() == 1, qPrintable(said));
+        const QStringList pictures = namesOf(seen, QStringLiteral("graphic"));
+        QVERIFY2(pictures.size() == 1 &&
+                     pictures.first().startsWith(QStringLiteral("Drive time chart: 29 min to 36 min")),
+                 qPrintable(pictures.join(QStringLiteral(" | "))));
+        // The labels are what the window holds: nothing unnamed between.
+        for (const Seen &object : seen.mid(1))
+            QVERIFY2(object.parentRole == QLatin1String("frame") && !object.name.isEmpty(),
+                     qPrintable(describe(object)));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "platform/storage/UserDefaults.h"
 #include "platform/storage/WidgetCenter.h"
 #include "support/GallerySheet.h"
+#include "support/LiveCommuteRecord.h"
 #include "support/XvfbSession.h"
 #include "support/XvfbTestMain.h"
 
@@ -67,26 +68,10 @@ QImage settledScreenShot(const QRect &area)
     return last;
 }
 
-// What the main program keeps while a commute window is in force: the last half hour sampled every
-// three minutes, the newest a minute old, 34 minutes against a usual 28.
+// The snapshot of a commute in progress, as the main program writes it.
 QByteArray liveSnapshot(const QDateTime &now)
 {
-    CommuteWindowRecord record;
-    record.window = {CommuteWindowSlot::evening, now.addSecs(-1800), now.addSecs(7200)};
-    record.direction = CommuteDirection::toHome;
-    record.pollingInterval = 180;
-    const QList<int> minutes{29, 30, 31, 31, 33, 35, 36, 35, 34, 34};
-    for (qsizetype i = 0; i < minutes.size(); ++i) {
-        const int m = minutes.at(i);
-        record.samples.append({now.addSecs(-60 - 180 * (minutes.size() - 1 - i)), m * 60.0, 1680,
-                               m > 32 ? TrafficMood::moderate : TrafficMood::clear,
-                               QStringLiteral("via Alder Road")});
-    }
-    CommuteHistorySnapshot snapshot;
-    snapshot.isConfigured = true;
-    snapshot.pollingInterval = 180;
-    snapshot.activeRecord = record;
-    return CommuteHistoryCodec::encode(snapshot).value_or(QByteArray());
+    return CommuteHistoryCodec::encode(test::liveCommuteSnapshot(now)).value_or(QByteArray());
 }
 
 } // namespace

@@ -18,7 +18,7 @@ DevAddressMarkModel presentDevAddressMark(bool isGeocoding, const std::optional<
     if (isValid) {
         return {.mark = DevAddressMark::valid,
                 .symbol = QStringLiteral("checkmark"),
-                .tint = AdaptiveColor::fixed(Palette::brandGreen()),
+                .tint = Palette::greenMark(),
                 .semibold = true,
                 .accessibleName = AddressOverrideText::valid};
     }

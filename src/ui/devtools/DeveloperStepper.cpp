@@ -2,6 +2,7 @@
 
 #include "ui/forms/FormLabel.h"
 #include "ui/kit/FocusedWheel.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/ViewEnvironment.h"
 
@@ -64,7 +65,6 @@ namespace look {
 constexpr int spacing = 6;
 constexpr int arrowWidth = 18;
 constexpr int arrowHeight = 11;
-constexpr double focusRingWidth = 2;
 constexpr double focusRingRadius = 4;
 constexpr int ringRoom = 3;
 } // namespace look
@@ -178,12 +178,9 @@ void DeveloperStepper::paintEvent(QPaintEvent *event)
     if (!hasFocus())
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ring = palette().color(QPalette::Highlight);
-    painter.setPen(QPen(ring, look::focusRingWidth));
-    const double inset = look::focusRingWidth / 2;
-    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), look::focusRingRadius,
-                            look::focusRingRadius);
+    FocusRing::paint(painter, QRectF(rect()), look::focusRingRadius,
+                     FocusRing::settingsColor(palette().color(QPalette::Window),
+                                              ViewEnvironment::of(this)->colorScheme()));
 }
 
 void DeveloperStepper::showBounds()

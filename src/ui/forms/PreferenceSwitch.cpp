@@ -1,5 +1,6 @@
 #include "ui/forms/PreferenceSwitch.h"
 
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/ViewEnvironment.h"
 
@@ -16,7 +17,8 @@ constexpr int trackHeight = 18;
 constexpr int knobInset = 2;
 constexpr int labelSpacing = 12;
 constexpr int verticalPadding = 3;
-constexpr int focusRingWidth = 2;
+constexpr int focusRingGap = 1; // the ground shows between the track and its focus ring
+constexpr int focusRoom = int(FocusRing::kWidth) + focusRingGap;
 constexpr double disabledOpacity = 0.4;
 } // namespace look
 } // namespace
@@ -45,7 +47,7 @@ QSize PreferenceSwitch::sizeHint() const
 {
     const QFontMetrics metrics(font());
     const int width =
-        metrics.horizontalAdvance(text()) + look::labelSpacing + look::trackWidth + 2 * look::focusRingWidth;
+        metrics.horizontalAdvance(text()) + look::labelSpacing + look::trackWidth + 2 * look::focusRoom;
     return QSize(width, heightForWidth(width));
 }
 
@@ -56,7 +58,7 @@ QSize PreferenceSwitch::minimumSizeHint() const
     int widest = 0;
     for (const QString &word : text().split(u' ', Qt::SkipEmptyParts))
         widest = std::max(widest, metrics.horizontalAdvance(word));
-    const int width = widest + look::labelSpacing + look::trackWidth + 2 * look::focusRingWidth;
+    const int width = widest + look::labelSpacing + look::trackWidth + 2 * look::focusRoom;
     return QSize(width, heightForWidth(width));
 }
 
@@ -66,17 +68,17 @@ int PreferenceSwitch::heightForWidth(int width) const
     const QRect label = labelRect(width, 0);
     const int textHeight =
         metrics.boundingRect(QRect(0, 0, std::max(1, label.width()), 0), Qt::TextWordWrap, text()).height();
-    return std::max(textHeight, look::trackHeight + 2 * look::focusRingWidth) + 2 * look::verticalPadding;
+    return std::max(textHeight, look::trackHeight + 2 * look::focusRoom) + 2 * look::verticalPadding;
 }
 
 QRect PreferenceSwitch::labelRect(int width, int height) const
 {
-    return QRect(0, 0, width - look::focusRingWidth - look::trackWidth - look::labelSpacing, height);
+    return QRect(0, 0, width - look::focusRoom - look::trackWidth - look::labelSpacing, height);
 }
 
 QRect PreferenceSwitch::trackRect() const
 {
-    return QRect(width() - look::focusRingWidth - look::trackWidth, (height() - look::trackHeight) / 2,
+    return QRect(width() - look::focusRoom - look::trackWidth, (height() - look::trackHeight) / 2,
                  look::trackWidth, look::trackHeight);
 }
 
@@ -105,12 +107,11 @@ void PreferenceSwitch::paintEvent(QPaintEvent *)
     painter.drawEllipse(QRectF(knobX, track.top() + look::knobInset, knob, knob));
 
     if (hasFocus()) {
-        // The window's tint, half strength, so it still shows around a track that is on.
-        QPen ring(Palette::settingsTint().withOpacity(0.55).resolved(scheme), look::focusRingWidth);
-        painter.setPen(ring);
-        painter.setBrush(Qt::NoBrush);
-        const QRectF around = QRectF(track).adjusted(-1, -1, 1, 1);
-        painter.drawRoundedRect(around, radius + 1, radius + 1);
+        // Clear of the track, so it stands out from the ground on both sides and does not run into a
+        // track of the same green that is on.
+        const double room = look::focusRoom;
+        FocusRing::paint(painter, QRectF(track).adjusted(-room, -room, room, room), radius + room,
+                         FocusRing::settingsColor(palette().color(QPalette::Window), scheme));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "model/DevClock.h"
 #include "platform/system/Clock.h"
 #include "settings/SettingsStore.h"
+#include "ui/kit/AccessibleRoles.h"
 #include "ui/kit/GlyphLabel.h"
 #include "ui/kit/IslandPalette.h"
 #include "ui/kit/Painting.h"
@@ -232,6 +233,7 @@ void NotchIslandView::refresh()
     updateGeometry();
     placeChildren();
     update();
+    AccessibleRoles::partsChanged(this);
 }
 
 void NotchIslandView::moveTo(const NotchIslandFrame &target, bool animate)
@@ -501,16 +503,74 @@ void NotchIslandView::paintBackground(QPainter &painter, const QRectF &island) c
     painter.restore();
 }
 
-void NotchIslandView::paintGlance(QPainter &painter, const QRectF &island) const
+NotchIslandView::GlanceRow NotchIslandView::layoutGlanceRow(const QRectF &island) const
 {
     const double band = m_model.metrics().menuBarHeight;
     const double middle = island.top() + band / 2;
     const QRectF row = island.adjusted(M::kGlancePadding, 0, -M::kGlancePadding, 0);
     const double spacer = m_look.housingSpacer.value_or(0);
     const double half = std::max(row.width() - spacer, 0.0) / 2;
+    GlanceRow glance;
+    glance.dot = QRectF(row.left(), middle - M::kDotSize / 2, M::kDotSize, M::kDotSize);
+    // Left of the housing the drive time, right of it the arrival, each cut to its half.
+    glance.driveTimeClip = QRectF(row.left(), island.top(), half, band);
+    glance.driveTimeBaseline =
+        QPointF(glance.dot.right() + M::kDotSpacing, centredBaseline(glanceDriveTimeFont(), middle));
+    const double arriveWidth = Typeface::fixedDigitsWidth(m_look.glanceArriveBy, glanceArriveByFont());
+    glance.arriveByClip = QRectF(row.right() - half, island.top(), half, band);
+    glance.arriveByBaseline =
+        QPointF(row.right() - arriveWidth, centredBaseline(glanceArriveByFont(), middle));
+    return glance;
+}
+
+QList<AccessiblePart> NotchIslandView::accessibleParts() const
+{
+    // The slim looks' texts, where they are drawn; the expanded look holds the popover itself.
+    QList<AccessiblePart> parts;
+    if (!m_badge)
+        return parts; // still being built
+    const QRectF island = drawnIslandRect();
+    const auto line = [](const QFont &font, const QPointF &baseline, const QString &text,
+                         const QRectF &clip) {
+        const QFontMetricsF metrics(font);
+        return QRectF(baseline.x(), baseline.y() - metrics.ascent(), Typeface::fixedDigitsWidth(text, font),
+                      metrics.height())
+            .intersected(clip);
+    };
+    switch (m_model.state()) {
+    case NotchState::glance: {
+        const GlanceRow row = layoutGlanceRow(island);
+        parts.append(
+            {QAccessible::StaticText, m_look.glanceDriveTime,
+             line(glanceDriveTimeFont(), row.driveTimeBaseline, m_look.glanceDriveTime, row.driveTimeClip)});
+        parts.append(
+            {QAccessible::StaticText, m_look.glanceArriveBy,
+             line(glanceArriveByFont(), row.arriveByBaseline, m_look.glanceArriveBy, row.arriveByClip)});
+        break;
+    }
+    case NotchState::peek: {
+        const PeekRow row = layoutPeekRow(island.width());
+        const QPointF origin = island.topLeft();
+        parts.append({QAccessible::StaticText, m_look.peekMinutes + u' ' + T::kMinutesUnit,
+                      row.minutes.translated(origin)});
+        if (m_look.staleBadge)
+            parts.append({QAccessible::StaticText, T::kNotUpdating, row.badge.translated(origin)});
+        parts.append({QAccessible::StaticText, T::kArriveBy + u' ' + m_look.peekArriveBy,
+                      row.arriveBy.translated(origin)});
+        break;
+    }
+    case NotchState::expanded:
+        break;
+    }
+    return parts;
+}
+
+void NotchIslandView::paintGlance(QPainter &painter, const QRectF &island) const
+{
+    const GlanceRow row = layoutGlanceRow(island);
 
     // Left of the housing: the mood dot and the drive time.
-    const QRectF dot(row.left(), middle - M::kDotSize / 2, M::kDotSize, M::kDotSize);
+    const QRectF &dot = row.dot;
     painter.save();
     painter.setOpacity(m_look.dotOpacity);
     QPainterPath dotShape;
@@ -521,21 +581,16 @@ void NotchIslandView::paintGlance(QPainter &painter, const QRectF &island) const
     painter.restore();
 
     painter.save();
-    painter.setClipRect(QRectF(row.left(), island.top(), half, band));
+    painter.setClipRect(row.driveTimeClip);
     painter.setPen(m_look.glanceDriveTimeColor);
-    Typeface::drawFixedDigits(
-        painter, QPointF(dot.right() + M::kDotSpacing, centredBaseline(glanceDriveTimeFont(), middle)),
-        m_look.glanceDriveTime, glanceDriveTimeFont());
+    Typeface::drawFixedDigits(painter, row.driveTimeBaseline, m_look.glanceDriveTime, glanceDriveTimeFont());
     painter.restore();
 
     // Right of it: the arrival time, flush right.
-    const QFont arriveFont = glanceArriveByFont();
-    const double width = Typeface::fixedDigitsWidth(m_look.glanceArriveBy, arriveFont);
     painter.save();
-    painter.setClipRect(QRectF(row.right() - half, island.top(), half, band));
+    painter.setClipRect(row.arriveByClip);
     painter.setPen(m_look.glanceArriveByColor);
-    Typeface::drawFixedDigits(painter, QPointF(row.right() - width, centredBaseline(arriveFont, middle)),
-                              m_look.glanceArriveBy, arriveFont);
+    Typeface::drawFixedDigits(painter, row.arriveByBaseline, m_look.glanceArriveBy, glanceArriveByFont());
     painter.restore();
 }
 

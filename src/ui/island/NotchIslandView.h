@@ -2,6 +2,7 @@
 
 #include "ui/island/NotchIslandPresenter.h"
 #include "ui/island/NotchModel.h"
+#include "ui/kit/AccessibleRoles.h"
 
 #include <QMarginsF>
 #include <QPainterPath>
@@ -29,7 +30,7 @@ using IslandPopoverFactory = std::function<QWidget *(CommuteViewModel &viewModel
 // the natural width of the card's row and the height of the expanded content into the model, and
 // opens the preferences and the map window through the program's own links, since it lives in a
 // window of its own. Always dark, without the developer design overrides.
-class NotchIslandView : public QWidget {
+class NotchIslandView : public QWidget, public AccessiblePartsSource {
     Q_OBJECT
 public:
     NotchIslandView(NotchModel &model, CommuteViewModel &viewModel, IslandPopoverFactory popoverFactory,
@@ -66,6 +67,10 @@ public:
     // Runs a pending refresh at once.
     void flush();
 
+    // What the slim looks show, as screen readers read it: the drive time and the arrival as
+    // labels (and the notice of data no longer updating), where they are drawn.
+    QList<AccessiblePart> accessibleParts() const override;
+
     QSize sizeHint() const override;
 
     // Opens "tolvane://" + `path` through the desktop's link handling, which hands the program's
@@ -88,6 +93,13 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    struct GlanceRow {
+        QRectF dot;
+        QRectF driveTimeClip;
+        QPointF driveTimeBaseline;
+        QRectF arriveByClip;
+        QPointF arriveByBaseline;
+    };
     struct PeekRow {
         QRectF symbol;
         QRectF minutes;
@@ -102,6 +114,7 @@ private:
     void settle();
     void fadeGlow(TrafficMood mood);
     NotchIslandInputs inputs() const;
+    GlanceRow layoutGlanceRow(const QRectF &island) const;
     PeekRow layoutPeekRow(double islandWidth) const;
     QSizeF badgeSize() const;
     void placeChildren();

@@ -3,8 +3,13 @@
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
+
+#include <optional>
+#include <utility>
 
 namespace tolvane::AccessibleRoles {
 
@@ -39,9 +44,139 @@ bool isDialog(const QWidget *widget)
     return type == Qt::Dialog || type == Qt::Sheet || widget->isModal();
 }
 
+// What `widget` paints, when it is a source of parts; asked afresh each time, since a widget half-way
+// through its destruction is no source any more.
+const AccessiblePartsSource *partsSource(const QWidget *widget)
+{
+    return dynamic_cast<const AccessiblePartsSource *>(widget);
+}
+
+QList<AccessiblePart> partsOf(const QWidget *widget)
+{
+    const AccessiblePartsSource *source = widget ? partsSource(widget) : nullptr;
+    return source ? source->accessibleParts() : QList<AccessiblePart>();
+}
+
+// One painted part: a child without an object of its own, read from its widget when asked.
+class PartAccessible : public QAccessibleInterface {
+public:
+    PartAccessible(QWidget *widget, int index) : m_widget(widget), m_index(index) {}
+
+    int index() const { return m_index; }
+    const QWidget *owner() const { return m_widget; }
+
+    bool isValid() const override { return m_widget && partsSource(m_widget); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_widget ? m_widget->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return m_widget ? QAccessible::queryAccessibleInterface(m_widget) : nullptr;
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name ? part().name : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!m_widget)
+            return {};
+        return part().rect.translated(QPointF(m_widget->mapToGlobal(QPoint(0, 0)))).toAlignedRect();
+    }
+    QAccessible::Role role() const override { return part().role; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = !m_widget || !m_widget->isVisible();
+        if (QAccessibleInterface *owner = parent())
+            state.offscreen = owner->state().offscreen;
+        return state;
+    }
+
+private:
+    AccessiblePart part() const { return partsOf(m_widget).value(m_index); }
+
+    QPointer<QWidget> m_widget;
+    int m_index;
+};
+
 class OwnWidgetAccessible : public QAccessibleWidget {
 public:
+    // Made as soon as anything about the widget is announced, also while it is being built: the
+    // parts are only asked for once a reader reads them.
     explicit OwnWidgetAccessible(QWidget *widget) : QAccessibleWidget(widget) {}
+
+    ~OwnWidgetAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_partIds))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override
+    {
+        return int(readParts().size()) + (listsChildWidgets() ? QAccessibleWidget::childCount() : 0);
+    }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const int parts = int(readParts().size());
+        if (index >= 0 && index < parts)
+            return part(index);
+        return listsChildWidgets() ? QAccessibleWidget::child(index - parts) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (const auto *painted = dynamic_cast<const PartAccessible *>(child))
+            return painted->owner() == widget() ? painted->index() : -1;
+        if (!listsChildWidgets())
+            return -1;
+        const int index = QAccessibleWidget::indexOfChild(child);
+        return index < 0 ? -1 : index + int(partsOf(widget()).size());
+    }
+
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QList<AccessiblePart> parts = readParts();
+        const QPointF local = QPointF(widget()->mapFromGlobal(QPoint(x, y)));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (parts[i].rect.contains(local))
+                return part(int(i));
+        }
+        return listsChildWidgets() ? QAccessibleWidget::childAt(x, y) : nullptr;
+    }
+
+    // Tells screen readers what changed among the parts since they last read them.
+    void announceParts()
+    {
+        if (!m_known)
+            return; // nobody has read them: there is nothing to correct
+        const QList<AccessiblePart> now = partsOf(widget());
+        for (qsizetype i = now.size(); i < m_known->size(); ++i) {
+            const QAccessible::Id id = m_partIds.take(int(i));
+            if (!id)
+                continue;
+            QAccessibleEvent gone(QAccessible::accessibleInterface(id), QAccessible::ObjectDestroyed);
+            QAccessible::updateAccessibility(&gone);
+            QAccessible::deleteAccessibleInterface(id);
+        }
+        const QList<AccessiblePart> before = *std::exchange(m_known, now);
+        for (qsizetype i = 0; i < now.size(); ++i) {
+            if (i >= before.size()) {
+                QAccessibleEvent came(part(int(i)), QAccessible::ObjectCreated);
+                QAccessible::updateAccessibility(&came);
+            } else if (m_partIds.contains(int(i)) &&
+                       (now[i].name != before[i].name || now[i].role != before[i].role)) {
+                QAccessibleEvent renamed(part(int(i)), QAccessible::NameChanged);
+                QAccessible::updateAccessibility(&renamed);
+            }
+        }
+    }
 
     QAccessible::Role role() const override
     {
@@ -72,6 +207,37 @@ public:
             text = widget()->property("text").toString();
         return text;
     }
+
+private:
+    // The parts as a reader finds them now, noted as what readers know.
+    QList<AccessiblePart> readParts() const
+    {
+        const QList<AccessiblePart> parts = partsOf(widget());
+        if (!m_known)
+            m_known = parts;
+        return parts;
+    }
+
+    bool listsChildWidgets() const
+    {
+        const AccessiblePartsSource *source = partsSource(widget());
+        return !source || source->listsChildWidgets();
+    }
+
+    // The part's interface, made once and kept (screen readers know it by its id) until the part
+    // goes or the widget does.
+    QAccessibleInterface *part(int index) const
+    {
+        if (const QAccessible::Id id = m_partIds.value(index))
+            return QAccessible::accessibleInterface(id);
+        auto *made = new PartAccessible(widget(), index);
+        m_partIds.insert(index, QAccessible::registerAccessibleInterface(made));
+        return made;
+    }
+
+    // What readers were last told of, from the first time they read the parts on.
+    mutable std::optional<QList<AccessiblePart>> m_known;
+    mutable QHash<int, QAccessible::Id> m_partIds;
 };
 
 // The application's windows as Qt lists them, and our popovers shown as popups besides.
@@ -125,9 +291,21 @@ QAccessibleInterface *answer(const QString &className, QObject *object)
         !isOwnClass(object->metaObject()->className()))
         return nullptr;
     auto *widget = static_cast<QWidget *>(object);
-    if (widget->property(kRoleProperty).isValid() || isPlainWindow(widget))
+    if (widget->property(kRoleProperty).isValid() || isPlainWindow(widget) || partsSource(widget))
         return new OwnWidgetAccessible(widget);
     return nullptr;
+}
+
+// The widget's interface, ours: one Qt made before (an accessibility event on the way while the
+// widget was still being built) gives way to ours.
+OwnWidgetAccessible *ownInterface(QWidget *widget)
+{
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+    if (made && !dynamic_cast<OwnWidgetAccessible *>(made)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        made = QAccessible::queryAccessibleInterface(widget);
+    }
+    return dynamic_cast<OwnWidgetAccessible *>(made);
 }
 
 bool installed = false;
@@ -160,13 +338,16 @@ void setRole(QWidget *widget, QAccessible::Role role)
 {
     install();
     widget->setProperty(kRoleProperty, int(role));
-    // Qt may have made the widget's interface already (an accessibility event on the way, while the
-    // widget was still a plain QWidget being built): that one gives way to ours.
-    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
-    if (made && !dynamic_cast<OwnWidgetAccessible *>(made)) {
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-        QAccessible::queryAccessibleInterface(widget);
-    }
+    ownInterface(widget);
+}
+
+void partsChanged(QWidget *widget)
+{
+    install();
+    if (!partsSource(widget))
+        return;
+    if (OwnWidgetAccessible *accessible = ownInterface(widget))
+        accessible->announceParts();
 }
 
 QWidget *makeGroup(const QString &name, QWidget *parent)
@@ -179,5 +360,7 @@ QWidget *makeGroup(const QString &name, QWidget *parent)
 }
 
 } // namespace tolvane::AccessibleRoles
+
+tolvane::AccessiblePartsSource::~AccessiblePartsSource() = default;
 
 #include "AccessibleRoles.moc"

@@ -1,5 +1,9 @@
 #include "ui/kit/FocusRing.h"
 
+#include "ui/kit/Painting.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/ViewEnvironment.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
@@ -10,7 +14,6 @@ namespace tolvane::FocusRing {
 namespace {
 
 constexpr int kRoom = 3;
-constexpr double kWidth = 2;
 constexpr double kRadius = 5;
 
 // Lies over the control's edge, takes no input and follows the control's place and focus.
@@ -48,11 +51,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), kWidth));
-        painter.setBrush(Qt::NoBrush);
-        const double inset = kWidth / 2;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kRadius, kRadius);
+        const ColorScheme scheme = ViewEnvironment::of(this)->colorScheme();
+        paint(painter, QRectF(rect()), kRadius, settingsColor(palette().color(QPalette::Window), scheme));
     }
 
 private:
@@ -69,6 +69,18 @@ private:
 };
 
 } // namespace
+
+QColor settingsColor(const QColor &ground, ColorScheme scheme)
+{
+    constexpr double kSeen = 3; // the least contrast of a mark that is not text
+    const QColor green = Palette::greenMark().resolved(scheme);
+    return Palette::contrast(green, ground) >= kSeen ? green : Palette::inkOn(ground);
+}
+
+void paint(QPainter &painter, const QRectF &rect, double radius, const QColor &color)
+{
+    Painting::strokeInsideRoundedRect(painter, rect, radius, color, kWidth);
+}
 
 bool shown(const QWidget *control)
 {

@@ -60,6 +60,15 @@ inline AdaptiveColor readableText(const AdaptiveColor &tone)
             black(std::max(double(tone.light.alphaF()), kFaintestLightText))};
 }
 
+// The faintest a text dimmed with the rest of its surface (the stale widget) comes out. The tertiary
+// tone reads as a tone, but the widget's 8-point chart scale, drawn at one pixel per point, never
+// reaches its full ink in its thin stems: dark on the light ground that shows under 4:1, so there the
+// floor is the secondary tone; light on the dark ground the tertiary tone still shows above 5:1.
+inline AdaptiveColor faintestDimmedText()
+{
+    return {tertiaryLabel().dark, secondaryLabel().light};
+}
+
 // Text of a control that is switched off: fainter than any text that must be read (contrast rules
 // leave disabled controls out), so enabled and disabled stay apart.
 inline AdaptiveColor disabledLabel()
@@ -149,9 +158,19 @@ inline QColor brandGreen()
     return Design::opaqueSrgb(0.29, 0.68, 0.5);
 }
 
+// The program's green where it must be seen by itself: a mark that says something (a provider's
+// "Active" check, an address found) and the settings window's focus rings, at 3:1 or more on every
+// ground of the forms. The green itself shows at 2.8:1 on white, so the light scheme takes a deeper
+// tone of it.
+inline AdaptiveColor greenMark()
+{
+    return {brandGreen(), Design::opaqueSrgb(0.22, 0.52, 0.38)};
+}
+
 // The settings window's tint, the accent of every control in it (selected segments, switches
-// that are on, chosen weekdays, focus rings). The dark scheme takes a lighter variant so it stands
-// out from the dark ground as much as the tint does from the light one.
+// that are on, chosen weekdays; its focus rings take `greenMark`, which stands out by itself). The
+// dark scheme takes a lighter variant so it stands out from the dark ground as much as the tint
+// does from the light one.
 inline AdaptiveColor settingsTint()
 {
     return {Design::opaqueSrgb(0.36, 0.76, 0.57), brandGreen()};
@@ -256,17 +275,28 @@ inline AdaptiveColor moodText(TrafficMood mood)
     return {Design::opaqueSrgb(0.66, 0.71, 0.78), Design::opaqueSrgb(0.33, 0.38, 0.47)};
 }
 
+// WCAG 2 relative luminance of an opaque colour.
+inline double luminance(const QColor &color)
+{
+    const auto channel = [](double value) {
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+// WCAG 2 contrast of two opaque colours (1 to 21).
+inline double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 // The ink for text on an opaque `fill` (a chip, a selected segment): white or the kit's dark ink,
 // whichever stands out more from it.
 inline QColor inkOn(const QColor &fill)
 {
-    const auto luminance = [](const QColor &color) {
-        const auto channel = [](double value) {
-            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-               0.0722 * channel(color.blueF());
-    };
     const double ground = luminance(fill);
     const double onWhite = 1.05 / (ground + 0.05);
     const double onDark = (ground + 0.05) / (luminance(Design::darkText()) + 0.05);

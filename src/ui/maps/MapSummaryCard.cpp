@@ -1,5 +1,6 @@
 #include "ui/maps/MapSummaryCard.h"
 
+#include "ui/kit/AccessibleRoles.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/SymbolCatalogue.h"
 #include "ui/kit/Typeface.h"
@@ -113,26 +114,21 @@ void SummaryCardBody::setModel(const MapSummaryCardModel &model)
         model.waitingColor == m_model.waitingColor && model.bodyBottomPadding == m_model.bodyBottomPadding)
         return;
     m_model = model;
-    QStringList spoken;
-    if (const auto &body = model.body) {
-        spoken << body->directionText << body->routeName
-               << body->hero.text.value + u' ' + body->hero.text.unit << body->hero.delay << body->hero.eta;
-        if (body->moodPhrase && !body->moodPhrase->isEmpty())
-            spoken << *body->moodPhrase;
-        if (body->footer)
-            spoken << (body->footer->detail.isEmpty() ? body->footer->label
-                                                      : body->footer->label + u' ' + body->footer->detail);
-    } else {
-        spoken << model.waitingText;
-    }
-    setAccessibleName(spoken.join(QStringLiteral(", ")));
     updateGeometry();
     update();
+    AccessibleRoles::partsChanged(this);
+}
+
+QList<AccessiblePart> SummaryCardBody::accessibleParts() const
+{
+    QList<AccessiblePart> parts;
+    layout(width(), nullptr, &parts);
+    return parts;
 }
 
 int SummaryCardBody::heightForWidth(int width) const
 {
-    return ceilInt(layout(width, nullptr));
+    return ceilInt(layout(width, nullptr, nullptr));
 }
 
 QSize SummaryCardBody::sizeHint() const
@@ -150,7 +146,7 @@ void SummaryCardBody::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    layout(width(), &painter);
+    layout(width(), &painter, nullptr);
 }
 
 bool SummaryCardBody::event(QEvent *event)
@@ -169,13 +165,29 @@ bool SummaryCardBody::event(QEvent *event)
 
 namespace {
 
-// Where the body's rows go; without a painter the rows are only measured. Each row below starts at
-// `y` and returns the y under it.
+// Where the body's rows go; without a painter the rows are only measured. With `parts` they note
+// what they show for screen readers. Each row below starts at `y` and returns the y under it.
 struct RowFrame {
     QPainter *painter = nullptr;
     double left = 0;
     double inner = 0;
+    QList<AccessiblePart> *parts = nullptr;
+
+    // A text read as `name`, shown across `rect`.
+    void note(const QString &name, const QRectF &rect) const
+    {
+        if (parts && !name.isEmpty())
+            parts->append({QAccessible::StaticText, name, rect});
+    }
 };
+
+// Where a line of `text` drawn from `x` on `baseline` shows, cut to `room`.
+QRectF lineRect(const QFont &font, double x, double baseline, const QString &text, double room)
+{
+    const QFontMetricsF metrics(font);
+    return QRectF(x, baseline - metrics.ascent(),
+                  std::min(metrics.horizontalAdvance(text), std::max(0.0, room)), metrics.height());
+}
 
 void drawElidedText(QPainter *painter, const QFont &font, const QColor &color, double x, double baseline,
                     const QString &text, double room)
@@ -186,6 +198,14 @@ void drawElidedText(QPainter *painter, const QFont &font, const QColor &color, d
     painter->setPen(color);
     painter->drawText(QPointF(x, baseline),
                       QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(0.0, room)));
+}
+
+// A line drawn and noted as one label (its whole text, even where it is shown cut short).
+void drawLabel(const RowFrame &frame, const QFont &font, const QColor &color, double x, double baseline,
+               const QString &text, double room)
+{
+    drawElidedText(frame.painter, font, color, x, baseline, text, room);
+    frame.note(text, lineRect(font, x, baseline, text, room));
 }
 
 // The direction: symbol and upper-case words, centred on one line.
@@ -201,9 +221,8 @@ double directionRow(const RowFrame &frame, const SummaryBodyModel &body, double 
         SymbolCatalogue::paint(*frame.painter, QRectF(left, y + (height - box) / 2, box, box),
                                body.directionSymbol, body.directionColor, QFont::DemiBold);
     const double textX = left + box + M::directionSpacing;
-    drawElidedText(frame.painter, font, body.directionColor, textX,
-                   y + (height - metrics.height()) / 2 + metrics.ascent(), body.directionText,
-                   frame.inner - (textX - left));
+    drawLabel(frame, font, body.directionColor, textX, y + (height - metrics.height()) / 2 + metrics.ascent(),
+              body.directionText, frame.inner - (textX - left));
     y += height;
     return y;
 }
@@ -213,8 +232,7 @@ double nameRow(const RowFrame &frame, const SummaryBodyModel &body, double y)
 {
     const QFont font = Typeface::font(M::namePoints, QFont::DemiBold);
     const QFontMetricsF metrics(font);
-    drawElidedText(frame.painter, font, body.nameColor, frame.left, y + metrics.ascent(), body.routeName,
-                   frame.inner);
+    drawLabel(frame, font, body.nameColor, frame.left, y + metrics.ascent(), body.routeName, frame.inner);
     y += metrics.height();
     return y;
 }
@@ -239,11 +257,15 @@ double heroRow(const RowFrame &frame, const SummaryHeroModel &hero, double y)
     }
     const double unitX = left + valueWidth + M::heroValueUnitSpacing;
     drawElidedText(frame.painter, unitFont, hero.unitColor, unitX, baseline, hero.text.unit, frame.inner);
+    // The drive time and its unit read as one.
+    frame.note(hero.text.value + u' ' + hero.text.unit,
+               QRectF(left, baseline - value.ascent(), valueWidth, value.height())
+                   .united(lineRect(unitFont, unitX, baseline, hero.text.unit, frame.inner)));
     const double detailX = unitX + unit.horizontalAdvance(hero.text.unit) + M::heroSpacing;
     const double room = frame.inner - (detailX - left);
-    drawElidedText(frame.painter, delayFont, hero.delayColor, detailX, baseline, hero.delay, room);
+    drawLabel(frame, delayFont, hero.delayColor, detailX, baseline, hero.delay, room);
     const double etaBaseline = baseline + delay.descent() + M::heroDetailSpacing + eta.ascent();
-    drawElidedText(frame.painter, etaFont, hero.etaColor, detailX, etaBaseline, hero.eta, room);
+    drawLabel(frame, etaFont, hero.etaColor, detailX, etaBaseline, hero.eta, room);
     return std::max({baseline + value.descent(), baseline + unit.descent(), etaBaseline + eta.descent()});
 }
 
@@ -253,10 +275,15 @@ double moodPhraseRow(const RowFrame &frame, const QString &phrase, const QColor 
     const QFont font = Typeface::font(M::phrasePoints);
     const QFontMetricsF metrics(font);
     const QStringList lines = RouteCard::wrappedLines(phrase, font, frame.inner, M::phraseMaxLines);
+    const double top = y;
+    double widest = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         drawElidedText(frame.painter, font, color, frame.left, y + metrics.ascent(), lines[i], frame.inner);
+        widest = std::max(widest, std::min(metrics.horizontalAdvance(lines[i]), frame.inner));
         y += i + 1 < lines.size() ? metrics.lineSpacing() : metrics.height();
     }
+    // Read as one phrase, however many lines it takes.
+    frame.note(phrase, QRectF(frame.left, top, widest, y - top));
     return y;
 }
 
@@ -289,23 +316,25 @@ QRectF footerRow(const RowFrame &frame, const SummaryFooterModel &footer, double
                        inner - (x - left));
         x += std::min(detail.horizontalAdvance(footer.detail), inner - (x - left));
     }
-    return QRectF(left, y, std::max(0.0, x - left), height);
+    const QRectF area(left, y, std::max(0.0, x - left), height);
+    frame.note(footer.detail.isEmpty() ? footer.label : footer.label + u' ' + footer.detail, area);
+    return area;
 }
 
 } // namespace
 
-double SummaryCardBody::layout(double width, QPainter *painter) const
+double SummaryCardBody::layout(double width, QPainter *painter, QList<AccessiblePart> *parts) const
 {
     const RowFrame frame{painter, M::bodyPaddingX,
-                         std::max(0.0, std::min(width, M::maxWidth) - 2 * M::bodyPaddingX)};
+                         std::max(0.0, std::min(width, M::maxWidth) - 2 * M::bodyPaddingX), parts};
     double y = M::bodyPaddingTop;
     m_footerRect = QRectF();
 
     if (!m_model.body) {
         const QFont font = Typeface::font(M::waitingPoints, QFont::Medium);
         const QFontMetricsF metrics(font);
-        drawElidedText(painter, font, m_model.waitingColor, frame.left, y + metrics.ascent(),
-                       m_model.waitingText, frame.inner);
+        drawLabel(frame, font, m_model.waitingColor, frame.left, y + metrics.ascent(), m_model.waitingText,
+                  frame.inner);
         return y + metrics.height() + m_model.bodyBottomPadding;
     }
     const SummaryBodyModel &body = *m_model.body;
@@ -329,6 +358,7 @@ MapSummaryCard::MapSummaryCard(QWidget *parent)
       m_attributionHolder(new QWidget)
 {
     setAccessibleName(QStringLiteral("Route summary"));
+    AccessibleRoles::setRole(this, QAccessible::Grouping);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

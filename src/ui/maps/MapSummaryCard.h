@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/AccessibleRoles.h"
 #include "ui/maps/DetachedMapPresenter.h"
 #include "ui/maps/MapSummaryCardPresenter.h"
 #include "ui/parts/RouteCardParts.h"
@@ -87,13 +88,14 @@ private:
 };
 
 // The rows about the route on show, drawn as one piece: nothing in it takes input; the failure
-// footer's help is its tool tip.
-class SummaryCardBody : public QWidget {
+// footer's help is its tool tip. Screen readers find each of its texts as a label.
+class SummaryCardBody : public QWidget, public AccessiblePartsSource {
     Q_OBJECT
 public:
     explicit SummaryCardBody(QWidget *parent = nullptr);
 
     void setModel(const MapSummaryCardModel &model);
+    QList<AccessiblePart> accessibleParts() const override;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -106,8 +108,9 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    // Lays the rows out at `width`, drawing them when `painter` is given; returns the height.
-    double layout(double width, QPainter *painter) const;
+    // Lays the rows out at `width`, drawing them when `painter` is given and noting what they show
+    // for screen readers into `parts` when given; returns the height.
+    double layout(double width, QPainter *painter, QList<AccessiblePart> *parts) const;
 
     MapSummaryCardModel m_model;
     mutable QRectF m_footerRect;

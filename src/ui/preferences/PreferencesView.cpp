@@ -5,6 +5,7 @@
 #include "settings/SettingsStore.h"
 #include "ui/DiagnosticsConsentSheet.h"
 #include "ui/forms/SettingsPaneForm.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/ScrollBarLook.h"
@@ -16,8 +17,10 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace tolvane {
@@ -32,9 +35,35 @@ constexpr int titleInsetX = 20; // the detail title, aligned with the pane's sec
 constexpr int titleInsetTop = 14;
 constexpr int titleInsetBottom = 4;
 constexpr double titlePoints = 15;
+constexpr double ringInset = 2; // the focus ring, inside the row's selection
+constexpr double ringRadius = 4;
 } // namespace look
 
 constexpr int kPaneRole = Qt::UserRole;
+
+// The sidebar's rows as the style draws them, with a focus ring of our own in place of the style's
+// faint one: a ring inset in the row, in the ink of the selection's fill on a selected row and the
+// program's green on the sidebar's ground, so it stands out from what lies beside it.
+class SidebarDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem plain = option;
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+        if (!(option.state & QStyle::State_HasFocus) || !(option.state & QStyle::State_KeyboardFocusChange))
+            return;
+        const bool selected = option.state & QStyle::State_Selected;
+        const QColor ground = option.palette.color(selected ? QPalette::Highlight : QPalette::Base);
+        const ColorScheme scheme = ViewEnvironment::of(option.widget)->colorScheme();
+        FocusRing::paint(*painter,
+                         QRectF(option.rect)
+                             .adjusted(look::ringInset, look::ringInset, -look::ringInset, -look::ringInset),
+                         look::ringRadius, FocusRing::settingsColor(ground, scheme));
+    }
+};
 
 } // namespace
 
@@ -67,6 +96,7 @@ PreferencesView::PreferencesView(SettingsStore &settings, std::shared_ptr<Prefer
     m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_sidebar->setMinimumWidth(PreferencesPresenter::kSidebarMinimumWidth);
     m_sidebar->setMaximumWidth(PreferencesPresenter::kSidebarMaximumWidth);
+    m_sidebar->setItemDelegate(new SidebarDelegate(m_sidebar));
     split->addWidget(m_sidebar);
 
     m_detail = new QWidget;

@@ -79,7 +79,7 @@ void ProviderRow::apply(const ProviderRowModel &model, ColorScheme scheme)
         mark.symbol = QStringLiteral("checkmark");
         mark.symbolPoints = look::checkmarkPoints;
         mark.symbolWeight = QFont::DemiBold;
-        mark.symbolColor = Palette::brandGreen();
+        mark.symbolColor = Palette::greenMark().resolved(scheme);
         break;
     case ProviderRowModel::Mark::keyRejected: {
         const QColor orange = Palette::orangeText().resolved(scheme);

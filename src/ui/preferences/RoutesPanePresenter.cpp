@@ -21,7 +21,7 @@ QList<MapsAppOption> mapsAppOptions()
 AddressStatus addressStatus(bool isGeocoding, const std::optional<QString> &error, bool isPinned,
                             bool isValid)
 {
-    const AdaptiveColor green = AdaptiveColor::fixed(Palette::brandGreen());
+    const AdaptiveColor green = Palette::greenMark();
     if (isGeocoding)
         return {AddressStatusKind::lookingUp, kLookingUpSymbol, {}, {}};
     if (error)

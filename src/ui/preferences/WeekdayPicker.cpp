@@ -1,6 +1,7 @@
 #include "ui/preferences/WeekdayPicker.h"
 
 #include "ui/forms/SettingsStyle.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
@@ -16,7 +17,7 @@ constexpr int chipSide = 26;
 constexpr int spacing = 4;
 constexpr double textPoints = 11;
 constexpr double borderOpacity = 0.3;
-constexpr double focusRingWidth = 2;
+constexpr double focusRingInset = 2;
 } // namespace look
 
 QSet<int> selectionOf(const QList<WeekdayChip> &chips)
@@ -71,9 +72,14 @@ void WeekdayChipButton::paintEvent(QPaintEvent *)
     }
     painter.drawEllipse(circle);
     if (hasFocus()) {
-        painter.setPen(QPen(Palette::primaryLabel().resolved(scheme), look::focusRingWidth));
+        // Inside the chip, clear of its edge, so the ring lies on one colour only: in the ink of a
+        // chosen day's fill, or in the window's ring colour on the ground inside an open one.
+        const QColor ring = selected ? Palette::inkOn(Palette::settingsTint().resolved(scheme))
+                                     : FocusRing::settingsColor(palette().color(QPalette::Window), scheme);
+        painter.setPen(QPen(ring, FocusRing::kWidth));
         painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        const double inset = look::focusRingInset + FocusRing::kWidth / 2;
+        painter.drawEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
     }
     painter.setFont(SettingsStyle::font(look::textPoints, selected ? QFont::DemiBold : QFont::Normal));
     painter.setPen(selected ? Palette::onSettingsTint() : Palette::secondaryLabel().resolved(scheme));

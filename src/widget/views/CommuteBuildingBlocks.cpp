@@ -166,10 +166,12 @@ void CommuteHeroTime::paint(const WidgetCanvas &canvas, const QRectF &box) const
     const double valueScale = value.fittingScale(canvas, valueRoom);
     const double valueWidth =
         std::min(valueRoom, canvas.metrics(value.font(canvas, valueScale)).horizontalAdvance(value.text));
-    // Both texts share the baseline, whatever size the value had to take.
-    value.drawLine(canvas, QRectF(box.left(), line - value.ascent(canvas), valueRoom, 0));
-    const double unitLeft = box.left() + valueWidth + kHeroSpacing;
-    unit.drawLine(canvas, QRectF(unitLeft, line - unit.ascent(canvas), box.right() - unitLeft, 0));
+    // Both texts share the baseline, whatever size the value had to take; they read as one.
+    canvas.asOnePart(QAccessible::StaticText, value.text + u' ' + unit.text, [&] {
+        value.drawLine(canvas, QRectF(box.left(), line - value.ascent(canvas), valueRoom, 0));
+        const double unitLeft = box.left() + valueWidth + kHeroSpacing;
+        unit.drawLine(canvas, QRectF(unitLeft, line - unit.ascent(canvas), box.right() - unitLeft, 0));
+    });
 }
 
 // Mood capsule
@@ -288,11 +290,13 @@ void CommuteHeaderRow::paint(const WidgetCanvas &canvas, const QRectF &box) cons
                               hero.size(canvas).height()));
 
     const QRectF right(box.right() - rightWidth, box.top() + kArriveTopPadding, rightWidth, box.height());
-    arriveLabel.drawLine(canvas, QRectF(right.left(), right.top(), right.width(), 0), Qt::AlignRight);
-    time.drawLine(
-        canvas,
-        QRectF(right.left(), right.top() + arriveLabel.lineHeight(canvas) + kArriveSpacing, right.width(), 0),
-        Qt::AlignRight);
+    canvas.asOnePart(QAccessible::StaticText, arriveLabel.text + u' ' + time.text, [&] {
+        arriveLabel.drawLine(canvas, QRectF(right.left(), right.top(), right.width(), 0), Qt::AlignRight);
+        time.drawLine(canvas,
+                      QRectF(right.left(), right.top() + arriveLabel.lineHeight(canvas) + kArriveSpacing,
+                             right.width(), 0),
+                      Qt::AlignRight);
+    });
 }
 
 // Footer label

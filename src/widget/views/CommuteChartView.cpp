@@ -1,5 +1,6 @@
 #include "widget/views/CommuteChartView.h"
 
+#include "model/DurationFormat.h"
 #include "widget/CommuteChartData.h"
 #include "widget/CommuteRecordExtensions.h"
 #include "widget/views/CommuteBuildingBlocks.h"
@@ -187,6 +188,29 @@ QString CommuteChartView::minutesLabel(double minutes)
     return QString::number(qint64(std::trunc(minutes)));
 }
 
+QString CommuteChartView::accessibleName(const CommuteWindowRecord &record, const QTimeZone &timeZone)
+{
+    if (record.samples.isEmpty())
+        return localizedWidgetText("Drive time chart");
+    int lowest = std::numeric_limits<int>::max();
+    int highest = std::numeric_limits<int>::min();
+    for (const CommuteSample &sample : record.samples) {
+        lowest = std::min(lowest, wholeMinutes(sample.travelTime));
+        highest = std::max(highest, wholeMinutes(sample.travelTime));
+    }
+    const auto minutes = [](int value) {
+        return DurationFormat::format(value, QStringLiteral(" min"), QStringLiteral(" "));
+    };
+    const QString from = widgetClockText(record.samples.first().at, timeZone);
+    const QString to = widgetClockText(record.samples.last().at, timeZone);
+    const QString times = lowest == highest
+                              ? minutes(lowest)
+                              : localizedWidgetText("%1 to %2").arg(minutes(lowest), minutes(highest));
+    const QString span =
+        from == to ? localizedWidgetText("at %1").arg(from) : localizedWidgetText("%1 to %2").arg(from, to);
+    return localizedWidgetText("Drive time chart: %1, %2").arg(times, span);
+}
+
 QRectF CommuteChartView::plotRect(const WidgetCanvas &canvas, const QRectF &box) const
 {
     double labelWidth = 0;
@@ -199,6 +223,14 @@ QRectF CommuteChartView::plotRect(const WidgetCanvas &canvas, const QRectF &box)
 }
 
 void CommuteChartView::paint(const WidgetCanvas &canvas, const QRectF &box) const
+{
+    // One picture for screen readers, named by what it shows; its scales are not read one by one.
+    canvas.asOnePart(
+        QAccessible::Graphic, accessibleName(record, canvas.environment().timeZone),
+        [&] { paintMarks(canvas, box); }, box);
+}
+
+void CommuteChartView::paintMarks(const WidgetCanvas &canvas, const QRectF &box) const
 {
     const WidgetEnvironment &environment = canvas.environment();
     const std::optional<double> usual = baselineMinutes(record);

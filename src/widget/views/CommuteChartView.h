@@ -20,10 +20,17 @@ struct CommuteChartView {
     // The vertical axis labels: the value as a whole number, cut toward zero, without a unit.
     static QString minutesLabel(double minutes);
 
+    // What a screen reader reads for the chart: the drive times it spans and when, "Drive time chart:
+    // 29 min to 41 min, 4:00 PM to 4:30 PM".
+    static QString accessibleName(const CommuteWindowRecord &record, const QTimeZone &timeZone);
+
     // Where the marks go inside `box` once the axis labels have their room.
     QRectF plotRect(const WidgetCanvas &canvas, const QRectF &box) const;
 
     void paint(const WidgetCanvas &canvas, const QRectF &box) const;
+
+private:
+    void paintMarks(const WidgetCanvas &canvas, const QRectF &box) const;
 };
 
 // Three faint lines where a chart will be once there is data.

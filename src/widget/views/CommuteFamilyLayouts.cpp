@@ -158,11 +158,14 @@ void CommuteRowsCard::paint(const WidgetCanvas &canvas, const QRectF &box) const
         const QRectF line = rows[row++];
         const WidgetText time = routeTime(canvas, route);
         const double timeWidth = std::min(time.naturalWidth(canvas), line.width());
-        time.drawLine(canvas, QRectF(line.right() - timeWidth,
-                                     line.center().y() - time.lineHeight(canvas) / 2, timeWidth, 0));
         const WidgetText name = rowText(canvas, route.name);
-        name.drawLine(canvas, QRectF(line.left(), line.center().y() - name.lineHeight(canvas) / 2,
-                                     std::max(0.0, line.width() - timeWidth - kRouteMinimumGap), 0));
+        // A route reads as one line: its name, then its time.
+        canvas.asOnePart(QAccessible::StaticText, name.text + QStringLiteral(", ") + time.text, [&] {
+            name.drawLine(canvas, QRectF(line.left(), line.center().y() - name.lineHeight(canvas) / 2,
+                                         std::max(0.0, line.width() - timeWidth - kRouteMinimumGap), 0));
+            time.drawLine(canvas, QRectF(line.right() - timeWidth,
+                                         line.center().y() - time.lineHeight(canvas) / 2, timeWidth, 0));
+        });
     }
     if (showsDivider(record)) {
         const QRectF line = rows[row++];

@@ -46,27 +46,76 @@ WidgetCanvas::WidgetCanvas(QPainter &painter, const WidgetEnvironment &environme
     : m_painter(painter), m_environment(environment), m_dpi(deviceDpi(painter))
 {}
 
+WidgetCanvas::WidgetCanvas(QPainter &painter, const WidgetEnvironment &environment,
+                           QList<AccessiblePart> *parts)
+    : m_painter(painter), m_environment(environment), m_dpi(deviceDpi(painter)),
+      m_ownNotes(std::make_shared<PartNotes>()), m_notes(m_ownNotes.get())
+{
+    m_notes->parts = parts;
+    m_notes->toNotes = painter.worldTransform().inverted();
+}
+
 WidgetCanvas::WidgetCanvas(QPainter &painter, const WidgetEnvironment &environment, double opacity,
-                           QList<LaidText> *texts, const QTransform &toTarget)
+                           QList<LaidText> *texts, const QTransform &toTarget, PartNotes *notes)
     : m_painter(painter), m_environment(environment), m_dpi(deviceDpi(painter)), m_opacity(opacity),
-      m_texts(texts), m_toTarget(toTarget)
+      m_texts(texts), m_toTarget(toTarget), m_notes(notes)
 {}
+
+void WidgetCanvas::note(const QString &name, const QRectF &rect) const
+{
+    if (!m_notes || !m_notes->parts)
+        return;
+    const QRectF where = (m_painter.worldTransform() * m_toTarget * m_notes->toNotes).mapRect(rect);
+    if (m_notes->grouping > 0)
+        m_notes->groupRect |= where;
+    else if (!name.isEmpty())
+        m_notes->parts->append({QAccessible::StaticText, name, where});
+}
+
+void WidgetCanvas::asOnePart(QAccessible::Role role, const QString &name, const std::function<void()> &draw,
+                             std::optional<QRectF> rect) const
+{
+    if (!m_notes || !m_notes->parts) {
+        draw();
+        return;
+    }
+    if (m_notes->grouping > 0) {
+        draw();
+        if (rect)
+            note(QString(), *rect);
+        return;
+    }
+    m_notes->grouping = 1;
+    m_notes->groupRect = QRectF();
+    draw();
+    m_notes->grouping = 0;
+    const QRectF where = rect ? (m_painter.worldTransform() * m_toTarget * m_notes->toNotes).mapRect(*rect)
+                              : m_notes->groupRect;
+    if (!name.isEmpty() && !where.isEmpty())
+        m_notes->parts->append({role, name, where});
+}
 
 QColor WidgetCanvas::textInk(const QColor &color) const
 {
     constexpr int kGreyish = 24; // saturation (of 255) under which a tone counts as grey
     if (m_opacity >= 1 || color.hsvSaturation() > kGreyish)
         return color;
-    const double faintest = m_environment.isDark() ? Palette::kFaintestDarkText : Palette::kFaintestLightText;
+    const double faintest = m_environment.resolve(Palette::faintestDimmedText()).alphaF();
     const double alpha = color.alphaF();
     QColor ink = color;
     ink.setAlphaF(float(std::max(alpha * m_opacity, std::min(alpha, faintest))));
     return ink;
 }
 
-void WidgetCanvas::drawText(const QFont &font, const QColor &color, const QPointF &at,
-                            const QString &line) const
+void WidgetCanvas::drawText(const QFont &font, const QColor &color, const QPointF &at, const QString &line,
+                            const QString &spoken) const
 {
+    if (m_notes && m_notes->parts) {
+        const QFontMetricsF metrics = this->metrics(font);
+        note(spoken.isEmpty() ? line : spoken,
+             QRectF(at.x(), at.y() - metrics.ascent(), metrics.horizontalAdvance(line),
+                    metrics.ascent() + metrics.descent()));
+    }
     const QColor ink = textInk(color);
     if (m_texts) {
         m_texts->append({m_painter.worldTransform() * m_toTarget, font, ink, at, line});
@@ -112,7 +161,7 @@ void WidgetCanvas::withOpacity(double opacity, const QRectF &rect,
         // the picture differs from the layer only where marks overlap.
         m_painter.save();
         m_painter.setOpacity(m_painter.opacity() * opacity);
-        draw(WidgetCanvas(m_painter, m_environment, faded, texts, m_toTarget));
+        draw(WidgetCanvas(m_painter, m_environment, faded, texts, m_toTarget, m_notes));
         m_painter.restore();
     } else {
         const QPaintDevice *device = m_painter.device();
@@ -134,7 +183,7 @@ void WidgetCanvas::withOpacity(double opacity, const QRectF &rect,
             // The layer's coordinates are this painter's before its own transform.
             const QTransform toTarget =
                 QTransform::fromTranslate(area.left(), area.top()) * transform * m_toTarget;
-            draw(WidgetCanvas(layerPainter, m_environment, faded, texts, toTarget));
+            draw(WidgetCanvas(layerPainter, m_environment, faded, texts, toTarget, m_notes));
         }
         m_painter.save();
         m_painter.setOpacity(m_painter.opacity() * opacity);
@@ -201,7 +250,7 @@ void WidgetText::drawLine(const WidgetCanvas &canvas, const QRectF &box, Qt::Ali
         x = box.right() - width;
     else if (alignment & Qt::AlignHCenter)
         x = box.center().x() - width / 2;
-    canvas.drawText(shown, color, QPointF(x, box.top() + ascent(canvas)), line);
+    canvas.drawText(shown, color, QPointF(x, box.top() + ascent(canvas)), line, text);
 }
 
 namespace {
@@ -258,14 +307,17 @@ void WidgetText::drawWrapped(const WidgetCanvas &canvas, const QRectF &box) cons
         return;
     const Wrapping wrapping = wrap(*this, canvas, box.width());
     const QFontMetricsF metrics = canvas.metrics(wrapping.font);
-    double baseline = box.top() + metrics.ascent();
-    for (qsizetype i = 0; i < wrapping.lines.size(); ++i) {
-        QString line = wrapping.lines[i];
-        if (metrics.horizontalAdvance(line) > box.width())
-            line = metrics.elidedText(line, Qt::ElideRight, box.width());
-        canvas.drawText(wrapping.font, color, QPointF(box.left(), baseline), line);
-        baseline += metrics.lineSpacing();
-    }
+    // Read as one text, however many lines it takes.
+    canvas.asOnePart(QAccessible::StaticText, text, [&] {
+        double baseline = box.top() + metrics.ascent();
+        for (qsizetype i = 0; i < wrapping.lines.size(); ++i) {
+            QString line = wrapping.lines[i];
+            if (metrics.horizontalAdvance(line) > box.width())
+                line = metrics.elidedText(line, Qt::ElideRight, box.width());
+            canvas.drawText(wrapping.font, color, QPointF(box.left(), baseline), line);
+            baseline += metrics.lineSpacing();
+        }
+    });
 }
 
 QList<double> stackHeights(const QList<StackItem> &items, double spacing, double available)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LocalTime.h"
+#include "ui/kit/AccessibleRoles.h"
 #include "ui/kit/ColorScheme.h"
 
 #include <QColor>
@@ -14,6 +15,8 @@
 #include <QTransform>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QPainter;
 
@@ -38,6 +41,9 @@ struct WidgetEnvironment {
 class WidgetCanvas {
 public:
     WidgetCanvas(QPainter &painter, const WidgetEnvironment &environment);
+    // A canvas that also notes what it draws for screen readers into `parts`: every text as a label
+    // where it is drawn (in the painter's coordinates as they are now), unless `asOnePart` groups it.
+    WidgetCanvas(QPainter &painter, const WidgetEnvironment &environment, QList<AccessiblePart> *parts);
 
     QPainter &painter() const { return m_painter; }
     const WidgetEnvironment &environment() const { return m_environment; }
@@ -52,12 +58,29 @@ public:
                      const std::function<void(const WidgetCanvas &)> &draw) const;
 
     // Draws one line of text with its baseline's left end at `at`. In a faded layer the text
-    // fades with the rest, but never below the faintest text tone that still reads on the widget's
-    // ground, and a coloured text keeps its tone (the marks around it fade): it is laid over the
-    // layer once the layer is down.
-    void drawText(const QFont &font, const QColor &color, const QPointF &at, const QString &line) const;
+    // fades with the rest, but never below the faintest tone a dimmed text still reads in on the
+    // screen (`Palette::faintestDimmedText`), and a coloured text keeps its tone (the marks around it fade):
+    // it is laid over the layer once the layer is down. `spoken` is what a screen reader reads for it: the
+    // whole text of a line shown cut short.
+    void drawText(const QFont &font, const QColor &color, const QPointF &at, const QString &line,
+                  const QString &spoken = {}) const;
+
+    // Runs `draw` and notes what it draws as one part for screen readers: `name` with `role`, across
+    // `rect` (a picture) or where its texts went (a text drawn in pieces). Nested parts go into the
+    // outer one.
+    void asOnePart(QAccessible::Role role, const QString &name, const std::function<void()> &draw,
+                   std::optional<QRectF> rect = std::nullopt) const;
 
 private:
+    // What a canvas notes for screen readers, shared with the canvases of its faded layers.
+    struct PartNotes {
+        QList<AccessiblePart> *parts = nullptr;
+        QTransform toNotes; // from the device to the coordinates the parts are noted in
+        int grouping = 0;   // inside `asOnePart`: texts widen the group's rectangle
+        QRectF groupRect;
+    };
+    void note(const QString &name, const QRectF &rect) const;
+
     struct LaidText {
         QTransform transform;
         QFont font;
@@ -66,7 +89,7 @@ private:
         QString line;
     };
     WidgetCanvas(QPainter &painter, const WidgetEnvironment &environment, double opacity,
-                 QList<LaidText> *texts, const QTransform &toTarget);
+                 QList<LaidText> *texts, const QTransform &toTarget, PartNotes *notes);
     QColor textInk(const QColor &color) const;
 
     QPainter &m_painter;
@@ -77,6 +100,8 @@ private:
     // painter that draws them.
     QList<LaidText> *m_texts = nullptr;
     QTransform m_toTarget;
+    std::shared_ptr<PartNotes> m_ownNotes;
+    PartNotes *m_notes = nullptr;
 };
 
 // One text of a widget view: its type, colour and how it gives way when the width runs short. A
