@@ -6,6 +6,7 @@
 // in CTest.
 #include "app/SceneRegistry.h"
 #include "app/Scenes.h"
+#include "support/KeyboardFocus.h"
 #include "support/ProductAnalyticsTesting.h"
 #include "support/ScaledDesktopFont.h"
 #include "support/SettledWindow.h"
@@ -19,6 +20,7 @@
 #include "ui/preferences/SettingsPane.h"
 
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -110,7 +112,8 @@ private slots:
     }
 
     // In a build that can send diagnostics, with both addresses known and nothing answered yet, the
-    // consent sheet comes up over Settings at the first start: on screen as well.
+    // consent sheet comes up over Settings at the first start: on screen as well. Answered with a
+    // click, it gives the keyboard back to Settings.
     void consentSheetFitsAndGivesTheKeyboardBack()
     {
         const test::ConfiguredAnalytics analytics;
@@ -129,6 +132,17 @@ private slots:
             qPrintable(QStringLiteral("the consent sheet at %1 on a screen of %2")
                            .arg(test::describeRect(sheet->frameGeometry()), test::describeRect(available))),
             test::kWindowWaitMs);
+
+        auto *accept = sheet->findChild<QPushButton *>(QStringLiteral("accept"));
+        QVERIFY(accept);
+        // The pointer works in the screen's pixels, twice the points here.
+        const QPoint at = accept->mapToGlobal(accept->rect().center()) * settings->devicePixelRatio();
+        const QStringList click{"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"};
+        QCOMPARE(test::XvfbSession::run(QStringLiteral("xdotool"), click), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->showingConsent(), test::kWindowWaitMs);
+        QVERIFY(program->settings.diagnosticsEnabled());
+        const QString why = test::checkTabMovesFocusIn(settings, test::kWindowWaitMs);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
         program.reset();
     }
 

@@ -607,6 +607,40 @@ private slots:
         QCOMPARE(f.forcedFailures(), 1);
     }
 
+    // "Simulated time" is one stop: Tab reaches the field and the next one leaves it; the hour and
+    // the minute are reached with the arrows inside it.
+    void simulatedTimeIsOneTabStop()
+    {
+        Scene s;
+        s.switchOn();
+        s.pane->resize(600, 800);
+        s.pane->show();
+        s.pane->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.pane.get()));
+        DeveloperSettingsView &f = s.form();
+        QAbstractButton *direction = f.directionPicker()->segment(f.directionPicker()->currentIndex());
+        direction->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), direction);
+        QTest::keyClick(direction, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.timeEdit());
+        QTest::keyClick(f.timeEdit(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), f.failuresStepper());
+        QTest::keyClick(f.failuresStepper(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), f.timeEdit());
+        QTest::keyClick(f.timeEdit(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), direction);
+
+        // The minute is one Right away inside the field, the hour one Left back.
+        QTest::keyClick(direction, Qt::Key_Tab);
+        const QTime before = f.timeEdit()->time();
+        QTest::keyClick(f.timeEdit(), Qt::Key_Right);
+        QTest::keyClick(f.timeEdit(), Qt::Key_Up);
+        QCOMPARE(f.timeEdit()->time(), before.addSecs(60));
+        QTest::keyClick(f.timeEdit(), Qt::Key_Left);
+        QTest::keyClick(f.timeEdit(), Qt::Key_Up);
+        QCOMPARE(f.timeEdit()->time(), before.addSecs(3660));
+    }
+
     // Each time the pane comes on screen it reports the feature once.
     void reportsItsUse()
     {

@@ -322,6 +322,8 @@ private slots:
         QVERIFY(window.view->directionsButton()->isVisibleTo(window.view.get()));
         QVERIFY(!window.view->cardModel().body);
         QVERIFY(window.view->card()->pills().isEmpty());
+        // Said once, in the middle: the card is not there to say it again.
+        QVERIFY(!window.view->card()->isVisibleTo(window.view.get()));
 
         // One ground while waiting and once the route came: the map's plain ground (no base map
         // here), in the bottom corners, away from the panels, the placeholder and the route.
@@ -334,6 +336,7 @@ private slots:
         }
         QVERIFY(window.view->routeMap()->isVisibleTo(window.view.get()));
         QVERIFY(!window.view->placeholder()->isVisibleTo(window.view.get()));
+        QVERIFY(window.view->card()->isVisibleTo(window.view.get()));
         QVERIFY(window.view->incidentBadge()->isVisibleTo(window.view.get()));
         QCOMPARE(window.view->incidentBadge()->accessibleName(), QStringLiteral("3 incidents on this route"));
     }

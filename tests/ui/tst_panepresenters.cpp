@@ -68,26 +68,41 @@ private slots:
         QTest::addColumn<QString>("help");
         QTest::addColumn<bool>("lookUp");
         QTest::addColumn<bool>("locate");
+        // The error is "Use Where I Am"'s (no position), and the text written under the row.
+        QTest::addColumn<bool>("fromLocation");
+        QTest::addColumn<QString>("message"); // empty: none
 
         using K = AddressStatusKind;
         const QString failed = QStringLiteral("Couldn't find this address");
         QTest::newRow("empty, nothing known")
-            << "" << false << "" << false << false << true << K::none << "" << false << true;
-        QTest::newRow("spaces and tabs only")
-            << " \t\u00a0 " << false << "" << false << false << true << K::none << "" << false << true;
+            << "" << false << "" << false << false << true << K::none << "" << false << true << false << "";
+        QTest::newRow("spaces and tabs only") << " \t\u00a0 " << false << "" << false << false << true
+                                              << K::none << "" << false << true << false << "";
         QTest::newRow("a line break is text")
             << "\n"
-            << false << "" << false << false << true << K::none << "" << true << true;
-        QTest::newRow("typed, not looked up")
-            << "1 Main St" << false << "" << false << false << false << K::none << "" << true << false;
+            << false << "" << false << false << true << K::none << "" << true << true << false << "";
+        QTest::newRow("typed, not looked up") << "1 Main St" << false << "" << false << false << false
+                                              << K::none << "" << true << false << false << "";
         QTest::newRow("found") << "1 Main St" << false << "" << false << true << true << K::found
-                               << RoutesPaneText::foundHelp << true << true;
+                               << RoutesPaneText::foundHelp << true << true << false << "";
         QTest::newRow("pinned beats found") << "Here" << false << "" << true << true << true << K::pinned
-                                            << RoutesPaneText::pinnedHelp << true << true;
-        QTest::newRow("error beats pinned")
-            << "Here" << false << failed << true << true << true << K::failed << failed << true << true;
+                                            << RoutesPaneText::pinnedHelp << true << true << false << "";
+        QTest::newRow("error beats pinned") << "Here" << false << failed << true << true << true << K::failed
+                                            << failed << true << true << false << failed;
         QTest::newRow("looking up beats all, disables both buttons")
-            << "1 Main St" << true << failed << true << true << true << K::lookingUp << "" << false << false;
+            << "1 Main St" << true << failed << true << true << true << K::lookingUp << "" << false << false
+            << false << "";
+        // No position leaves the address as it was: a found or pinned one keeps its mark.
+        const QString noPosition = LocationFailureText::unavailable;
+        QTest::newRow("no position, found stays found")
+            << "1 Main St" << false << noPosition << false << true << true << K::found
+            << RoutesPaneText::foundHelp << true << true << true << noPosition;
+        QTest::newRow("no position, pinned stays pinned")
+            << "Here" << false << noPosition << true << true << true << K::pinned
+            << RoutesPaneText::pinnedHelp << true << true << true << noPosition;
+        QTest::newRow("no position, nothing found")
+            << "1 Main St" << false << noPosition << false << false << true << K::failed << noPosition << true
+            << true << true << noPosition;
     }
 
     void addressRow()
@@ -102,9 +117,12 @@ private slots:
         QFETCH(QString, help);
         QFETCH(bool, lookUp);
         QFETCH(bool, locate);
+        QFETCH(bool, fromLocation);
+        QFETCH(QString, message);
 
         const AddressRowInput input{
-            text, geocoding, error.isEmpty() ? std::nullopt : std::optional<QString>(error), valid, pinned};
+            text,  geocoding, error.isEmpty() ? std::nullopt : std::optional<QString>(error),
+            valid, pinned,    fromLocation};
         const AddressRowModel row = presentAddressRow(input, canLocate);
         QCOMPARE(row.text, text);
         QVERIFY(row.editable);
@@ -117,9 +135,10 @@ private slots:
             QCOMPARE(row.status.tint, Palette::orange());
         if (status == AddressStatusKind::pinned || status == AddressStatusKind::found)
             QCOMPARE(row.status.tint, Palette::greenMark());
-        // A failure is written under the row; the field describes its status in words.
-        QCOMPARE(row.message, status == AddressStatusKind::failed ? std::optional(help) : std::nullopt);
-        QCOMPARE(row.fieldDescription, help);
+        // A failure is written under the row; the field describes its status in words, and a
+        // failure the mark does not show.
+        QCOMPARE(row.message, message.isEmpty() ? std::nullopt : std::optional(message));
+        QCOMPARE(row.fieldDescription, message.isEmpty() || message == help ? help : help + u' ' + message);
     }
 
     // The geocoder's error, as the look-up service passes it on, read as what the user can act on.

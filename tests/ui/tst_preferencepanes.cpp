@@ -19,6 +19,7 @@
 #include "ui/forms/SegmentedPicker.h"
 #include "ui/forms/SettingsSection.h"
 #include "ui/forms/SettingsValue.h"
+#include "ui/kit/ButtonKeys.h"
 #include "ui/kit/RenderWidget.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/GeneralPane.h"
@@ -450,6 +451,47 @@ private slots:
         QCOMPARE(view->findChild<QLabel *>(QStringLiteral("workStatus"))->toolTip(),
                  QStringLiteral("Pinned to an exact location. Edit the address to "
                                 "go back to looking it up."));
+    }
+
+    // Return on "Use Where I Am" of a found address on a desktop with no location service: the
+    // address stays found, and its mark says so; the failure is written under the row.
+    void useWhereIAmWithoutLocationKeepsTheFoundMark_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("found") << false;
+        QTest::newRow("pinned") << true;
+    }
+    void useWhereIAmWithoutLocationKeepsTheFoundMark()
+    {
+        QFETCH(bool, pinned);
+        m_positions->setServiceAvailable(false);
+        m_settings->setHomeAddress(QStringLiteral("1 Main St"));
+        m_settings->setHomeCoordinate(Coordinate{42.0, -83.0});
+        m_settings->setHomeCoordinatePinned(pinned);
+        const auto view = makePane(QStringLiteral("routes"));
+        show(view.get());
+        auto *status = view->findChild<QLabel *>(QStringLiteral("homeStatus"));
+        auto *message = view->findChild<QLabel *>(QStringLiteral("homeMessage"));
+        const QString mark = status->toolTip();
+        const QImage symbol = status->pixmap().toImage();
+        QCOMPARE(mark, pinned ? RoutesPaneText::pinnedHelp : RoutesPaneText::foundHelp);
+
+        // Return presses the focused button, as in the program.
+        ButtonKeys::installReturnPresses(qApp);
+        auto *locate = view->findChild<QToolButton *>(QStringLiteral("homeUseWhereIAm"));
+        locate->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(locate, Qt::Key_Return);
+        QTRY_VERIFY(m_viewModel->homeGeocodingError().has_value());
+        QTRY_VERIFY(!m_viewModel->isGeocodingHome());
+        QTRY_VERIFY(message->isVisible());
+        QCOMPARE(message->text(), LocationFailureText::unavailable);
+        QVERIFY(status->isVisible());
+        QCOMPARE(status->toolTip(), mark);
+        QCOMPARE(status->pixmap().toImage(), symbol);
+        QCOMPARE(
+            static_cast<RoutesPane *>(view.get())->addressField(AddressKind::home)->accessibleDescription(),
+            mark + u' ' + LocationFailureText::unavailable);
+        QVERIFY(m_settings->homeCoordinate().has_value());
     }
 
     void devOverrideWarning()

@@ -143,6 +143,17 @@ private slots:
         addPane(QStringLiteral("Routes, pinned work, location allowed"),
                 [&] { return new RoutesPane(settings, viewModel.get(), &location); });
 
+        // "Use Where I Am" again with the location service gone (and the last fix too old to use):
+        // the pinned work place keeps its mark and the failure is written under it.
+        positions.setServiceAvailable(false);
+        clock.advance(std::chrono::seconds(61));
+        viewModel->useCurrentLocation(SettingsStore::AddressKind::work);
+        QTRY_VERIFY(viewModel->workGeocodingError().has_value());
+        QTRY_VERIFY(!viewModel->isGeocodingWork());
+        addPane(QStringLiteral("Routes, pinned work, no location service"),
+                [&] { return new RoutesPane(settings, viewModel.get(), &location); });
+        positions.setServiceAvailable(true);
+
         viewModel->copyRecentDiagnostics();
         addPane(QStringLiteral("Privacy, just copied"),
                 [&] { return new PrivacyPane(settings, viewModel.get(), clock); });

@@ -151,6 +151,7 @@ private slots:
         if (stored)
             QCOMPARE(*storedCoordinate(*f.settings, addressKind), kWork);
         QCOMPARE(model.geocodingError(addressKind), error);
+        QVERIFY(!model.failedToLocate(addressKind));
         QCOMPARE(model.geocodingError(otherKind), std::nullopt);
         QCOMPARE(model.lastGeocoded(addressKind), stored ? std::optional(address) : std::nullopt);
         QCOMPARE(f.addressesConfigured, configured);
@@ -332,6 +333,8 @@ private slots:
 
         QCOMPARE(flagChanges.count(), 2); // up for the request, down at its end
         QCOMPARE(model.homeGeocodingError(), error);
+        // A failure to get a position, told apart from a failed look-up.
+        QCOMPARE(model.failedToLocate(AddressKind::home), error.has_value());
         QCOMPARE(f.settings->homeCoordinate().has_value(), fix);
         QCOMPARE(f.settings->homeAddress(), address.value_or(QStringLiteral("typed text")));
         QCOMPARE(f.settings->homeCoordinatePinned(), fix);

@@ -83,10 +83,15 @@ private slots:
         QTest::addColumn<bool>("clearBackground");
         // The round buttons act on the route shown: without one they are there, but disabled.
         QTest::addColumn<bool>("buttonsEnabled");
-        QTest::newRow("no result") << false << false << DetachedMapModel::MapArea::placeholder << false << false;
-        QTest::newRow("routes") << true << false << DetachedMapModel::MapArea::map << false << true;
-        QTest::newRow("routes, offscreen") << true << true << DetachedMapModel::MapArea::clear << true << true;
-        QTest::newRow("no result, offscreen") << false << true << DetachedMapModel::MapArea::clear << true << false;
+        // The card is left out while the placeholder says why there is no route: it would say it again.
+        QTest::addColumn<bool>("showsCard");
+        QTest::newRow("no result") << false << false << DetachedMapModel::MapArea::placeholder << false
+                                   << false << false;
+        QTest::newRow("routes") << true << false << DetachedMapModel::MapArea::map << false << true << true;
+        QTest::newRow("routes, offscreen")
+            << true << true << DetachedMapModel::MapArea::clear << true << true << true;
+        QTest::newRow("no result, offscreen")
+            << false << true << DetachedMapModel::MapArea::clear << true << false << true;
     }
     void mapArea()
     {
@@ -95,6 +100,15 @@ private slots:
         QFETCH(DetachedMapModel::MapArea, area);
         QFETCH(bool, clearBackground);
         QFETCH(bool, buttonsEnabled);
+        QFETCH(bool, showsCard);
+        for (const bool addresses : {true, false}) {
+            DetachedMapInput input;
+            input.addressesKnown = addresses;
+            if (hasRoutes)
+                input.routes = {route(QStringLiteral("A"), 1500)};
+            input.isRenderingOffscreen = offscreen;
+            QCOMPARE(presentDetachedMap(input, ColorScheme::light).showsCard, showsCard);
+        }
         DetachedMapInput input;
         if (hasRoutes)
             input.routes = {route(QStringLiteral("A"), 1500)};

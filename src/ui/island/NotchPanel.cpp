@@ -32,7 +32,7 @@ bool compositingAssumed(const CompositorWatch &watch)
 // whatever lies beneath.
 void setInputRegion(QWidget &window, const QRegion &region)
 {
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = X11::connection();
     if (!connection)
         return;
     const double ratio = window.devicePixelRatioF();
@@ -101,7 +101,7 @@ void NotchPanel::hideEvent(QHideEvent *event)
 
 void NotchPanel::takeKeyboardFocus()
 {
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = X11::connection();
     if (m_holdsFocus || !connection)
         return;
     const auto window = xcb_window_t(winId());
@@ -123,7 +123,7 @@ void NotchPanel::returnKeyboardFocus()
     if (!m_holdsFocus)
         return;
     m_holdsFocus = false;
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = X11::connection();
     if (!connection)
         return;
     const auto window = xcb_window_t(winId());

@@ -5,10 +5,7 @@
 #include <QEvent>
 #include <QWidget>
 
-#include <xcb/xcb.h>
-
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace tolvane {
@@ -16,15 +13,6 @@ namespace tolvane {
 namespace {
 
 const char kHolderName[] = "tolvane-taskbar-hints";
-
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 struct Atoms {
     xcb_atom_t state = XCB_ATOM_NONE;
@@ -34,8 +22,8 @@ struct Atoms {
 
 Atoms atoms(xcb_connection_t *connection)
 {
-    return {internAtom(connection, "_NET_WM_STATE"), internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
-            internAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    return {X11::atom(connection, "_NET_WM_STATE"), X11::atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+            X11::atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
 }
 
 // A window not yet mapped carries its states in its own property (Qt merges its own into it when
@@ -67,26 +55,12 @@ void writeProperty(xcb_connection_t *connection, xcb_window_t window, bool skips
 }
 
 // A window on screen belongs to the window manager, which is asked to change its states.
-void askWindowManager(xcb_connection_t *connection, xcb_window_t window, bool skips)
+void askToSkip(xcb_connection_t *connection, xcb_window_t window, bool skips)
 {
     const Atoms names = atoms(connection);
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (!screen)
-        return;
-    xcb_client_message_event_t message;
-    std::memset(&message, 0, sizeof message);
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = names.state;
-    message.data.data32[0] = skips ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
-    message.data.data32[1] = names.skipTaskbar;
-    message.data.data32[2] = names.skipPager;
-    message.data.data32[3] = 1; // an ordinary program asks
-    xcb_send_event(connection, 0, screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(connection);
+    // _NET_WM_STATE_ADD or _REMOVE, the two states, and an ordinary program asks.
+    X11::askWindowManager(connection, window, names.state,
+                          {skips ? 1u : 0u, names.skipTaskbar, names.skipPager, 1u, 0u});
 }
 
 // Holds the choice and puts it on the window each time it is about to be shown: Qt sends the show
@@ -102,7 +76,7 @@ protected:
     {
         if (event->type() == QEvent::Show && watched == parent()) {
             auto *window = static_cast<QWidget *>(watched);
-            if (xcb_connection_t *connection = x11Connection())
+            if (xcb_connection_t *connection = X11::connection())
                 writeProperty(connection, xcb_window_t(window->winId()), skips);
         }
         return false;
@@ -122,12 +96,12 @@ void setSkipsTaskbar(QWidget *window, bool skips)
         window->installEventFilter(holder);
     }
     holder->skips = skips;
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = X11::connection();
     if (!connection || !window->testAttribute(Qt::WA_WState_Created))
         return;
     const auto id = xcb_window_t(window->winId());
     if (window->isVisible())
-        askWindowManager(connection, id, skips);
+        askToSkip(connection, id, skips);
     else
         writeProperty(connection, id, skips);
 }

@@ -1,6 +1,7 @@
 #include "ui/kit/TimeOfDayEdit.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -40,6 +41,25 @@ void TimeOfDayEdit::setMinuteOfDay(int minute)
 int TimeOfDayEdit::minimumMinute() const
 {
     return minuteOf(minimumTime());
+}
+
+bool TimeOfDayEdit::focusNextPrevChild(bool next)
+{
+    // Past QDateTimeEdit's own, which moves between the sections first.
+    return QAbstractSpinBox::focusNextPrevChild(next);
+}
+
+void TimeOfDayEdit::keyPressEvent(QKeyEvent *event)
+{
+    const int step = event->key() == Qt::Key_Right ? 1 : event->key() == Qt::Key_Left ? -1 : 0;
+    const int next = currentSectionIndex() + step;
+    if (step != 0 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && next >= 0 &&
+        next < sectionCount()) {
+        setSelectedSection(sectionAt(next));
+        event->accept();
+        return;
+    }
+    QTimeEdit::keyPressEvent(event);
 }
 
 int TimeOfDayEdit::maximumMinute() const

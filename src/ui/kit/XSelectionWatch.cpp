@@ -53,7 +53,7 @@ XSelectionWatch::XSelectionWatch(const QByteArray &selectionPrefix, std::uint32_
                                  QObject *parent)
     : QObject(parent), m_ownerEventMask(ownerEventMask | XCB_EVENT_MASK_STRUCTURE_NOTIFY)
 {
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = X11::connection();
     if (!connection)
         return;
     m_connection = connection;

@@ -69,6 +69,9 @@ DetachedMapModel presentDetachedMap(const DetachedMapInput &input, ColorScheme s
     model.offersSettings = model.mapArea == DetachedMapModel::MapArea::placeholder && !input.addressesKnown;
     model.placeholderText = model.offersSettings ? DetachedMapText::addressesMissing : DetachedMapText::waiting;
     model.placeholderTextColor = secondary.resolved(scheme);
+    const bool routeShown = shownRoute(input.routes, input.selectedRoute).has_value();
+    // The card would only say the same again ("Waiting for route data…", or that addresses are missing).
+    model.showsCard = routeShown || model.mapArea != DetachedMapModel::MapArea::placeholder;
 
     if (!input.incidents.isEmpty()) {
         IncidentBadgeModel badge;
@@ -86,7 +89,6 @@ DetachedMapModel presentDetachedMap(const DetachedMapInput &input, ColorScheme s
         model.badge = badge;
     }
     model.dividerColor = Palette::separator().resolved(scheme);
-    const bool routeShown = shownRoute(input.routes, input.selectedRoute).has_value();
     model.recenter = {QStringLiteral("location.viewfinder"), DetachedMapText::recenterHelp, routeShown};
     model.directions = {QStringLiteral("arrow.triangle.turn.up.right.circle"),
                         directionsHelp(input.preferredMapsApp), routeShown};

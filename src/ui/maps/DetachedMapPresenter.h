@@ -70,6 +70,8 @@ struct DetachedMapModel {
     QColor placeholderTextColor;
     // The placeholder offers the Settings window (the addresses are missing).
     bool offersSettings = false;
+    // The summary card; left out while the placeholder already says why there is no route to show.
+    bool showsCard = true;
     std::optional<IncidentBadgeModel> badge;
     QColor dividerColor; // between the badge and the buttons
     MapCircleButtonModel recenter;

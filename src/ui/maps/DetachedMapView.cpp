@@ -386,6 +386,8 @@ void DetachedMapView::refresh()
     m_placeholder->setVisible(m_model.mapArea == DetachedMapModel::MapArea::placeholder);
     static_cast<MapPlaceholder *>(m_placeholder)->setModel(m_model);
     m_settingsButton->setVisible(m_model.offersSettings);
+    m_card->setVisible(m_model.showsCard);
+    m_cardShadow->setVisible(m_model.showsCard);
     // In the window's scheme, as its drawn panels are (the desktop's palette may be the other one).
     m_settingsButton->setPalette(formPalette(scheme));
 
@@ -471,10 +473,13 @@ void DetachedMapView::arrangePanels()
                             clusterSize.height());
     m_cluster->setGeometry(clusterRect);
 
-    // Fits keep the route out from under both panels.
+    // Fits keep the route out from under the panels.
     MapCanvas *canvas = m_map->canvas();
     const QPoint offset = canvas->mapFrom(this, QPoint());
-    canvas->setObscuredAreas({QRectF(cardRect.translated(offset)), QRectF(clusterRect.translated(offset))});
+    QList<QRectF> obscured{QRectF(clusterRect.translated(offset))};
+    if (m_model.showsCard)
+        obscured.prepend(QRectF(cardRect.translated(offset)));
+    canvas->setObscuredAreas(obscured);
 
     m_cardShadow->setPanel(cardRect, MapSummaryCardMetrics::cornerRadius, m_model.surface.shadow);
     m_clusterShadow->setPanel(clusterRect, std::nullopt, m_model.surface.shadow);

@@ -225,6 +225,7 @@ bool PreferencesViewModel::shouldGeocode(const QString &address, const std::opti
 quint64 PreferencesViewModel::beginAddressOperation(AddressKind kind)
 {
     setGeocoding(kind, true);
+    m_failedToLocate[index(kind)] = false;
     setGeocodingError(kind, std::nullopt);
     return ++m_addressGeneration[index(kind)];
 }
@@ -279,6 +280,7 @@ QCoro::Task<void> PreferencesViewModel::runUseCurrentLocation(std::shared_ptr<Pr
     if (!self->isLatestAddressOperation(kind, generation))
         co_return;
     if (!fix) {
+        self->m_failedToLocate[index(kind)] = true;
         self->setGeocodingError(
             kind, locationFailureText(locationFailureOf(locations.isServiceAvailable(), locations.isAuthorized())));
         self->setGeocoding(kind, false);

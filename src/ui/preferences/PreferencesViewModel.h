@@ -151,6 +151,9 @@ public:
     std::optional<QString> homeGeocodingError() const { return m_geocodingError[0]; }
     std::optional<QString> workGeocodingError() const { return m_geocodingError[1]; }
     std::optional<QString> geocodingError(AddressKind kind) const { return m_geocodingError[index(kind)]; }
+    // Whether the address's error is a failure of "Use Where I Am" (no position), which leaves the
+    // address as it was, rather than of its look-up.
+    bool failedToLocate(AddressKind kind) const { return m_failedToLocate[index(kind)]; }
     bool isFetchingBaseline() const { return m_isFetchingBaseline; }
     std::optional<QString> baselineFetchError() const { return m_baselineFetchError; }
     std::optional<QDateTime> diagnosticsCopyConfirmation() const { return m_diagnosticsCopyConfirmation; }
@@ -238,6 +241,7 @@ private:
 
     std::array<bool, 2> m_isGeocoding{false, false};
     std::array<std::optional<QString>, 2> m_geocodingError;
+    std::array<bool, 2> m_failedToLocate{};
     bool m_isFetchingBaseline = false;
     std::optional<QString> m_baselineFetchError;
     std::optional<QDateTime> m_diagnosticsCopyConfirmation;

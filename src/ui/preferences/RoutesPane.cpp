@@ -300,6 +300,7 @@ AddressRowInput RoutesPane::addressInput(AddressKind kind) const
     if (m_viewModel) {
         input.isGeocoding = m_viewModel->isGeocoding(kind);
         input.error = m_viewModel->geocodingError(kind);
+        input.errorFromLocation = m_viewModel->failedToLocate(kind);
     }
     return input;
 }

@@ -19,12 +19,12 @@ QList<MapsAppOption> mapsAppOptions()
 }
 
 AddressStatus addressStatus(bool isGeocoding, const std::optional<QString> &error, bool isPinned,
-                            bool isValid)
+                            bool isValid, bool errorFromLocation)
 {
     const AdaptiveColor green = Palette::greenMark();
     if (isGeocoding)
         return {AddressStatusKind::lookingUp, kLookingUpSymbol, {}, {}};
-    if (error)
+    if (error && !(errorFromLocation && (isPinned || isValid)))
         return {AddressStatusKind::failed, kFailedSymbol, Palette::orange(), *error};
     if (isPinned)
         return {AddressStatusKind::pinned, kPinnedSymbol, green, RoutesPaneText::pinnedHelp};
@@ -39,7 +39,8 @@ AddressRowModel presentAddressRow(const AddressRowInput &input, bool canUseLocat
     AddressRowModel row;
     row.text = sampleText.value_or(input.text);
     row.editable = !sampleText.has_value();
-    row.status = addressStatus(input.isGeocoding, input.error, input.isPinned, input.isValid);
+    row.status =
+        addressStatus(input.isGeocoding, input.error, input.isPinned, input.isValid, input.errorFromLocation);
     row.lookUpEnabled = !input.isGeocoding && hasAddressText(row.text);
     row.locationButtonShown = canUseLocation;
     row.locationButtonEnabled = canUseLocation && !input.isGeocoding;
@@ -47,7 +48,11 @@ AddressRowModel presentAddressRow(const AddressRowInput &input, bool canUseLocat
     // neither keyboard users nor anyone who does not think of hovering.
     if (row.status.kind == AddressStatusKind::failed)
         row.message = row.status.help;
+    else if (!input.isGeocoding && input.error)
+        row.message = input.error;
     row.fieldDescription = row.status.help;
+    if (row.message && *row.message != row.status.help)
+        row.fieldDescription += u' ' + *row.message;
     return row;
 }
 

@@ -57,7 +57,8 @@ struct MapsAppOption {
 QList<MapsAppOption> mapsAppOptions();
 
 // The status icon of an address row: the first of looking up, failed, pinned, found; else none
-// (the icon's place stays reserved).
+// (the icon's place stays reserved). A failure of "Use Where I Am" changes nothing about the address
+// itself: over a pinned or found one the mark stays, and only the failure's text tells of it.
 enum class AddressStatusKind { none, lookingUp, failed, pinned, found };
 struct AddressStatus {
     AddressStatusKind kind = AddressStatusKind::none;
@@ -67,7 +68,7 @@ struct AddressStatus {
     friend bool operator==(const AddressStatus &, const AddressStatus &) = default;
 };
 AddressStatus addressStatus(bool isGeocoding, const std::optional<QString> &error, bool isPinned,
-                            bool isValid);
+                            bool isValid, bool errorFromLocation = false);
 
 // What one address row shows.
 struct AddressRowInput {
@@ -76,6 +77,8 @@ struct AddressRowInput {
     std::optional<QString> error;
     bool isValid = false;
     bool isPinned = false;
+    // The error is "Use Where I Am"'s (no position), not the look-up's.
+    bool errorFromLocation = false;
 };
 struct AddressRowModel {
     QString text;
@@ -86,7 +89,7 @@ struct AddressRowModel {
     bool locationButtonEnabled = false;
     // The failure written under the row, if any.
     std::optional<QString> message;
-    // The field's accessible description: the status in words.
+    // The field's accessible description: the status in words, and the failure when the mark stays.
     QString fieldDescription;
     friend bool operator==(const AddressRowModel &, const AddressRowModel &) = default;
 };
