@@ -41,7 +41,7 @@ BenchEngine::BenchEngine(const QString &folder, QByteArray body, std::shared_ptr
       widgets(QDir(folder).filePath(QStringLiteral("container"))),
       recorder(CommuteHistoryStore(QDir(folder).filePath(QStringLiteral("container"))), widgets),
       viewModel(settings, location, providerFor(std::move(provider), std::move(body), clock), &recorder,
-                CommuteEngineDependencies{.clock = &clock})
+                CommuteEngineDependencies{.clock = &clock, .http = &http})
 {
     settings.setHomeCoordinate(Coordinate{48.137, 11.575});
     settings.setWorkCoordinate(Coordinate{48.354, 11.786});

@@ -2,6 +2,7 @@
 
 #include "engine/CommuteHistoryRecorder.h"
 #include "engine/CommuteViewModel.h"
+#include "platform/net/HttpClient.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/storage/WidgetCenter.h"
 #include "platform/system/Clock.h"
@@ -79,6 +80,8 @@ public:
     LocationManager location;
     StampFileWidgetCenter widgets;
     CommuteHistoryRecorder recorder;
+    // The session a settings change's new standard provider would send through.
+    HttpClient http;
     CommuteViewModel viewModel;
 
     static constexpr std::chrono::seconds kInterval{60};

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/devtools/ScreenshotExporter.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +11,6 @@ namespace tolvane {
 // Read as the command line reads them (CommandLine::parse), so that every form of an option means
 // the same everywhere.
 struct LaunchArguments {
-    static inline const QString &kExportScreenshotsFlag = ScreenshotExporter::kExportFlag;
-
     // Without the program name.
     QStringList arguments;
 

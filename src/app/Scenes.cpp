@@ -29,7 +29,8 @@ QWidget *makePopoverContent(const SceneServices &services, ViewEnvironment *)
 QWidget *makePreferencesContent(const SceneServices &services, ViewEnvironment *environment)
 {
     PreferencesServices preferences;
-    preferences.http = &services.viewModel.session();
+    preferences.http = &services.http;
+    preferences.clock = &services.clock;
     preferences.updater = services.updater;
     return makePreferencesView(services.settings, services.viewModel, services.mockProvider,
                                services.designOverrides, environment, std::move(preferences));
@@ -62,7 +63,7 @@ private:
 
 QWidget *makeFeedbackContent(const SceneServices &services, ViewEnvironment *)
 {
-    return new FeedbackContent(services.settings, services.viewModel.session(), services.clock);
+    return new FeedbackContent(services.settings, services.http, services.clock);
 }
 
 void registerScenes(SceneRegistry &registry, const SceneServices &services,

@@ -14,6 +14,7 @@ class BaseMap;
 class Clock;
 class CommuteViewModel;
 class DevDesignOverrides;
+class HttpClient;
 class MockTrafficProvider;
 class SceneRegistry;
 class SettingsStore;
@@ -35,8 +36,10 @@ struct SceneServices {
     DevDesignOverrides &designOverrides;
     // The clock the windows tell the time by: the engine's, so that ages and arrivals agree with it.
     Clock &clock;
-    // The program's base map and update checker (none: the plain map ground, no checker). The
-    // windows send through the engine's session.
+    // The program's session: the settings window's look-ups and baselines, the developer tools'
+    // geocoder and the feedback form send through it.
+    HttpClient &http;
+    // The program's base map and update checker (none: the plain map ground, no checker).
     BaseMap *baseMap = nullptr;
     UpdateChecker *updater = nullptr;
 };

@@ -64,6 +64,7 @@ TolvaneApp::TolvaneApp(SettingsStore &settings, LaunchArguments launch, Hooks ho
         m_hooks.makePositionSource = [] { return std::make_unique<QtPositionSource>(); };
     if (m_hooks.services && !m_hooks.engineDependencies.http)
         m_hooks.engineDependencies.http = &m_hooks.services->http;
+    Q_ASSERT_X(m_hooks.engineDependencies.http, "TolvaneApp", "the program's session is required");
     start();
 }
 
@@ -191,6 +192,7 @@ const SceneServices &TolvaneApp::services()
         m_services.reset(new SceneServices{
             viewModel(), m_settings, mockProvider(), designOverrides(),
             m_hooks.engineDependencies.clock ? *m_hooks.engineDependencies.clock : Clock::system(),
+            *m_hooks.engineDependencies.http,
             program ? &program->baseMap : nullptr, program ? &program->updater.controller() : nullptr});
     }
     return *m_services;

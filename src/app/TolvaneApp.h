@@ -51,9 +51,10 @@ struct TolvaneAppHooks {
     // Default: the desktop's positioning service and the standard dependencies.
     std::function<std::unique_ptr<PositionSource>()> makePositionSource;
     CommuteEngineDependencies engineDependencies;
-    // The program's services, made at start-up: the engine sends through their session (unless
-    // `engineDependencies` names another) and the windows draw their base map and show their
-    // update checker. None: the engine's own session, the plain map ground, no checker.
+    // The program's services, made at start-up: the engine and the windows send through their
+    // session (unless `engineDependencies` names another) and the windows draw their base map and
+    // show their update checker. None (tests): `engineDependencies.http` is required, the plain
+    // map ground, no checker.
     AppServices *services = nullptr;
 };
 

@@ -5,8 +5,8 @@
 #include "app/TrayIcon.h"
 #include "logging/DiagnosticsService.h"
 #include "platform/storage/PrivateFiles.h"
-#include "ui/island/NotchPanel.h"
 #include "ui/kit/Animation.h"
+#include "ui/kit/CompositorWatch.h"
 #include "ui/kit/Painting.h"
 #include "ui/kit/PanelLabel.h"
 #include "ui/kit/PanelPalette.h"
@@ -131,8 +131,14 @@ void PopoverWindow::hideEvent(QHideEvent *event)
 }
 
 TrayItem::TrayItem(ViewEnvironment *environment, ContentFactory content, QObject *parent)
-    : QObject(parent), m_environment(environment), m_content(std::move(content))
-{}
+    : QObject(parent), m_environment(environment), m_content(std::move(content)),
+      m_compositor(new CompositorWatch(this))
+{
+    connect(m_compositor, &CompositorWatch::compositingChanged, this, [this] {
+        if (m_popover && !m_popover->isVisible())
+            preparePopover();
+    });
+}
 
 TrayItem::~TrayItem()
 {
@@ -526,20 +532,25 @@ QRect TrayItem::panelEdgeAnchor(const QRect &screen, const QRect &available, con
     return QRect(x, (bottomPanel ? available.bottom() : screen.bottom()) + 1, 1, 1);
 }
 
-void TrayItem::ensurePopover()
+bool TrayItem::ensurePopover()
 {
+    // A popover drawn for another compositor state (one started or stopped since) is made again.
+    const bool compositing = m_compositor->isCompositing().value_or(true);
+    if (m_popover && !m_popover->isVisible() &&
+        (m_popover->frame() == PanelLook::Frame::rounded) != compositing)
+        delete m_popover.data();
     if (m_popover)
-        return;
-    m_popover = new PopoverWindow(NotchPanel::compositingActive());
+        return false;
+    m_popover = new PopoverWindow(compositing);
     m_popover->setContent(buildContent(m_popover));
     connect(m_popover, &PopoverWindow::closed, this, [this] { m_sinceClosed.start(); });
+    return true;
 }
 
 void TrayItem::preparePopover()
 {
-    if (!usesTray() || m_popover)
+    if (!usesTray() || !ensurePopover())
         return;
-    ensurePopover();
     m_popover->adjustSize();
     const QScreen *screen = QGuiApplication::primaryScreen();
     renderWidget(m_popover, screen ? screen->devicePixelRatio() : 1.0);

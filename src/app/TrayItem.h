@@ -24,6 +24,7 @@ class QTimer;
 
 namespace tolvane {
 
+class CompositorWatch;
 class TrayHostWatch;
 class ViewEnvironment;
 
@@ -150,7 +151,7 @@ public:
     static QRect panelEdgeAnchor(const QRect &screen, const QRect &available, const QPoint &pointer);
     // Builds the popover ahead of the first click and lays it out and paints it once offscreen, so
     // the fonts, glyphs, symbols, styles and glows it needs are ready and the click only shows it.
-    // Does nothing without a tray or once the popover exists.
+    // Does nothing without a tray or once the popover exists for the compositor state in effect.
     void preparePopover();
     bool isPopoverOpen() const;
 
@@ -179,7 +180,9 @@ private:
     void sampleGround();
     void showPopoverAt(const QRect &anchor);
     QWidget *buildContent(QWidget *window);
-    void ensurePopover();
+    // Makes the popover window where there is none, or none for the compositor state in effect;
+    // true when it made one.
+    bool ensurePopover();
     void openFallbackWindow();
     QString symbolicIconFolder();
 
@@ -211,6 +214,8 @@ private:
     std::unique_ptr<StatusNotifierItem> m_sni;
     std::unique_ptr<QMenu> m_menu;
     QPointer<PopoverWindow> m_popover;
+    // Whether a compositor runs: the popover is rounded with a shadow, or square.
+    CompositorWatch *m_compositor;
     QPointer<QWidget> m_fallback;
     QTimer *m_graceTimer = nullptr;
     QTimer *m_settleTimer = nullptr;

@@ -2,18 +2,11 @@
 
 #include "engine/CommuteHistoryRecorder.h"
 #include "engine/EngineLog.h"
-#include "engine/PollScheduler.h"
 #include "logging/AnalyticsEvents.h"
 #include "logging/Bucket.h"
 #include "logging/DiagnosticsService.h"
-#include "model/DecimalText.h"
-#include "model/DurationFormat.h"
 #include "providers/LocationManager.h"
-#include "providers/MapboxDirectionsProvider.h"
-#include "providers/MockTrafficProvider.h"
 #include "settings/SettingsStore.h"
-
-#include <cmath>
 
 // The engine's refresh: one fetch from the provider, its success or failure applied to the
 // published state, the stale-display signal and the history sample.
@@ -290,7 +283,5 @@ void CommuteViewModel::recordHistorySample(const std::optional<CommuteWindow> &w
     m_commuteHistory->recordSample(*m_currentResult, *window, direction, baseline, m_mood,
                                    m_settings.currentPollingInterval(), m_clock.now());
 }
-
-// MARK: mood
 
 } // namespace tolvane

@@ -40,7 +40,8 @@ struct CommuteSnapshot {
     // The baseline the fastest route is judged against, in seconds (its own normal time when no
     // baseline is stored); none without a route.
     std::optional<double> fastestBaselineSeconds;
-    bool providerIsMapbox = false;
+    // The provider's answers are credited to Mapbox where they show.
+    bool showsMapboxAttribution = false;
 
     std::optional<Route> fastestRoute() const { return tolvane::fastestRoute(currentResult); }
     std::optional<Route> selectedRoute() const

@@ -12,7 +12,6 @@
 #include "model/DurationFormat.h"
 #include "platform/async/Debouncer.h"
 #include "providers/LocationManager.h"
-#include "providers/MapboxDirectionsProvider.h"
 #include "providers/MockTrafficProvider.h"
 #include "settings/SettingsStore.h"
 
@@ -77,16 +76,8 @@ std::shared_ptr<TrafficProvider> CommuteViewModel::makeProvider() const
 {
     if (m_providerFactory)
         return m_providerFactory(m_settings);
-    return makeStandardProvider(m_settings, session(), m_clock, m_servers.directions);
-}
-
-HttpClient &CommuteViewModel::session() const
-{
-    if (m_http)
-        return *m_http;
-    if (!m_ownSession)
-        m_ownSession = std::make_unique<HttpClient>();
-    return *m_ownSession;
+    Q_ASSERT_X(m_http, "CommuteViewModel", "the standard providers need the program's session");
+    return makeStandardProvider(m_settings, *m_http, m_clock, m_servers.directions);
 }
 
 void CommuteViewModel::installProvider(std::shared_ptr<TrafficProvider> provider)
@@ -120,7 +111,7 @@ CommuteSnapshot CommuteViewModel::snapshot() const
     if (const std::optional<Route> fastest = fastestRoute())
         state.fastestBaselineSeconds =
             m_settings.baselineTimeDetailed(m_direction, fastest->normalTravelTime).first;
-    state.providerIsMapbox = dynamic_cast<const MapboxDirectionsProvider *>(m_provider.get()) != nullptr;
+    state.showsMapboxAttribution = m_provider && m_provider->requiresMapboxAttribution();
     return state;
 }
 
@@ -507,7 +498,7 @@ void CommuteViewModel::reevaluateDirectionIfChanged()
         requestPoll(PollTrigger::directionChanged);
 }
 
-// MARK: refresh
+// MARK: mood
 
 void CommuteViewModel::updateMood()
 {

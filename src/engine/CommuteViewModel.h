@@ -39,7 +39,9 @@ enum class SettingsChange;
 // What the engine uses besides the settings and the location service; tests replace each.
 struct CommuteEngineDependencies {
     Clock *clock = nullptr;             // the real clock when none
-    HttpClient *http = nullptr;         // the program's session; one of the engine's own when none
+    // The program's session, which the standard providers send through; only a test whose factory
+    // never makes one may leave it out.
+    HttpClient *http = nullptr;
     PowerEvents *powerEvents = nullptr; // sleep and wake notices for the poll loop
     // The routing and geocoding servers: those the program read from its defaults at start-up.
     ServerAddresses servers;
@@ -94,9 +96,6 @@ public:
     LocationManager &locationManager() const { return m_locationManager; }
     // The servers the engine and the windows beside it send routing and geocoding requests to.
     const ServerAddresses &servers() const { return m_servers; }
-    // The session the engine's providers send through: the one it was given, else its own. The
-    // preferences' and developer tools' look-ups use it too.
-    HttpClient &session() const;
     const std::shared_ptr<TrafficProvider> &provider() const { return m_provider; }
     CommuteHistoryRecorder *commuteHistory() const { return m_commuteHistory; }
     bool isPolling() const { return m_scheduler != nullptr; }
@@ -228,9 +227,6 @@ private:
 
     SettingsStore &m_settings;
     LocationManager &m_locationManager;
-    // Made on first need when no session was given (tests that never reach a server); it goes
-    // last, after every provider that sends through it.
-    mutable std::unique_ptr<HttpClient> m_ownSession;
     std::shared_ptr<TrafficProvider> m_provider;
     CommuteHistoryRecorder *m_commuteHistory;
     Clock &m_clock;

@@ -23,13 +23,4 @@ QString rawValue(DirectionResolutionBranch branch)
     return {};
 }
 
-std::optional<DirectionResolutionBranch> directionResolutionBranchFromRawValue(QStringView text)
-{
-    for (const auto &[value, raw] : kRawValues) {
-        if (text == QStringView(raw))
-            return value;
-    }
-    return std::nullopt;
-}
-
 } // namespace tolvane

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <optional>
-
 namespace tolvane {
 
 // Which rule decided the commute direction.
@@ -11,6 +9,5 @@ enum class DirectionResolutionBranch { manualOverride, proximity, schedule, hour
 
 // "manual_override", "proximity", "schedule", "hour_fallback".
 QString rawValue(DirectionResolutionBranch branch);
-std::optional<DirectionResolutionBranch> directionResolutionBranchFromRawValue(QStringView text);
 
 } // namespace tolvane

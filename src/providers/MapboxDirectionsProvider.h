@@ -33,6 +33,7 @@ public:
 
     QString name() const override;
     ProviderCapabilities capabilities() const override;
+    bool requiresMapboxAttribution() const override { return true; }
 
     using TrafficProvider::fetchRoutes;
     RouteResultTask fetchRoutes(Coordinate from, Coordinate to, RouteRequestOptions options,

@@ -31,6 +31,9 @@ public:
     // "mapbox", "mapkit" or "mock".
     virtual QString name() const = 0;
     virtual ProviderCapabilities capabilities() const = 0;
+    // Whether what the provider answers must be credited to Mapbox and its map data wherever it is
+    // shown (the attribution strip of the popover's map and the traffic map's card).
+    virtual bool requiresMapboxAttribution() const { return false; }
 
     // Routes sorted fastest first, at most options.maxRoutes of them, with the incidents and
     // congestion the provider supports; fetchedAt is the instant of the answer.

@@ -1,7 +1,7 @@
 #include "widget/WidgetHost.h"
 
 #include "widget/CommuteWidget.h"
-#include "widget/CompositorWatch.h"
+#include "ui/kit/CompositorWatch.h"
 #include "widget/WidgetWindow.h"
 
 #include <QGuiApplication>

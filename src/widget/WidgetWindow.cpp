@@ -2,7 +2,7 @@
 
 #include "ui/kit/TaskbarHints.h"
 #include "widget/CommuteWidget.h"
-#include "widget/CompositorWatch.h"
+#include "ui/kit/CompositorWatch.h"
 
 #include <QActionGroup>
 #include <QApplication>

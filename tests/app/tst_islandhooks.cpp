@@ -8,6 +8,7 @@
 #include "app/TolvaneApp.h"
 #include "app/TrayItem.h"
 #include "model/TrafficMood.h"
+#include "platform/net/HttpClient.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/PowerEvents.h"
 #include "platform/system/SystemTimeEvents.h"
@@ -45,7 +46,9 @@ private slots:
 
         PowerEvents power;
         SystemTimeEvents time;
+        HttpClient http;
         TolvaneApp::Hooks hooks;
+        hooks.engineDependencies.http = &http;
         hooks.configureDiagnostics = [](bool) {};
         hooks.activate = [] {};
         hooks.makePositionSource = [] { return std::make_unique<test::FakePositionSource>(); };

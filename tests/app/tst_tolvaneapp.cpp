@@ -6,6 +6,7 @@
 #include "logging/AnalyticsEvents.h"
 #include "model/DevClock.h"
 #include "model/TrafficMood.h"
+#include "platform/net/HttpClient.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/RunEnvironment.h"
 #include "providers/MockTrafficProvider.h"
@@ -33,6 +34,7 @@ struct AppFixture {
     test::FakeClock clock;
     UserDefaults defaults{dir.filePath("defaults.plist")};
     SettingsStore settings{defaults, clock};
+    HttpClient http;
     QStringList calls;
     int activations = 0;
     int notchStarts = 0;
@@ -43,6 +45,7 @@ struct AppFixture {
     TolvaneApp::Hooks hooks()
     {
         TolvaneApp::Hooks hooks;
+        hooks.engineDependencies.http = &http;
         hooks.configureDiagnostics = [this](bool enabled) {
             calls.append(enabled ? QStringLiteral("diagnostics on") : QStringLiteral("diagnostics off"));
         };
@@ -616,7 +619,7 @@ private slots:
         TolvaneApp &app = fixture.show();
         CommuteViewModel &engine = app.viewModel();
         SceneServices services{engine, app.settings(), app.mockProvider(), app.designOverrides(),
-                               fixture.clock};
+                               fixture.clock, fixture.http};
         const auto texts = [&] {
             QStringList out;
             for (const TrayMenuItem &item : trayMenuItems(services, app.popoverEnvironment()))

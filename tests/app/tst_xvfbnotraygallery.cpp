@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/TolvaneApp.h"
 #include "app/TrayItem.h"
+#include "platform/net/HttpClient.h"
 #include "platform/storage/UserDefaults.h"
 #include "providers/MockTrafficProvider.h"
 #include "settings/SettingsStore.h"
@@ -39,9 +40,10 @@ bool windowWithTitleExists(const QString &title, int timeoutMs)
 }
 
 // The program's start-up on a fake clock with the mock provider and no positioning service.
-TolvaneApp::Hooks mockHooks(test::FakeClock &clock)
+TolvaneApp::Hooks mockHooks(test::FakeClock &clock, HttpClient &http)
 {
     TolvaneApp::Hooks hooks;
+    hooks.engineDependencies.http = &http;
     hooks.configureDiagnostics = [](bool) {};
     hooks.makePositionSource = [] { return std::make_unique<test::FakePositionSource>(); };
     hooks.engineDependencies.clock = &clock;
@@ -70,7 +72,8 @@ private slots:
         SettingsStore settings(defaults, clock);
         settings.setHomeCoordinate(Coordinate{42.0, -83.0});
         settings.setWorkCoordinate(Coordinate{42.3, -83.2});
-        const TolvaneApp::Hooks hooks = mockHooks(clock);
+        HttpClient http;
+        const TolvaneApp::Hooks hooks = mockHooks(clock, http);
         DiagnosticsRecorder recorder;
         TolvaneApp app(settings, LaunchArguments{}, hooks);
         app.showScenes();
@@ -145,7 +148,8 @@ private slots:
         const QList<Coordinate> &line = MockTrafficProvider::samplePolyline();
         settings.setHomeCoordinate(line.first());
         settings.setWorkCoordinate(line.last());
-        const TolvaneApp::Hooks hooks = mockHooks(clock);
+        HttpClient http;
+        const TolvaneApp::Hooks hooks = mockHooks(clock, http);
         TolvaneApp app(settings, LaunchArguments{}, hooks);
         // As the program's own start-up wires the instance to the application.
         connect(&instance, &SingleInstance::messageReceived, &app,

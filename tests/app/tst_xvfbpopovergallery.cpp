@@ -4,6 +4,7 @@
 #include "app/TolvaneApp.h"
 #include "app/TrayItem.h"
 #include "engine/PollTrigger.h"
+#include "platform/net/HttpClient.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Clock.h"
 #include "providers/MockTrafficProvider.h"
@@ -59,7 +60,9 @@ private slots:
         SettingsStore settings(defaults, Clock::system());
         settings.setHomeCoordinate(MockTrafficProvider::samplePolyline().first());
         settings.setWorkCoordinate(MockTrafficProvider::samplePolyline().last());
+        HttpClient http;
         TolvaneApp::Hooks hooks;
+        hooks.engineDependencies.http = &http;
         hooks.configureDiagnostics = [](bool) {};
         hooks.makePositionSource = [] { return std::make_unique<test::FakePositionSource>(); };
         // Until developer mode starts, the engine asks a provider that never answers.

@@ -4,6 +4,7 @@
 // CTest.
 #include "app/TolvaneApp.h"
 #include "app/TrayItem.h"
+#include "platform/net/HttpClient.h"
 #include "platform/storage/UserDefaults.h"
 #include "providers/MockTrafficProvider.h"
 #include "settings/SettingsStore.h"
@@ -125,7 +126,9 @@ private slots:
         settings.setHomeCoordinate(Coordinate{42.0, -83.0});
         settings.setWorkCoordinate(Coordinate{42.3, -83.2});
         settings.setTheme(theme);
+        HttpClient http;
         TolvaneApp::Hooks hooks;
+        hooks.engineDependencies.http = &http;
         hooks.configureDiagnostics = [](bool) {};
         hooks.makePositionSource = [] { return std::make_unique<test::FakePositionSource>(); };
         hooks.engineDependencies.clock = &clock;

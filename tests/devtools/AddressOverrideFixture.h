@@ -69,7 +69,6 @@ struct AddressOverrideFixture : EngineFixture {
     int providersBuilt = 0;
     int statesApplied = 0;
     LocalHttpServer geocodingServer;
-    HttpClient http;
     RequestThrottle throttle{std::chrono::milliseconds(0)};
     std::unique_ptr<AddressOverrideSection> section;
 

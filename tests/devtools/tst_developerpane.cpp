@@ -7,6 +7,7 @@
 #include "engine/CommuteViewModel.h"
 #include "model/DevClock.h"
 #include "platform/net/HttpClient.h"
+#include "providers/GeocodingService.h"
 #include "providers/MapboxDirectionsProvider.h"
 #include "providers/MockTrafficProvider.h"
 #include "support/DiagnosticsRecorder.h"
@@ -56,7 +57,6 @@ QByteArray directionsFixture()
 // The program's developer objects over a real engine whose live provider is the Mapbox provider
 // on a local server that counts what it is asked.
 struct Scene : test::EngineFixture {
-    HttpClient http;
     LocalHttpServer server;
     QByteArray answer = directionsFixture();
     std::shared_ptr<MockTrafficProvider> mock = std::make_shared<MockTrafficProvider>(clock);
@@ -78,7 +78,9 @@ struct Scene : test::EngineFixture {
                             server.url(QString()).toString(), clock);
                     },
                     {.http = &http});
-        pane = std::make_unique<DeveloperPane>(*vm, *mock, overrides, *settings, clock, QTimeZone::utc());
+        pane = std::make_unique<DeveloperPane>(
+            *vm, *mock, overrides, *settings,
+            std::make_shared<GeocodingService>(http, server.url(QString()), clock), clock, QTimeZone::utc());
     }
     ~Scene()
     {

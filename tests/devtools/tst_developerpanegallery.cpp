@@ -2,6 +2,7 @@
 // baseline) and on (a heavy forced route with incidents, stored baselines), in both colour schemes.
 
 #include "model/LocalTime.h"
+#include "providers/GeocodingService.h"
 #include "providers/MockTrafficProvider.h"
 #include "support/EngineFixture.h"
 #include "support/GallerySheet.h"
@@ -22,6 +23,8 @@ namespace {
 struct Scene : test::EngineFixture {
     std::shared_ptr<MockTrafficProvider> mock = std::make_shared<MockTrafficProvider>(clock);
     DevDesignOverrides overrides;
+    // Nothing is looked up in the gallery.
+    std::shared_ptr<GeocodingService> geocoder = std::make_shared<GeocodingService>(http, QUrl(), clock);
 
     Scene() : EngineFixture(QDateTime(QDate(2025, 1, 6), QTime(7, 0), Qt::UTC))
     {
@@ -47,7 +50,8 @@ private slots:
                     s.settings->setBaselineToWorkTime(31 * 60);
                     s.settings->setBaselineToHomeTime(75 * 60);
                 }
-                DeveloperPane pane(*s.vm, *s.mock, s.overrides, *s.settings, s.clock, QTimeZone::utc());
+                DeveloperPane pane(*s.vm, *s.mock, s.overrides, *s.settings, s.geocoder, s.clock,
+                                   QTimeZone::utc());
                 auto *environment = new ViewEnvironment();
                 environment->setColorScheme(scheme);
                 ViewEnvironment::install(&pane, environment);
@@ -81,7 +85,8 @@ private slots:
             const test::ScaledDesktopFont large(2.0);
             for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
                 Scene s;
-                DeveloperPane pane(*s.vm, *s.mock, s.overrides, *s.settings, s.clock, QTimeZone::utc());
+                DeveloperPane pane(*s.vm, *s.mock, s.overrides, *s.settings, s.geocoder, s.clock,
+                                   QTimeZone::utc());
                 auto *environment = new ViewEnvironment();
                 environment->setColorScheme(scheme);
                 ViewEnvironment::install(&pane, environment);

@@ -52,7 +52,7 @@ struct Scene {
         case PaneKind::developer: {
             fixture.startEngine(mock, {}, {.http = &fixture.http});
             auto *developer = new DeveloperPane(*fixture.vm, *mock, overrides, *fixture.settings,
-                                                fixture.clock, QTimeZone::utc());
+                                                fixture.geocoder, fixture.clock, QTimeZone::utc());
             // Every section: the mock's knobs and the design overrides show only in developer mode.
             developer->form()->simulateSwitch()->click();
             pane = developer;

@@ -35,6 +35,7 @@ public:
     {}
     QString name() const override { return m_name; }
     ProviderCapabilities capabilities() const override { return {}; }
+    bool requiresMapboxAttribution() const override { return creditsMapbox; }
     using TrafficProvider::fetchRoutes;
     RouteResultTask fetchRoutes(Coordinate from, Coordinate to, RouteRequestOptions,
                                 CancelToken token) override
@@ -50,6 +51,7 @@ public:
     std::deque<Answer> script;
     std::chrono::milliseconds delay{0};
     QList<std::pair<Coordinate, Coordinate>> calls;
+    bool creditsMapbox = false;
 
 private:
     static RouteResultTask answer(test::FakeClock *clock, std::chrono::milliseconds delay, Answer next,
@@ -172,6 +174,15 @@ private slots:
         QVERIFY(f.vm->moodExplanation().has_value());
         QCOMPARE(f.vm->moodExplanation()->baselineTime, baseline);
         QCOMPARE(f.vm->moodExplanation()->minimumDelay, minimumDelayMinutes * 60);
+    }
+
+    // The views credit Mapbox because the provider in effect says so, whatever its class.
+    void attributionFollowsTheProvidersOwnWord()
+    {
+        Fixture f;
+        QVERIFY(!f.vm->snapshot().showsMapboxAttribution);
+        f.provider->creditsMapbox = true;
+        QVERIFY(f.vm->snapshot().showsMapboxAttribution);
     }
 
     void moodRepeatSkipKeepsThePhrase()

@@ -90,9 +90,15 @@ list(SORT sources)
 set(edges "")
 foreach(source IN LISTS sources)
     room_of("${source}" from)
-    file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/[^\"]+\"")
+    # Both include forms: a quoted path, or an angle-bracket one that names a file of the sources
+    # (`<ui/forms/FormLabel.h>`; `<QtCore/QObject>` or `<sys/stat.h>` name no file here and are left out).
+    file(STRINGS "${SOURCE_DIR}/${source}" includes
+         REGEX "^[ \t]*#[ \t]*include[ \t]*(\"[^\"]+/[^\"]+\"|<[^>]+/[^>]+>)")
     foreach(line IN LISTS includes)
-        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" included "${line}")
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*" "\\1" included "${line}")
+        if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<" AND NOT EXISTS "${SOURCE_DIR}/${included}")
+            continue()
+        endif()
         room_of("${included}" to)
         if(from STREQUAL to)
             continue()

@@ -1,6 +1,6 @@
 # The rooms check on scratch copies of the sources: the tree as it is passes; a planted loop
-# (island -> popover -> maps -> island) and a planted include from settings up into the forms each
-# fail it, with a message that names them.
+# (island -> popover -> maps -> island) and a planted include from settings up into the forms, quoted
+# or in angle brackets, each fail it, with a message that names them.
 #   cmake -DSOURCE_DIR=<repository>/src -DCHECK=<check_rooms.cmake> -DSCRATCH=<folder> -P check_rooms_test.cmake
 cmake_minimum_required(VERSION 3.25)
 foreach(variable IN ITEMS SOURCE_DIR CHECK SCRATCH)
@@ -20,7 +20,12 @@ function(check_copy name expect_pass expected)
     set(pairs ${ARGN})
     while(pairs)
         list(POP_FRONT pairs file included)
-        file(WRITE "${copy}/src/${file}" "#pragma once\n\n#include \"${included}\"\n")
+        # An include given in angle brackets is planted in that form, any other one quoted.
+        if(included MATCHES "^<")
+            file(WRITE "${copy}/src/${file}" "#pragma once\n\n#include ${included}\n")
+        else()
+            file(WRITE "${copy}/src/${file}" "#pragma once\n\n#include \"${included}\"\n")
+        endif()
     endwhile()
     execute_process(COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${copy}/src" -P "${CHECK}"
                     RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -54,6 +59,9 @@ check_copy(planted-loop FALSE "loop of includes: ui/island -> ui/popover -> ui/m
            ui/maps/PlantedLoop.h ui/island/NotchIslandView.h)
 check_copy(planted-upward FALSE "settings includes ui/forms, which is not below it"
            settings/PlantedUpward.h ui/forms/FormLabel.h)
+# The same upward include in the angle-bracket form.
+check_copy(planted-upward-angle FALSE "settings includes ui/forms, which is not below it"
+           settings/PlantedUpwardAngle.h <ui/forms/FormLabel.h>)
 # A new folder must be given its place.
 check_copy(planted-room FALSE "room ui/planted has no place in the order"
            ui/planted/Planted.h ui/kit/Palette.h)

@@ -94,6 +94,7 @@ private slots:
     {
         QCOMPARE(m_provider->name(), QStringLiteral("mapbox"));
         QCOMPARE(m_provider->capabilities(), (ProviderCapabilities{true, true}));
+        QVERIFY(m_provider->requiresMapboxAttribution());
         QCOMPARE(QString::fromLatin1(kMapboxBaseURL), QStringLiteral("https://api.mapbox.com"));
     }
 

@@ -123,6 +123,7 @@ private slots:
         QVERIFY(server.start());
         QCOMPARE(server.provider->name(), QStringLiteral("mapkit"));
         QCOMPARE(server.provider->capabilities(), (ProviderCapabilities{false, false}));
+        QVERIFY(!server.provider->requiresMapboxAttribution());
     }
 
     void sortsKeepsMaxRoutesAndScalesTypicalTime()

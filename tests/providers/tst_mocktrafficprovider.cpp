@@ -43,6 +43,7 @@ private slots:
         MockTrafficProvider mock(clock);
         QCOMPARE(mock.name(), QStringLiteral("mock"));
         QCOMPARE(mock.capabilities(), (ProviderCapabilities{true, true}));
+        QVERIFY(!mock.requiresMapboxAttribution());
         QVERIFY(!mock.capturedResult().has_value());
 
         // Any places and options: the answer comes from the knobs.

@@ -5,6 +5,7 @@
 // source with the location service, and the view model over the provider the test chooses.
 
 #include "engine/CommuteViewModel.h"
+#include "platform/net/HttpClient.h"
 #include "platform/storage/AppGroupContainer.h"
 #include "platform/storage/UserDefaults.h"
 #include "providers/LocationManager.h"
@@ -35,7 +36,7 @@ struct EngineWorld {
 
 // What some engines are given besides the fake clock.
 struct EngineExtras {
-    HttpClient *http = nullptr;                // the engine's own session when none
+    HttpClient *http = nullptr;                // the fixture's session when none
     CommuteHistoryRecorder *history = nullptr; // nothing recorded when none
 };
 
@@ -47,6 +48,8 @@ struct EngineFixture {
     std::unique_ptr<SettingsStore> settings;
     FakePositionSource positions;
     std::unique_ptr<LocationManager> location;
+    // The session the engine's standard providers send through, as the program's start-up hands it.
+    HttpClient http;
     std::unique_ptr<CommuteViewModel> vm;
 
     // The settings and the location service; the engine comes with startEngine(). The start is
@@ -95,7 +98,7 @@ struct EngineFixture {
     {
         CommuteEngineDependencies deps;
         deps.clock = &clock;
-        deps.http = extras.http;
+        deps.http = extras.http ? extras.http : &http;
         if (factory)
             deps.providerFactory = std::move(factory);
         else if (provider)

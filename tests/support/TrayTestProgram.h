@@ -3,6 +3,7 @@
 // For the application tests only: they link the application shell.
 #include "app/TolvaneApp.h"
 #include "app/TrayItem.h"
+#include "platform/net/HttpClient.h"
 #include "platform/storage/UserDefaults.h"
 #include "providers/MockTrafficProvider.h"
 #include "settings/SettingsStore.h"
@@ -19,6 +20,7 @@ struct TrayTestProgram {
     FakeClock clock;
     UserDefaults defaults;
     SettingsStore settings;
+    HttpClient http;
     std::unique_ptr<TolvaneApp> app;
 
     explicit TrayTestProgram(const QString &folder, double minutes = 42)
@@ -27,6 +29,7 @@ struct TrayTestProgram {
         settings.setHomeCoordinate(Coordinate{42.0, -83.0});
         settings.setWorkCoordinate(Coordinate{42.3, -83.2});
         TolvaneApp::Hooks hooks;
+        hooks.engineDependencies.http = &http;
         hooks.configureDiagnostics = [](bool) {};
         hooks.makePositionSource = [] { return std::make_unique<FakePositionSource>(); };
         hooks.engineDependencies.clock = &clock;

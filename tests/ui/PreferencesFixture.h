@@ -60,7 +60,6 @@ struct PreferencesFixture : EngineFixture {
     ConfiguredAnalytics analytics;
     LocalHttpServer geocodingServer;
     LocalHttpServer directionsServer;
-    HttpClient http;
     RequestThrottle throttle{std::chrono::milliseconds(0)};
     std::shared_ptr<GeocodingService> geocoder;
     std::unique_ptr<LoginItem> loginItem;

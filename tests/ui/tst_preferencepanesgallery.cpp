@@ -52,6 +52,7 @@ private slots:
         HttpClient http;
         RequestThrottle throttle(std::chrono::milliseconds(0));
         PreferencesViewModel::Services services;
+        services.http = &http;
         services.geocoder = std::make_shared<GeocodingService>(http, server.url(QString()), clock, throttle);
         services.clock = &clock;
         services.desktop.copyToClipboard = [](const QString &) {};

@@ -109,7 +109,6 @@ private slots:
         std::optional<CompositorStandIn> compositor;
         if (composited)
             compositor.emplace();
-        QCOMPARE(NotchPanel::compositingActive(), composited);
 
         test::IslandEngine engine;
         engine.showResult(31, 30);
@@ -124,6 +123,7 @@ private slots:
         NotchModel model(*metrics);
         auto *view = new NotchIslandView(model, *engine.vm, makeIslandPopoverPlaceholder, engine.clock);
         NotchPanel panel(model, view);
+        QCOMPARE(panel.isCompositing(), composited);
         QCOMPARE(panel.shadowMargins().isNull(), !composited);
         panel.show();
         panel.raise();
@@ -167,6 +167,38 @@ private slots:
         QCOMPARE(expand.size(), 1);
         QVERIFY(!panel.isActiveWindow());
         QVERIFY(movePointer(QPoint(island.center().x(), 600)));
+    }
+
+    // A compositor that starts after the island is up gives it its shadow room and lifts the
+    // cut-out; one that stops takes them back.
+    void panelFollowsACompositorThatComesAndGoes()
+    {
+        test::IslandEngine engine;
+        engine.showResult(31, 30);
+        const auto metrics = NotchGeometry::current();
+        QVERIFY(metrics);
+        NotchModel model(*metrics);
+        auto *view = new NotchIslandView(model, *engine.vm, makeIslandPopoverPlaceholder, engine.clock);
+        NotchPanel panel(model, view);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel, test::kWindowWaitMs));
+        QVERIFY(!panel.isCompositing());
+        QVERIFY(panel.shadowMargins().isNull());
+        QVERIFY(!panel.mask().isEmpty());
+
+        std::optional<CompositorStandIn> compositor;
+        compositor.emplace();
+        QTRY_VERIFY(panel.isCompositing());
+        QCOMPARE(panel.shadowMargins(), NotchPanel::shadowMarginsFor(true));
+        QCOMPARE(view->shadowMargins(), panel.shadowMargins());
+        QVERIFY(panel.mask().isEmpty());
+        QTRY_COMPARE(panel.geometry(), model.panelFrame(panel.shadowMargins()));
+
+        compositor.reset();
+        QTRY_VERIFY(!panel.isCompositing());
+        QVERIFY(panel.shadowMargins().isNull());
+        QVERIFY(!panel.mask().isEmpty());
+        QTRY_COMPARE(panel.geometry(), model.panelFrame(panel.shadowMargins()));
     }
 
     // The island opened by a click takes the keyboard, so an Escape typed on it (not sent to its

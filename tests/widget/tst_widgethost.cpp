@@ -12,7 +12,7 @@
 #include "widget/CommuteWidget.h"
 #include "widget/CommuteWidgetPreviewData.h"
 #include "widget/CommuteWidgetView.h"
-#include "widget/CompositorWatch.h"
+#include "ui/kit/CompositorWatch.h"
 #include "widget/WidgetBackground.h"
 #include "widget/WidgetCommandLine.h"
 #include "widget/WidgetHost.h"

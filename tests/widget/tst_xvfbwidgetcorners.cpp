@@ -3,7 +3,7 @@
 // that starts (a client taking the screen's compositing selection) lifts the shape; one that stops
 // brings it back. Label "xvfb" in CTest.
 #include "support/XvfbTestMain.h"
-#include "widget/CompositorWatch.h"
+#include "ui/kit/CompositorWatch.h"
 #include "widget/WidgetWindow.h"
 
 #include <QGuiApplication>

@@ -14,9 +14,7 @@ DevAddressOverrides::DevAddressOverrides(SettingsStore &settings, CommuteViewMod
     : QObject(parent), m_settings(&settings), m_viewModel(&viewModel), m_mockProvider(&mockProvider),
       m_services(std::move(services))
 {
-    if (!m_services.geocoder)
-        m_services.geocoder =
-            std::make_shared<GeocodingService>(viewModel.session(), viewModel.servers().geocoder);
+    Q_ASSERT_X(m_services.geocoder, "DevAddressOverrides", "the program's geocoder is required");
 }
 
 void DevAddressOverrides::setOverrideEnabled(bool enabled)

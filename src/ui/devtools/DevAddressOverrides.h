@@ -28,7 +28,7 @@ public:
     using AddressKind = SettingsStore::AddressKind;
 
     struct Services {
-        // A new one over the engine's session when none.
+        // The program's geocoder (required).
         std::shared_ptr<GeocodingService> geocoder;
         // Re-applies the pane's forced state (after the mock provider is back).
         std::function<void()> applyState;

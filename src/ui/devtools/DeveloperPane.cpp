@@ -11,13 +11,15 @@
 namespace tolvane {
 
 DeveloperPane::DeveloperPane(CommuteViewModel &viewModel, MockTrafficProvider &mockProvider,
-                             DevDesignOverrides &designOverrides, SettingsStore &settings, Clock &clock,
-                             const QTimeZone &zone, QWidget *parent)
+                             DevDesignOverrides &designOverrides, SettingsStore &settings,
+                             std::shared_ptr<GeocodingService> geocoder, Clock &clock, const QTimeZone &zone,
+                             QWidget *parent)
     : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_form = new DeveloperSettingsView(viewModel, mockProvider, designOverrides, settings, clock, zone, this);
+    m_form = new DeveloperSettingsView(viewModel, mockProvider, designOverrides, settings, std::move(geocoder),
+                                       clock, zone, this);
     column->addWidget(m_form);
 }
 

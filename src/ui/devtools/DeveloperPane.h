@@ -6,11 +6,14 @@
 #include <QTimeZone>
 #include <QWidget>
 
+#include <memory>
+
 namespace tolvane {
 
 class CommuteViewModel;
 class DevDesignOverrides;
 class DeveloperSettingsView;
+class GeocodingService;
 class MockTrafficProvider;
 class SettingsStore;
 
@@ -19,9 +22,11 @@ class SettingsStore;
 class DeveloperPane : public QWidget {
     Q_OBJECT
 public:
+    // `geocoder`: the program's, which the address overrides are looked up with.
     DeveloperPane(CommuteViewModel &viewModel, MockTrafficProvider &mockProvider,
                   DevDesignOverrides &designOverrides, SettingsStore &settings,
-                  Clock &clock = Clock::system(), const QTimeZone &zone = systemTimeZone(),
+                  std::shared_ptr<GeocodingService> geocoder, Clock &clock = Clock::system(),
+                  const QTimeZone &zone = systemTimeZone(),
                   QWidget *parent = nullptr);
 
     DeveloperSettingsView *form() const { return m_form; }

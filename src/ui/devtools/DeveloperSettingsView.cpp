@@ -127,7 +127,8 @@ QStringList textsOf(const QList<SettingsRow *> &rows)
 
 DeveloperSettingsView::DeveloperSettingsView(CommuteViewModel &viewModel, MockTrafficProvider &mockProvider,
                                              DevDesignOverrides &designOverrides, SettingsStore &settings,
-                                             Clock &clock, const QTimeZone &zone, QWidget *parent)
+                                             std::shared_ptr<GeocodingService> geocoder, Clock &clock,
+                                             const QTimeZone &zone, QWidget *parent)
     : SettingsPaneForm(parent), m_viewModel(viewModel), m_mockProvider(mockProvider),
       m_designOverrides(designOverrides), m_settings(settings), m_clock(clock), m_zone(zone)
 {
@@ -138,6 +139,7 @@ DeveloperSettingsView::DeveloperSettingsView(CommuteViewModel &viewModel, MockTr
 
     // Built in their own files.
     DevAddressOverrides::Services addressServices;
+    addressServices.geocoder = std::move(geocoder);
     addressServices.applyState = [this] { applyState(); };
     m_addressOverrides = new AddressOverrideSection(m_settings, m_viewModel, m_mockProvider, addressServices);
     buildAppState();

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QTimeZone>
 
+#include <memory>
 #include <optional>
 
 class QTimeEdit;
@@ -21,6 +22,7 @@ class DevDesignOverrides;
 class DeveloperSlider;
 class DeveloperStepper;
 class FormLabel;
+class GeocodingService;
 class MockTrafficProvider;
 class PreferenceSwitch;
 class RedrawCoalescer;
@@ -41,7 +43,8 @@ class DeveloperSettingsView : public SettingsPaneForm {
 public:
     DeveloperSettingsView(CommuteViewModel &viewModel, MockTrafficProvider &mockProvider,
                           DevDesignOverrides &designOverrides, SettingsStore &settings,
-                          Clock &clock = Clock::system(), const QTimeZone &zone = systemTimeZone(),
+                          std::shared_ptr<GeocodingService> geocoder, Clock &clock = Clock::system(),
+                          const QTimeZone &zone = systemTimeZone(),
                           QWidget *parent = nullptr);
 
     CommuteViewModel &viewModel() const { return m_viewModel; }

@@ -4,6 +4,7 @@
 #include "platform/system/Clock.h"
 #include "platform/system/PositionSource.h"
 #include "providers/LocationManager.h"
+#include "providers/MockTrafficProvider.h"
 
 #include <QDateTime>
 
@@ -160,8 +161,12 @@ PreviewContext::~PreviewContext() = default;
 
 std::unique_ptr<CommuteViewModel> PreviewContext::makeViewModel(const RouteResult &result)
 {
-    // No provider given: the view model makes its own from the settings, and never uses it.
-    auto viewModel = std::make_unique<CommuteViewModel>(settings(), locationManager(), nullptr, nullptr);
+    // The preview never asks a server: its provider is the mock, which nothing asks either.
+    auto viewModel = std::make_unique<CommuteViewModel>(
+        settings(), locationManager(), nullptr, nullptr,
+        CommuteEngineDependencies{.providerFactory = [](const SettingsStore &) -> std::shared_ptr<TrafficProvider> {
+            return std::make_shared<MockTrafficProvider>();
+        }});
     viewModel->applyForcedState({.currentResult = result,
                                  .direction = CommuteDirection::toWork,
                                  .consecutiveFailures = 0,

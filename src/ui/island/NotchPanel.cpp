@@ -1,10 +1,11 @@
 #include "ui/island/NotchPanel.h"
 
 #include "ui/island/NotchIslandView.h"
+#include "ui/kit/CompositorWatch.h"
 #include "ui/kit/RedrawCoalescer.h"
+#include "ui/kit/X11Connection.h"
 
 #include <QEnterEvent>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QRegion>
@@ -20,19 +21,18 @@ namespace tolvane {
 
 namespace {
 
-xcb_connection_t *x11Connection()
+// A compositor, unless an X display says there is none: away from X11 the platform blends windows
+// itself (Wayland) or draws them off screen.
+bool compositingAssumed(const CompositorWatch &watch)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
+    return watch.isCompositing().value_or(true);
 }
 
 // Limits where the window takes pointer events (X11's input shape); the rest passes through to
 // whatever lies beneath.
 void setInputRegion(QWidget &window, const QRegion &region)
 {
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = X11::connection();
     if (!connection)
         return;
     const double ratio = window.devicePixelRatioF();
@@ -55,7 +55,7 @@ NotchPanel::NotchPanel(NotchModel &model, NotchIslandView *view, QWidget *parent
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint),
       m_model(model), m_view(view), m_coalescer(new RedrawCoalescer([this] { place(); }, this)),
-      m_compositing(compositingActive())
+      m_compositor(new CompositorWatch(this)), m_compositing(compositingAssumed(*m_compositor))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -72,6 +72,7 @@ NotchPanel::NotchPanel(NotchModel &model, NotchIslandView *view, QWidget *parent
     // without a compositor its cut-out follows the island's outline.
     connect(m_view, &NotchIslandView::islandFrameChanged, this, &NotchPanel::followIsland);
     connect(&m_model, &NotchModel::stateChanged, this, &NotchPanel::followState);
+    connect(m_compositor, &CompositorWatch::compositingChanged, this, &NotchPanel::followCompositor);
     create();
     windowHandle()->installEventFilter(this);
     place();
@@ -100,7 +101,7 @@ void NotchPanel::hideEvent(QHideEvent *event)
 
 void NotchPanel::takeKeyboardFocus()
 {
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = X11::connection();
     if (m_holdsFocus || !connection)
         return;
     const auto window = xcb_window_t(winId());
@@ -122,7 +123,7 @@ void NotchPanel::returnKeyboardFocus()
     if (!m_holdsFocus)
         return;
     m_holdsFocus = false;
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = X11::connection();
     if (!connection)
         return;
     const auto window = xcb_window_t(winId());
@@ -157,22 +158,17 @@ QMarginsF NotchPanel::shadowMarginsFor(bool compositing)
     return {radius, 0, radius, radius + NotchIslandMetrics::kShadowOffsetY};
 }
 
-bool NotchPanel::compositingActive()
+void NotchPanel::followCompositor()
 {
-    xcb_connection_t *connection = x11Connection();
-    if (!connection)
-        return true;
-    static constexpr char name[] = "_NET_WM_CM_S0";
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-    if (!atom)
-        return false;
-    xcb_get_selection_owner_reply_t *owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
-    const bool running = owner && owner->owner != XCB_NONE;
-    std::free(owner);
-    std::free(atom);
-    return running;
+    const bool compositing = compositingAssumed(*m_compositor);
+    if (compositing == m_compositing)
+        return;
+    m_compositing = compositing;
+    m_margins = shadowMarginsFor(m_compositing);
+    m_view->setShadowMargins(m_margins);
+    if (m_compositing)
+        clearMask();
+    place();
 }
 
 void NotchPanel::place()

@@ -7,6 +7,7 @@
 
 namespace tolvane {
 
+class CompositorWatch;
 class NotchIslandView;
 class RedrawCoalescer;
 
@@ -16,7 +17,8 @@ class RedrawCoalescer;
 // it is ever covered or swallowed. The window manager never gives it the focus; it takes the
 // keyboard itself while the island is open (so Escape reaches it) and hands it back to the window
 // that had it when the island closes. Without a compositor transparency does not exist: the window
-// is then cut to the island's own shape and has no shadow room.
+// is then cut to the island's own shape and has no shadow room; it follows a compositor that starts
+// or stops.
 class NotchPanel : public QWidget {
     Q_OBJECT
 public:
@@ -34,8 +36,9 @@ public:
 
     // Room left, right and below the island for its shadow when a compositor draws transparency.
     static QMarginsF shadowMarginsFor(bool compositing);
-    // A compositing manager runs on this display (always true away from X11).
-    static bool compositingActive();
+    // The window is drawn for a compositing manager (shadow room, no cut-out); it follows one that
+    // starts or stops.
+    bool isCompositing() const { return m_compositing; }
     // Whether the window holds the keyboard focus it took for the open island.
     bool holdsKeyboardFocus() const { return m_holdsFocus; }
 
@@ -53,12 +56,14 @@ private:
     void applyMask();
     void followIsland();
     void followState();
+    void followCompositor();
     void takeKeyboardFocus();
     void returnKeyboardFocus();
 
     NotchModel &m_model;
     NotchIslandView *m_view;
     RedrawCoalescer *m_coalescer;
+    CompositorWatch *m_compositor;
     QMarginsF m_margins;
     bool m_compositing = true;
     bool m_pointerInside = false;

@@ -1,7 +1,8 @@
 #include "ui/kit/XSelectionWatch.h"
 
+#include "ui/kit/X11Connection.h"
+
 #include <QAbstractEventDispatcher>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
@@ -52,10 +53,9 @@ XSelectionWatch::XSelectionWatch(const QByteArray &selectionPrefix, std::uint32_
                                  QObject *parent)
     : QObject(parent), m_ownerEventMask(ownerEventMask | XCB_EVENT_MASK_STRUCTURE_NOTIFY)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t *connection = X11::connection();
+    if (!connection)
         return;
-    xcb_connection_t *connection = x11->connection();
     m_connection = connection;
     m_selection = internAtom(selectionPrefix + QByteArray::number(defaultScreen()));
     m_managerAtom = internAtom("MANAGER");

@@ -79,7 +79,7 @@ PopoverState readPopoverState(const CommuteViewModel &viewModel, const QDateTime
     state.destinationCoordinate = engine.destinationCoordinate;
     state.preferredMapsApp = settings.preferredMapsApp();
     state.thresholds = MoodThresholds::from(settings);
-    state.providerIsMapbox = engine.providerIsMapbox;
+    state.providerIsMapbox = engine.showsMapboxAttribution;
     state.fastestBaselineSeconds = engine.fastestBaselineSeconds;
     state.now = DevClock::now(realNow);
     return state;

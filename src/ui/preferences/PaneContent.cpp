@@ -41,11 +41,12 @@ QWidget *makePaneContent(SettingsPane pane, const PaneServices &services)
         return named(new SchedulePane(services.settings), pane);
 
     case SettingsPane::traffic:
-        return named(new TrafficPane(services.settings, &services.viewModel, services.commuteViewModel),
+        return named(new TrafficPane(services.settings, &services.viewModel, services.commuteViewModel,
+                                     &services.viewModel.clock()),
                      pane);
 
     case SettingsPane::privacy:
-        return named(new PrivacyPane(services.settings, &services.viewModel, Clock::system()), pane);
+        return named(new PrivacyPane(services.settings, &services.viewModel, services.viewModel.clock()), pane);
 
     case SettingsPane::developer:
         // Without all three developer objects the detail is empty.
@@ -55,7 +56,8 @@ QWidget *makePaneContent(SettingsPane pane, const PaneServices &services)
             return nothing;
         }
         return named(new DeveloperPane(*services.commuteViewModel, *services.mockProvider,
-                                       *services.designOverrides, services.settings),
+                                       *services.designOverrides, services.settings,
+                                       services.viewModel.geocoder(), services.viewModel.clock()),
                      pane);
     }
     // A value no pane has: an empty form.

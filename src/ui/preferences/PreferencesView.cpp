@@ -311,8 +311,6 @@ PreferencesView *makePreferencesView(SettingsStore &settings, CommuteViewModel &
                                      ViewEnvironment *environment, PreferencesServices services)
 {
     services.servers = commuteViewModel.servers();
-    if (!services.http)
-        services.http = &commuteViewModel.session();
     auto model =
         PreferencesViewModel::create(settings, &commuteViewModel.locationManager(), std::move(services));
     QPointer<CommuteViewModel> engine(&commuteViewModel);

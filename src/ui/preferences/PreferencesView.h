@@ -96,7 +96,8 @@ private:
 };
 
 // The window's content for the running program: a new view model over the engine's settings and
-// location manager that asks the engine to poll once both places are found.
+// location manager that asks the engine to poll once both places are found. `services.http` is
+// the program's session.
 PreferencesView *makePreferencesView(SettingsStore &settings, CommuteViewModel &commuteViewModel,
                                      MockTrafficProvider &mockProvider, DevDesignOverrides &designOverrides,
                                      ViewEnvironment *environment, PreferencesServices services = {});

@@ -50,8 +50,8 @@ PreferencesViewModel::PreferencesViewModel(SettingsStore &settings, LocationMana
 {
     if (!m_services.clock)
         m_services.clock = &Clock::system();
-    if (!m_services.http && (!m_services.geocoder || !m_services.makeBaselineProvider))
-        m_services.http = new HttpClient(this);
+    Q_ASSERT_X(m_services.http || (m_services.geocoder && m_services.makeBaselineProvider),
+               "PreferencesViewModel", "the program's session is required for its own look-ups");
     if (!m_services.geocoder)
         m_services.geocoder = std::make_shared<GeocodingService>(
             *m_services.http, m_services.servers.geocoder, *m_services.clock);

@@ -61,13 +61,14 @@ using BaselineProviderFactory =
 // program's own.
 struct PreferencesServices {
     // Where the program's own geocoder and baseline providers send their requests, and through
-    // which session (the program's; one of the view model's own when none).
+    // which session: the program's, required unless both the geocoder and the baseline providers
+    // are given.
     ServerAddresses servers;
     HttpClient *http = nullptr;
     std::shared_ptr<GeocodingService> geocoder; // a new one over `http`
     BaselineProviderFactory makeBaselineProvider;
     LoginItem *loginItem = nullptr; // the program's login item
-    Clock *clock = nullptr;         // the system clock
+    Clock *clock = nullptr;         // the system clock when none
     PreferencesDesktop desktop;
     // The program's update checker, which the General pane shows; none: the pane has no checker.
     UpdateChecker *updater = nullptr;
@@ -135,6 +136,11 @@ public:
     // `locationManager` absent switches "use where I am" off.
     static std::shared_ptr<PreferencesViewModel>
     create(SettingsStore &settings, LocationManager *locationManager, Services services = {});
+
+    // The geocoder the window's look-ups go through; the developer tools look up with it too.
+    const std::shared_ptr<GeocodingService> &geocoder() const { return m_services.geocoder; }
+    // The clock the window tells the time by.
+    Clock &clock() const { return *m_services.clock; }
     ~PreferencesViewModel() override;
 
     UpdateChecker *updater() const { return m_services.updater; }

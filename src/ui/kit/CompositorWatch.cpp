@@ -1,4 +1,4 @@
-#include "widget/CompositorWatch.h"
+#include "ui/kit/CompositorWatch.h"
 
 #include "ui/kit/XSelectionWatch.h"
 

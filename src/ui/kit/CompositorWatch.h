@@ -10,8 +10,8 @@ class XSelectionWatch;
 
 // Whether a compositing manager blends windows on the X display the program runs on: one does while
 // a client owns the screen's "_NET_WM_CM_S<n>" selection. The answer follows a compositor that
-// starts or stops. Outside X11 (offscreen, Wayland) there is no answer. The widget host makes one
-// for its windows.
+// starts or stops. Outside X11 (offscreen, Wayland) there is no answer. Both programs ask it: the
+// widget host for its windows' corners, the island and the popover for their shadows and shapes.
 class CompositorWatch : public QObject {
     Q_OBJECT
 public:
