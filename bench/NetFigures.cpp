@@ -248,11 +248,15 @@ void netFigures()
                 "%lld bytes sent deflated)\n",
                 qlonglong(kOneWay.count()), qlonglong(tile.size()), qlonglong(directions.size()));
 
-    Series mapSubject, mapReference;
+    Series mapSubject, mapReference, mapSubjectConnections, mapReferenceConnections;
     Series refreshSubject, refreshReference, refreshSubjectCpu, refreshReferenceCpu;
     for (int round = 0; round < 7; ++round) {
+        int connections = relay.connectionCount();
         mapSubject.add(subjectMap(far, round));
+        mapSubjectConnections.add(relay.connectionCount() - connections);
+        connections = relay.connectionCount();
         mapReference.add(referenceMap(far, round));
+        mapReferenceConnections.add(relay.connectionCount() - connections);
 
         {
             HttpClient http;
@@ -268,6 +272,9 @@ void netFigures()
             refreshReferenceCpu.add(cost.cpu);
         }
     }
+    std::printf("(connections, each with a full TLS handshake, per opening of the map: this client %.0f, "
+                "Qt's stack %.0f)\n",
+                mapSubjectConnections.median(), mapReferenceConnections.median());
     printFigure("Traffic Map, 12 tiles, empty cache / Qt", mapSubject, mapReference, kMilliseconds, 1.1);
     printFigure("10 refreshes back to back / Qt", refreshSubject, refreshReference, kMilliseconds, 1.1);
     printComparison("  their CPU, all threads", refreshSubjectCpu, refreshReferenceCpu, kMilliseconds);

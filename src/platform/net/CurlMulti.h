@@ -14,10 +14,11 @@ namespace tolvane {
 
 // One libcurl multi handle driven by this thread's event loop: curl says which sockets to watch and
 // when it wants to be called again, a `QSocketNotifier` per socket and direction and one `QTimer` do
-// so, and curl reads a socket only when its notifier fires. There is no thread of its own: while this
-// thread is busy, nothing is read and TCP holds the sender back. The transfers it runs share one pool
-// of connections (kept and reused per server, HTTP/2 streams on one connection), one DNS cache and
-// one cache of TLS sessions.
+// so, and curl reads a socket only when its notifier fires. There is no thread of its own (only the
+// name lookups run on curl's resolver threads, which read no answer): while this thread is busy,
+// nothing is read and TCP holds the sender back. The transfers it runs share one pool of connections
+// (kept and reused per server, HTTP/2 streams on one connection), one DNS cache and one cache of TLS
+// sessions.
 class CurlMulti : public QObject {
     Q_OBJECT
 public:
