@@ -61,6 +61,7 @@ struct Unit {
     double divisor;
 };
 inline constexpr Unit kMicroseconds{"us", 1e3};
+inline constexpr Unit kMilliseconds{"ms", 1e6};
 inline constexpr Unit kKilobytes{"kB", 1.0};
 
 // The machine's load when a run starts (1, 5 and 15 minutes), printed above the figures: the ratios
@@ -84,12 +85,22 @@ inline bool printFigure(const char *name, const Series &subject, const Series &r
     const double medianRatio = subject.median() / reference.median();
     const bool met = medianRatio <= aim;
     std::printf("%-40s %10.1f / %10.1f %s  ref %10.1f / %10.1f %s  ratio min %5.2fx median %5.2fx  "
-                "(aim <= %.1fx) %s\n",
+                "(aim <= %.3gx) %s\n",
                 name, subject.min() / unit.divisor, subject.median() / unit.divisor, unit.name,
                 reference.min() / unit.divisor, reference.median() / unit.divisor, unit.name, minRatio,
                 medianRatio, aim, met ? "met" : "MISSED");
     std::fflush(stdout);
     return met;
+}
+
+// A line like `printFigure`'s for a figure shown beside another without an aim of its own.
+inline void printComparison(const char *name, const Series &subject, const Series &reference, Unit unit)
+{
+    std::printf("%-40s %10.1f / %10.1f %s  ref %10.1f / %10.1f %s  ratio min %5.2fx median %5.2fx\n", name,
+                subject.min() / unit.divisor, subject.median() / unit.divisor, unit.name,
+                reference.min() / unit.divisor, reference.median() / unit.divisor, unit.name,
+                subject.min() / reference.min(), subject.median() / reference.median());
+    std::fflush(stdout);
 }
 
 } // namespace tolvane::bench

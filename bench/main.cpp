@@ -18,6 +18,9 @@
 //   snapshot commit      the recorder taking one sample until its file is on disk, and the part of
 //                        it the main thread waits for. Reference: QSaveFile of the same bytes.
 //   polyline decode      Polyline6::decode of the answer's line. Reference: a minimal decoding loop.
+//   requests             the program's HTTP client against Qt's own stack on the same local servers
+//                        (see NetFigures.h): the Traffic Map's tiles and refreshes over https 40 ms
+//                        away, 1,000 small requests in a row, the peak memory of a 2 MiB answer.
 //   memory growth        anonymous memory (/proc/self/smaps_rollup: what is allocated and touched)
 //                        of a child after 10,000 refreshes against after 100 from its start, the
 //                        clock moving a minute per refresh (a week of windows): what the program
@@ -26,10 +29,11 @@
 // The tray program's own memory against a bare tray program is measured by tolvane-bench-popover
 // (scripts/bench popover), on a display.
 //
-// Usage: tolvane-bench [--fixture <answer.json>] [--only refresh|writes|snapshot|polyline|heap]
+// Usage: tolvane-bench [--fixture <answer.json>] [--only refresh|writes|snapshot|polyline|heap|net]
 
 #include "BenchEngine.h"
 #include "Measure.h"
+#include "NetFigures.h"
 
 #include "engine/CommuteHistoryStore.h"
 #include "model/CommuteWidgetKind.h"
@@ -524,6 +528,8 @@ int main(int argc, char **argv)
         else if (args.at(i) == QLatin1String("--only"))
             only = args.at(++i);
     }
+    if (child == QLatin1String("netpeak"))
+        return childNetPeak(args);
     const QByteArray body = readAnswer(fixture);
     if (const auto decoded = MapboxDirectionsProvider::routeResult(body, 3, QDateTime()); !decoded)
         cannotRun(QStringLiteral("%1 is not a directions answer with a route: %2")
@@ -549,5 +555,7 @@ int main(int argc, char **argv)
         polylineFigure(body);
     if (wanted("heap"))
         heapFigure(fixture);
+    if (wanted("net"))
+        netFigures();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "model/CommuteHistoryCodec.h"
 #include "model/WidgetPlacements.h"
 #include "platform/net/Appcast.h"
+#include "platform/net/ContentInflater.h"
 #include "platform/net/DirectionsService.h"
 #include "platform/net/Geocoder.h"
 #include "platform/system/PositionSource.h"
@@ -241,6 +242,39 @@ inline void versionOrder(const uint8_t *data, size_t size)
     if (ab >= 0 && bc >= 0 && ac < 0)
         std::abort();
     if (ab == 0 && ac != bc)
+        std::abort();
+}
+
+// Compressed answers come from the network, in pieces as the connection gives them: any bytes, cut
+// anywhere, inflate without crashing or reading past their end, never past the maximum, and to the
+// same whole body (or a failure) however they are cut. The first byte picks the pieces' size, the
+// second the maximum.
+inline void contentInflater(const uint8_t *data, size_t size)
+{
+    if (size < 2)
+        return;
+    const qsizetype pieceSize = data[0] % 64 + 1;
+    const qint64 maxBytes = qint64(data[1]) * 1024 + 1;
+    const QByteArray body(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2));
+    const auto inflateIn = [&](qsizetype pieces, QByteArray &out) {
+        ContentInflater inflater;
+        int error = 0;
+        for (qsizetype at = 0; at < body.size() && error == 0; at += pieces) {
+            // A copy of its own, so that reading past the piece is caught.
+            const QByteArray piece = body.mid(at, pieces);
+            error = inflater.feed(piece, maxBytes, [&out](QByteArray inflated) { out += inflated; });
+        }
+        if (out.size() > maxBytes || out.size() != inflater.inflatedBytes())
+            std::abort();
+        if (error != 0 && inflater.feed("x", maxBytes, [](QByteArray) { std::abort(); }) != error)
+            std::abort();
+        return error == 0 && inflater.isComplete();
+    };
+    QByteArray whole;
+    QByteArray cut;
+    const bool wholeDecoded = inflateIn(std::max<qsizetype>(body.size(), 1), whole);
+    const bool cutDecoded = inflateIn(pieceSize, cut);
+    if (wholeDecoded != cutDecoded || (wholeDecoded && whole != cut))
         std::abort();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/net/HttpClient.h"
-#include "platform/net/HttpExchange.h"
 #include "support/ClosedPort.h"
+#include "support/Fixtures.h"
+#include "support/LocalHttpProxy.h"
 #include "support/LocalHttpServer.h"
 #include "support/PeakMemory.h"
 
@@ -10,12 +11,15 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
 
 using tolvane::CancelToken;
 using tolvane::Error;
 using tolvane::HttpClient;
 namespace UrlError = tolvane::UrlError;
+using tolvane::test::LocalHttpProxy;
 using tolvane::test::LocalHttpServer;
 using namespace std::chrono_literals;
 
@@ -55,6 +59,41 @@ QByteArray gzip(const QByteArray &data)
     out.resize(qsizetype(stream.total_out));
     deflateEnd(&stream);
     return out;
+}
+
+// The proxy variables as a test sets them, and as they were again once it ends.
+class ProxyEnvironment {
+public:
+    ProxyEnvironment()
+    {
+        for (const char *name : kNames) {
+            m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            qunsetenv(name);
+        }
+    }
+    ~ProxyEnvironment()
+    {
+        for (const auto &[name, value, set] : std::as_const(m_saved)) {
+            if (set)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        }
+    }
+    ProxyEnvironment(const ProxyEnvironment &) = delete;
+    ProxyEnvironment &operator=(const ProxyEnvironment &) = delete;
+
+    void set(const char *name, const QByteArray &value) { qputenv(name, value); }
+
+private:
+    static constexpr const char *kNames[] = {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                                             "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+    QList<std::tuple<const char *, QByteArray, bool>> m_saved;
+};
+
+QByteArray localCertificate()
+{
+    return tolvane::test::fixture(QStringLiteral("tls/localhost.pem"));
 }
 
 } // namespace
@@ -390,20 +429,32 @@ private slots:
                                                << 0 << QByteArray() << UrlError::badServerResponse;
         QTest::newRow("chunk size not a number") << chunked + "zz\r\nhello\r\n"
                                                  << 0 << QByteArray() << UrlError::badServerResponse;
-        QTest::newRow("chunk size past any body") << chunked + "1000000000000000\r\n"
+        QTest::newRow("chunk size past any body") << chunked + "10000000000000000\r\n"
                                                   << 0 << QByteArray() << UrlError::badServerResponse;
         QTest::newRow("two different lengths") << ok + "Content-Length: 5\r\nContent-Length: 6\r\n\r\nhello!"
                                                << 0 << QByteArray() << UrlError::badServerResponse;
         QTest::newRow("length not a number") << ok + "Content-Length: -5\r\n\r\n"
                                              << 0 << QByteArray() << UrlError::badServerResponse;
         QTest::newRow("header section past its bound")
-            << ok + "X-Long: " + QByteArray(tolvane::HttpAnswerReader::kMaxHeaderBytes, 'a') +
+            << ok + "X-Long: " + QByteArray(tolvane::HttpTransfer::kMaxHeaderBytes, 'a') +
                    "\r\nContent-Length: 2\r\n\r\nok"
             << 0 << QByteArray() << UrlError::badServerResponse;
         QTest::newRow("endless interim answers") << QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(4000)
                                                  << 0 << QByteArray() << UrlError::badServerResponse;
         QTest::newRow("switching protocols unasked") << QByteArray("HTTP/1.1 101 Switching Protocols\r\n\r\n")
                                                      << 0 << QByteArray() << UrlError::badServerResponse;
+        // No transfer coding but chunked is decoded, so none may hand its bytes on as the body.
+        QTest::newRow("a coding after chunked")
+            << ok + "Transfer-Encoding: chunked, gzip\r\n\r\n5\r\nhello\r\n0\r\n\r\n"
+            << 0 << QByteArray() << UrlError::badServerResponse;
+        QTest::newRow("a coding before chunked")
+            << ok + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                   QByteArray::number(gzip("hello").size(), 16) + "\r\n" + gzip("hello") + "\r\n0\r\n\r\n"
+            << 0 << QByteArray() << UrlError::badServerResponse;
+        QTest::newRow("an unknown coding") << ok + "Transfer-Encoding: x-unknown\r\n\r\nhello" << 0
+                                           << QByteArray() << UrlError::badServerResponse;
+        QTest::newRow("chunked in capitals") << ok + "Transfer-Encoding: Chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"
+                                             << 200 << QByteArray("ok") << 0;
     }
 
     void answersAreReadAsTheyAreFramed()
@@ -510,6 +561,195 @@ private slots:
         QVERIFY(!away.has_value());
         QVERIFY(away.error().isUrlError());
         QCOMPARE(elsewhere.requestCount(), 0);
+    }
+
+    // A session's requests to one server go over one kept connection, one after another: over
+    // TLS after one handshake.
+    void requestsOfASessionShareAConnection_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("http") << false;
+        QTest::newRow("https") << true;
+    }
+
+    void requestsOfASessionShareAConnection()
+    {
+        QFETCH(bool, tls);
+        LocalHttpServer server;
+        QVERIFY(tls ? server.startTls() : server.start());
+        server.setKeepAlive(true);
+        server.setRoute("/a", LocalHttpServer::Response::text("a"));
+        auto compressed = LocalHttpServer::Response::json(kText);
+        compressed.deflate = true;
+        server.setRoute("/z", compressed);
+        server.setRoute("/form", LocalHttpServer::Response::text("sent", 201));
+        server.setRoute("/missing", LocalHttpServer::Response::text("no", 404));
+
+        HttpClient client;
+        client.setCertificateAuthorities(localCertificate());
+        QCOMPARE(fetch(client, server.url("/a"))->body, QByteArray("a"));
+        QCOMPARE(fetch(client, server.url("/z"))->body, kText);
+        QCOMPARE(QCoro::waitFor(client.post(server.url("/form"), "{}", "application/json"))->status, 201);
+        QCOMPARE(fetch(client, server.url("/missing"))->status, 404);
+        QCOMPARE(fetch(client, server.url("/a?again"))->body, QByteArray("a"));
+
+        QCOMPARE(server.requestCount(), 5);
+        for (const LocalHttpServer::Request &request : server.requests())
+            QCOMPARE(request.connection, 1);
+        QCOMPARE(server.connectionCount(), 1);
+        if (tls)
+            QCOMPARE(server.handshakeCount(), 1);
+    }
+
+    // A kept connection that the server closes as a request arrives on it (it had closed it just
+    // then) gets the request again once, on a new connection; a new connection that is closed so
+    // fails the request.
+    void requestOnAClosedKeptConnectionIsSentAgainOnce_data()
+    {
+        QTest::addColumn<bool>("reused");
+        QTest::addColumn<int>("drops");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("kept connection closed: sent again") << true << 1 << 2 << true;
+        QTest::newRow("closed again: not a third time") << true << 2 << 2 << false;
+        QTest::newRow("new connection closed: not sent again") << false << 1 << 1 << false;
+    }
+
+    void requestOnAClosedKeptConnectionIsSentAgainOnce()
+    {
+        QFETCH(bool, reused);
+        QFETCH(int, drops);
+        QFETCH(int, attempts);
+        QFETCH(bool, answered);
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setKeepAlive(true);
+        server.setRoute("/first", LocalHttpServer::Response::text("first"));
+        LocalHttpServer::Response drop;
+        drop.dropConnection = true;
+        QList<LocalHttpServer::Response> answers(drops, drop);
+        answers.append(LocalHttpServer::Response::text("second"));
+        server.setRouteSequence("/second", answers);
+
+        HttpClient client;
+        if (reused)
+            QVERIFY(fetch(client, server.url("/first")).has_value());
+        const auto result = fetch(client, server.url("/second"));
+        const auto secondRequests =
+            std::count_if(server.requests().cbegin(), server.requests().cend(),
+                          [](const auto &request) { return request.path == "/second"; });
+        QCOMPARE(int(secondRequests), attempts);
+        if (answered) {
+            QVERIFY(result.has_value());
+            QCOMPARE(result->body, QByteArray("second"));
+        } else {
+            QVERIFY(!result.has_value());
+            QVERIFY(result.error().isUrlError(UrlError::networkConnectionLost));
+        }
+    }
+
+    // The server's certificate is always checked, for its signer and for the server's name.
+    void secureServersAreVerified_data()
+    {
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<QString>("trusted");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("trusted, this server's name") << "localhost"
+                                                     << "localhost" << true;
+        QTest::newRow("signer not trusted") << "localhost" << QString() << false;
+        QTest::newRow("another server's name") << "elsewhere"
+                                               << "elsewhere" << false;
+    }
+
+    void secureServersAreVerified()
+    {
+        QFETCH(QString, certificate);
+        QFETCH(QString, trusted);
+        QFETCH(bool, accepted);
+        LocalHttpServer server;
+        QVERIFY(server.startTls(certificate));
+        server.setRoute("/s", LocalHttpServer::Response::text("secret"));
+
+        HttpClient client;
+        if (!trusted.isEmpty())
+            client.setCertificateAuthorities(
+                tolvane::test::fixture(QStringLiteral("tls/%1.pem").arg(trusted)));
+        const auto result = fetch(client, server.url("/s?access_token=sk.secret"));
+        if (accepted) {
+            QVERIFY2(result.has_value(), qPrintable(result ? QString() : result.error().description));
+            QCOMPARE(result->body, QByteArray("secret"));
+        } else {
+            QVERIFY(!result.has_value());
+            QVERIFY2(result.error().isUrlError(UrlError::secureConnectionFailed),
+                     qPrintable(QString::number(result.error().code)));
+            QCOMPARE(result.error().description,
+                     tolvane::urlErrorDescription(UrlError::secureConnectionFailed));
+            QCOMPARE(server.requestCount(), 0);
+        }
+    }
+
+    // Proxies are taken from the environment as other Linux programs take them: plain http is sent
+    // to the proxy as an absolute-form GET, https through a CONNECT tunnel, both naming the program;
+    // a server named in no_proxy is reached directly.
+    void proxiesComeFromTheEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("noProxy");
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QByteArray>("proxyMethod"); // empty: reached directly
+        QTest::newRow("http_proxy, http server")
+            << QByteArray("http_proxy") << QByteArray() << false << QByteArray("GET");
+        QTest::newRow("http_proxy, https server")
+            << QByteArray("http_proxy") << QByteArray() << true << QByteArray();
+        QTest::newRow("https_proxy alone, https server")
+            << QByteArray("https_proxy") << QByteArray() << true << QByteArray("CONNECT");
+        QTest::newRow("https_proxy alone, http server")
+            << QByteArray("https_proxy") << QByteArray() << false << QByteArray();
+        QTest::newRow("HTTPS_PROXY, https server")
+            << QByteArray("HTTPS_PROXY") << QByteArray() << true << QByteArray("CONNECT");
+        QTest::newRow("all_proxy, http server")
+            << QByteArray("all_proxy") << QByteArray() << false << QByteArray("GET");
+        QTest::newRow("all_proxy, https server")
+            << QByteArray("all_proxy") << QByteArray() << true << QByteArray("CONNECT");
+        QTest::newRow("no_proxy names the server")
+            << QByteArray("all_proxy") << QByteArray("example.org,127.0.0.1") << true << QByteArray();
+    }
+
+    void proxiesComeFromTheEnvironment()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, noProxy);
+        QFETCH(bool, tls);
+        QFETCH(QByteArray, proxyMethod);
+        LocalHttpServer server;
+        QVERIFY(tls ? server.startTls() : server.start());
+        server.setRoute("/p", LocalHttpServer::Response::text("from the server"));
+        LocalHttpProxy proxy;
+        QVERIFY(proxy.start());
+        ProxyEnvironment environment;
+        environment.set(variable.constData(), proxy.address());
+        if (!noProxy.isEmpty())
+            environment.set("no_proxy", noProxy);
+
+        HttpClient client;
+        client.setCertificateAuthorities(localCertificate());
+        const auto result = fetch(client, server.url("/p?access_token=sk.secret"));
+        QVERIFY2(result.has_value(), qPrintable(result ? QString() : result.error().description));
+        QCOMPARE(result->body, QByteArray("from the server"));
+        QCOMPARE(server.requestCount(), 1);
+        if (proxyMethod.isEmpty()) {
+            QCOMPARE(proxy.requests().size(), 0);
+            return;
+        }
+        QCOMPARE(proxy.requests().size(), 1);
+        const LocalHttpProxy::Request &request = proxy.requests().first();
+        QCOMPARE(request.method, proxyMethod);
+        const QByteArray authority = "127.0.0.1:" + QByteArray::number(server.port());
+        QCOMPARE(request.target, tls ? authority : "http://" + authority + "/p?access_token=sk.secret");
+        QCOMPARE(request.header("User-Agent"), HttpClient::userAgent());
+        // What the program says to the server stays between them.
+        if (tls)
+            QVERIFY(request.header("Accept-Language").isEmpty());
     }
 
     void loopbackIsNeverReportedOffline()

@@ -349,6 +349,28 @@ private slots:
         QCoreApplication::processEvents();
     }
 
+    // Tiles opened together come over two kept connections at most, however many there are: each
+    // further tile on a connection already open pays no new connection.
+    void tilesComeOverAtMostTwoKeptConnections()
+    {
+        LocalHttpServer server;
+        QVERIFY(server.start());
+        server.setKeepAlive(true);
+        server.setFallback([](const LocalHttpServer::Request &) { return tile("png"); });
+        QTemporaryDir folder;
+        FakeClock clock;
+        HttpClient http;
+        TileCache cache(http, folder.path(), clock);
+        QSignalSpy arrived(&cache, &TileCache::tileArrived);
+        for (int x = 0; x < 12; ++x)
+            cache.request(server.url(QStringLiteral("/4/%1/0.png").arg(x)));
+        QVERIFY(settle(cache));
+        QCOMPARE(arrived.size(), 12);
+        QCOMPARE(server.requestCount(), 12);
+        QVERIFY2(server.connectionCount() >= 1 && server.connectionCount() <= 2,
+                 qPrintable(QString::number(server.connectionCount())));
+    }
+
     void failuresAreNotStoredAndRetriedOnlyLater()
     {
         LocalHttpServer server;

@@ -25,6 +25,7 @@ const QMap<QString, Harness> &harnessTable()
         {QStringLiteral("widget_record_round_trip"), &tolvane::fuzz::widgetRecordRoundTrip},
         {QStringLiteral("widget_record_size"), &tolvane::fuzz::widgetRecordSize},
         {QStringLiteral("version_order"), &tolvane::fuzz::versionOrder},
+        {QStringLiteral("content_inflater"), &tolvane::fuzz::contentInflater},
     };
     return table;
 }

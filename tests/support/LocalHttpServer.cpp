@@ -1,7 +1,14 @@
 #include "support/LocalHttpServer.h"
 
+#include "support/Fixtures.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -90,9 +97,7 @@ private:
 } // namespace
 
 LocalHttpServer::LocalHttpServer(QObject *parent) : QObject(parent)
-{
-    connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onNewConnection);
-}
+{}
 
 LocalHttpServer::~LocalHttpServer()
 {
@@ -101,17 +106,43 @@ LocalHttpServer::~LocalHttpServer()
 
 bool LocalHttpServer::start()
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    m_server = std::make_unique<QTcpServer>();
+    connect(m_server.get(), &QTcpServer::newConnection, this, &LocalHttpServer::onNewConnection);
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+bool LocalHttpServer::startTls(const QString &certificate)
+{
+    const QList<QSslCertificate> chain =
+        QSslCertificate::fromData(fixture(QStringLiteral("tls/%1.pem").arg(certificate)), QSsl::Pem);
+    const QSslKey key(fixture(QStringLiteral("tls/%1.key").arg(certificate)), QSsl::Ec, QSsl::Pem);
+    if (chain.isEmpty() || key.isNull() || !QSslSocket::supportsSsl())
+        return false;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificateChain(chain);
+    configuration.setPrivateKey(key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(configuration);
+    connect(server.get(), &QSslServer::startedEncryptionHandshake, this, [this] { ++m_handshakeCount; });
+    // Emitted once a client's handshake completed.
+    connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, &LocalHttpServer::onNewConnection);
+    m_server = std::move(server);
+    m_tls = true;
+    return m_server->listen(QHostAddress::LocalHost, 0);
 }
 
 quint16 LocalHttpServer::port() const
 {
-    return m_server.serverPort();
+    return m_server ? m_server->serverPort() : 0;
 }
 
 QUrl LocalHttpServer::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                    .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                    .arg(port())
+                    .arg(path));
 }
 
 void LocalHttpServer::setRoute(const QString &path, Response response)
@@ -151,7 +182,8 @@ int LocalHttpServer::openConnectionCount() const
 
 void LocalHttpServer::stop()
 {
-    m_server.close();
+    if (m_server)
+        m_server->close();
     for (const auto &socket : std::as_const(m_sockets)) {
         if (socket) {
             socket->disconnect(this);
@@ -161,17 +193,23 @@ void LocalHttpServer::stop()
     }
     m_sockets.clear();
     m_buffers.clear();
+    m_connectionNumbers.clear();
 }
 
 void LocalHttpServer::onNewConnection()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         m_sockets.append(socket);
+        m_connectionNumbers.insert(socket, ++m_connectionCount);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
+            m_connectionNumbers.remove(socket);
             socket->deleteLater();
         });
+        // What came with the handshake is not announced again.
+        if (socket->bytesAvailable() > 0)
+            onReadyRead(socket);
     }
 }
 
@@ -203,6 +241,7 @@ void LocalHttpServer::onReadyRead(QTcpSocket *socket)
         if (buffer.size() < headerEnd + 4 + contentLength)
             return;
         request.body = buffer.mid(headerEnd + 4, contentLength);
+        request.connection = m_connectionNumbers.value(socket);
         buffer.remove(0, headerEnd + 4 + contentLength);
 
         const qsizetype question = request.rawTarget.indexOf('?');
@@ -290,10 +329,12 @@ void LocalHttpServer::write(QTcpSocket *socket, const Response &response)
     } else if (!response.lengthless) {
         out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     }
-    out += "Connection: close\r\n\r\n";
+    const bool keepAlive = m_keepAlive && !response.lengthless;
+    out += keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
     out += body;
     socket->write(out);
-    socket->disconnectFromHost();
+    if (!keepAlive)
+        socket->disconnectFromHost();
 }
 
 void LocalHttpServer::streamEndlessly(QTcpSocket *socket, const Response &response)
@@ -326,19 +367,20 @@ void LocalHttpServer::streamEndlessly(QTcpSocket *socket, const Response &respon
     pump();
 }
 
-LocalHttpServerThread::LocalHttpServerThread(const std::function<void(LocalHttpServer &)> &setUp)
+LocalHttpServerThread::LocalHttpServerThread(const std::function<void(LocalHttpServer &)> &setUp,
+                                             Security security)
 {
     m_thread.start();
     m_context = new QObject;
     m_context->moveToThread(&m_thread);
     QMetaObject::invokeMethod(
         m_context,
-        [this, &setUp] {
+        [this, &setUp, security] {
             m_server = new LocalHttpServer;
-            if (!m_server->start())
+            if (!(security == Security::tls ? m_server->startTls() : m_server->start()))
                 return;
             setUp(*m_server);
-            m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_server->port());
+            m_base = m_server->url(QString()).toString();
         },
         Qt::BlockingQueuedConnection);
 }

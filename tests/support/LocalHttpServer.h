@@ -11,14 +11,16 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QTcpSocket;
 
 namespace tolvane::test {
 
-// A small HTTP/1.1 server on 127.0.0.1 (port chosen by the system) for tests. Routes answer with a
-// fixed or scripted response, optionally late or never; every request is recorded.
+// A small HTTP/1.1 server on 127.0.0.1 (port chosen by the system) for tests, plain or over TLS.
+// Routes answer with a fixed or scripted response, optionally late or never; every request is
+// recorded with the connection it came on.
 class LocalHttpServer : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +32,7 @@ public:
         QUrlQuery query;
         QList<std::pair<QByteArray, QByteArray>> headers;
         QByteArray body;
+        int connection = 0; // the connection it came on, counted from 1 in the order they opened
 
         QByteArray header(const QByteArray &name) const;
     };
@@ -64,9 +67,16 @@ public:
 
     // Listens on 127.0.0.1; false when that failed.
     bool start();
+    // Listens on 127.0.0.1 for TLS with the certificate and key `tests/fixtures/tls/<certificate>`
+    // (.pem, .key): "localhost" names this machine, "elsewhere" another host.
+    bool startTls(const QString &certificate = QStringLiteral("localhost"));
     quint16 port() const;
-    // "http://127.0.0.1:<port>" followed by `path`.
+    // "http://127.0.0.1:<port>" (https with TLS) followed by `path`.
     QUrl url(const QString &path = QStringLiteral("/")) const;
+
+    // Answers built from a `Response` leave the connection open for the next request ("keep-alive")
+    // instead of closing it; raw, endless and length-less answers still close it.
+    void setKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
 
     // Every request to `path` (any method) gets `response`.
     void setRoute(const QString &path, Response response);
@@ -82,6 +92,10 @@ public:
     void clearRequests() { m_requests.clear(); }
     // Client connections still open.
     int openConnectionCount() const;
+    // Client connections accepted so far (over TLS: those whose handshake completed).
+    int connectionCount() const { return m_connectionCount; }
+    // TLS handshakes clients started so far.
+    int handshakeCount() const { return m_handshakeCount; }
     // Bytes of endless bodies written to clients so far (compressed ones as sent).
     qint64 endlessBytesWritten() const { return m_endlessBytes; }
     // Spins the event loop until `count` requests arrived or `timeoutMs` passed.
@@ -106,27 +120,36 @@ private:
         Handler handler;
     };
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     QHash<QString, Route> m_routes;
     Handler m_fallback;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QHash<QTcpSocket *, int> m_connectionNumbers;
     QList<QPointer<QTcpSocket>> m_sockets;
     qint64 m_endlessBytes = 0;
+    bool m_tls = false;
+    bool m_keepAlive = false;
+    int m_connectionCount = 0;
+    int m_handshakeCount = 0;
 };
 
 // A LocalHttpServer that runs on a thread of its own, so that it goes on sending while the test's
 // thread is busy. Its routes are set up by `setUp`, on the server's thread, where its handlers also run.
 class LocalHttpServerThread {
 public:
-    explicit LocalHttpServerThread(const std::function<void(LocalHttpServer &)> &setUp);
+    // Plain HTTP, or TLS with the "localhost" certificate.
+    enum class Security { plain, tls };
+
+    explicit LocalHttpServerThread(const std::function<void(LocalHttpServer &)> &setUp,
+                                   Security security = Security::plain);
     ~LocalHttpServerThread();
     LocalHttpServerThread(const LocalHttpServerThread &) = delete;
     LocalHttpServerThread &operator=(const LocalHttpServerThread &) = delete;
 
     // Whether the server listens.
     bool isListening() const { return !m_base.isEmpty(); }
-    // "http://127.0.0.1:<port>" followed by `path`.
+    // "http://127.0.0.1:<port>" (https with TLS) followed by `path`.
     QUrl url(const QString &path) const;
     // See LocalHttpServer.
     int requestCount() const;

@@ -2,7 +2,7 @@
 
 #include "platform/async/CancelToken.h"
 #include "platform/async/Error.h"
-#include "platform/net/HttpExchange.h"
+#include "platform/net/HttpTransfer.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -16,12 +16,14 @@
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace tolvane {
 
 class BundleInfo;
+class CurlMulti;
 
 // The largest answer body a request takes unless its caller knows a smaller bound: far above any
 // answer of the services used, far below what would strain the machine.
@@ -45,19 +47,20 @@ struct HttpResponse {
 // be inflated whole fails with `cannotDecodeContentData`. Redirects are followed within the request's origin
 // only.
 //
-// Each request is one HTTP/1.1 exchange on a connection of its own, read on the calling thread (see
-// `HttpExchange`): an answer never holds more than its maximum and one read buffer, whatever the server
-// sends and however late this thread reads. Qt's own HTTP stack reads on its own thread, and its read
-// buffer limit reaches that thread only after the request started, is lost on a redirect, and is not
-// applied to 401 and 407 answers.
+// Requests go through libcurl's multi interface on this thread's event loop (`CurlMulti`): connections
+// and TLS sessions are kept and reused per server, HTTP/2 where a server offers it, and proxies are taken
+// from `http_proxy`, `https_proxy`, `all_proxy` and `no_proxy` as curl reads them. curl reads a
+// connection only when this thread's event loop lets it, one read buffer at a time, and hands each piece
+// to the request's body collector at once: an answer never holds more than its maximum and one read
+// buffer, whatever the server sends and however late this thread reads.
 class HttpClient : public QObject {
     Q_OBJECT
 public:
     using Result = std::expected<HttpResponse, Error>;
 
     static constexpr std::chrono::milliseconds kDefaultTimeout{60'000};
-    // The most of an answer that waits in its connection, undecoded, before it is taken and counted.
-    static constexpr qint64 kReadBufferSize = HttpExchange::kReadBufferSize;
+    // The most of an answer read from its connection at once, before it is taken and counted.
+    static constexpr qint64 kReadBufferSize = HttpTransfer::kReadBufferSize;
     // The most redirects one request follows.
     static constexpr int kMaxRedirects = 50;
 
@@ -74,6 +77,10 @@ public:
     // backend is available. Replaceable for tests.
     void setOfflineProbe(std::function<bool()> probe) { m_offlineProbe = std::move(probe); }
 
+    // PEM certificates trusted instead of the system's, for a local server with a certificate of its
+    // own (tests, the benchmark); empty: the system's. Peer and name are verified either way.
+    void setCertificateAuthorities(QByteArray pem) { m_certificateAuthorities = std::move(pem); }
+
     // `timeout` replaces the session's time-out for this request only.
     QCoro::Task<Result> get(QUrl url, CancelToken token = {}, HttpHeaders headers = {},
                             qint64 maxBodySize = kDefaultMaxBodySize,
@@ -83,7 +90,7 @@ public:
                              std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
     // The most bytes one answer of this session held at once while it arrived: its body so far
-    // (inflated) and the piece just taken from the reply.
+    // (inflated) and the piece just read from its connection.
     qint64 peakHeldBytes() const { return m_peakHeldBytes; }
 
     // What this session sends as User-Agent; `userAgent()` unless set.
@@ -108,13 +115,16 @@ private:
     // What every request says of itself, followed by the caller's fields (which replace those of
     // the same name).
     HttpHeaders requestHeaders(const HttpHeaders &callerHeaders) const;
-    Error transportError(int failure, const QUrl &url) const;
+    Error transportError(int code, const QUrl &url) const;
     bool isOffline() const;
 
-    QSet<HttpExchange *> m_inFlight;
+    std::unique_ptr<CurlMulti> m_multi;
+    QSet<HttpTransfer *> m_inFlight;
+    bool m_closing = false;
     std::chrono::milliseconds m_timeout = kDefaultTimeout;
     std::function<bool()> m_offlineProbe;
     QByteArray m_userAgent;
+    QByteArray m_certificateAuthorities;
     qint64 m_peakHeldBytes = 0;
 };
 
