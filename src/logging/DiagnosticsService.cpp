@@ -7,6 +7,7 @@
 #include "platform/system/Clock.h"
 #include "platform/system/PlatformLog.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
@@ -143,6 +144,33 @@ const QString kNotAStreetName = QStringLiteral(
     "meters|metre|metres|kilometer|kilometers|kilometre|kilometres|mph|kph|kmh|percent|times|x|lane|"
     "lanes|way|ways|car|cars|route|routes|exit|exits|stop|stops|turn|turns)");
 
+// The street words an address in English ends with, abbreviated and written out.
+struct StreetWord {
+    const char *abbreviated; // empty: none
+    const char *full;
+};
+constexpr StreetWord kStreetWords[] = {
+    {"St", "Street"},    {"Ave", "Avenue"},  {"Rd", "Road"},     {"Blvd", "Boulevard"}, {"Dr", "Drive"},
+    {"Ln", "Lane"},      {"", "Way"},        {"Pl", "Place"},    {"Ct", "Court"},       {"Cir", "Circle"},
+    {"Pkwy", "Parkway"}, {"Hwy", "Highway"}, {"Ter", "Terrace"},
+};
+
+// One of them as a whole word, with an optional dot after it.
+QString streetWordPattern()
+{
+    QStringList words;
+    for (const StreetWord &word : kStreetWords) {
+        if (*word.abbreviated)
+            words.append(QLatin1StringView(word.abbreviated));
+        words.append(QLatin1StringView(word.full));
+    }
+    return QStringLiteral("(?:") + words.join(u'|') + QStringLiteral(R"()\b\.?)");
+}
+
+// A house number, with a letter or a half: "221", "221B", "12 1/2", "12½". A letter that reads as a
+// unit ("42m", "2h", "30s", "2x") makes a quantity.
+const QString kHouseNumber = QStringLiteral(R"(\d{1,5}(?:(?![hmsxHMSX]\b)\p{L}\b|\s?½|\s+1/2\b)?)");
+
 // A flat, suite or unit with its number or letter: "apt 4b", "Suite 200", "#12".
 const QString kUnit = QStringLiteral(
     R"((?:\b(?:apt|apartment|unit|suite|ste|flat|fl|floor|room|rm|bldg|building)\b\.?\s*#?|#)\s*)"
@@ -152,20 +180,18 @@ const QString kUnit = QStringLiteral(
 std::array<ScrubRule, kAddressRuleCount> addressRules()
 {
     return {{
-        scrubRule(QStringLiteral(R"(\b\d{1,5}\s+[A-Z][A-Za-z]+(?:\s+[A-Z][A-Za-z]+){0,3}\s+)"
-                                 R"((?:St|Street|Ave|Avenue|Rd|Road|Blvd|Boulevard|Dr|Drive|Ln|Lane|Way|Pl|)"
-                                 R"(Place|Ct|Court|Cir|Circle|Pkwy|Parkway|Hwy|Highway|Ter|Terrace)\b\.?)"),
+        scrubRule(QStringLiteral(R"(\b)") + kHouseNumber +
+                      QStringLiteral(R"(\s+[A-Z][A-Za-z]+(?:\s+[A-Z][A-Za-z]+){0,3}\s+)") +
+                      streetWordPattern(),
                   kUnicode, "[address]"),
         // The same typed in any case ("from 221 baker street", "350 5th ave"). In small letters a
         // street word is an ordinary word too ("a 5 min drive", "2 minutes down the road"), so no
         // word between the number and the street word may be one that reads as a sentence or a
         // quantity rather than a name.
-        scrubRule(
-            QStringLiteral(R"(\b\d{1,5}\s+(?:(?!)") + kNotAStreetName +
-                QStringLiteral(R"(\b)(?:\p{L}++(?:['’\-]\p{L}++)*+|\d{1,3}(?:st|nd|rd|th))\s+){1,4})"
-                               R"((?:St|Street|Ave|Avenue|Rd|Road|Blvd|Boulevard|Dr|Drive|Ln|Lane|Way|Pl|)"
-                               R"(Place|Ct|Court|Cir|Circle|Pkwy|Parkway|Hwy|Highway|Ter|Terrace)\b\.?)"),
-            kCaseless, "[address]"),
+        scrubRule(QStringLiteral(R"(\b)") + kHouseNumber + QStringLiteral(R"(\s+(?:(?!)") + kNotAStreetName +
+                      QStringLiteral(R"(\b)(?:\p{L}++(?:['’\-]\p{L}++)*+|\d{1,3}(?:st|nd|rd|th))\s+){1,4})") +
+                      streetWordPattern(),
+                  kCaseless, "[address]"),
         // The house number after the street, as most of Europe writes it: a street named by its
         // ending ("Hauptstraße 12", "Berliner Straße 5a", "Keizersgracht 123", "Drottninggatan 5").
         scrubRule(
@@ -204,8 +230,8 @@ std::array<ScrubRule, kAddressRuleCount> addressRules()
                            R"(N[EVHJMYCD]|O[HKR]|P[AR]|RI|S[CD]|T[NX]|UT|V[TA]|W[AVIY])\s\d{5}(?:-\d{4})?\b)"
                            R"((?!\h*(?!(?i:usa?|united states)\b)[\p{L}\p{N}]))"),
             kUnicode, "[address]"),
-        // A post-office box: "PO Box 123", "P.O. Box 123", "Post Office Box 123".
-        scrubRule(QStringLiteral(R"(\b(?:p\.?\s?o\.?\s?box|post\s+office\s+box)\s*#?\s*\d{1,10}\b)"),
+        // A post-office box: "PO Box 123", "P.O. Box 123", "Post Office Box 123", "Postfach 1234".
+        scrubRule(QStringLiteral(R"(\b(?:p\.?\s?o\.?\s?box|post\s+office\s+box|postfach)\s*#?\s*\d{1,10}\b)"),
                   kCaseless, "[address]"),
         // A flat, suite or unit before or after a street address found above goes with it:
         // "apt 4b, 350 5th ave", "350 Fifth Avenue, Suite 200". Alone ("unit 3") it names no place.
@@ -301,16 +327,36 @@ std::vector<WordSpan> wordSpans(QStringView text)
     return words;
 }
 
-QString foldedWord(QStringView text, const WordSpan &span)
+// A street word abbreviated and written out are one word: "Baker St 221" names "221 Baker Street".
+QString streetWordFullForm(const QString &folded)
 {
-    return text.sliced(span.start, span.end - span.start).toString().toCaseFolded();
+    static const QHash<QString, QString> fullForms = [] {
+        QHash<QString, QString> forms;
+        for (const StreetWord &word : kStreetWords) {
+            if (*word.abbreviated)
+                forms.insert(QString::fromLatin1(word.abbreviated).toCaseFolded(),
+                             QString::fromLatin1(word.full).toCaseFolded());
+        }
+        // German writes its street word abbreviated too: "Berliner Str. 5".
+        const QString strasse = QStringLiteral("straße").toCaseFolded();
+        forms.insert(QStringLiteral("str"), strasse);
+        forms.insert(QStringLiteral("strasse"), strasse);
+        return forms;
+    }();
+    return fullForms.value(folded, folded);
+}
+
+// A word as the stored addresses are compared: folded to one case, a street word written out.
+QString addressWord(QStringView text, const WordSpan &span)
+{
+    return streetWordFullForm(text.sliced(span.start, span.end - span.start).toString().toCaseFolded());
 }
 
 AddressWords addressWords(const QString &text)
 {
     AddressWords words;
     for (const WordSpan &span : wordSpans(text)) {
-        const QString word = foldedWord(text, span);
+        const QString word = addressWord(text, span);
         words.all.insert(word);
         if (word.size() >= 2 || std::ranges::any_of(word, [](QChar c) { return c.isNumber(); }))
             words.significant.insert(word);
@@ -318,47 +364,71 @@ AddressWords addressWords(const QString &text)
     return words;
 }
 
-// Replaces every run of words that holds all significant words of a stored address (or of one of
-// its lines) in any order, case and punctuation ("Baker Street 221, London" for "221 Baker Street,
-// London"). Nothing but that address's words may stand in the run: its town alone, or its words
-// spread over a sentence, stay.
-QString scrubbedAddressWords(const QString &text)
+// Every run of words that holds all significant words of a stored address (or of one of its lines)
+// in any order, case and punctuation, with its street word in either form ("Baker St 221, London"
+// for "221 Baker Street, London"). Nothing but that address's words may stand in the run: its town
+// alone, or its words spread over a sentence, stay.
+std::vector<WordSpan> storedAddressWordRuns(const QString &text)
 {
-    if (g_addressWords.empty())
-        return text;
-    const std::vector<WordSpan> spans = wordSpans(text);
-    std::vector<QString> folded;
-    folded.reserve(spans.size());
-    for (const WordSpan &span : spans)
-        folded.push_back(foldedWord(text, span));
     std::vector<WordSpan> found;
+    if (g_addressWords.empty())
+        return found;
+    const std::vector<WordSpan> spans = wordSpans(text);
+    std::vector<QString> words;
+    words.reserve(spans.size());
+    for (const WordSpan &span : spans)
+        words.push_back(addressWord(text, span));
     for (const AddressWords &address : g_addressWords) {
         for (size_t first = 0; first < spans.size();) {
-            if (!address.all.contains(folded[first])) {
+            if (!address.all.contains(words[first])) {
                 ++first;
                 continue;
             }
             size_t end = first;
             QSet<QString> seen;
-            for (; end < spans.size() && address.all.contains(folded[end]); ++end) {
-                if (address.significant.contains(folded[end]))
-                    seen.insert(folded[end]);
+            for (; end < spans.size() && address.all.contains(words[end]); ++end) {
+                if (address.significant.contains(words[end]))
+                    seen.insert(words[end]);
             }
             if (seen.size() == address.significant.size())
                 found.push_back({spans[first].start, spans[end - 1].end});
             first = end;
         }
     }
-    if (found.empty())
+    return found;
+}
+
+// Where a stored address text stands, in any case.
+std::vector<WordSpan> storedAddressTextSpans(const QString &text, const QString &address)
+{
+    std::vector<WordSpan> found;
+    for (qsizetype at = text.indexOf(address, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(address, at + address.size(), Qt::CaseInsensitive))
+        found.push_back({at, at + address.size()});
+    return found;
+}
+
+std::vector<WordSpan> patternSpans(const QRegularExpression &pattern, const QString &text)
+{
+    std::vector<WordSpan> found;
+    for (QRegularExpressionMatchIterator it = pattern.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        found.push_back({match.capturedStart(), match.capturedEnd()});
+    }
+    return found;
+}
+
+// `text` with each of `spans` replaced by "[address]"; spans that overlap are replaced as one.
+QString withAddressMarkers(const QString &text, std::vector<WordSpan> spans)
+{
+    if (spans.empty())
         return text;
-    std::ranges::sort(found, [](const WordSpan &a, const WordSpan &b) { return a.start < b.start; });
+    std::ranges::sort(spans, [](const WordSpan &a, const WordSpan &b) { return a.start < b.start; });
     QString result;
     qsizetype copied = 0;
-    for (const WordSpan &span : found) {
-        // Runs of two addresses may overlap: the later one only extends what was replaced.
+    for (const WordSpan &span : spans) {
         if (span.start < copied) {
-            if (span.end > copied)
-                copied = span.end;
+            copied = std::max(copied, span.end);
             continue;
         }
         result += QStringView(text).sliced(copied, span.start - copied);
@@ -367,6 +437,72 @@ QString scrubbedAddressWords(const QString &text)
     }
     result += QStringView(text).sliced(copied);
     return result;
+}
+
+// A text with its URLs' "+", "-" and "%20" read as the blanks they stand for, and for each of its
+// characters (and its end) where it stands in the original.
+struct UrlSpacing {
+    QString text;
+    std::vector<qsizetype> origin;
+};
+
+// None when no URL holds such a separator. A URL is a run without blanks that holds a "/" or a "?":
+// a whole address, a path ("/place/PO-Box-12/") or a query ("?q=PO+Box+12").
+std::optional<UrlSpacing> spacedUrls(const QString &text)
+{
+    if (!text.contains(u'/') && !text.contains(u'?'))
+        return std::nullopt;
+    UrlSpacing spaced;
+    bool changed = false;
+    const auto keep = [&](QChar c, qsizetype from) {
+        spaced.text += c;
+        spaced.origin.push_back(from);
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].isSpace()) {
+            keep(text[i], i);
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        bool url = false;
+        for (; end < text.size() && !text[end].isSpace(); ++end)
+            url = url || text[end] == u'/' || text[end] == u'?';
+        while (i < end) {
+            if (url && (text[i] == u'+' || text[i] == u'-')) {
+                keep(u' ', i);
+                ++i;
+                changed = true;
+            } else if (url && QStringView(text).sliced(i, end - i).startsWith(u"%20")) {
+                keep(u' ', i);
+                i += 3;
+                changed = true;
+            } else {
+                keep(text[i], i);
+                ++i;
+            }
+        }
+    }
+    if (!changed)
+        return std::nullopt;
+    spaced.origin.push_back(text.size());
+    return spaced;
+}
+
+// Replaces what `find` finds in `text` (when `inText`) and then in its URLs read with blanks (when
+// `inUrls`).
+template <typename Find> QString markAddresses(const QString &text, Find find, bool inText, bool inUrls)
+{
+    QString result = inText ? withAddressMarkers(text, find(text)) : text;
+    if (!inUrls)
+        return result;
+    const std::optional<UrlSpacing> spaced = spacedUrls(result);
+    if (!spaced)
+        return result;
+    std::vector<WordSpan> spans = find(spaced->text);
+    for (WordSpan &span : spans)
+        span = {spaced->origin[size_t(span.start)], spaced->origin[size_t(span.end)]};
+    return withAddressMarkers(result, std::move(spans));
 }
 
 void rebuildAddressTexts()
@@ -417,6 +553,7 @@ DigitMarks digitMarks(QStringView text)
         return {true, true, true, true, true};
     const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
     const auto isBlank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    const auto isLetter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
     DigitMarks marks;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (!isDigit(text[i].unicode()))
@@ -426,12 +563,17 @@ DigitMarks digitMarks(QStringView text)
             marks.afterBlank = true;
         if (i + 1 >= text.size())
             break;
-        const char16_t next = text[i + 1].unicode();
-        if (next == u'.') {
+        if (text[i + 1] == u'.') {
             marks.beforeDot = true;
-        } else if (isBlank(next)) {
+            continue;
+        }
+        // A house number's letter stands between its digits and the blanks: "221B Baker St".
+        qsizetype next = i + 1;
+        if (next + 1 < text.size() && isLetter(text[next].unicode()) && isBlank(text[next + 1].unicode()))
+            ++next;
+        if (isBlank(text[next].unicode())) {
             marks.beforeBlanks = true;
-            qsizetype after = i + 1;
+            qsizetype after = next;
             while (after < text.size() && isBlank(text[after].unicode()))
                 ++after;
             if (after < text.size() && text[after] >= u'A' && text[after] <= u'Z')
@@ -440,6 +582,27 @@ DigitMarks digitMarks(QStringView text)
         }
     }
     return marks;
+}
+
+// Which address rules could match `text`, each by a condition its match cannot do without: a digit
+// with blanks after it (and a capital for the case-sensitive rules), a digit after a blank, the
+// word of a post-office box. A unit goes with a marker made before it: by one of the rules above
+// (so with a digit) or for a stored address.
+std::array<bool, kAddressRuleCount> addressRulesMayMatch(const QString &text, const DigitMarks &marks)
+{
+    const bool postBox = marks.digit && (text.contains(QLatin1StringView("box"), Qt::CaseInsensitive) ||
+                                         text.contains(QLatin1StringView("postfach"), Qt::CaseInsensitive));
+    return {
+        marks.beforeBlanksAndCapital,
+        marks.beforeBlanks,
+        marks.afterBlank,
+        marks.afterBlank,
+        marks.beforeBlanks,
+        marks.beforeBlanksAndCapital,
+        marks.digit,
+        postBox,
+        marks.digit || text.contains(QLatin1StringView("[address]")),
+    };
 }
 
 QString scrubbed(const QString &text)
@@ -451,17 +614,20 @@ QString scrubbed(const QString &text)
             result.replace(key, QStringLiteral("[api_key]"));
         // Written by hand, an address is typed in any case; it is found whatever the case.
         for (const QString &address : std::as_const(g_addressTexts))
-            result.replace(address, QStringLiteral("[address]"), Qt::CaseInsensitive);
-        result = scrubbedAddressWords(result);
+            result = markAddresses(
+                result, [&address](const QString &in) { return storedAddressTextSpans(in, address); }, true,
+                true);
+        if (!g_addressWords.empty())
+            result = markAddresses(result, storedAddressWordRuns, true, true);
     }
     // Most lines hold nothing a rule could match; these cheap looks spare them the patterns. Each
     // is a condition a rule's match cannot do without: the coordinate rules need a digit before a
-    // dot, the address rule a digit, blanks and a capital, the token rules their literal marks.
+    // dot, the token rules their literal marks.
     const DigitMarks marks = digitMarks(result);
     const bool hemisphere = marks.digit && std::ranges::any_of(result, [](QChar c) {
                                 return c == u'N' || c == u'S' || c == u'E' || c == u'W';
                             });
-    const std::array<bool, kScrubRuleCount> mayMatch{
+    const std::array<bool, kCoordinateRuleCount + kAccessKeyRuleCount> mayMatch{
         marks.beforeDot && result.contains(u','),
         marks.beforeDot,
         hemisphere,
@@ -474,21 +640,23 @@ QString scrubbed(const QString &text)
         result.contains(QLatin1StringView("pk.eyJ")),
         result.contains(QLatin1StringView("k.eyJ")),
         result.contains(u'_') && result.contains(u'='),
-        marks.beforeBlanksAndCapital,
-        marks.beforeBlanks,
-        marks.afterBlank,
-        marks.afterBlank,
-        marks.beforeBlanks,
-        marks.beforeBlanksAndCapital,
-        marks.digit,
-        marks.digit && result.contains(QLatin1StringView("box"), Qt::CaseInsensitive),
-        // A unit goes with a marker made above: one of their digits, or a stored address.
-        marks.digit || result.contains(QLatin1StringView("[address]")),
     };
     const auto &rules = scrubRules();
-    for (size_t i = 0; i < rules.size(); ++i) {
+    for (size_t i = 0; i < mayMatch.size(); ++i) {
         if (mayMatch[i])
             result.replace(rules[i].pattern, rules[i].replacement);
+    }
+    // Inside a URL "+", "-" and "%20" stand for blanks: the address rules read it so as well.
+    const std::optional<UrlSpacing> urls = spacedUrls(result);
+    const std::array<bool, kAddressRuleCount> inText = addressRulesMayMatch(result, marks);
+    const std::array<bool, kAddressRuleCount> inUrls =
+        urls ? addressRulesMayMatch(urls->text, digitMarks(urls->text))
+             : std::array<bool, kAddressRuleCount>{};
+    for (size_t i = 0; i < kAddressRuleCount; ++i) {
+        const QRegularExpression &pattern = rules[mayMatch.size() + i].pattern;
+        result = markAddresses(
+            result, [&pattern](const QString &in) { return patternSpans(pattern, in); }, inText[i],
+            inUrls[i]);
     }
     return result;
 }

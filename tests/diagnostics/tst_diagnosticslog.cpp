@@ -180,6 +180,23 @@ private slots:
         row("PO box with dots", s(u"send to p.o. box 4521, Springfield"),
             s(u"send to [address], Springfield"));
         row("post office box", s(u"Post Office Box #77"), s(u"[address]"));
+        row("Postfach", s(u"Postfach 1234"), s(u"[address]"));
+        row("Postfach before the town", s(u"an Postfach 1234, 10115 Berlin"), s(u"an [address], [address]"));
+        row("house number with a letter", s(u"221B Baker St"), s(u"[address]"));
+        row("house number with a small letter", s(u"from 221b baker street"), s(u"from [address]"));
+        row("house number with a half", s(u"12 1/2 Main St"), s(u"[address]"));
+        row("house number with a half sign", s(u"at 12\u00BD Main St"), s(u"at [address]"));
+
+        // Inside a URL "+", "-" and "%20" stand for blanks.
+        row("PO box in a query", s(u"?q=PO+Box+12"), s(u"?q=[address]"));
+        row("PO box in a path", s(u"/place/PO-Box-12/"), s(u"/place/[address]/"));
+        row("PO box in a whole URL", s(u"GET https://geocoder.invalid/search?q=PO+Box+12&format=jsonv2"),
+            s(u"GET https://geocoder.invalid/search?q=[address]&format=jsonv2"));
+        row("address with encoded blanks", s(u"/search?q=221B%20Baker%20St&limit=1"),
+            s(u"/search?q=[address]&limit=1"));
+        row("address in a path", s(u"/place/12-Main-Street/@42,-83"), s(u"/place/[address]/@42,-83"));
+        row("Postfach in a query", s(u"?q=Postfach+1234&countrycodes=de"),
+            s(u"?q=[address]&countrycodes=de"));
 
         // Numbers that are no place stay.
         row("minutes", s(u"arrives in 31 min (+4 min)"), s(u"arrives in 31 min (+4 min)"));
@@ -199,6 +216,14 @@ private slots:
         same("a small word and a number after a comma", u"retrying, in 30000 ms, or 12345 more");
         same("a unit alone", u"unit 3 of 5 failed, apt 4b");
         same("a box that is no post box", u"tick box 3");
+        same("durations before a street", u"delay 42m Main St, 2h High Street, 30s Elm Rd");
+        same("halves that are no house number", u"1 1/2 min drive, 2 1/2 lanes");
+        same("a URL of versions, durations and times",
+             u"https://tolvane.app/appcast-beta.xml?v=1.2.3+45&delay=42m+2h&at=08:30-17:45");
+        same("a URL of a duration", u"/help/5-min-drive-alerts/");
+        same("a map style URL", u"/styles/v1/mapbox/navigation-day-v1/tiles/512/12/1205/1539@2x?fresh=true");
+        same("a feature name in a URL", u"?feature=use-current-location+2");
+        same("hyphens outside a URL", u"12-Main-St");
 
         // Nothing to scrub.
         row("plain message", s(u"route fetch succeeded"), s(u"route fetch succeeded"));
@@ -212,6 +237,8 @@ private slots:
         same("long run of units", QStringLiteral("apt 4b, ").repeated(20000));
         same("long run of boxes", QStringLiteral("po box ").repeated(20000));
         same("long run of number signs", QString(200000, u'#'));
+        same("long run of URLs", QStringLiteral("/a-1+b%20c ").repeated(20000));
+        same("long URL", QStringLiteral("/") + QStringLiteral("1-Aa+").repeated(40000));
 
         // A complete route request as the Mapbox provider builds it.
         const QString url = QStringLiteral("https://api.mapbox.com/directions/v5/mapbox/driving-traffic/"
@@ -273,6 +300,19 @@ private slots:
             << london << QStringLiteral("LONDON / baker-street 221") << QStringLiteral("[address]");
         QTest::newRow("a line of it in another order")
             << london << QStringLiteral("near Baker Street 221") << QStringLiteral("near [address]");
+        QTest::newRow("street word abbreviated and number last")
+            << london << QStringLiteral("from Baker St 221, London") << QStringLiteral("from [address]");
+        QTest::newRow("street word abbreviated")
+            << london << QStringLiteral("221 Baker St., London") << QStringLiteral("[address]");
+        QTest::newRow("stored abbreviated, written out")
+            << QStringList{QStringLiteral("221 Baker St, London")}
+            << QStringLiteral("Baker Street 221 London") << QStringLiteral("[address]");
+        QTest::newRow("German street word abbreviated")
+            << QStringList{QStringLiteral("Berliner Straße 5, 10115 Berlin")}
+            << QStringLiteral("from Berliner Str 5") << QStringLiteral("from [address]");
+        QTest::newRow("in a URL with encoded blanks")
+            << london << QStringLiteral("/search?q=221%20Baker%20St%20London&format=jsonv2")
+            << QStringLiteral("/search?q=[address]&format=jsonv2");
         QTest::newRow("its town alone stays") << london << QStringLiteral("traffic in London is heavy")
                                               << QStringLiteral("traffic in London is heavy");
         QTest::newRow("its street without the number stays")
@@ -280,6 +320,9 @@ private slots:
         QTest::newRow("its words apart stay")
             << london << QStringLiteral("221 cars on Baker Street in London")
             << QStringLiteral("221 cars on Baker Street in London");
+        QTest::newRow("its words apart with the street word abbreviated stay")
+            << london << QStringLiteral("221 cars on Baker St in London")
+            << QStringLiteral("221 cars on Baker St in London");
         QTest::newRow("a long run of its words without the number")
             << london << QStringLiteral("Baker Street ").repeated(20000)
             << QStringLiteral("Baker Street ").repeated(20000);
