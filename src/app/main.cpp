@@ -152,8 +152,9 @@ struct StartUpParts {
             lifecycleObserver->start();
         };
         hooks.startUpdater = [&services] { services.updater.controller().startUpdater(); };
-        hooks.startNotchController = [this, &services](CommuteViewModel &viewModel, SettingsStore &settings) {
-            return IslandHooks::startNotchController(viewModel, settings, &power(), &timeEvents,
+        hooks.startNotchController = [this, &services](CommuteViewModel &viewModel, SettingsStore &settings,
+                                                       CompositorWatch &compositor) {
+            return IslandHooks::startNotchController(viewModel, settings, compositor, &power(), &timeEvents,
                                                      &services.baseMap);
         };
         hooks.hasNotch = IslandHooks::hasNotch;
