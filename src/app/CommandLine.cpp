@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "platform/system/ToolkitOptions.h"
+#include "ui/devtools/ExportFolder.h"
 #include "ui/devtools/ScreenshotExporter.h"
 #include "ui/kit/CaptureScene.h"
 
@@ -112,7 +113,7 @@ QString CommandLine::usage()
         "  -v, --version                  print the version\n"
         "\n"
         "An option's value may also follow it after \"=\" (--widget-shots=FOLDER).\n")
-        .arg(ScreenshotExporter::defaultFolderDescription());
+        .arg(ExportFolder::defaultFolderDescription());
 }
 
 QString CommandLine::versionLine(const QString &version)

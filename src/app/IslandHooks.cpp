@@ -30,11 +30,12 @@ private:
 } // namespace
 
 std::shared_ptr<QObject> startNotchController(CommuteViewModel &viewModel, SettingsStore &settings,
-                                              PowerEvents *powerEvents, SystemTimeEvents *timeEvents,
-                                              BaseMap *baseMap)
+                                              CompositorWatch &compositor, PowerEvents *powerEvents,
+                                              SystemTimeEvents *timeEvents, BaseMap *baseMap)
 {
     NotchController::Dependencies dependencies;
     dependencies.baseMap = baseMap;
+    dependencies.compositor = &compositor;
     dependencies.powerEvents = powerEvents;
     dependencies.timeEvents = timeEvents;
     auto controller = std::make_shared<NotchController>(viewModel, settings, std::move(dependencies));

@@ -9,6 +9,7 @@ namespace tolvane {
 class AppDelegate;
 class BaseMap;
 class CommuteViewModel;
+class CompositorWatch;
 class PowerEvents;
 class SettingsStore;
 class SystemTimeEvents;
@@ -19,8 +20,8 @@ class SystemTimeEvents;
 namespace IslandHooks {
 
 std::shared_ptr<QObject> startNotchController(CommuteViewModel &viewModel, SettingsStore &settings,
-                                              PowerEvents *powerEvents, SystemTimeEvents *timeEvents,
-                                              BaseMap *baseMap);
+                                              CompositorWatch &compositor, PowerEvents *powerEvents,
+                                              SystemTimeEvents *timeEvents, BaseMap *baseMap);
 
 bool hasNotch();
 

@@ -30,6 +30,7 @@ QWidget *makePreferencesContent(const SceneServices &services, ViewEnvironment *
 {
     PreferencesServices preferences;
     preferences.http = &services.http;
+    preferences.servers = services.servers;
     preferences.clock = &services.clock;
     preferences.updater = services.updater;
     return makePreferencesView(services.settings, services.viewModel, services.mockProvider,

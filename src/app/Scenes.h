@@ -2,6 +2,7 @@
 
 #include "app/TrayItem.h"
 #include "model/CommuteDirection.h"
+#include "platform/net/ServerAddresses.h"
 
 #include <QList>
 #include <QString>
@@ -39,6 +40,9 @@ struct SceneServices {
     // The program's session: the settings window's look-ups and baselines, the developer tools'
     // geocoder and the feedback form send through it.
     HttpClient &http;
+    // The routing and geocoding servers start-up read, as the engine has them: the settings
+    // window's look-ups and baselines ask them.
+    ServerAddresses servers;
     // The program's base map and update checker (none: the plain map ground, no checker).
     BaseMap *baseMap = nullptr;
     UpdateChecker *updater = nullptr;

@@ -22,6 +22,7 @@
 #include "ui/kit/AccessibleRoles.h"
 #include "ui/kit/ButtonKeys.h"
 #include "ui/kit/CaptureScene.h"
+#include "ui/kit/CompositorWatch.h"
 #include "ui/kit/DevDesignOverrides.h"
 #include "ui/kit/WindowPlacement.h"
 #include "ui/kit/RedrawCoalescer.h"
@@ -192,10 +193,17 @@ const SceneServices &TolvaneApp::services()
         m_services.reset(new SceneServices{
             viewModel(), m_settings, mockProvider(), designOverrides(),
             m_hooks.engineDependencies.clock ? *m_hooks.engineDependencies.clock : Clock::system(),
-            *m_hooks.engineDependencies.http,
+            *m_hooks.engineDependencies.http, m_hooks.engineDependencies.servers,
             program ? &program->baseMap : nullptr, program ? &program->updater.controller() : nullptr});
     }
     return *m_services;
+}
+
+CompositorWatch &TolvaneApp::compositor()
+{
+    if (!m_compositor)
+        m_compositor = new CompositorWatch(this);
+    return *m_compositor;
 }
 
 void TolvaneApp::showScenes()
@@ -219,9 +227,10 @@ void TolvaneApp::showScenes()
         });
     applyTaskbarPolicy();
 
-    m_tray = std::make_unique<TrayItem>(m_popoverEnvironment, [this](ViewEnvironment *environment) {
-        return makePopoverContent(services(), environment);
-    });
+    m_tray = std::make_unique<TrayItem>(
+        m_popoverEnvironment,
+        [this](ViewEnvironment *environment) { return makePopoverContent(services(), environment); },
+        compositor());
     m_tray->setMenuItems([this] { return trayMenuItems(services(), m_popoverEnvironment); });
     m_tray->setOpenEntryText(
         [this] { return trayOpenEntryText(viewModel().menuBarText(), viewModel().direction()); });
@@ -324,7 +333,7 @@ void TolvaneApp::onLabelAppeared()
     ButtonKeys::installReturnPresses(this);
 
     if (m_hooks.startNotchController)
-        m_notchController = m_hooks.startNotchController(viewModel(), m_settings);
+        m_notchController = m_hooks.startNotchController(viewModel(), m_settings, compositor());
 
     if (!m_settings.effectiveHomeCoordinate() || !m_settings.effectiveWorkCoordinate()) {
         openScene(SceneIdentifier::preferences);

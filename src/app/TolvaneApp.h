@@ -17,6 +17,7 @@ namespace tolvane {
 class AppAppearance;
 class AppDelegate;
 class AppServices;
+class CompositorWatch;
 class DevDesignOverrides;
 class LocationManager;
 class MockTrafficProvider;
@@ -41,8 +42,10 @@ struct TolvaneAppHooks {
     std::function<void(const QString &folder, std::function<void(int status)> done)> exportScreenshots;
     // Ends the program with the exit status. Default: the application's exit.
     std::function<void(int status)> terminate;
-    // Creates and starts the island controller; the result is kept for the run. Default: none.
-    std::function<std::shared_ptr<QObject>(CommuteViewModel &, SettingsStore &)> startNotchController;
+    // Creates and starts the island controller, its window following the program's compositor watch;
+    // the result is kept for the run. Default: none.
+    std::function<std::shared_ptr<QObject>(CommuteViewModel &, SettingsStore &, CompositorWatch &)>
+        startNotchController;
     // Whether the main screen has a camera housing, for the launch signal. Default: false.
     std::function<bool()> hasNotch;
     // Brings the program to the front. Default: raises and activates its open windows.
@@ -131,6 +134,8 @@ private:
     void activate();
     void removeLegacyHistoryFile();
     const SceneServices &services();
+    // The program's one compositor watch: the tray item's popover and the island follow it.
+    CompositorWatch &compositor();
 
     SettingsStore &m_settings;
     LaunchArguments m_launch;
@@ -148,6 +153,7 @@ private:
     std::shared_ptr<MockTrafficProvider> m_mockProvider;
     std::unique_ptr<DevDesignOverrides> m_designOverrides;
     std::unique_ptr<SceneServices> m_services;
+    CompositorWatch *m_compositor = nullptr;
 
     AppAppearance *m_appearance;
     ViewEnvironment *m_rootEnvironment;

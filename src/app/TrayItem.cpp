@@ -130,11 +130,11 @@ void PopoverWindow::hideEvent(QHideEvent *event)
     emit closed();
 }
 
-TrayItem::TrayItem(ViewEnvironment *environment, ContentFactory content, QObject *parent)
-    : QObject(parent), m_environment(environment), m_content(std::move(content)),
-      m_compositor(new CompositorWatch(this))
+TrayItem::TrayItem(ViewEnvironment *environment, ContentFactory content, CompositorWatch &compositor,
+                   QObject *parent)
+    : QObject(parent), m_environment(environment), m_content(std::move(content)), m_compositor(compositor)
 {
-    connect(m_compositor, &CompositorWatch::compositingChanged, this, [this] {
+    connect(&m_compositor, &CompositorWatch::compositingChanged, this, [this] {
         if (m_popover && !m_popover->isVisible())
             preparePopover();
     });
@@ -535,7 +535,7 @@ QRect TrayItem::panelEdgeAnchor(const QRect &screen, const QRect &available, con
 bool TrayItem::ensurePopover()
 {
     // A popover drawn for another compositor state (one started or stopped since) is made again.
-    const bool compositing = m_compositor->isCompositing().value_or(true);
+    const bool compositing = m_compositor.compositingAssumed();
     if (m_popover && !m_popover->isVisible() &&
         (m_popover->frame() == PanelLook::Frame::rounded) != compositing)
         delete m_popover.data();

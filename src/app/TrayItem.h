@@ -94,8 +94,10 @@ public:
     static constexpr qsizetype kDrawnIconsKept = 4;
 
     // `environment` is the popover's environment; `content` builds the popover's content each
-    // time the panel or the fallback window is built.
-    TrayItem(ViewEnvironment *environment, ContentFactory content, QObject *parent = nullptr);
+    // time the panel or the fallback window is built; the popover's frame follows `compositor`,
+    // which must outlive the item.
+    TrayItem(ViewEnvironment *environment, ContentFactory content, CompositorWatch &compositor,
+             QObject *parent = nullptr);
     ~TrayItem() override;
 
     // Sets the label (what the panel shows) and the tool tip (the full label, also while the panel
@@ -215,7 +217,7 @@ private:
     std::unique_ptr<QMenu> m_menu;
     QPointer<PopoverWindow> m_popover;
     // Whether a compositor runs: the popover is rounded with a shadow, or square.
-    CompositorWatch *m_compositor;
+    CompositorWatch &m_compositor;
     QPointer<QWidget> m_fallback;
     QTimer *m_graceTimer = nullptr;
     QTimer *m_settleTimer = nullptr;

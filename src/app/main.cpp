@@ -18,6 +18,7 @@
 #include "platform/system/SystemTimeEvents.h"
 #include "settings/SettingsStore.h"
 #include "settings/TransientSettings.h"
+#include "ui/devtools/ExportFolder.h"
 #include "ui/devtools/ScreenshotExporter.h"
 #include "ui/kit/TextScaledStyle.h"
 
@@ -63,7 +64,7 @@ std::expected<QString, int> exportFolderOf(const CommandLine &commandLine)
     if (!commandLine.exportFolder || commandLine.exportFolder->isEmpty())
         return QString();
     const std::expected<QString, QString> folder =
-        ScreenshotExporter::prepareOutputFolder(*commandLine.exportFolder);
+        ExportFolder::prepareOutputFolder(*commandLine.exportFolder);
     if (!folder) {
         std::fprintf(stderr, "tolvane: cannot export into \"%s\": %s\n",
                      qPrintable(*commandLine.exportFolder), qPrintable(folder.error()));
@@ -152,8 +153,9 @@ struct StartUpParts {
             lifecycleObserver->start();
         };
         hooks.startUpdater = [&services] { services.updater.controller().startUpdater(); };
-        hooks.startNotchController = [this, &services](CommuteViewModel &viewModel, SettingsStore &settings) {
-            return IslandHooks::startNotchController(viewModel, settings, &power(), &timeEvents,
+        hooks.startNotchController = [this, &services](CommuteViewModel &viewModel, SettingsStore &settings,
+                                                       CompositorWatch &compositor) {
+            return IslandHooks::startNotchController(viewModel, settings, compositor, &power(), &timeEvents,
                                                      &services.baseMap);
         };
         hooks.hasNotch = IslandHooks::hasNotch;

@@ -77,7 +77,7 @@ std::shared_ptr<TrafficProvider> CommuteViewModel::makeProvider() const
     if (m_providerFactory)
         return m_providerFactory(m_settings);
     Q_ASSERT_X(m_http, "CommuteViewModel", "the standard providers need the program's session");
-    return makeStandardProvider(m_settings, *m_http, m_clock, m_servers.directions);
+    return makeStandardProvider(m_settings.effectiveMapboxKey(), *m_http, m_clock, m_servers.directions);
 }
 
 void CommuteViewModel::installProvider(std::shared_ptr<TrafficProvider> provider)

@@ -94,8 +94,6 @@ public:
 
     SettingsStore &settings() const { return m_settings; }
     LocationManager &locationManager() const { return m_locationManager; }
-    // The servers the engine and the windows beside it send routing and geocoding requests to.
-    const ServerAddresses &servers() const { return m_servers; }
     const std::shared_ptr<TrafficProvider> &provider() const { return m_provider; }
     CommuteHistoryRecorder *commuteHistory() const { return m_commuteHistory; }
     bool isPolling() const { return m_scheduler != nullptr; }

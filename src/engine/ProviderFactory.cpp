@@ -3,17 +3,17 @@
 #include "platform/net/HttpClient.h"
 #include "providers/MapboxDirectionsProvider.h"
 #include "providers/MapKitProvider.h"
-#include "settings/SettingsStore.h"
 
 namespace tolvane {
 
-std::shared_ptr<TrafficProvider> makeStandardProvider(const SettingsStore &settings, HttpClient &session,
-                                                      Clock &clock, const QUrl &directionsServer)
+std::shared_ptr<TrafficProvider> makeStandardProvider(const std::optional<QString> &mapboxKey,
+                                                      HttpClient &http, Clock &clock,
+                                                      const QUrl &directionsServer)
 {
-    if (const auto key = settings.effectiveMapboxKey())
-        return std::make_shared<MapboxDirectionsProvider>(*key, session, QString::fromLatin1(kMapboxBaseURL),
-                                                          clock);
-    return std::make_shared<MapKitProvider>(session, directionsServer, clock);
+    if (mapboxKey)
+        return std::make_shared<MapboxDirectionsProvider>(*mapboxKey, http,
+                                                          QString::fromLatin1(kMapboxBaseURL), clock);
+    return std::make_shared<MapKitProvider>(http, directionsServer, clock);
 }
 
 } // namespace tolvane

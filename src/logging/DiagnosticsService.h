@@ -40,23 +40,8 @@ public:
     void breadcrumb(const QString &message, LogLevel level, LogCategory category,
                     const LogMetadata &metadata = {});
 
-    // Replaces coordinates (decimal pairs, latitude/longitude assignments, degrees and minutes),
-    // Mapbox-style tokens of any scope, access_token query values, the user's stored addresses,
-    // street addresses (with their flat or suite), post-office boxes and postal codes by fixed
-    // markers. No text gives no text.
-    // Every access key made known here is replaced first, by its value, whatever its form (a
-    // secret-scope token matches no pattern).
+    // The text scrubbed by LogScrubber; no text gives no text.
     static std::optional<QString> scrubSensitiveData(const std::optional<QString> &text);
-
-    // Makes `key`, an access key in effect, known to the scrub for the rest of the run. Keys
-    // shorter than eight characters are ignored: replacing them would garble ordinary text.
-    static void scrubAccessKey(const QString &key);
-    // The addresses the user stored, as they are now (replacing those given before): each, and each
-    // of its comma-separated lines holding a number, becomes "[address]" in any case, also with its
-    // words in another order or with other punctuation between them, as long as nothing else
-    // stands among them. Addresses shorter than five characters are ignored: replacing them would
-    // garble ordinary text.
-    static void setStoredAddresses(const QStringList &addresses);
 
     // Whether diagnostics may leave the machine now.
     bool isEnabled() const { return m_isEnabled.load(std::memory_order_acquire); }

@@ -1,6 +1,6 @@
 #include "providers/MapboxDirectionsProvider.h"
 
-#include "logging/DiagnosticsService.h"
+#include "logging/LogScrubber.h"
 #include "model/DecimalText.h"
 #include "platform/net/DirectionsService.h"
 #include "providers/Polyline6.h"
@@ -70,7 +70,7 @@ MapboxDirectionsProvider::MapboxDirectionsProvider(QString apiKey, HttpClient &s
     : m_apiKey(std::move(apiKey)), m_session(session), m_baseURL(std::move(baseURL)), m_clock(clock)
 {
     // Whatever its form, the key this provider sends never leaves in a log line, report or text.
-    DiagnosticsService::scrubAccessKey(m_apiKey);
+    LogScrubber::scrubAccessKey(m_apiKey);
 }
 
 QString MapboxDirectionsProvider::name() const

@@ -2,6 +2,7 @@
 
 #include "logging/AnalyticsEvents.h"
 #include "logging/DiagnosticsService.h"
+#include "logging/LogScrubber.h"
 #include "model/DecimalText.h"
 #include "platform/async/SerialQueue.h"
 #include "platform/storage/MemorySecretStore.h"
@@ -411,7 +412,7 @@ void SettingsStore::unpinIfEdited(AddressKind kind, const QString &oldAddress)
 
 void SettingsStore::publishAddressesToScrub() const
 {
-    DiagnosticsService::setStoredAddresses({m_homeAddress, m_workAddress, m_devHomeAddress, m_devWorkAddress});
+    LogScrubber::setStoredAddresses({m_homeAddress, m_workAddress, m_devHomeAddress, m_devWorkAddress});
 }
 
 // ---- Setters ----

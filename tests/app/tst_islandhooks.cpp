@@ -56,8 +56,9 @@ private slots:
         hooks.engineDependencies.providerFactory = [&clock](const SettingsStore &) {
             return std::make_shared<MockTrafficProvider>(clock);
         };
-        hooks.startNotchController = [&](CommuteViewModel &viewModel, SettingsStore &store) {
-            return IslandHooks::startNotchController(viewModel, store, &power, &time, nullptr);
+        hooks.startNotchController = [&](CommuteViewModel &viewModel, SettingsStore &store,
+                                         CompositorWatch &compositor) {
+            return IslandHooks::startNotchController(viewModel, store, compositor, &power, &time, nullptr);
         };
         hooks.hasNotch = IslandHooks::hasNotch;
         TolvaneApp app(settings, LaunchArguments{}, hooks);

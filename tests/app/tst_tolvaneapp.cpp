@@ -57,7 +57,7 @@ struct AppFixture {
         };
         hooks.terminate = [this](int status) { calls.append(QStringLiteral("terminate %1").arg(status)); };
         hooks.activate = [this] { ++activations; };
-        hooks.startNotchController = [this](CommuteViewModel &, SettingsStore &) {
+        hooks.startNotchController = [this](CommuteViewModel &, SettingsStore &, CompositorWatch &) {
             ++notchStarts;
             return std::make_shared<QObject>();
         };

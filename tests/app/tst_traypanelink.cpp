@@ -2,6 +2,7 @@
 #include "app/TrayHostWatch.h"
 #include "app/TrayIcon.h"
 #include "app/TrayItem.h"
+#include "ui/kit/CompositorWatch.h"
 #include "ui/kit/PanelLabel.h"
 #include "ui/kit/PanelPalette.h"
 #include "ui/kit/ViewEnvironment.h"
@@ -174,7 +175,8 @@ private slots:
     void menuStartsWithTheOpeningEntry()
     {
         ViewEnvironment environment(nullptr);
-        TrayItem tray(&environment, {});
+        CompositorWatch compositor;
+        TrayItem tray(&environment, {}, compositor);
         tray.setOpenEntryText([] { return QStringLiteral("42m to Work"); });
         int refreshed = 0;
         tray.setMenuItems([&refreshed] {

@@ -10,10 +10,12 @@
 #include "platform/system/Clock.h"
 #include "support/ClosedPort.h"
 #include "support/DiagnosticsRecorder.h"
+#include "support/FileContents.h"
 #include "support/FakeClock.h"
 #include "support/LocalHttpServer.h"
 #include "support/PolylineEncoder.h"
 #include "ui/devtools/AppStoreFrames.h"
+#include "ui/devtools/ExportFolder.h"
 #include "ui/devtools/PreviewData.h"
 #include "ui/devtools/ScreenshotExporter.h"
 #include "ui/kit/Animation.h"
@@ -45,30 +47,14 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 using namespace tolvane;
 using namespace tolvane::ScreenshotExporter;
+using test::modeOf;
+using test::readFile;
+using test::writeFile;
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-int modeOf(const QString &path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
 
 // Every file below `root` with its contents.
 QMap<QString, QByteArray> tree(const QString &root)
@@ -252,81 +238,6 @@ class TestScreenshotExporter : public QObject {
     }
 
 private slots:
-    // Whatever stands at the working folder's name and is not this user's own real folder is left
-    // exactly as it is, and the run gets no folder.
-    void workingFolderRefuses_data()
-    {
-        QTest::addColumn<QString>("planted");
-        QTest::newRow("link to another folder") << "link";
-        QTest::newRow("dangling link") << "dangling";
-        QTest::newRow("file") << "file";
-        QTest::newRow("another user's folder") << "foreign";
-    }
-    void workingFolderRefuses()
-    {
-        QFETCH(QString, planted);
-        QTemporaryDir root;
-        const QString path = workingFolderPath(root.path());
-        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("tolvane-screenshots-%1").arg(::geteuid()));
-        const QString victim = root.filePath("victim");
-        QVERIFY(QDir().mkpath(victim));
-        QVERIFY(writeFile(QDir(victim).filePath("precious.txt"), "keep me"));
-
-        if (planted == "link") {
-            QVERIFY(QFile::link(victim, path));
-        } else if (planted == "dangling") {
-            QVERIFY(QFile::link(root.filePath("nowhere"), path));
-        } else if (planted == "file") {
-            QVERIFY(writeFile(path, "a file"));
-        } else {
-            if (::geteuid() != 0)
-                QSKIP("only root can give a folder to another user");
-            QVERIFY(QDir().mkpath(path));
-            QVERIFY(writeFile(QDir(path).filePath("theirs.txt"), "theirs"));
-            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
-        }
-        const QFileInfo before(path);
-
-        const auto ready = prepareWorkingFolder(path);
-        QVERIFY(!ready);
-        QVERIFY(!ready.error().isEmpty());
-        QCOMPARE(readFile(QDir(victim).filePath("precious.txt")), QByteArray("keep me"));
-        QCOMPARE(QFileInfo(path).isSymLink(), before.isSymLink());
-        if (planted == "file")
-            QCOMPARE(readFile(path), QByteArray("a file"));
-        if (planted == "foreign")
-            QCOMPARE(readFile(QDir(path).filePath("theirs.txt")), QByteArray("theirs"));
-        QVERIFY(!QFileInfo::exists(root.filePath("nowhere")));
-    }
-
-    // The user's own folder is emptied and made private; links inside go, their targets stay.
-    void workingFolderIsEmptiedAndPrivate()
-    {
-        QTemporaryDir root;
-        const QString victim = root.filePath("victim");
-        QVERIFY(QDir().mkpath(victim));
-        QVERIFY(writeFile(QDir(victim).filePath("precious.txt"), "keep me"));
-
-        const QString fresh = workingFolderPath(root.filePath("missing/tmp"));
-        QVERIFY(prepareWorkingFolder(fresh));
-        QVERIFY(QFileInfo(fresh).isDir());
-        QCOMPARE(modeOf(fresh), 0700);
-
-        const QString path = workingFolderPath(root.path());
-        QVERIFY(QDir().mkpath(QDir(path).filePath("old/deeper")));
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0755) == 0);
-        QVERIFY(writeFile(QDir(path).filePath("store-frame.png"), "old run"));
-        QVERIFY(writeFile(QDir(path).filePath(".hidden"), "old run"));
-        QVERIFY(QFile::link(victim, QDir(path).filePath("linked-folder")));
-        QVERIFY(QFile::link(QDir(victim).filePath("precious.txt"), QDir(path).filePath("linked.png")));
-
-        QVERIFY(prepareWorkingFolder(path));
-        QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
-                 QStringList());
-        QCOMPARE(modeOf(path), 0700);
-        QCOMPARE(readFile(QDir(victim).filePath("precious.txt")), QByteArray("keep me"));
-    }
-
     void menuBarStripText_data()
     {
         QTest::addColumn<std::optional<RouteResult>>("result");
@@ -899,7 +810,7 @@ private slots:
                                                                 "--export-screenshots"}, true);
         QVERIFY2(status == 0, log.constData());
 
-        const QString folder = workingFolderPath(dir.filePath("tmp"));
+        const QString folder = ExportFolder::workingFolderPath(dir.filePath("tmp"));
         QVERIFY2(log.contains(("path=" + folder).toUtf8()), log.constData());
         QCOMPARE(modeOf(folder), 0700);
 

@@ -1,4 +1,5 @@
 #include "logging/DiagnosticsService.h"
+#include "logging/LogScrubber.h"
 #include "logging/ProductAnalytics.h"
 #include "platform/system/ApplicationIdentifier.h"
 #include "platform/system/BundleInfo.h"
@@ -351,7 +352,7 @@ private slots:
     {
         QFETCH(QString, key);
         QCOMPARE(*DiagnosticsService::scrubSensitiveData(key), key); // unknown so far
-        DiagnosticsService::scrubAccessKey(key);
+        LogScrubber::scrubAccessKey(key);
         service().configure(true);
         m_client->clear();
         const qsizetype mark = logMark();

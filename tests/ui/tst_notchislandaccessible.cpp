@@ -6,6 +6,7 @@
 #include "ui/island/NotchIslandView.h"
 #include "ui/island/NotchPanel.h"
 #include "ui/kit/AccessibleRoles.h"
+#include "ui/kit/CompositorWatch.h"
 #include "ui/popover/MoodBadge.h"
 
 #include <QAccessible>
@@ -38,7 +39,8 @@ private slots:
         engine.showResult(38, 25, failures);
         NotchModel model{test::plainDisplay()};
         auto *view = new NotchIslandView(model, *engine.vm, makeIslandPopoverPlaceholder, engine.clock);
-        NotchPanel panel{model, view};
+        CompositorWatch compositor;
+        NotchPanel panel{model, view, compositor};
         model.setState(state);
         panel.place();
         panel.show();

@@ -7,6 +7,7 @@
 #include "ui/island/NotchGeometry.h"
 #include "ui/island/NotchIslandView.h"
 #include "ui/island/NotchPanel.h"
+#include "ui/kit/CompositorWatch.h"
 
 #include <QScopeGuard>
 #include <QtTest>
@@ -44,7 +45,8 @@ struct MovingIsland {
     NotchModel model{test::plainDisplay()};
     NotchIslandView *view =
         new NotchIslandView(model, *engine.vm, makeIslandPopoverPlaceholder, engine.clock);
-    NotchPanel panel{model, view};
+    CompositorWatch compositor;
+    NotchPanel panel{model, view, compositor};
 
     ~MovingIsland() { Animation::setEnabled(wasEnabled); }
 

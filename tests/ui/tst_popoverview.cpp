@@ -434,7 +434,7 @@ private slots:
 
         // The credit strip only for Mapbox traffic.
         QVERIFY(!presentPopover(state, open, {}).map->showsMapboxAttribution);
-        state.providerIsMapbox = true;
+        state.showsMapboxAttribution = true;
         QVERIFY(presentPopover(state, open, {}).map->showsMapboxAttribution);
         QVERIFY(presentPopover(state, open, {}).map->isExpanded);
     }

@@ -420,13 +420,13 @@ private slots:
     void waitingCard()
     {
         MapSummaryCardInput input;
-        input.isMapboxProvider = true;
+        input.showsMapboxAttribution = true;
         const MapSummaryCardModel model = presentMapSummaryCard(input, kNow, kNow, ColorScheme::dark);
         QVERIFY(!model.body);
         QCOMPARE(model.waitingText, QStringLiteral("Waiting for route data\u2026"));
         QVERIFY(model.pills.isEmpty());
         QVERIFY(model.showsAttribution);
-        input.isMapboxProvider = false;
+        input.showsMapboxAttribution = false;
         QVERIFY(!presentMapSummaryCard(input, kNow, kNow, ColorScheme::dark).showsAttribution);
     }
 

@@ -9,6 +9,7 @@
 #include "ui/island/NotchGeometry.h"
 #include "ui/island/NotchIslandView.h"
 #include "ui/island/NotchPanel.h"
+#include "ui/kit/CompositorWatch.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -122,7 +123,8 @@ private slots:
         QCOMPARE(metrics->screenFrame, QRectF(0, 0, 1024, 768));
         NotchModel model(*metrics);
         auto *view = new NotchIslandView(model, *engine.vm, makeIslandPopoverPlaceholder, engine.clock);
-        NotchPanel panel(model, view);
+        CompositorWatch watch;
+        NotchPanel panel(model, view, watch);
         QCOMPARE(panel.isCompositing(), composited);
         QCOMPARE(panel.shadowMargins().isNull(), !composited);
         panel.show();
@@ -179,7 +181,8 @@ private slots:
         QVERIFY(metrics);
         NotchModel model(*metrics);
         auto *view = new NotchIslandView(model, *engine.vm, makeIslandPopoverPlaceholder, engine.clock);
-        NotchPanel panel(model, view);
+        CompositorWatch watch;
+        NotchPanel panel(model, view, watch);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel, test::kWindowWaitMs));
         QVERIFY(!panel.isCompositing());

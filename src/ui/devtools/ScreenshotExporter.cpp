@@ -10,12 +10,14 @@
 #include "platform/system/Clock.h"
 #include "providers/Polyline6.h"
 #include "ui/devtools/AppStoreFrames.h"
+#include "ui/devtools/ExportFolder.h"
 #include "ui/devtools/PreviewData.h"
 #include "ui/island/NotchGeometry.h"
 #include "ui/island/NotchIslandView.h"
 #include "ui/island/NotchModel.h"
 #include "ui/kit/Animation.h"
 #include "ui/kit/CaptureScene.h"
+#include "ui/kit/DevDesignOverrides.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/PanelLabel.h"
 #include "ui/kit/PanelPalette.h"
@@ -30,12 +32,10 @@
 #include "ui/maps/RouteMapView.h"
 #include "ui/parts/RouteMood.h"
 #include "ui/popover/PopoverView.h"
-#include "ui/kit/DevDesignOverrides.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -43,13 +43,8 @@
 
 #include <QCoroTimer>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <memory>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tolvane::ScreenshotExporter {
 
@@ -160,7 +155,8 @@ void settle(QWidget *widget)
 
 // The popover over `viewModel` as the menu-bar item would show it, laid out at its own size.
 struct PopoverShot : Hosted {
-    PopoverShot(CommuteViewModel &viewModel, Clock &clock, ColorScheme scheme, bool mapOpen, bool compact = false)
+    PopoverShot(CommuteViewModel &viewModel, Clock &clock, ColorScheme scheme, bool mapOpen,
+                bool compact = false)
         : Hosted(scheme)
     {
         if (compact) {
@@ -182,7 +178,10 @@ struct PopoverShot : Hosted {
         settle(popover);
     }
     // The mood the open map's route is drawn in.
-    TrafficMood mapMood() const { return popover->model().map ? popover->model().map->primaryMood : TrafficMood::unknown; }
+    TrafficMood mapMood() const
+    {
+        return popover->model().map ? popover->model().map->primaryMood : TrafficMood::unknown;
+    }
     PopoverView *popover = nullptr;
 };
 
@@ -414,11 +413,6 @@ void exportNotchShots(Run *run)
     }
 }
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QString readFailureReason(const OpenFolder::ReadFailure &failure)
 {
     switch (failure.reason) {
@@ -431,20 +425,7 @@ QString readFailureReason(const OpenFolder::ReadFailure &failure)
     case OpenFolder::ReadFailure::Reason::failed:
         break;
     }
-    return systemReason(failure.error);
-}
-
-// Why an open folder was refused, in the words prepareOutputFolder uses.
-QString openFailureReason(int error)
-{
-    switch (error) {
-    case ENOTDIR:
-        return QStringLiteral("not a folder (or a symbolic link stands there)");
-    case EPERM:
-        return QStringLiteral("owned by another user");
-    default:
-        return systemReason(error);
-    }
+    return ExportFolder::systemReason(failure.error);
 }
 
 } // namespace
@@ -469,73 +450,6 @@ const QList<ScreenshotSpec> &specs()
         };
     }();
     return table;
-}
-
-QString workingFolderPath(const QString &temporaryRoot)
-{
-    return QDir(temporaryRoot).filePath(kWorkingFolderName + u'-' + QString::number(::geteuid()));
-}
-
-QString defaultFolderDescription()
-{
-    return workingFolderPath(QDir::tempPath());
-}
-
-std::expected<QString, QString> prepareOutputFolder(const QString &path)
-{
-    if (path.isEmpty())
-        return std::unexpected(QStringLiteral("no folder named"));
-    const QFileInfo info(path);
-    if (info.exists() && !info.isDir())
-        return std::unexpected(QStringLiteral("not a folder"));
-    if (!info.exists() && !QDir().mkpath(info.absoluteFilePath()))
-        return std::unexpected(QStringLiteral("cannot be made"));
-    // The folder itself, wherever a link named on the command line points.
-    const QString folder = QFileInfo(info.absoluteFilePath()).canonicalFilePath();
-    if (folder.isEmpty())
-        return std::unexpected(QStringLiteral("cannot be made"));
-    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
-        return std::unexpected(QStringLiteral("not writable: ") + systemReason(errno));
-    if (const std::expected<OpenFolder, int> opened = OpenFolder::open(folder); !opened)
-        return std::unexpected(opened.error() == EPERM ? QStringLiteral("owned by another user")
-                                                       : systemReason(opened.error()));
-    return folder;
-}
-
-std::expected<void, QString> prepareWorkingFolder(const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    struct stat info {};
-    if (::lstat(native.constData(), &info) != 0) {
-        if (errno != ENOENT)
-            return std::unexpected(systemReason(errno));
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        if (::mkdir(native.constData(), 0700) != 0)
-            return std::unexpected(systemReason(errno));
-        // Made just now, but someone may have been quicker: look again at what stands there.
-        if (::lstat(native.constData(), &info) != 0)
-            return std::unexpected(systemReason(errno));
-    }
-    if (S_ISLNK(info.st_mode))
-        return std::unexpected(QStringLiteral("a symbolic link stands there"));
-    if (!S_ISDIR(info.st_mode))
-        return std::unexpected(QStringLiteral("not a folder"));
-    if (info.st_uid != ::geteuid())
-        return std::unexpected(QStringLiteral("owned by another user"));
-    if ((info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
-        return std::unexpected(systemReason(errno));
-
-    // Empty it: links inside are removed themselves, never followed.
-    const QDir folder(path);
-    const QFileInfoList entries =
-        folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir() && !entry.isSymLink())
-            QDir(entry.filePath()).removeRecursively();
-        else
-            QFile::remove(entry.filePath());
-    }
-    return {};
 }
 
 QImage menuBarStrip(const QString &text, ColorScheme scheme)
@@ -594,8 +508,8 @@ QString menuBarStripText(const std::optional<RouteResult> &result, TrafficMood m
     return text;
 }
 
-AdaptiveColor lineSegmentColor(const std::optional<QList<CongestionSegment>> &congestion, qsizetype segmentIndex,
-                               qsizetype pointCount, TrafficMood routeMood)
+AdaptiveColor lineSegmentColor(const std::optional<QList<CongestionSegment>> &congestion,
+                               qsizetype segmentIndex, qsizetype pointCount, TrafficMood routeMood)
 {
     if (!congestion || congestion->isEmpty() || pointCount < 2)
         return routeColor(routeMood);
@@ -692,7 +606,8 @@ void copyPNGs(const QString &source, const OpenFolder &destination)
     if (!from) {
         diagnostics.log(kWidgetFolderUnreadableLine, LogLevel::warning, LogCategory::ui,
                         {{QStringLiteral("path"), LoggableValue::localOnly(source)},
-                         {QStringLiteral("reason"), LoggableValue::publicValue(systemReason(from.error()))}});
+                         {QStringLiteral("reason"),
+                          LoggableValue::publicValue(ExportFolder::systemReason(from.error()))}});
         return;
     }
     for (const QString &name : from->entryNames()) {
@@ -734,7 +649,7 @@ exportInto(QString workingFolder, std::optional<QString> widgetShotsFolder, Serv
 {
     std::expected<OpenFolder, int> opened = OpenFolder::open(workingFolder);
     if (!opened)
-        co_return std::unexpected(openFailureReason(opened.error()));
+        co_return std::unexpected(ExportFolder::openFailureReason(opened.error()));
     Run run(std::move(*opened), std::move(services));
 
     // The sample map is the same wherever the program runs; a fetched one only where it is reached.
@@ -769,7 +684,8 @@ QCoro::Task<ExportOutcome> exportAll(QString outputFolder, std::optional<QString
 
     DiagnosticsService &diagnostics = DiagnosticsService::shared();
     // A folder the launch named is the user's: it is written into, never emptied.
-    const QString folder = outputFolder.isEmpty() ? workingFolderPath(QDir::tempPath()) : outputFolder;
+    const QString folder =
+        outputFolder.isEmpty() ? ExportFolder::workingFolderPath(QDir::tempPath()) : outputFolder;
     const LogMetadata where{{QStringLiteral("path"), LoggableValue::publicValue(folder)}};
     const auto refuse = [&](const QString &reason) {
         LogMetadata refused = where;
@@ -778,7 +694,7 @@ QCoro::Task<ExportOutcome> exportAll(QString outputFolder, std::optional<QString
         return ExportOutcome::folderRefused;
     };
     if (outputFolder.isEmpty()) {
-        if (const auto ready = prepareWorkingFolder(folder); !ready)
+        if (const auto ready = ExportFolder::prepareWorkingFolder(folder); !ready)
             co_return refuse(ready.error());
     }
     diagnostics.log(kFolderLine, LogLevel::notice, LogCategory::ui, where);

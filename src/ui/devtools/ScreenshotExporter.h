@@ -41,7 +41,6 @@ namespace ScreenshotExporter {
 
 inline const QString kExportFlag = QStringLiteral("--export-screenshots");
 inline const QString kWidgetShotsFlag = QStringLiteral("--widget-shots");
-inline const QString kWorkingFolderName = QStringLiteral("tolvane-screenshots");
 inline constexpr double kScale = 4;
 
 // One popover shot.
@@ -56,20 +55,6 @@ struct ScreenshotSpec {
 
 // The ten popover shots, in writing order.
 const QList<ScreenshotSpec> &specs();
-
-// The working folder an export without a named folder draws into: one per user under the temporary
-// folder, since that folder is shared by every user of the machine.
-QString workingFolderPath(const QString &temporaryRoot);
-// That folder for this process's temporary folder, as the usage names it.
-QString defaultFolderDescription();
-// The folder a launch named for the pictures, made (with the folders above it) when missing: its
-// absolute path, or why it cannot take them (something else stands there, it cannot be made, it is
-// not writable, it belongs to another user). Nothing in it is removed.
-std::expected<QString, QString> prepareOutputFolder(const QString &path);
-// Empties the working folder, or creates it (mode 0700). Refuses, without deleting anything,
-// anything at `path` that is not a real folder owned by this user (a symbolic link planted there by
-// someone else, a file, a folder of another user); the reason is the error.
-std::expected<void, QString> prepareWorkingFolder(const QString &path);
 
 // The label of a menu-bar strip: the first route's drive time ("31m", "1h35m") and the mood's glyph,
 // or "--" without a route.
@@ -137,7 +122,7 @@ struct Services {
     Clock *clock = nullptr;
 };
 
-// One run into `workingFolder`, which must be ready (prepareWorkingFolder). The folder is opened
+// One run into `workingFolder`, which must be ready (ExportFolder::prepareWorkingFolder). The folder is opened
 // once at the start and every file is written relative to it: replacing its path with a link
 // meanwhile diverts nothing. With a widget folder, its images are copied in and the store frames
 // composed. The file names written, in order, or why the folder was refused (nothing was written).
@@ -151,7 +136,7 @@ enum class ExportOutcome {
 };
 
 // The launch's export: pins the clock and the mood phrases, runs into `outputFolder` (ready, see
-// prepareOutputFolder) or, when that is empty, into the per-user working folder, emptied first (its
+// ExportFolder::prepareOutputFolder) or, when that is empty, into the per-user working folder, emptied first (its
 // path is logged), and returns. The preview settings start from the defaults file at
 // `userDefaultsPath` (the program's, handed over by start-up).
 QCoro::Task<ExportOutcome> exportAll(QString outputFolder, std::optional<QString> widgetShotsFolder,

@@ -10,6 +10,7 @@
 #include "settings/SettingsStore.h"
 #include "settings/SettingsTypes.h"
 #include "ui/island/NotchPanel.h"
+#include "ui/kit/CompositorWatch.h"
 #include "ui/popover/PopoverView.h"
 
 #include <QApplication>
@@ -47,6 +48,8 @@ NotchController::NotchController(CommuteViewModel &viewModel, SettingsStore &set
 {
     if (!m_dependencies.canPlacePanel)
         m_dependencies.canPlacePanel = [] { return NotchGeometry::canPlacePanel(); };
+    if (!m_dependencies.compositor)
+        m_dependencies.compositor = new CompositorWatch(this);
     if (!m_dependencies.popoverFactory) {
         m_dependencies.popoverFactory = [this](CommuteViewModel &viewModel, QWidget *parent) -> QWidget * {
             PopoverView::Options options;
@@ -186,7 +189,7 @@ void NotchController::hidePanel()
 void NotchController::buildPanel()
 {
     auto *view = new NotchIslandView(m_model, m_viewModel, m_dependencies.popoverFactory, m_clock);
-    m_panel = new NotchPanel(m_model, view);
+    m_panel = new NotchPanel(m_model, view, *m_dependencies.compositor);
     connect(view, &NotchIslandView::clickedToExpand, this, &NotchController::handleClickToExpand);
     connect(m_panel, &NotchPanel::pointerInsideChanged, this, &NotchController::handlePointerInside);
 }

@@ -20,6 +20,7 @@ namespace tolvane {
 class BaseMap;
 class Clock;
 class CommuteViewModel;
+class CompositorWatch;
 class PowerEvents;
 
 class SettingsStore;
@@ -38,6 +39,9 @@ struct NotchControllerDependencies {
     IslandPopoverFactory popoverFactory;
     // The base map under the stand-in popover's map card (none: the plain ground).
     BaseMap *baseMap = nullptr;
+    // The program's compositor watch, which the island's window follows; one of the controller's
+    // own when none.
+    CompositorWatch *compositor = nullptr;
     // Follow the desktop's screens being added, removed or resized.
     bool watchScreens = true;
 };

@@ -21,13 +21,6 @@ namespace tolvane {
 
 namespace {
 
-// A compositor, unless an X display says there is none: away from X11 the platform blends windows
-// itself (Wayland) or draws them off screen.
-bool compositingAssumed(const CompositorWatch &watch)
-{
-    return watch.isCompositing().value_or(true);
-}
-
 // Limits where the window takes pointer events (X11's input shape); the rest passes through to
 // whatever lies beneath.
 void setInputRegion(QWidget &window, const QRegion &region)
@@ -51,11 +44,11 @@ void setInputRegion(QWidget &window, const QRegion &region)
 
 } // namespace
 
-NotchPanel::NotchPanel(NotchModel &model, NotchIslandView *view, QWidget *parent)
+NotchPanel::NotchPanel(NotchModel &model, NotchIslandView *view, CompositorWatch &compositor, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint),
       m_model(model), m_view(view), m_coalescer(new RedrawCoalescer([this] { place(); }, this)),
-      m_compositor(new CompositorWatch(this)), m_compositing(compositingAssumed(*m_compositor))
+      m_compositor(compositor), m_compositing(compositor.compositingAssumed())
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -72,7 +65,7 @@ NotchPanel::NotchPanel(NotchModel &model, NotchIslandView *view, QWidget *parent
     // without a compositor its cut-out follows the island's outline.
     connect(m_view, &NotchIslandView::islandFrameChanged, this, &NotchPanel::followIsland);
     connect(&m_model, &NotchModel::stateChanged, this, &NotchPanel::followState);
-    connect(m_compositor, &CompositorWatch::compositingChanged, this, &NotchPanel::followCompositor);
+    connect(&m_compositor, &CompositorWatch::compositingChanged, this, &NotchPanel::followCompositor);
     create();
     windowHandle()->installEventFilter(this);
     place();
@@ -160,7 +153,7 @@ QMarginsF NotchPanel::shadowMarginsFor(bool compositing)
 
 void NotchPanel::followCompositor()
 {
-    const bool compositing = compositingAssumed(*m_compositor);
+    const bool compositing = m_compositor.compositingAssumed();
     if (compositing == m_compositing)
         return;
     m_compositing = compositing;

@@ -22,8 +22,9 @@ class RedrawCoalescer;
 class NotchPanel : public QWidget {
     Q_OBJECT
 public:
-    // Takes `view` as its only child.
-    NotchPanel(NotchModel &model, NotchIslandView *view, QWidget *parent = nullptr);
+    // Takes `view` as its only child; follows `compositor`, which must outlive it.
+    NotchPanel(NotchModel &model, NotchIslandView *view, CompositorWatch &compositor,
+               QWidget *parent = nullptr);
     ~NotchPanel() override;
 
     NotchIslandView *islandView() const { return m_view; }
@@ -63,7 +64,7 @@ private:
     NotchModel &m_model;
     NotchIslandView *m_view;
     RedrawCoalescer *m_coalescer;
-    CompositorWatch *m_compositor;
+    CompositorWatch &m_compositor;
     QMarginsF m_margins;
     bool m_compositing = true;
     bool m_pointerInside = false;

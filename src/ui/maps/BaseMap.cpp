@@ -1,6 +1,6 @@
 #include "ui/maps/BaseMap.h"
 
-#include "logging/DiagnosticsService.h"
+#include "logging/LogScrubber.h"
 #include "platform/net/TileCache.h"
 #include "settings/SettingsStore.h"
 
@@ -46,7 +46,7 @@ void BaseMap::refresh()
     const std::optional<QString> key = m_settings->effectiveMapboxKey();
     // The key rides in tile addresses: whatever might ever write one down scrubs it.
     if (key)
-        DiagnosticsService::scrubAccessKey(*key);
+        LogScrubber::scrubAccessKey(*key);
     set(TileSource::baseMap(*m_defaults, key, m_servers), m_followCache.data());
 }
 

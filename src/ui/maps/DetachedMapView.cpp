@@ -411,7 +411,7 @@ void DetachedMapView::refresh()
     card.consecutiveFailures = engine.consecutiveFailures;
     card.lastUpdated = engine.lastUpdated;
     card.lastErrorKind = engine.lastErrorKind;
-    card.isMapboxProvider = engine.showsMapboxAttribution;
+    card.showsMapboxAttribution = engine.showsMapboxAttribution;
     card.thresholds = MoodThresholds::from(settings);
     card.addressesKnown = input.addressesKnown;
     m_card->setModel(presentMapSummaryCard(card, m_timelineDate, DevClock::now(m_clock.now()), scheme),

@@ -131,7 +131,7 @@ MapSummaryCardModel presentMapSummaryCard(const MapSummaryCardInput &input, cons
                                              : QStringLiteral("No addresses set up yet");
     model.waitingColor = secondary;
     model.dividerColor = Palette::separator().withOpacity(0.6).resolved(scheme);
-    model.showsAttribution = input.isMapboxProvider;
+    model.showsAttribution = input.showsMapboxAttribution;
     const bool hasSelector = input.routes.size() >= 2;
     model.bodyBottomPadding = hasSelector ? M::bodyPaddingBottomWithSelector : M::bodyPaddingBottom;
 

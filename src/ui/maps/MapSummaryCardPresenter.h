@@ -28,7 +28,7 @@ struct MapSummaryCardInput {
     int consecutiveFailures = 0;
     std::optional<QDateTime> lastUpdated;
     std::optional<QString> lastErrorKind;
-    bool isMapboxProvider = false;
+    bool showsMapboxAttribution = false;
     MoodThresholds thresholds;
     // Both ends of the commute have a coordinate in effect.
     bool addressesKnown = true;

@@ -79,7 +79,7 @@ PopoverState readPopoverState(const CommuteViewModel &viewModel, const QDateTime
     state.destinationCoordinate = engine.destinationCoordinate;
     state.preferredMapsApp = settings.preferredMapsApp();
     state.thresholds = MoodThresholds::from(settings);
-    state.providerIsMapbox = engine.showsMapboxAttribution;
+    state.showsMapboxAttribution = engine.showsMapboxAttribution;
     state.fastestBaselineSeconds = engine.fastestBaselineSeconds;
     state.now = DevClock::now(realNow);
     return state;
@@ -204,7 +204,7 @@ PopoverModel presentPopover(const PopoverState &state, const PopoverLocal &local
     const std::optional<Route> selected = state.selectedRoute();
     const bool primaryIsFastest = !selected || !fastest || selected->id == fastest->id;
     map.primaryMood = primaryIsFastest ? model.mood : moodForRoute(*selected, state.thresholds);
-    map.showsMapboxAttribution = state.providerIsMapbox;
+    map.showsMapboxAttribution = state.showsMapboxAttribution;
     model.map = map;
     return model;
 }

@@ -57,7 +57,7 @@ struct PopoverState {
     MapsApp preferredMapsApp = MapsApp::appleMaps;
     // The stored mood tuning: a route other than the fastest is judged by it.
     MoodThresholds thresholds;
-    bool providerIsMapbox = false;
+    bool showsMapboxAttribution = false;
     // The baseline the fastest route is judged against, in seconds (its own normal time when no
     // baseline is stored).
     std::optional<double> fastestBaselineSeconds;

@@ -310,7 +310,6 @@ PreferencesView *makePreferencesView(SettingsStore &settings, CommuteViewModel &
                                      MockTrafficProvider &mockProvider, DevDesignOverrides &designOverrides,
                                      ViewEnvironment *environment, PreferencesServices services)
 {
-    services.servers = commuteViewModel.servers();
     auto model =
         PreferencesViewModel::create(settings, &commuteViewModel.locationManager(), std::move(services));
     QPointer<CommuteViewModel> engine(&commuteViewModel);

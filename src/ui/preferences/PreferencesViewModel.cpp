@@ -1,6 +1,7 @@
 #include "ui/preferences/PreferencesViewModel.h"
 
 #include "diagnostics/DiagnosticsExporter.h"
+#include "engine/ProviderFactory.h"
 #include "platform/net/HttpClient.h"
 #include "logging/AnalyticsEvents.h"
 #include "logging/DiagnosticsService.h"
@@ -9,8 +10,7 @@
 #include "platform/system/LogStore.h"
 #include "providers/GeocodingService.h"
 #include "providers/LocationManager.h"
-#include "providers/MapboxDirectionsProvider.h"
-#include "providers/MapKitProvider.h"
+#include "providers/TrafficProvider.h"
 #include "settings/LoginItem.h"
 #include "ui/preferences/PreferencesDesktop.h"
 
@@ -20,20 +20,6 @@
 #include <QTimer>
 
 namespace tolvane {
-
-namespace {
-
-std::shared_ptr<TrafficProvider> makeProgramBaselineProvider(const std::optional<QString> &mapboxKey,
-                                                             HttpClient &http, const QUrl &directionsServer)
-{
-    if (mapboxKey)
-        return std::make_shared<MapboxDirectionsProvider>(*mapboxKey, http,
-                                                          QString::fromLatin1(kMapboxBaseURL));
-    return std::make_shared<MapKitProvider>(http, directionsServer);
-}
-
-
-} // namespace
 
 std::shared_ptr<PreferencesViewModel>
 PreferencesViewModel::create(SettingsStore &settings, LocationManager *locationManager, Services services)
@@ -56,10 +42,11 @@ PreferencesViewModel::PreferencesViewModel(SettingsStore &settings, LocationMana
         m_services.geocoder = std::make_shared<GeocodingService>(
             *m_services.http, m_services.servers.geocoder, *m_services.clock);
     if (!m_services.makeBaselineProvider)
-        m_services.makeBaselineProvider = [http = m_services.http, server = m_services.servers.directions](
-                                              const std::optional<QString> &mapboxKey) {
-            return makeProgramBaselineProvider(mapboxKey, *http, server);
-        };
+        m_services.makeBaselineProvider =
+            [http = m_services.http, clock = m_services.clock,
+             server = m_services.servers.directions](const std::optional<QString> &mapboxKey) {
+                return makeStandardProvider(mapboxKey, *http, *clock, server);
+            };
     if (!m_services.loginItem)
         m_services.loginItem = &LoginItem::service();
     const PreferencesDesktop desktop = desktopServices();
