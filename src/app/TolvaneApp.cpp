@@ -46,8 +46,8 @@ const QString from = QStringLiteral("from");
 
 TolvaneApp::TolvaneApp(SettingsStore &settings, LaunchArguments launch, Hooks hooks, QObject *parent)
     : QObject(parent), m_settings(settings), m_launch(std::move(launch)), m_hooks(std::move(hooks)),
-      m_delegate(new AppDelegate(this)), m_appearance(new AppAppearance(this)),
-      m_rootEnvironment(new ViewEnvironment(nullptr, this)),
+      m_delegate(new AppDelegate(this)), m_rootEnvironment(new ViewEnvironment(nullptr, this)),
+      m_appearance(new AppAppearance(m_rootEnvironment, this)),
       m_popoverEnvironment(new ViewEnvironment(m_rootEnvironment, this)),
       m_scenes(std::make_unique<SceneRegistry>(m_rootEnvironment))
 {
@@ -210,7 +210,7 @@ void TolvaneApp::showScenes()
 {
     if (m_tray)
         return;
-    applyColorSchemeRule();
+    applyAppAppearance();
     m_popoverEnvironment->setDevDesignOverrides(&designOverrides());
     m_popoverEnvironment->setOpenPreferencesWindow([this] { openPreferencesFromView(); });
     m_popoverEnvironment->setOpenMapWindow([this] { openMapWindowFromView(); });
@@ -238,10 +238,7 @@ void TolvaneApp::showScenes()
     connect(m_appearance, &AppAppearance::desktopSchemeChanged, m_tray.get(), &TrayItem::desktopSchemeChanged);
 
     // The label's reactions: the theme and the taskbar setting act at once, the label follows the engine.
-    connect(&m_settings, &SettingsStore::themeChanged, this, [this] {
-        applyAppAppearance();
-        applyColorSchemeRule();
-    });
+    connect(&m_settings, &SettingsStore::themeChanged, this, &TolvaneApp::applyAppAppearance);
     connect(&m_settings, &SettingsStore::showDockIconChanged, this, &TolvaneApp::applyTaskbarPolicy);
     auto *labelCoalescer = new RedrawCoalescer([this] { refreshLabel(); }, this);
     CommuteViewModel &engine = viewModel();
@@ -269,28 +266,10 @@ void TolvaneApp::refreshLabel()
         m_tray->setLabel(viewModel().menuBarLabelText(), viewModel().menuBarText());
 }
 
-void TolvaneApp::applyColorSchemeRule()
-{
-    if (isCaptureActive()) {
-        m_rootEnvironment->inheritColorScheme();
-        return;
-    }
-    switch (m_settings.theme()) {
-    case AppTheme::system:
-        m_rootEnvironment->inheritColorScheme();
-        break;
-    case AppTheme::light:
-        m_rootEnvironment->setColorScheme(ColorScheme::light);
-        break;
-    case AppTheme::dark:
-        m_rootEnvironment->setColorScheme(ColorScheme::dark);
-        break;
-    }
-}
-
 void TolvaneApp::applyAppAppearance()
 {
-    m_appearance->apply(m_settings.theme());
+    // Capture mode follows the desktop, whatever the theme says.
+    m_appearance->apply(isCaptureActive() ? AppTheme::system : m_settings.theme());
 }
 
 void TolvaneApp::applyTaskbarPolicy()
@@ -356,7 +335,7 @@ void TolvaneApp::startCaptureScene()
 {
     CaptureScene::pinClock();
     setPinnedPhraseIndex(0);
-    m_appearance->apply(AppTheme::system);
+    applyAppAppearance();
 
     MockTrafficProvider &mock = mockProvider();
     mock.setTravelTimeMinutes(59);

@@ -108,7 +108,7 @@ public:
 
     // The deep-link handler.
     void handleDeepLink(const QString &url);
-    // The appearance of `settings.theme`.
+    // The appearance of `settings.theme` (capture mode: the desktop's), on the palette and every view.
     void applyAppAppearance();
     // Capture mode's hero shot set-up.
     void startCaptureScene();
@@ -127,7 +127,6 @@ private:
     void startBackgroundServices();
     // The icon is up and the settings complete: the rest of the start.
     void onTrayShown();
-    void applyColorSchemeRule();
     void applyTaskbarPolicy();
     void refreshLabel();
     void openScene(const QString &identifier);
@@ -155,8 +154,9 @@ private:
     std::unique_ptr<SceneServices> m_services;
     CompositorWatch *m_compositor = nullptr;
 
-    AppAppearance *m_appearance;
     ViewEnvironment *m_rootEnvironment;
+    // Decides the scheme of the palette and of the root environment.
+    AppAppearance *m_appearance;
     ViewEnvironment *m_popoverEnvironment;
     std::unique_ptr<SceneRegistry> m_scenes;
     std::unique_ptr<TrayItem> m_tray;

@@ -2,6 +2,8 @@
 
 #include "widget/CommuteWidget.h"
 #include "ui/kit/CompositorWatch.h"
+#include "ui/kit/EffectiveColorScheme.h"
+#include "ui/kit/ViewEnvironment.h"
 #include "widget/WidgetWindow.h"
 
 #include <QGuiApplication>
@@ -35,8 +37,12 @@ QString screenName(const QWidget *window)
 
 WidgetHost::WidgetHost(std::optional<QString> containerDir, Clock &clock, Opener opener, QObject *parent)
     : QObject(parent), m_containerDir(std::move(containerDir)), m_opener(std::move(opener)),
-      m_driver(CommuteTimelineProvider(m_containerDir, clock), clock), m_compositor(new CompositorWatch(this))
+      m_driver(CommuteTimelineProvider(m_containerDir, clock), clock),
+      m_compositor(new CompositorWatch(this)), m_environment(new ViewEnvironment(nullptr, this)),
+      m_scheme(new EffectiveColorScheme(m_environment, this))
 {
+    // The widget has no theme of its own: it follows the desktop's light or dark preference.
+    m_scheme->apply(std::nullopt);
     if (m_containerDir)
         m_registry.emplace(*m_containerDir);
     connect(&m_driver, &CommuteTimelineDriver::entryChanged, this, &WidgetHost::showCurrentEntry);
@@ -108,7 +114,7 @@ void WidgetHost::showWindow(qsizetype index)
 {
     WidgetPlacement &placement = m_placements[index];
     const WidgetFamily family = CommuteWidget::familyForDrawing(placement.family);
-    auto *window = new WidgetWindow(family, m_driver.currentEntry(), m_compositor);
+    auto *window = new WidgetWindow(family, m_driver.currentEntry(), m_compositor, m_environment);
     // A placement on a screen that is gone (or off every screen) comes back on the primary one.
     const QRect wanted(placement.position, widgetFamilySize(family).toSize());
     if (!QGuiApplication::screenAt(wanted.center()))

@@ -20,6 +20,8 @@
 namespace tolvane {
 
 class CompositorWatch;
+class EffectiveColorScheme;
+class ViewEnvironment;
 class WidgetWindow;
 
 // The desktop's widget host for the commute widget: restores the placed widgets from the record,
@@ -74,6 +76,9 @@ private:
     CommuteTimelineDriver m_driver;
     // The windows' corners follow it.
     CompositorWatch *m_compositor;
+    // Every window's environment descends from it; the scheme decided for the program goes on it.
+    ViewEnvironment *m_environment;
+    EffectiveColorScheme *m_scheme;
     std::optional<WidgetRegistry> m_registry;
     std::unique_ptr<WidgetReloadWatcher> m_watcher;
     QList<WidgetPlacement> m_placements;

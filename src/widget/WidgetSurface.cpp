@@ -10,9 +10,12 @@
 
 namespace tolvane {
 
-WidgetSurface::WidgetSurface(WidgetFamily family, CommuteEntry entry, QWidget *parent)
+WidgetSurface::WidgetSurface(WidgetFamily family, CommuteEntry entry, ViewEnvironment *environment,
+                             QWidget *parent)
     : QWidget(parent), m_family(family)
 {
+    if (environment)
+        ViewEnvironment::install(this, new ViewEnvironment(environment));
     setAttribute(Qt::WA_TranslucentBackground);
     CommuteWidgetView::setEnvironmentFamily(this, family);
     setFixedSize(widgetFamilySize(family).toSize());
@@ -21,7 +24,7 @@ WidgetSurface::WidgetSurface(WidgetFamily family, CommuteEntry entry, QWidget *p
     layout->setContentsMargins(margin, margin, margin, margin);
     m_rootView = new CommuteWidgetView(std::move(entry), std::nullopt, this);
     layout->addWidget(m_rootView);
-    connect(ViewEnvironment::of(this), &ViewEnvironment::changed, this, qOverload<>(&QWidget::update));
+    connect(ViewEnvironment::of(this), &ViewEnvironment::changed, this, &WidgetSurface::followScheme);
     connect(m_rootView, &CommuteWidgetView::contentChanged, this,
             [this] { AccessibleRoles::partsChanged(this); });
 }
@@ -69,13 +72,17 @@ void WidgetSurface::paintEvent(QPaintEvent *)
     WidgetBackground::paint(painter, QRectF(rect()), ViewEnvironment::of(this)->colorScheme(), radius);
 }
 
+void WidgetSurface::followScheme()
+{
+    m_rootView->refresh();
+    update();
+}
+
 void WidgetSurface::changeEvent(QEvent *event)
 {
-    // The desktop switched between light and dark: the colours follow.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
-        m_rootView->refresh();
-        update();
-    }
+    // A surface outside any environment reads its scheme from the palette.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        followScheme();
     QWidget::changeEvent(event);
 }
 

@@ -10,6 +10,8 @@
 
 namespace tolvane {
 
+class ViewEnvironment;
+
 // One placed widget as drawn: the family's size, the container background with rounded corners,
 // and the root view inset by the content margins. The host window adds the desktop behaviour; an
 // offscreen render uses the surface alone.
@@ -18,7 +20,10 @@ class WidgetSurface : public QWidget, public AccessiblePartsSource {
 public:
     static constexpr double kCornerRadius = 20;
 
-    WidgetSurface(WidgetFamily family, CommuteEntry entry, QWidget *parent = nullptr);
+    // `environment`: the host's root environment, whose changes of scheme the surface follows (none:
+    // the one installed later, or the defaults).
+    WidgetSurface(WidgetFamily family, CommuteEntry entry, ViewEnvironment *environment = nullptr,
+                  QWidget *parent = nullptr);
 
     WidgetFamily family() const { return m_family; }
     void setFamily(WidgetFamily family);
@@ -42,6 +47,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void followScheme();
+
     WidgetFamily m_family;
     CommuteWidgetView *m_rootView = nullptr;
 };

@@ -14,8 +14,8 @@
 namespace tolvane {
 
 WidgetWindow::WidgetWindow(WidgetFamily family, CommuteEntry entry, CompositorWatch *compositor,
-                           QWidget *parent)
-    : WidgetSurface(family, std::move(entry), parent), m_compositor(compositor)
+                           ViewEnvironment *environment, QWidget *parent)
+    : WidgetSurface(family, std::move(entry), environment, parent), m_compositor(compositor)
 {
     // The widget stays off the taskbar and the pager; the bottom hint keeps it under ordinary windows.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |

@@ -21,9 +21,10 @@ class CompositorWatch;
 class WidgetWindow : public WidgetSurface {
     Q_OBJECT
 public:
-    // The corners follow `compositor` (none: no answer, as off X11), which must outlive the window.
+    // The corners follow `compositor` (none: no answer, as off X11), the colours `environment` (the
+    // host's root environment; none: the palette's); both must outlive the window.
     WidgetWindow(WidgetFamily family, CommuteEntry entry, CompositorWatch *compositor,
-                 QWidget *parent = nullptr);
+                 ViewEnvironment *environment = nullptr, QWidget *parent = nullptr);
 
     // The context menu, built afresh for every opening; public so tests can drive it.
     QMenu *makeContextMenu();

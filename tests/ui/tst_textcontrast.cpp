@@ -29,6 +29,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -341,8 +342,10 @@ private slots:
 
     // The Settings window's focus indicators: the sidebar's current row (selected, so the ring lies
     // on the selection's fill), a segment of a picker (the chosen one and another), a switch (on
-    // and off), a weekday chip (chosen and open) and a developer stepper. Each shows all around its
-    // control, changes what it covers by 3:1 and stands at 3:1 against what lies beside it.
+    // and off), a weekday chip (chosen and open), a developer stepper, and the desktop style's
+    // controls of the Routes pane: a push button ("Look Up"), a combo box, a text field and the
+    // "Use Where I Am" button. Each shows all around its control, changes what it covers by 3:1 and
+    // stands at 3:1 against what lies beside it.
     void focusIndicatorsShow_data()
     {
         QTest::addColumn<ColorScheme>("scheme");
@@ -350,7 +353,8 @@ private slots:
         for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
             const char *name = scheme == ColorScheme::dark ? "dark" : "light";
             for (const char *control : {"sidebar row", "chosen segment", "other segment", "switch on",
-                                        "switch off", "chosen weekday", "open weekday", "stepper"})
+                                        "switch off", "chosen weekday", "open weekday", "stepper",
+                                        "push button", "combo box", "text field", "location button"})
                 QTest::addRow("%s %s", name, control) << scheme << QString::fromLatin1(control);
         }
     }
@@ -363,8 +367,15 @@ private slots:
         inScheme(&window.frame, scheme);
         const bool weekday = control.endsWith(QLatin1String("weekday"));
         const bool stepper = control == QLatin1String("stepper");
+        const QHash<QString, QString> routesControls{
+            {QStringLiteral("push button"), QStringLiteral("homeLookUp")},
+            {QStringLiteral("combo box"), QStringLiteral("openRoutesIn")},
+            {QStringLiteral("text field"), QStringLiteral("homeAddress")},
+            {QStringLiteral("location button"), QStringLiteral("homeUseWhereIAm")}};
+        const bool routes = routesControls.contains(control);
         window.view->select(weekday   ? SettingsPane::schedule
                             : stepper ? SettingsPane::developer
+                            : routes  ? SettingsPane::routes
                                       : SettingsPane::general);
         window.frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window.frame));
@@ -395,6 +406,11 @@ private slots:
                 &window.frame, [chosen](WeekdayChipButton *chip) { return chip->isChecked() == chosen; });
         } else if (stepper) {
             focused = firstShown<DeveloperStepper>(&window.frame, [](DeveloperStepper *) { return true; });
+        } else if (routes) {
+            focused = window.frame.findChild<QWidget *>(routesControls.value(control));
+            // An empty field: a field reached by Tab selects its text, which is no part of the ring.
+            if (auto *field = qobject_cast<QLineEdit *>(focused))
+                field->clear();
         } else {
             const bool on = control.endsWith(QLatin1String("on"));
             focused = firstShown<PreferenceSwitch>(
@@ -402,6 +418,7 @@ private slots:
         }
         QVERIFY(focused);
         const test::FocusIndicator indicator = test::measureFocusIndicator(&window.frame, focused, outline);
+        qInfo("%s: %s", QTest::currentDataTag(), qPrintable(test::describe(indicator)));
         QVERIFY2(indicator.shows(), qPrintable(test::describe(indicator)));
     }
 

@@ -1,47 +1,14 @@
 #include "ui/forms/SegmentedPicker.h"
 
 #include "ui/kit/AccessibleRoles.h"
-#include "ui/kit/FocusRing.h"
 #include "ui/kit/FormPalette.h"
-#include "ui/kit/Palette.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPushButton>
 
 namespace tolvane {
-
-namespace {
-
-namespace look {
-constexpr double ringInset = 2; // inside the style's outline, on the segment's face
-constexpr double ringRadius = 3;
-} // namespace look
-
-// A segment: the style's push button with a focus ring on its face, since the style marks a focused
-// button only by a faint change of its outline. The ring takes the ink made for the face: the style
-// shades faces, so a tone close to them (the window's green on a chosen segment) would not stand out.
-class Segment : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QPushButton::paintEvent(event);
-        if (!FocusRing::shown(this))
-            return;
-        QPainter painter(this);
-        FocusRing::paint(
-            painter,
-            QRectF(rect()).adjusted(look::ringInset, look::ringInset, -look::ringInset, -look::ringInset),
-            look::ringRadius, Palette::inkOn(palette().color(QPalette::Button)));
-    }
-};
-
-} // namespace
 
 SegmentedPicker::SegmentedPicker(const QStringList &titles, QWidget *parent) : QWidget(parent)
 {
@@ -51,7 +18,9 @@ SegmentedPicker::SegmentedPicker(const QStringList &titles, QWidget *parent) : Q
     m_group = new QButtonGroup(this);
     m_group->setExclusive(false);
     for (qsizetype i = 0; i < titles.size(); ++i) {
-        auto *button = new Segment(titles[i], this);
+        // A push button: the style rings its focus on its face, in the ink made for the face (the
+        // chosen segment's tint too).
+        auto *button = new QPushButton(titles[i], this);
         button->setCheckable(true);
         button->setAutoDefault(false);
         button->setAccessibleName(titles[i]);

@@ -1,13 +1,53 @@
 #include "ui/kit/TextScaledStyle.h"
 
+#include "ui/kit/FocusRing.h"
+#include "ui/kit/Palette.h"
 #include "ui/kit/Typeface.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyleOption>
 
 #include <algorithm>
 #include <cmath>
 
 namespace tolvane {
+
+namespace {
+
+namespace look {
+// A button's ring lies on its face, inside the style's outline (whose shade is too close to the
+// ring's to count as a change), in the ink made for the face.
+constexpr double faceRingInset = 2;
+constexpr double faceRingRadius = 3;
+// A field's ring lies over its outline (the text comes close to it), in the ink made for the field.
+constexpr double fieldRingRadius = 3;
+} // namespace look
+
+void ring(const QRectF &rect, double radius, QPalette::ColorRole face, QPainter *painter,
+          const QWidget *widget)
+{
+    if (!widget || !painter || !FocusRing::shown(widget))
+        return;
+    painter->save();
+    FocusRing::paint(*painter, rect, radius, Palette::inkOn(widget->palette().color(face)));
+    painter->restore();
+}
+
+void ringFace(const QStyleOption *option, QPainter *painter, const QWidget *widget)
+{
+    const double inset = look::faceRingInset;
+    ring(QRectF(option->rect).adjusted(inset, inset, -inset, -inset), look::faceRingRadius, QPalette::Button,
+         painter, widget);
+}
+
+void ringField(const QStyleOption *option, QPainter *painter, const QWidget *widget)
+{
+    ring(QRectF(option->rect), look::fieldRingRadius, QPalette::Base, painter, widget);
+}
+
+} // namespace
 
 int TextScaledStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
 {
@@ -37,6 +77,32 @@ QSize TextScaledStyle::sizeFromContents(ContentsType type, const QStyleOption *o
     const int roomy = contents.width() + int(std::lround(room * scale));
     const int roomyHeight = contents.height() + int(std::lround(room * scale / 2));
     return {std::max(size.width(), roomy), std::max(size.height(), roomyHeight)};
+}
+
+void TextScaledStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                                  const QWidget *widget) const
+{
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element == CE_PushButton)
+        ringFace(option, painter, widget);
+}
+
+void TextScaledStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                         QPainter *painter, const QWidget *widget) const
+{
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control == CC_ComboBox || control == CC_ToolButton)
+        ringFace(option, painter, widget);
+}
+
+void TextScaledStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                                    const QWidget *widget) const
+{
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    // A field with a frame of its own (a spin box's or a combo box's field has none: its box rings).
+    const auto *field = qobject_cast<const QLineEdit *>(widget);
+    if (element == PE_PanelLineEdit && field && field->hasFrame())
+        ringField(option, painter, widget);
 }
 
 void TextScaledStyle::install()

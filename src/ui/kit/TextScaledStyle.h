@@ -7,7 +7,9 @@ namespace tolvane {
 // The desktop's widget style with the room around a push button's title (and so around every
 // segment of a segmented choice) grown with the desktop's text: at a larger desktop font a button
 // keeps its proportions instead of pressing its title against its bezel. Check boxes' and radio
-// buttons' marks grow with the text beside them.
+// buttons' marks grow with the text beside them. Push buttons, tool buttons, combo boxes and text
+// fields ring their keyboard focus as the kit's own controls do (FocusRing): the desktop style's
+// one-pixel border in the highlight colour is too faint a change to find.
 class TextScaledStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -17,6 +19,12 @@ public:
                     const QWidget *widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contents,
                            const QWidget *widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
 
     // Puts this style over the application's, once; later calls do nothing. The kit does it as the
     // application starts, so every program and test that shows forms has it before its first window.
