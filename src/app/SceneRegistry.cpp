@@ -106,6 +106,13 @@ QWidget *SceneRegistry::open(const QString &identifier, std::optional<QRect> ope
     if (!definition)
         return nullptr;
     QWidget *existing = window(identifier);
+    // A window closed a moment ago is hidden and waits for its deletion on a later turn of the
+    // event loop (a busy program may not have turned it yet): shown again, it would go with that
+    // deletion. The scene opens afresh instead.
+    if (existing && existing->isHidden()) {
+        m_windows.remove(identifier);
+        existing = nullptr;
+    }
     if (!existing) {
         auto *window = new ProgramWindow();
         window->setAttribute(Qt::WA_DeleteOnClose);

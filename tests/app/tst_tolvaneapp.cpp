@@ -19,6 +19,7 @@
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -557,6 +558,24 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(quitting.size(), 0);
         QVERIFY(scenes.open(SceneIdentifier::preferences));
+    }
+
+    // Closed and opened again before the event loop turns (the keys for both in one batch, on a busy
+    // machine): the window shown is a new one that stays, not the closed one waiting for its deletion.
+    void aWindowClosedAMomentAgoOpensAgain()
+    {
+        AppFixture fixture;
+        fixture.setAddresses();
+        TolvaneApp &app = fixture.show();
+        SceneRegistry &scenes = *app.scenes();
+        QPointer<QWidget> closed = scenes.open(SceneIdentifier::preferences);
+        closed->close();
+        QPointer<QWidget> again = scenes.open(SceneIdentifier::preferences);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!closed);
+        QVERIFY(again);
+        QVERIFY(again->isVisible());
+        QCOMPARE(scenes.window(SceneIdentifier::preferences), again.data());
     }
 
     void aLaterFactoryMakesTheWindowsView()

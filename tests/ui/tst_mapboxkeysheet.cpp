@@ -3,6 +3,8 @@
 
 #include "logging/AnalyticsEvents.h"
 #include "support/DiagnosticsRecorder.h"
+#include "ui/kit/FormPalette.h"
+#include "ui/kit/ViewEnvironment.h"
 #include "ui/preferences/MapboxKeySheet.h"
 
 #include <QLineEdit>
@@ -134,6 +136,25 @@ private slots:
             QVERIFY(control->focusPolicy() & Qt::TabFocus);
         QVERIFY(sheet->saveButton()->isDefault());
         QVERIFY(sheet->windowTitle().contains(QStringLiteral("Mapbox")));
+    }
+
+    // Open while the scheme around it changes (the desktop turning dark under Settings): the sheet
+    // takes the new one at once.
+    void followsTheSchemeWhileOpen()
+    {
+        QWidget settings;
+        auto *environment = new ViewEnvironment(nullptr);
+        environment->setColorScheme(ColorScheme::light);
+        ViewEnvironment::install(&settings, environment);
+        auto *sheet = new MapboxKeySheet({}, {}, {}, &settings);
+        sheet->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        const auto ground = [](ColorScheme scheme) { return settingsPalette(scheme).color(QPalette::Window); };
+        QCOMPARE(sheet->palette().color(QPalette::Window), ground(ColorScheme::light));
+        environment->setColorScheme(ColorScheme::dark);
+        QCOMPARE(sheet->palette().color(QPalette::Window), ground(ColorScheme::dark));
+        environment->setColorScheme(ColorScheme::light);
+        QCOMPARE(sheet->palette().color(QPalette::Window), ground(ColorScheme::light));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "ui/kit/X11Connection.h"
 
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
@@ -64,7 +65,11 @@ void askToSkip(xcb_connection_t *connection, xcb_window_t window, bool skips)
 }
 
 // Holds the choice and puts it on the window each time it is about to be shown: Qt sends the show
-// event after it made the native window and before it maps it.
+// event after it made the native window and before it maps it. A window shown again soon after it
+// was hidden (a change of its kind) can lose it all the same: a window manager erases the states of
+// a window it lets go of, and a busy one lets go of the earlier showing only after the property was
+// written. So once the window is mapped (on the next turn of the event loop) the window manager is
+// asked as well; it reads that request after the map, with the window in its hands.
 class TaskbarHintHolder : public QObject {
 public:
     explicit TaskbarHintHolder(QWidget *window) : QObject(window) { setObjectName(kHolderName); }
@@ -76,10 +81,22 @@ protected:
     {
         if (event->type() == QEvent::Show && watched == parent()) {
             auto *window = static_cast<QWidget *>(watched);
-            if (xcb_connection_t *connection = X11::connection())
+            if (xcb_connection_t *connection = X11::connection()) {
                 writeProperty(connection, xcb_window_t(window->winId()), skips);
+                if (skips)
+                    QTimer::singleShot(0, this, [this] { askOnScreen(); });
+            }
         }
         return false;
+    }
+
+private:
+    void askOnScreen()
+    {
+        auto *window = static_cast<QWidget *>(parent());
+        xcb_connection_t *connection = X11::connection();
+        if (skips && connection && window->isVisible())
+            askToSkip(connection, xcb_window_t(window->winId()), true);
     }
 };
 

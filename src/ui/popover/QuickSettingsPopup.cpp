@@ -30,6 +30,8 @@ QuickSettingsPopup::QuickSettingsPopup(QWidget *content, QWidget *anchor)
     layout->setContentsMargins(margin, margin, margin, margin);
     layout->addWidget(content);
     setAccessibleName(content->accessibleName());
+    // Its ground and edge too turn with the scheme while it is open.
+    connect(ViewEnvironment::of(this), &ViewEnvironment::changed, this, qOverload<>(&QWidget::update));
 }
 
 void QuickSettingsPopup::present()

@@ -123,12 +123,20 @@ void MapboxKeySheet::reject()
 
 void MapboxKeySheet::showEvent(QShowEvent *event)
 {
-    // A window takes no palette from the widget it is opened over: follow the scheme around it.
-    setPalette(settingsPalette(ViewEnvironment::of(this)->colorScheme()));
+    // A window takes no palette from the widget it is opened over: follow the scheme around it, also
+    // when it changes while the sheet is open.
+    applyScheme();
+    connect(ViewEnvironment::of(this), &ViewEnvironment::changed, this, &MapboxKeySheet::applyScheme,
+            Qt::UniqueConnection);
     setAutoFillBackground(true);
     refresh();
     m_input->setFocus();
     QDialog::showEvent(event);
+}
+
+void MapboxKeySheet::applyScheme()
+{
+    setPalette(settingsPalette(ViewEnvironment::of(this)->colorScheme()));
 }
 
 void MapboxKeySheet::refresh()

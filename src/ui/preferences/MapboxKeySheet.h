@@ -56,6 +56,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void applyScheme();
     void leaveScreen();
     void refresh();
 
