@@ -133,28 +133,6 @@ QStringList unreadPanes(PreferencesView *preferences, QWidget *settings)
     return failures;
 }
 
-std::optional<QString> windowWithTitle(const QString &title, int timeoutMs)
-{
-    QString output;
-    if (!test::XvfbSession::waitForXdotool({"search", "--name", QStringLiteral("^%1$").arg(title)}, timeoutMs,
-                                           &output))
-        return std::nullopt;
-    return output.split('\n', Qt::SkipEmptyParts).value(0).trimmed();
-}
-
-QRect windowGeometry(const QString &id)
-{
-    QString output;
-    test::XvfbSession::run("xdotool", {"getwindowgeometry", "--shell", id}, &output);
-    QHash<QString, int> values;
-    for (const QString &line : output.split('\n', Qt::SkipEmptyParts)) {
-        const QStringList pair = line.split('=');
-        if (pair.size() == 2)
-            values.insert(pair.at(0), pair.at(1).toInt());
-    }
-    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-}
-
 } // namespace
 
 class XvfbDesktopSchemeTest : public QObject {
@@ -298,10 +276,12 @@ private slots:
         widget.start(TOLVANE_WIDGET_PROGRAM, {});
         QVERIFY(widget.waitForStarted());
         const auto ended = qScopeGuard([&widget] { test::XvfbSession::end(widget); });
-        const std::optional<QString> window = windowWithTitle(QStringLiteral("Commute"), test::kWindowWaitMs);
+        const std::optional<QString> window =
+            test::XvfbSession::windowWithTitle(QStringLiteral("Commute"), test::kWindowWaitMs);
         QVERIFY(window);
         QRect area;
-        QTRY_VERIFY_WITH_TIMEOUT(!(area = windowGeometry(*window)).isEmpty(), test::kWindowWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!(area = test::XvfbSession::windowGeometry(*window)).isEmpty(),
+                                 test::kWindowWaitMs);
 
         GallerySheet sheet(QStringLiteral("widget-desktop-scheme-xvfb"), 2);
         QColor ground;

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QHash>
 #include <QThread>
 
 #include <cerrno>
@@ -257,6 +258,27 @@ bool XvfbSession::waitForXdotool(const QStringList &arguments, int timeoutMs, QS
             return false;
         QThread::msleep(100);
     }
+}
+
+std::optional<QString> XvfbSession::windowWithTitle(const QString &title, int timeoutMs)
+{
+    QString output;
+    if (!waitForXdotool({"search", "--name", QStringLiteral("^%1$").arg(title)}, timeoutMs, &output))
+        return std::nullopt;
+    return output.split('\n', Qt::SkipEmptyParts).value(0).trimmed();
+}
+
+QRect XvfbSession::windowGeometry(const QString &id)
+{
+    QString output;
+    run("xdotool", {"getwindowgeometry", "--shell", id}, &output);
+    QHash<QString, int> values;
+    for (const QString &line : output.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList pair = line.split('=');
+        if (pair.size() == 2)
+            values.insert(pair.at(0), pair.at(1).toInt());
+    }
+    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
 }
 
 } // namespace tolvane::test

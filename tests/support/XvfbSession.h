@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <sys/types.h>
 
+#include <optional>
 #include <vector>
 
 namespace tolvane::test {
@@ -45,6 +47,10 @@ public:
     static void end(QProcess &process);
     // Runs `xdotool` with the arguments until it succeeds or `timeoutMs` passes.
     static bool waitForXdotool(const QStringList &arguments, int timeoutMs, QString *output = nullptr);
+    // The first window whose title is exactly `title`, waiting up to `timeoutMs` for it.
+    static std::optional<QString> windowWithTitle(const QString &title, int timeoutMs);
+    // Where the window manager has put a window, frame left out.
+    static QRect windowGeometry(const QString &id);
 
 private:
     // Starts a program whose first output line (on the pipe it writes to, passed as the argument

@@ -26,28 +26,6 @@ using namespace tolvane;
 
 namespace {
 
-std::optional<QString> windowWithTitle(const QString &title, int timeoutMs)
-{
-    QString output;
-    if (!test::XvfbSession::waitForXdotool({"search", "--name", QStringLiteral("^%1$").arg(title)}, timeoutMs,
-                                           &output))
-        return std::nullopt;
-    return output.split('\n', Qt::SkipEmptyParts).value(0).trimmed();
-}
-
-QRect windowGeometry(const QString &id)
-{
-    QString output;
-    test::XvfbSession::run("xdotool", {"getwindowgeometry", "--shell", id}, &output);
-    QHash<QString, int> values;
-    for (const QString &line : output.split('\n', Qt::SkipEmptyParts)) {
-        const QStringList pair = line.split('=');
-        if (pair.size() == 2)
-            values.insert(pair.at(0), pair.at(1).toInt());
-    }
-    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-}
-
 QImage screenShot(const QRect &area)
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area);
@@ -109,10 +87,10 @@ private slots:
         widget.setProcessChannelMode(QProcess::ForwardedChannels);
         widget.start(TOLVANE_WIDGET_PROGRAM, {});
         QVERIFY(widget.waitForStarted());
-        const std::optional<QString> widgetWindow = windowWithTitle("Commute", 20000);
+        const std::optional<QString> widgetWindow = test::XvfbSession::windowWithTitle("Commute", 20000);
         QVERIFY(widgetWindow);
         // Dragged to the lower left corner.
-        const QRect placed = windowGeometry(*widgetWindow);
+        const QRect placed = test::XvfbSession::windowGeometry(*widgetWindow);
         QCOMPARE(placed.size(), QSize(364, 170));
         const QPoint grab = placed.topLeft() + QPoint(40, 40);
         const QPoint target(16, 1000 - 16 - 170);
@@ -123,8 +101,8 @@ private slots:
                                          QString::number(target.x() + 40), QString::number(target.y() + 40),
                                          "mouseup", "1"}),
                  0);
-        QTRY_COMPARE_WITH_TIMEOUT(windowGeometry(*widgetWindow).topLeft(), target, 20000);
-        const QRect area = windowGeometry(*widgetWindow);
+        QTRY_COMPARE_WITH_TIMEOUT(test::XvfbSession::windowGeometry(*widgetWindow).topLeft(), target, 20000);
+        const QRect area = test::XvfbSession::windowGeometry(*widgetWindow);
         const QImage waiting = settledScreenShot(area);
 
         QProcess app;
@@ -132,7 +110,7 @@ private slots:
         app.setProcessChannelMode(QProcess::ForwardedChannels);
         app.start(TOLVANE_PROGRAM, {});
         QVERIFY(app.waitForStarted());
-        QVERIFY(windowWithTitle("Settings", 20000)); // no addresses yet
+        QVERIFY(test::XvfbSession::windowWithTitle("Settings", 20000)); // no addresses yet
         // Below ordinary windows, off the taskbar, and recorded for the main program's census.
         QString states;
         test::XvfbSession::run("xprop", {"-id", *widgetWindow, "_NET_WM_STATE"}, &states);
@@ -161,10 +139,10 @@ private slots:
         QCOMPARE(placements.first().position, target);
 
         // A click on the widget: the main program opens its traffic map.
-        QVERIFY(!windowWithTitle("Traffic Map", 300));
+        QVERIFY(!test::XvfbSession::windowWithTitle("Traffic Map", 300));
         QVERIFY(test::XvfbSession::run("xdotool", {"mousemove", QString::number(area.center().x()),
                                                    QString::number(area.center().y()), "click", "1"}) == 0);
-        QVERIFY(windowWithTitle("Traffic Map", 15000));
+        QVERIFY(test::XvfbSession::windowWithTitle("Traffic Map", 15000));
 
         GallerySheet sheet(QStringLiteral("widget-xvfb"), 2);
         sheet.add(QStringLiteral("Before the main program's first snapshot"), waiting);
