@@ -50,7 +50,7 @@ QByteArray localCertificate()
 
 void trustLocalServers(HttpClient &http)
 {
-    http.setCertificateAuthorities(localCertificate());
+    http.setCertificateAuthoritiesFile(test::fixturePath(QStringLiteral("tls/localhost.pem")));
 }
 
 QSslConfiguration referenceTls()

@@ -7,11 +7,14 @@
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <tuple>
 
@@ -91,9 +94,9 @@ private:
     QList<std::tuple<const char *, QByteArray, bool>> m_saved;
 };
 
-QByteArray localCertificate()
+QString localCertificate()
 {
-    return tolvane::test::fixture(QStringLiteral("tls/localhost.pem"));
+    return tolvane::test::fixturePath(QStringLiteral("tls/localhost.pem"));
 }
 
 } // namespace
@@ -586,7 +589,7 @@ private slots:
         server.setRoute("/missing", LocalHttpServer::Response::text("no", 404));
 
         HttpClient client;
-        client.setCertificateAuthorities(localCertificate());
+        client.setCertificateAuthoritiesFile(localCertificate());
         QCOMPARE(fetch(client, server.url("/a"))->body, QByteArray("a"));
         QCOMPARE(fetch(client, server.url("/z"))->body, kText);
         QCOMPARE(QCoro::waitFor(client.post(server.url("/form"), "{}", "application/json"))->status, 201);
@@ -602,21 +605,26 @@ private slots:
     }
 
     // A kept connection that the server closes as a request arrives on it (it had closed it just
-    // then) gets the request again once, on a new connection; a new connection that is closed so
-    // fails the request.
+    // then) gets a GET again once, on a new connection; a new connection that is closed so fails the
+    // request. A POST is never sent twice: the server may have read it before it closed.
     void requestOnAClosedKeptConnectionIsSentAgainOnce_data()
     {
+        QTest::addColumn<QByteArray>("verb");
         QTest::addColumn<bool>("reused");
         QTest::addColumn<int>("drops");
         QTest::addColumn<int>("attempts");
         QTest::addColumn<bool>("answered");
-        QTest::newRow("kept connection closed: sent again") << true << 1 << 2 << true;
-        QTest::newRow("closed again: not a third time") << true << 2 << 2 << false;
-        QTest::newRow("new connection closed: not sent again") << false << 1 << 1 << false;
+        QTest::newRow("kept connection closed: sent again") << QByteArray("GET") << true << 1 << 2 << true;
+        QTest::newRow("closed again: not a third time") << QByteArray("GET") << true << 2 << 2 << false;
+        QTest::newRow("new connection closed: not sent again") << QByteArray("GET") << false << 1 << 1 << false;
+        QTest::newRow("POST after a kept connection: sent once") << QByteArray("POST") << true << 1 << 1 << false;
+        QTest::newRow("POST on a new connection: sent once") << QByteArray("POST") << false << 1 << 1 << false;
+        QTest::newRow("POST answered") << QByteArray("POST") << true << 0 << 1 << true;
     }
 
     void requestOnAClosedKeptConnectionIsSentAgainOnce()
     {
+        QFETCH(QByteArray, verb);
         QFETCH(bool, reused);
         QFETCH(int, drops);
         QFETCH(int, attempts);
@@ -634,11 +642,18 @@ private slots:
         HttpClient client;
         if (reused)
             QVERIFY(fetch(client, server.url("/first")).has_value());
-        const auto result = fetch(client, server.url("/second"));
-        const auto secondRequests =
-            std::count_if(server.requests().cbegin(), server.requests().cend(),
-                          [](const auto &request) { return request.path == "/second"; });
-        QCOMPARE(int(secondRequests), attempts);
+        const QByteArray report = R"({"kind":"bug","text":"once"})";
+        const auto result = verb == "POST"
+                                ? QCoro::waitFor(client.post(server.url("/second"), report, "application/json"))
+                                : fetch(client, server.url("/second"));
+        QList<LocalHttpServer::Request> seconds;
+        std::copy_if(server.requests().cbegin(), server.requests().cend(), std::back_inserter(seconds),
+                     [](const auto &request) { return request.path == "/second"; });
+        QCOMPARE(int(seconds.size()), attempts);
+        for (const LocalHttpServer::Request &request : std::as_const(seconds)) {
+            QCOMPARE(request.method, verb);
+            QCOMPARE(request.body, verb == "POST" ? report : QByteArray());
+        }
         if (answered) {
             QVERIFY(result.has_value());
             QCOMPARE(result->body, QByteArray("second"));
@@ -646,6 +661,45 @@ private slots:
             QVERIFY(!result.has_value());
             QVERIFY(result.error().isUrlError(UrlError::networkConnectionLost));
         }
+        // Kept connections still serve the GETs after it.
+        server.clearRequests();
+        QVERIFY(fetch(client, server.url("/first")).has_value());
+        QVERIFY(fetch(client, server.url("/first")).has_value());
+        QCOMPARE(server.requests().at(0).connection, server.requests().at(1).connection);
+    }
+
+    // The trusted certificates are read once for a session and kept for its new connections, which
+    // are verified against them as the first was; another session reads them afresh.
+    void trustedCertificatesAreReadOncePerSession()
+    {
+        LocalHttpServer first;
+        LocalHttpServer second;
+        LocalHttpServer elsewhere;
+        // Different servers: no TLS session of one is resumed on another, so each handshake checks
+        // the certificate.
+        QVERIFY(first.startTls() && second.startTls() && elsewhere.startTls(QStringLiteral("elsewhere")));
+        for (LocalHttpServer *server : {&first, &second, &elsewhere})
+            server->setRoute("/s", LocalHttpServer::Response::text("ok"));
+        QTemporaryDir folder;
+        const QString trusted = folder.filePath(QStringLiteral("trusted.pem"));
+        QVERIFY(QFile::copy(localCertificate(), trusted));
+
+        HttpClient client;
+        client.setCertificateAuthoritiesFile(trusted);
+        QVERIFY(fetch(client, first.url("/s")).has_value());
+        // Gone from the disk: the session still has them.
+        QVERIFY(QFile::remove(trusted));
+        const auto again = fetch(client, second.url("/s"));
+        QVERIFY2(again.has_value(), qPrintable(again ? QString() : again.error().description));
+        const auto other = fetch(client, elsewhere.url("/s"));
+        QVERIFY(!other.has_value());
+        QVERIFY(other.error().isUrlError(UrlError::secureConnectionFailed));
+
+        HttpClient fresh;
+        fresh.setCertificateAuthoritiesFile(trusted);
+        const auto unread = fetch(fresh, first.url("/s"));
+        QVERIFY(!unread.has_value());
+        QVERIFY(unread.error().isUrlError(UrlError::secureConnectionFailed));
     }
 
     // The server's certificate is always checked, for its signer and for the server's name.
@@ -672,8 +726,8 @@ private slots:
 
         HttpClient client;
         if (!trusted.isEmpty())
-            client.setCertificateAuthorities(
-                tolvane::test::fixture(QStringLiteral("tls/%1.pem").arg(trusted)));
+            client.setCertificateAuthoritiesFile(
+                tolvane::test::fixturePath(QStringLiteral("tls/%1.pem").arg(trusted)));
         const auto result = fetch(client, server.url("/s?access_token=sk.secret"));
         if (accepted) {
             QVERIFY2(result.has_value(), qPrintable(result ? QString() : result.error().description));
@@ -732,7 +786,7 @@ private slots:
             environment.set("no_proxy", noProxy);
 
         HttpClient client;
-        client.setCertificateAuthorities(localCertificate());
+        client.setCertificateAuthoritiesFile(localCertificate());
         const auto result = fetch(client, server.url("/p?access_token=sk.secret"));
         QVERIFY2(result.has_value(), qPrintable(result ? QString() : result.error().description));
         QCOMPARE(result->body, QByteArray("from the server"));

@@ -343,22 +343,30 @@ void LocalHttpServer::streamEndlessly(QTcpSocket *socket, const Response &respon
     auto gzip = response.endless == Response::Endless::gzip ? std::make_shared<EndlessGzip>() : nullptr;
     const QDeadlineTimer deadline(kEndlessLimit);
     QPointer<QTcpSocket> guarded(socket);
+    // Over TLS what was written is encrypted at once into a buffer of its own: that counts as not yet
+    // sent too, or the stream would run ahead of the client without bound.
+    auto *secure = qobject_cast<QSslSocket *>(socket);
+    const auto unsent = [secure](const QTcpSocket &open) {
+        return open.bytesToWrite() + (secure ? secure->encryptedBytesToWrite() : 0);
+    };
     // Runs whenever the client took some: the stream goes only as fast as it is read. A client that
     // goes takes the socket, and so the stream, with it.
-    const auto pump = [this, guarded, piece, gzip, deadline] {
+    const auto pump = [this, guarded, piece, gzip, deadline, unsent] {
         if (!guarded || guarded->state() != QAbstractSocket::ConnectedState)
             return;
         if (deadline.hasExpired()) {
             guarded->abort();
             return;
         }
-        for (int i = 0; i < 16 && guarded->bytesToWrite() < kEndlessAhead; ++i) {
+        for (int i = 0; i < 16 && unsent(*guarded) < kEndlessAhead; ++i) {
             const QByteArray data = gzip ? chunk(gzip->next()) : piece;
             guarded->write(data);
             m_endlessBytes += data.size();
         }
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    if (secure)
+        connect(secure, &QSslSocket::encryptedBytesWritten, socket, pump);
     // Also when the client stops reading but stays.
     QTimer::singleShot(kEndlessLimit, socket, [guarded] {
         if (guarded)

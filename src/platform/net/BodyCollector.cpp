@@ -8,14 +8,34 @@
 
 namespace tolvane {
 
+void BodyCollector::Pieces::reserve(qint64 size)
+{
+    m_whole.reserve(size);
+    m_reserved = true;
+}
+
+void BodyCollector::Pieces::append(QByteArrayView piece)
+{
+    if (!m_reserved)
+        return append(piece.toByteArray());
+    m_size += piece.size();
+    m_whole.append(piece);
+}
+
 void BodyCollector::Pieces::append(QByteArray piece)
 {
+    if (m_reserved)
+        return append(QByteArrayView(piece));
     m_size += piece.size();
     m_pieces.append(std::move(piece));
 }
 
 QByteArray BodyCollector::Pieces::join()
 {
+    if (m_reserved) {
+        m_size = 0;
+        return std::exchange(m_whole, {});
+    }
     if (m_pieces.size() == 1) {
         m_size = 0;
         return std::exchange(m_pieces, {}).first();
@@ -35,13 +55,16 @@ QByteArray BodyCollector::Pieces::join()
 BodyCollector::BodyCollector(qint64 maxBytes) : m_maxBytes(maxBytes)
 {}
 
-bool BodyCollector::begin(QByteArrayView contentEncoding)
+bool BodyCollector::begin(QByteArrayView contentEncoding, std::optional<qint64> announcedLength)
 {
     const QByteArray encoding = contentEncoding.toByteArray().trimmed().toLower();
     if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")
         m_inflater = std::make_unique<ContentInflater>();
     else if (!encoding.isEmpty() && encoding != "identity")
         m_failure = UrlError::cannotDecodeContentData;
+    // A length past the maximum is refused as its body arrives.
+    else if (announcedLength && *announcedLength > 0 && *announcedLength <= m_maxBytes)
+        m_body.reserve(*announcedLength);
     return !m_failure;
 }
 
@@ -56,7 +79,7 @@ bool BodyCollector::take(QByteArrayView arrived)
         if (m_body.size() + arrivedSize > m_maxBytes)
             m_failure = UrlError::dataLengthExceedsMaximum;
         else
-            m_body.append(arrived.toByteArray());
+            m_body.append(arrived);
     } else {
         if (const int error = m_inflater->feed(arrived, m_maxBytes,
                                                [this](QByteArray piece) { m_body.append(std::move(piece)); });

@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 
 namespace tolvane {
 
@@ -18,8 +19,9 @@ public:
     explicit BodyCollector(qint64 maxBytes);
 
     // The answer's header fields are in; false when they refuse the body (see `failure`): an
-    // encoding that was not asked for.
-    bool begin(QByteArrayView contentEncoding);
+    // encoding that was not asked for. `announcedLength` is the body's length as the answer states
+    // it: an uncompressed body within the maximum then grows in room made for it at once.
+    bool begin(QByteArrayView contentEncoding, std::optional<qint64> announcedLength = std::nullopt);
 
     // Takes what arrived; false once the body is refused (see `failure`).
     bool take(QByteArrayView arrived);
@@ -34,16 +36,22 @@ public:
 
 private:
     // A body kept as the pieces it came in, joined once whole: appending to one growing array would
-    // hold its old and new storage at once on every growth, up to twice the body and more.
+    // hold its old and new storage at once on every growth, up to twice the body and more. A body
+    // whose length is known goes straight into room made for all of it.
     class Pieces {
     public:
         qint64 size() const { return m_size; }
+        void reserve(qint64 size);
+        void append(QByteArrayView piece);
         void append(QByteArray piece);
         // The whole body; the pieces go as they are copied.
         QByteArray join();
 
     private:
         QList<QByteArray> m_pieces;
+        // Used alone once room was made.
+        QByteArray m_whole;
+        bool m_reserved = false;
         qint64 m_size = 0;
     };
 

@@ -38,6 +38,10 @@ CurlMulti::CurlMulti(QObject *parent) : QObject(parent)
 
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    // Started while the loop handles a pass, so it fires on a later one.
+    m_resumeTimer.setSingleShot(true);
+    m_resumeTimer.setInterval(0);
+    connect(&m_resumeTimer, &QTimer::timeout, this, &CurlMulti::resumePaused);
 }
 
 CurlMulti::~CurlMulti()
@@ -47,6 +51,7 @@ CurlMulti::~CurlMulti()
     m_running.clear();
     m_finishing.clear();
     m_timer.stop();
+    m_resumeTimer.stop();
     curl_multi_cleanup(m_multi);
     for (const SocketWatch &watch : std::as_const(m_sockets)) {
         delete watch.read;
@@ -61,6 +66,63 @@ bool CurlMulti::start(CURL *easy, Finished finished)
         return false;
     m_running.insert(easy, Transfer{++m_lastId, std::move(finished)});
     return true;
+}
+
+void CurlMulti::tookFromTransfer(CURL *easy, qint64 bytes)
+{
+    if (m_resuming)
+        return;
+    const auto it = m_running.find(easy);
+    if (it == m_running.end() || it->paused)
+        return;
+    it->takenThisPass += bytes;
+    if (it->takenThisPass < kBytesPerPass)
+        return;
+    // Both ways: paused for receiving alone, curl runs the transfer again at once and reads on into
+    // a buffer of its own.
+    if (curl_easy_pause(easy, CURLPAUSE_ALL) != CURLE_OK)
+        return;
+    it->paused = true;
+    m_resumeTimer.start();
+}
+
+void CurlMulti::resumePaused()
+{
+    QList<CURL *> paused;
+    for (auto it = m_running.begin(); it != m_running.end(); ++it) {
+        if (std::exchange(it->paused, false))
+            paused.append(it.key());
+    }
+    // Resuming hands the transfer what curl kept back of the read it paused in; a refusal then (the
+    // body past its maximum) ends it, as curl does not.
+    QList<std::pair<CURL *, CURLcode>> refused;
+    m_resuming = true;
+    for (CURL *easy : std::as_const(paused)) {
+        const CURLcode result = curl_easy_pause(easy, CURLPAUSE_CONT);
+        if (result != CURLE_OK)
+            refused.append({easy, result});
+    }
+    m_resuming = false;
+    const QPointer<CurlMulti> self(this);
+    for (const auto &[easy, result] : std::as_const(refused)) {
+        endWith(easy, result);
+        if (!self)
+            return;
+    }
+    act(CURL_SOCKET_TIMEOUT, 0);
+}
+
+void CurlMulti::endWith(CURL *easy, CURLcode result)
+{
+    // Called back meanwhile, or stopped.
+    const auto it = m_running.find(easy);
+    if (it == m_running.end())
+        return;
+    const Finished finished = std::move(it->finished);
+    m_running.erase(it);
+    curl_multi_remove_handle(m_multi, easy);
+    if (finished)
+        finished(result);
 }
 
 void CurlMulti::stop(CURL *easy)
@@ -118,18 +180,22 @@ void CurlMulti::watch(curl_socket_t socket, int what)
 
 void CurlMulti::forget(curl_socket_t socket)
 {
-    const SocketWatch watch = m_sockets.take(socket);
-    // Possibly called while one of them is announcing itself: they go later, switched off now.
-    for (QSocketNotifier *notifier : {watch.read, watch.write}) {
-        if (notifier) {
+    // Switched off, not deleted: curl forgets a socket each time its transfer pauses and watches it
+    // again as it resumes. A switched-off notifier watches nothing, whatever comes to hold its number.
+    const auto it = m_sockets.constFind(socket);
+    if (it == m_sockets.cend())
+        return;
+    for (QSocketNotifier *notifier : {it->read, it->write}) {
+        if (notifier)
             notifier->setEnabled(false);
-            notifier->deleteLater();
-        }
     }
 }
 
 void CurlMulti::act(curl_socket_t socket, int events)
 {
+    // A new pass: every transfer may take about one buffer before it waits for the next.
+    for (Transfer &transfer : m_running)
+        transfer.takenThisPass = 0;
     int running = 0;
     curl_multi_socket_action(m_multi, socket, events, &running);
     takeFinished();

@@ -220,7 +220,7 @@ QCoro::Task<HttpClient::Result> HttpClient::send(QByteArray verb, QUrl url, QByt
     RequestWatch watch(token, limits.timeout);
     for (int redirects = 0;; ++redirects) {
         HttpTransfer transfer(*m_multi, HttpTransfer::Request{verb, url, requestHeaders(headers), body,
-                                                              limits.maxBodySize, m_certificateAuthorities});
+                                                              limits.maxBodySize, m_certificateAuthoritiesFile});
         watch.follow(&transfer);
         m_inFlight.insert(&transfer);
         transfer.start();

@@ -52,7 +52,10 @@ struct HttpResponse {
 // from `http_proxy`, `https_proxy`, `all_proxy` and `no_proxy` as curl reads them. curl reads a
 // connection only when this thread's event loop lets it, one read buffer at a time, and hands each piece
 // to the request's body collector at once: an answer never holds more than its maximum and one read
-// buffer, whatever the server sends and however late this thread reads.
+// buffer, whatever the server sends and however late this thread reads. Each request reads about one
+// buffer per pass of the event loop, so fast answers leave painting and input their turn; a stopped
+// request never waits for its name lookup; only GET is ever sent twice (once more, when a kept
+// connection turns out closed).
 class HttpClient : public QObject {
     Q_OBJECT
 public:
@@ -77,9 +80,10 @@ public:
     // backend is available. Replaceable for tests.
     void setOfflineProbe(std::function<bool()> probe) { m_offlineProbe = std::move(probe); }
 
-    // PEM certificates trusted instead of the system's, for a local server with a certificate of its
-    // own (tests, the benchmark); empty: the system's. Peer and name are verified either way.
-    void setCertificateAuthorities(QByteArray pem) { m_certificateAuthorities = std::move(pem); }
+    // A file of PEM certificates trusted instead of the system's, for a local server with a
+    // certificate of its own (tests, the benchmark); empty: the system's. Peer and name are verified
+    // either way, and the file is read once for the session, as the system's is.
+    void setCertificateAuthoritiesFile(QString path) { m_certificateAuthoritiesFile = std::move(path); }
 
     // `timeout` replaces the session's time-out for this request only.
     QCoro::Task<Result> get(QUrl url, CancelToken token = {}, HttpHeaders headers = {},
@@ -124,7 +128,7 @@ private:
     std::chrono::milliseconds m_timeout = kDefaultTimeout;
     std::function<bool()> m_offlineProbe;
     QByteArray m_userAgent;
-    QByteArray m_certificateAuthorities;
+    QString m_certificateAuthoritiesFile;
     qint64 m_peakHeldBytes = 0;
 };
 

@@ -3,6 +3,9 @@
 #include "platform/async/Error.h"
 #include "platform/net/CurlMulti.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cstring>
 
@@ -53,6 +56,20 @@ int statusOf(QByteArrayView line)
         (at + 3 < line.size() && line[at + 3] != ' '))
         return 0;
     return (line[at] - '0') * 100 + (line[at + 1] - '0') * 10 + (line[at + 2] - '0');
+}
+
+// Whether curl's own file of trusted certificates is there, so that its folder can be left out.
+bool hasDefaultCertificateFile()
+{
+    static const bool present = [] {
+        CURL *easy = curl_easy_init();
+        char *file = nullptr;
+        const bool known = easy && curl_easy_getinfo(easy, CURLINFO_CAINFO, &file) == CURLE_OK && file;
+        const bool readable = known && QFileInfo(QFile::decodeName(file)).isReadable();
+        curl_easy_cleanup(easy);
+        return readable;
+    }();
+    return present;
 }
 
 } // namespace
@@ -117,13 +134,25 @@ void HttpTransfer::start()
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_SHARE, m_multi.share());
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
+    // A stopped transfer leaves a name lookup under way to finish on its own thread; by default
+    // curl would wait for it, holding this thread as long as the name server takes.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    // curl sends a request again by itself when a kept connection it went on was closed before any
+    // answer. The server may have read it all the same, so only GET takes that risk.
+    if (m_request.verb != "GET")
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!m_request.certificateAuthorities.isEmpty()) {
-        curl_blob authorities{m_request.certificateAuthorities.data(),
-                              size_t(m_request.certificateAuthorities.size()), CURL_BLOB_COPY};
-        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &authorities);
-    }
+    const QByteArray authorities = m_request.certificateAuthoritiesFile.isEmpty()
+                                       ? QByteArray()
+                                       : QFile::encodeName(m_request.certificateAuthoritiesFile);
+    if (!authorities.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, authorities.constData());
+    // Trusted certificates from one file alone are parsed once for the session and kept; with a
+    // folder beside the file (as curl is built here) they would be parsed again for every new
+    // connection.
+    if (!authorities.isEmpty() || hasDefaultCertificateFile())
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     // Sent to a proxy in its CONNECT too; the other fields go to the server only.
     if (!userAgent.isEmpty())
         curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
@@ -174,12 +203,20 @@ size_t HttpTransfer::onHeader(char *data, size_t size, size_t count, void *self)
 
 size_t HttpTransfer::onBody(char *data, size_t size, size_t count, void *self)
 {
-    auto *transfer = static_cast<HttpTransfer *>(self);
     const size_t length = size * count;
-    if (transfer->m_collector.take(QByteArrayView(data, qsizetype(length))))
-        return length;
-    transfer->refuse(transfer->m_collector.failure());
-    return 0;
+    return static_cast<HttpTransfer *>(self)->acceptPiece(QByteArrayView(data, qsizetype(length))) ? length : 0;
+}
+
+bool HttpTransfer::acceptPiece(QByteArrayView piece)
+{
+    if (!m_collector.take(piece))
+        return refuse(m_collector.failure());
+    m_bodyBytes += piece.size();
+    // A body known to be whole ends now, not after a pause.
+    const bool whole = m_contentLength && m_bodyBytes >= m_contentLength->toLongLong();
+    if (!whole)
+        m_multi.tookFromTransfer(m_easy, piece.size());
+    return true;
 }
 
 bool HttpTransfer::readHeaderLine(QByteArrayView line)
@@ -204,6 +241,7 @@ bool HttpTransfer::readHeaderLine(QByteArrayView line)
         m_expectingStatus = false;
         m_fields.clear();
         m_contentLength.reset();
+        m_bodyBytes = 0;
         return true;
     }
     if (line.isEmpty()) {
@@ -268,7 +306,9 @@ bool HttpTransfer::headerSectionEnded()
     // A 204 or 304 answer has no body to decode.
     if (m_status == 204 || m_status == 304)
         return true;
-    return m_collector.begin(contentEncoding) || refuse(m_collector.failure());
+    const std::optional<qint64> announced =
+        m_contentLength ? std::optional<qint64>(m_contentLength->toLongLong()) : std::nullopt;
+    return m_collector.begin(contentEncoding, announced) || refuse(m_collector.failure());
 }
 
 bool HttpTransfer::refuse(int code)

@@ -25,6 +25,10 @@ using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 // transfer coding "chunked", its lengths one number. Its body goes into a `BodyCollector` as curl
 // reads it, at most one read buffer at a time, and the transfer ends as soon as the collector
 // refuses it. A redirect ends the transfer once its header section is in. Main thread only.
+//
+// Only GET is sent again by curl when a kept connection turns out closed: any other method goes on
+// a connection of its own, so that a server that read it and then dropped the connection never gets
+// it twice. A stopped transfer never waits for its name lookup.
 class HttpTransfer {
 public:
     static constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
@@ -39,8 +43,8 @@ public:
         HttpHeaders headers;
         QByteArray body;
         qint64 maxBodySize = 0;
-        // PEM certificates trusted instead of the system's; empty: the system's.
-        QByteArray certificateAuthorities;
+        // A file of PEM certificates trusted instead of the system's; empty: the system's.
+        QString certificateAuthoritiesFile;
     };
 
     HttpTransfer(CurlMulti &multi, Request request);
@@ -73,6 +77,7 @@ private:
     static size_t onHeader(char *data, size_t size, size_t count, void *self);
     static size_t onBody(char *data, size_t size, size_t count, void *self);
     bool readHeaderLine(QByteArrayView line);
+    bool acceptPiece(QByteArrayView piece);
     bool headerSectionEnded();
     bool refuse(int code);
     curl_slist *headerList() const;
@@ -97,6 +102,8 @@ private:
     int m_status = 0;
     HttpHeaders m_fields;
     std::optional<QByteArray> m_contentLength;
+    // Of the answer's body as it came, before any inflating.
+    qint64 m_bodyBytes = 0;
     std::optional<QUrl> m_redirectTarget;
 
     bool m_started = false;
