@@ -11,6 +11,10 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -19,10 +23,14 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <curl/curl.h>
 
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tolvane::bench {
 
@@ -33,24 +41,44 @@ using test::LocalHttpServerThread;
 
 constexpr int kTiles = 12;
 constexpr int kRefreshes = 10;
+// An endless answer is read up to this, then refused.
+constexpr qint64 kEndlessRead = 32 * 1024 * 1024;
 constexpr int kSmallRequests = 1000;
 constexpr qint64 kBigAnswer = 2 * 1024 * 1024;
 // Half the round trip to the servers of a commute's requests.
 constexpr std::chrono::milliseconds kOneWay{20};
-
-// Peak memory growth of the hand-written HTTP/1.1 client the program had before libcurl, on this
-// figure's 2 MiB answer with the main thread held busy (median of seven children, measured with this
-// benchmark just before the change): the bound the present client is held to.
-constexpr double kHandWrittenClientPeakKb = 4232;
 
 QByteArray localCertificate()
 {
     return test::fixture(QStringLiteral("tls/localhost.pem"));
 }
 
+// The system's trusted certificates with the local servers' added, as one file: the client under
+// test trusts as many as Qt's stack does (the system's and the same one more), and as many as the
+// program itself on the internet.
+QString trustedFile()
+{
+    static QTemporaryDir folder;
+    static const QString file = [] {
+        CURL *easy = curl_easy_init();
+        char *systemFile = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_CAINFO, &systemFile);
+        QFile system(systemFile ? QFile::decodeName(systemFile) : QString());
+        const QByteArray systemCertificates = system.open(QIODevice::ReadOnly) ? system.readAll() : QByteArray();
+        curl_easy_cleanup(easy);
+        const QString path = folder.filePath(QStringLiteral("trusted.pem"));
+        QFile out(path);
+        if (systemCertificates.isEmpty() || !out.open(QIODevice::WriteOnly) ||
+            out.write(systemCertificates + '\n' + localCertificate()) < 0)
+            return QString();
+        return path;
+    }();
+    return file;
+}
+
 void trustLocalServers(HttpClient &http)
 {
-    http.setCertificateAuthoritiesFile(test::fixturePath(QStringLiteral("tls/localhost.pem")));
+    http.setCertificateAuthoritiesFile(trustedFile());
 }
 
 QSslConfiguration referenceTls()
@@ -60,11 +88,87 @@ QSslConfiguration referenceTls()
     return configuration;
 }
 
-// Waits in the event loop until `done` holds.
+// Waits in the event loop until `done` holds, asleep while nothing happens, as an event loop is.
 void spinUntil(const std::function<bool()> &done)
 {
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// A map tile as a tile server sends it: a PNG of 256 by 256 pixels, streets on a ground.
+QByteArray tilePicture()
+{
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(QColor(0xf2, 0xef, 0xe9));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 24; ++i) {
+        painter.setPen(QPen(QColor(0xff, 0xff, 0xff), 2 + i % 5));
+        painter.drawLine(QPointF((i * 37) % 256, 0), QPointF((i * 91) % 256, 256));
+        painter.setPen(QPen(QColor(0xe8, 0x92, 0xa2), 1 + i % 3));
+        painter.drawLine(QPointF(0, (i * 53) % 256), QPointF(256, (i * 29) % 256));
+    }
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// The map's picture: every tile that arrives is decoded and drawn at its place, as the map does.
+class MapCanvas {
+public:
+    MapCanvas() : m_canvas(4 * 256, 3 * 256, QImage::Format_ARGB32_Premultiplied) { m_canvas.fill(Qt::white); }
+    bool draw(int index, const QByteArray &data)
+    {
+        const QImage tile = QImage::fromData(data, "PNG");
+        if (tile.isNull())
+            return false;
+        QPainter painter(&m_canvas);
+        painter.drawImage(QPoint((index % 4) * 256, (index / 4) * 256), tile);
+        return true;
+    }
+
+private:
+    QImage m_canvas;
+};
+
+int tileIndex(const QUrl &url)
+{
+    return url.fileName().section(u'.', 0, 0).toInt();
+}
+
+// The longest time between two firings of a timer due every millisecond: how long the main thread
+// went without turning.
+class GapWatch {
+public:
+    GapWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer,
+                         [this] { m_longest = std::max(m_longest, m_since.nsecsElapsed()), m_since.restart(); });
+        m_since.start();
+        m_timer.start(1);
+    }
+    double longestNs() const { return double(m_longest); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+// A line for a figure with an aim of its own, judged on the subject's median: the reference beside
+// it for scale.
+void printBound(const char *name, const Series &subject, const Series &reference, Unit unit, double aim)
+{
+    const bool met = subject.median() / unit.divisor <= aim;
+    std::printf("%-40s %10.1f / %10.1f %s  ref %10.1f / %10.1f %s  (aim <= %.3g %s) %s\n", name,
+                subject.min() / unit.divisor, subject.median() / unit.divisor, unit.name,
+                reference.min() / unit.divisor, reference.median() / unit.divisor, unit.name, aim, unit.name,
+                met ? "met" : "MISSED");
+    std::fflush(stdout);
 }
 
 // Qt's own stack, as the program used it before it had a client of its own: GETs with the same
@@ -73,20 +177,31 @@ class QtReference {
 public:
     QtReference() { m_manager.setAutoDeleteReplies(true); }
 
-    // Starts a GET; `finished` gets the status (0 on failure) and the body's size.
-    void get(const QUrl &url, std::function<void(int, qint64)> finished)
+    // Starts a GET; `finished` gets the status (0 on failure) and the body.
+    void get(const QUrl &url, std::function<void(int, const QByteArray &)> finished)
     {
-        QNetworkRequest request(url);
-        request.setSslConfiguration(m_tls);
-        request.setRawHeader("User-Agent", HttpClient::userAgent());
-        QNetworkReply *reply = m_manager.get(request);
+        QNetworkReply *reply = m_manager.get(request(url));
         QObject::connect(reply, &QNetworkReply::finished, reply, [reply, finished = std::move(finished)] {
             const QByteArray body = reply->readAll();
             finished(reply->error() == QNetworkReply::NoError
                          ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
                          : 0,
-                     body.size());
+                     body);
         });
+    }
+
+    // Starts a GET of an answer that never ends, read as it comes until `maximum`, then aborted, as
+    // the program refused a body past its maximum; `ended` is called then.
+    void getEndless(const QUrl &url, qint64 maximum, std::function<void()> ended)
+    {
+        QNetworkReply *reply = m_manager.get(request(url));
+        auto taken = std::make_shared<QByteArray>();
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, taken, maximum] {
+            taken->append(reply->readAll());
+            if (taken->size() > maximum)
+                reply->abort();
+        });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [ended = std::move(ended)] { ended(); });
     }
 
     // One GET, waited for.
@@ -94,15 +209,23 @@ public:
     {
         bool done = false;
         qint64 size = -1;
-        get(url, [&](int status, qint64 bodySize) {
+        get(url, [&](int status, const QByteArray &body) {
             done = true;
-            size = status == 200 ? bodySize : -1;
+            size = status == 200 ? body.size() : -1;
         });
         spinUntil([&] { return done; });
         return size;
     }
 
 private:
+    QNetworkRequest request(const QUrl &url) const
+    {
+        QNetworkRequest request(url);
+        request.setSslConfiguration(m_tls);
+        request.setRawHeader("User-Agent", HttpClient::userAgent());
+        return request;
+    }
+
     QNetworkAccessManager m_manager;
     QSslConfiguration m_tls = referenceTls();
 };
@@ -119,16 +242,21 @@ qint64 fetch(HttpClient &http, const QUrl &url)
     std::exit(2);
 }
 
-// The map's tiles through the program's tile cache, empty, at most two at a time as it asks.
+// The map's tiles through the program's tile cache, empty, at most two at a time as it asks, each
+// drawn as it arrives.
 double subjectMap(const QString &base, int round)
 {
     QTemporaryDir folder;
     HttpClient http;
     trustLocalServers(http);
     TileCache cache(http, folder.path());
+    MapCanvas canvas;
     int arrived = 0;
     int failures = 0;
-    QObject::connect(&cache, &TileCache::tileArrived, [&arrived] { ++arrived; });
+    QObject::connect(&cache, &TileCache::tileArrived, [&](const QUrl &url, const QByteArray &data) {
+        ++arrived;
+        failures += canvas.draw(tileIndex(url), data) ? 0 : 1;
+    });
     QObject::connect(&cache, &TileCache::tileFailed, [&failures] { ++failures; });
     const double start = wallNs();
     for (int i = 0; i < kTiles; ++i)
@@ -140,10 +268,11 @@ double subjectMap(const QString &base, int round)
     return elapsed;
 }
 
-// The same tiles through Qt's stack, two at a time.
+// The same tiles through Qt's stack, two at a time, each drawn as it arrives.
 double referenceMap(const QString &base, int round)
 {
     QtReference qt;
+    MapCanvas canvas;
     QList<QUrl> queue;
     for (int i = 0; i < kTiles; ++i)
         queue.append(QUrl(base + QStringLiteral("/reference-tiles/%1/%2.png").arg(round).arg(i)));
@@ -152,9 +281,10 @@ double referenceMap(const QString &base, int round)
     std::function<void()> next = [&] {
         if (queue.isEmpty())
             return;
-        qt.get(queue.takeFirst(), [&](int status, qint64) {
+        const QUrl url = queue.takeFirst();
+        qt.get(url, [&, url](int status, const QByteArray &body) {
             ++finished;
-            failures += status == 200 ? 0 : 1;
+            failures += status == 200 && canvas.draw(tileIndex(url), body) ? 0 : 1;
             next();
         });
     };
@@ -216,11 +346,54 @@ double peakChild(const QString &kind, const QString &base)
     return child.readAllStandardOutput().trimmed().toDouble();
 }
 
+QCoro::Task<void> fetchEndless(HttpClient &http, QUrl url, int *ended)
+{
+    co_await http.get(std::move(url), {}, {}, kEndlessRead);
+    ++*ended;
+}
+
+// The main thread's longest gap while `count` answers that never end arrive as fast as a local
+// server sends them, each read to `kEndlessRead`.
+double subjectGap(const QString &base, int count)
+{
+    HttpClient http;
+    int ended = 0;
+    const GapWatch gap;
+    std::vector<QCoro::Task<void>> running;
+    for (int i = 0; i < count; ++i)
+        running.push_back(fetchEndless(http, QUrl(base + QStringLiteral("/endless?%1").arg(i)), &ended));
+    spinUntil([&] { return ended == count; });
+    return gap.longestNs();
+}
+
+double referenceGap(const QString &base, int count)
+{
+    QtReference qt;
+    int ended = 0;
+    const GapWatch gap;
+    for (int i = 0; i < count; ++i)
+        qt.getEndless(QUrl(base + QStringLiteral("/endless?%1").arg(i)), kEndlessRead, [&ended] { ++ended; });
+    spinUntil([&] { return ended == count; });
+    return gap.longestNs();
+}
+
+// The CPU of the process, all threads, per refresh when the server closes every connection after
+// its answer: each refresh opens a new TLS connection. The session has made one request before, as
+// the program's has by then.
+template <typename Fetch> double freshConnectionCpu(const Fetch &fetchOne)
+{
+    if (fetchOne() < 0)
+        failed("a request on a new connection");
+    return inARow(kRefreshes, fetchOne).cpu / kRefreshes;
+}
+
 } // namespace
 
 void netFigures()
 {
-    const QByteArray tile(24 * 1024, '\x89');
+    const QByteArray tile = tilePicture();
+    if (trustedFile().isEmpty())
+        failed("reading the system's trusted certificates");
     const QByteArray directions = test::fixture(QStringLiteral("mapbox-directions/long-drive.json"));
     const auto routes = [&](LocalHttpServer &server) {
         server.setKeepAlive(true);
@@ -235,17 +408,28 @@ void netFigures()
         server.setRoute(QStringLiteral("/directions"), answer);
         server.setRoute(QStringLiteral("/small"), LocalHttpServer::Response::json(R"({"ok":true})"));
         server.setRoute(QStringLiteral("/big"), LocalHttpServer::Response::text(QByteArray(kBigAnswer, 'x')));
+        LocalHttpServer::Response endless;
+        endless.endless = LocalHttpServer::Response::Endless::chunks;
+        server.setRoute(QStringLiteral("/endless"), endless);
     };
     LocalHttpServerThread secure(routes, LocalHttpServerThread::Security::tls);
     LocalHttpServerThread plain(routes);
-    if (!secure.isListening() || !plain.isListening())
+    // Closes every connection after its answer.
+    LocalHttpServerThread closing(
+        [&](LocalHttpServer &server) {
+            routes(server);
+            server.setKeepAlive(false);
+        },
+        LocalHttpServerThread::Security::tls);
+    if (!secure.isListening() || !plain.isListening() || !closing.isListening())
         failed("starting the local servers");
     DelayingRelay relay(quint16(secure.url(QString()).port()), kOneWay);
     const QString far = QStringLiteral("https://127.0.0.1:%1").arg(relay.port());
     const QString near = secure.url(QString()).toString();
 
-    std::printf("(https through a relay %lld ms away each way; a tile of %lld bytes, a directions answer of "
-                "%lld bytes sent deflated)\n",
+    std::printf("(https through a relay %lld ms away each way; a tile of %lld bytes (PNG, drawn as it comes), a "
+                "directions answer of %lld bytes sent deflated; both clients trust the system's certificates "
+                "and the local one)\n",
                 qlonglong(kOneWay.count()), qlonglong(tile.size()), qlonglong(directions.size()));
 
     Series mapSubject, mapReference, mapSubjectConnections, mapReferenceConnections;
@@ -275,9 +459,36 @@ void netFigures()
     std::printf("(connections, each with a full TLS handshake, per opening of the map: this client %.0f, "
                 "Qt's stack %.0f)\n",
                 mapSubjectConnections.median(), mapReferenceConnections.median());
-    printFigure("Traffic Map, 12 tiles, empty cache / Qt", mapSubject, mapReference, kMilliseconds, 1.1);
+    printFigure("Traffic Map, 12 tiles drawn, empty / Qt", mapSubject, mapReference, kMilliseconds, 1.1);
     printFigure("10 refreshes back to back / Qt", refreshSubject, refreshReference, kMilliseconds, 1.1);
     printComparison("  their CPU, all threads", refreshSubjectCpu, refreshReferenceCpu, kMilliseconds);
+
+    Series freshSubject, freshReference;
+    const QString closingBase = closing.url(QString()).toString();
+    for (int round = 0; round < 7; ++round) {
+        {
+            HttpClient http;
+            trustLocalServers(http);
+            freshSubject.add(freshConnectionCpu([&] { return fetch(http, QUrl(closingBase + "/directions")); }));
+        }
+        {
+            QtReference qt;
+            freshReference.add(freshConnectionCpu([&] { return qt.fetch(QUrl(closingBase + "/directions")); }));
+        }
+    }
+    printFigure("refresh CPU, new TLS connection / Qt", freshSubject, freshReference, kMicroseconds, 1.2);
+
+    const QString plainBase = plain.url(QString()).toString();
+    for (const int count : {1, 6}) {
+        Series gapSubject, gapReference;
+        for (int round = 0; round < 5; ++round) {
+            gapSubject.add(subjectGap(plainBase, count));
+            gapReference.add(referenceGap(plainBase, count));
+        }
+        const QByteArray name = count == 1 ? QByteArray("longest main-thread gap, 1 endless answer")
+                                           : QByteArray("longest main-thread gap, 6 endless answers");
+        printBound(name.constData(), gapSubject, gapReference, kMilliseconds, count == 1 ? 16 : 50);
+    }
 
     Series smallSubject, smallReference, smallSubjectCpu, smallReferenceCpu;
     for (int round = 0; round < 5; ++round) {
@@ -304,14 +515,7 @@ void netFigures()
         peakSubject.add(peakChild(QStringLiteral("tolvane"), plain.url(QString()).toString()));
         peakReference.add(peakChild(QStringLiteral("qt"), plain.url(QString()).toString()));
     }
-    std::printf("(peak memory growth of a 2 MiB answer, main thread held busy, medians: this client %.0f kB, "
-                "Qt's stack %.0f kB)\n",
-                peakSubject.median(), peakReference.median());
-    if (kHandWrittenClientPeakKb > 0) {
-        Series handWritten;
-        handWritten.add(kHandWrittenClientPeakKb);
-        printFigure("2 MiB answer, peak memory / before", peakSubject, handWritten, kKilobytes, 1.1);
-    }
+    printFigure("2 MiB answer, peak memory / Qt", peakSubject, peakReference, kKilobytes, 1.1);
 }
 
 int childNetPeak(const QStringList &arguments)

@@ -19,8 +19,10 @@
 //                        it the main thread waits for. Reference: QSaveFile of the same bytes.
 //   polyline decode      Polyline6::decode of the answer's line. Reference: a minimal decoding loop.
 //   requests             the program's HTTP client against Qt's own stack on the same local servers
-//                        (see NetFigures.h): the Traffic Map's tiles and refreshes over https 40 ms
-//                        away, 1,000 small requests in a row, the peak memory of a 2 MiB answer.
+//                        (see NetFigures.h): the Traffic Map's tiles drawn and refreshes over https
+//                        40 ms away, a refresh's CPU on a new TLS connection, the main thread's
+//                        longest gap under endless answers, 1,000 small requests in a row, the peak
+//                        memory of a 2 MiB answer.
 //   memory growth        anonymous memory (/proc/self/smaps_rollup: what is allocated and touched)
 //                        of a child after 10,000 refreshes against after 100 from its start, the
 //                        clock moving a minute per refresh (a week of windows): what the program
