@@ -567,7 +567,7 @@ private slots:
     }
 
     // A session's requests to one server go over one kept connection, one after another: over
-    // TLS after one handshake.
+    // TLS after one handshake. A POST opens one of its own.
     void requestsOfASessionShareAConnection_data()
     {
         QTest::addColumn<bool>("tls");
@@ -596,12 +596,15 @@ private slots:
         QCOMPARE(fetch(client, server.url("/missing"))->status, 404);
         QCOMPARE(fetch(client, server.url("/a?again"))->body, QByteArray("a"));
 
+        // The form goes on a connection of its own, which is kept too: four GETs and a POST over
+        // two connections.
         QCOMPARE(server.requestCount(), 5);
-        for (const LocalHttpServer::Request &request : server.requests())
-            QCOMPARE(request.connection, 1);
-        QCOMPARE(server.connectionCount(), 1);
+        QCOMPARE(server.requests().at(0).connection, 1);
+        QCOMPARE(server.requests().at(1).connection, 1);
+        QCOMPARE(server.requests().at(2).connection, 2);
+        QCOMPARE(server.connectionCount(), 2);
         if (tls)
-            QCOMPARE(server.handshakeCount(), 1);
+            QCOMPARE(server.handshakeCount(), 2);
     }
 
     // A kept connection that the server closes as a request arrives on it (it had closed it just
