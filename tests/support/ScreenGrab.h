@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QRect>
 #include <QScreen>
@@ -30,6 +32,31 @@ inline QImage settledGrab(const QRect &area, int timeoutMs)
         last = now;
     }
     return {};
+}
+
+// The commonest colour of an image (of every third pixel across and down): the ground its content
+// is drawn on.
+inline QColor commonestColor(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3)
+            counts[image.pixel(x, y)] += 1;
+    }
+    QRgb best = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return QColor::fromRgb(best);
+}
+
+inline bool isDark(const QColor &color)
+{
+    return color.lightnessF() < 0.5;
 }
 
 // Where two images of the same size differ.

@@ -19,6 +19,8 @@ struct XvfbTestOptions {
     int height = 768;
     bool trayHost = false;
     bool windowManager = false;
+    // The folder of the ".service" files the session's bus starts on demand; empty: the machine's own.
+    QString busServices;
 };
 
 // The whole main of a test that needs a real X server: the display (and the tray host when asked)
@@ -26,7 +28,8 @@ struct XvfbTestOptions {
 template <typename Test> int runOnXvfb(int argc, char **argv, XvfbTestOptions options = {})
 {
     XvfbSession xvfb;
-    if (!xvfb.start(options.width, options.height) || (options.trayHost && !xvfb.startTrayHost()) ||
+    if (!xvfb.start(options.width, options.height, options.busServices) ||
+        (options.trayHost && !xvfb.startTrayHost()) ||
         (options.windowManager && !xvfb.startWindowManager())) {
         std::fprintf(stderr, "FAIL: %s\n", qPrintable(xvfb.error()));
         return 1;
