@@ -34,11 +34,6 @@ namespace {
 constexpr uint kNoPreference = 0;
 constexpr uint kPrefersDark = 1;
 
-QRect onScreen(const QWidget *widget)
-{
-    return {widget->mapToGlobal(QPoint()), widget->size()};
-}
-
 // The strongest contrast any pixel of `image` has against its ground: what the eye gets from the
 // stems of the text drawn there.
 double inkContrast(const QImage &image)
@@ -70,11 +65,11 @@ bool allIn(const QList<Part> &parts, const QWidget *driveTime, bool dark, QStrin
             all = false;
             continue;
         }
-        const QColor ground = test::commonestColor(test::grab(onScreen(part.widget)));
+        const QColor ground = test::commonestColor(test::grab(test::screenArea(part.widget)));
         *found += QStringLiteral("%1 %2; ").arg(part.name, ground.name());
         all = all && test::isDark(ground) == dark;
     }
-    const double ratio = inkContrast(test::grab(onScreen(driveTime)));
+    const double ratio = inkContrast(test::grab(test::screenArea(driveTime)));
     *found += QStringLiteral("drive time %1:1").arg(ratio, 0, 'f', 2);
     return all && ratio >= 4.5;
 }
@@ -215,7 +210,7 @@ private slots:
             program.tray().togglePopover();
         QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), test::kWindowWaitMs);
         m_portal.changeColorScheme(kNoPreference);
-        QTRY_VERIFY_WITH_TIMEOUT(!test::isDark(test::commonestColor(test::grab(onScreen(card)))),
+        QTRY_VERIFY_WITH_TIMEOUT(!test::isDark(test::commonestColor(test::grab(test::screenArea(card)))),
                                  test::kWindowWaitMs);
         // Once a click could no longer be the one that closed it.
         QTRY_VERIFY_WITH_TIMEOUT(!program.tray().closedJustNow(), test::kWindowWaitMs);

@@ -22,18 +22,6 @@ const char kDarkColours[] = "[Colors:Window]\nBackgroundNormal=35,38,41\nForegro
                             "[Colors:Button]\nBackgroundNormal=49,54,59\nForegroundNormal=239,240,241\n"
                             "[Colors:Selection]\nBackgroundNormal=61,174,233\nForegroundNormal=255,255,255\n";
 
-QRect onScreen(const QWidget *widget)
-{
-    return {widget->mapToGlobal(QPoint()), widget->size()};
-}
-
-bool darkAt(const QRect &area, QString *found)
-{
-    const QColor ground = test::commonestColor(test::grab(area));
-    *found = ground.name();
-    return test::isDark(ground);
-}
-
 } // namespace
 
 class XvfbPaletteSchemeTest : public QObject {
@@ -57,11 +45,12 @@ private slots:
         QWidget *settings = program.app->scenes()->open(SceneIdentifier::preferences);
         QVERIFY(QTest::qWaitForWindowExposed(settings, test::kWindowWaitMs));
         QString found;
-        QTRY_VERIFY2_WITH_TIMEOUT(!darkAt(onScreen(settings), &found), qPrintable(found),
+        QTRY_VERIFY2_WITH_TIMEOUT(!test::darkGroundAt(test::screenArea(settings), &found), qPrintable(found),
                                   test::kWindowWaitMs);
 
         program.settings.setTheme(AppTheme::system);
-        QTRY_VERIFY2_WITH_TIMEOUT(darkAt(onScreen(settings), &found), qPrintable(found), test::kWindowWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(test::darkGroundAt(test::screenArea(settings), &found), qPrintable(found),
+                                  test::kWindowWaitMs);
         qInfo("Settings back on System: %s", qPrintable(found));
     }
 
@@ -83,8 +72,6 @@ int main(int argc, char **argv)
     // A bus that starts no portal of the machine's.
     QTemporaryDir noServices;
     test::XvfbTestOptions options;
-    options.width = 1600;
-    options.height = 1200;
     options.trayHost = true;
     options.busServices = noServices.path();
     return test::runOnXvfb<XvfbPaletteSchemeTest>(argc, argv, options);

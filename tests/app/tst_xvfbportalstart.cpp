@@ -79,19 +79,6 @@ bool endStartedPortal()
     return QTest::qWaitFor([] { return !portalRuns(); }, test::kWindowWaitMs);
 }
 
-QRect onScreen(const QWidget *widget)
-{
-    return {widget->mapToGlobal(QPoint()), widget->size()};
-}
-
-// Whether the ground of `area` on the screen is dark; what was found, for the failure message.
-bool darkAt(const QRect &area, QString *found)
-{
-    const QColor ground = test::commonestColor(test::grab(area));
-    *found = ground.name();
-    return test::isDark(ground);
-}
-
 } // namespace
 
 class XvfbPortalStartTest : public QObject {
@@ -126,13 +113,13 @@ private slots:
         const QRect area = widget.windowArea(test::kWindowWaitMs);
         QVERIFY(!area.isEmpty());
         QString found;
-        QTRY_VERIFY2_WITH_TIMEOUT(darkAt(area, &found), qPrintable(found), test::kWindowWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(test::darkGroundAt(area, &found), qPrintable(found), test::kWindowWaitMs);
         qInfo("widget with the portal started on demand: %s", qPrintable(found));
         // Its question started the portal.
         QVERIFY(portalRuns());
 
         QVERIFY(changeStartedPortal(kNoPreference));
-        QTRY_VERIFY2_WITH_TIMEOUT(!darkAt(area, &found), qPrintable(found), test::kWindowWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(!test::darkGroundAt(area, &found), qPrintable(found), test::kWindowWaitMs);
     }
 
     void settingsStartTheirPortal()
@@ -144,12 +131,13 @@ private slots:
         QWidget *settings = program.app->scenes()->open(SceneIdentifier::preferences);
         QVERIFY(QTest::qWaitForWindowExposed(settings, test::kWindowWaitMs));
         QString found;
-        QTRY_VERIFY2_WITH_TIMEOUT(darkAt(onScreen(settings), &found), qPrintable(found), test::kWindowWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(test::darkGroundAt(test::screenArea(settings), &found), qPrintable(found),
+                                  test::kWindowWaitMs);
         qInfo("Settings with the portal started on demand: %s", qPrintable(found));
         QVERIFY(portalRuns());
 
         QVERIFY(changeStartedPortal(kNoPreference));
-        QTRY_VERIFY2_WITH_TIMEOUT(!darkAt(onScreen(settings), &found), qPrintable(found),
+        QTRY_VERIFY2_WITH_TIMEOUT(!test::darkGroundAt(test::screenArea(settings), &found), qPrintable(found),
                                   test::kWindowWaitMs);
     }
 
@@ -164,8 +152,8 @@ private slots:
         const QRect area = widget.windowArea(test::kWindowWaitMs);
         QVERIFY(!area.isEmpty());
         QString found;
-        QTRY_VERIFY2_WITH_TIMEOUT(!darkAt(area, &found), qPrintable(found), test::kWindowWaitMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(!darkAt(onScreen(settings), &found), qPrintable(found),
+        QTRY_VERIFY2_WITH_TIMEOUT(!test::darkGroundAt(area, &found), qPrintable(found), test::kWindowWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(!test::darkGroundAt(test::screenArea(settings), &found), qPrintable(found),
                                   test::kWindowWaitMs);
         QVERIFY(!portalRuns());
 
@@ -173,14 +161,15 @@ private slots:
         test::FakeSettingsPortal portal;
         portal.setColorScheme(kPrefersDark);
         QVERIFY(portal.start());
-        QTRY_VERIFY2_WITH_TIMEOUT(darkAt(area, &found), qPrintable(found), test::kWindowWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(test::darkGroundAt(area, &found), qPrintable(found), test::kWindowWaitMs);
         qInfo("widget after the portal came: %s", qPrintable(found));
-        QTRY_VERIFY2_WITH_TIMEOUT(darkAt(onScreen(settings), &found), qPrintable(found), test::kWindowWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(test::darkGroundAt(test::screenArea(settings), &found), qPrintable(found),
+                                  test::kWindowWaitMs);
         qInfo("Settings after the portal came: %s", qPrintable(found));
 
         portal.changeColorScheme(kNoPreference);
-        QTRY_VERIFY2_WITH_TIMEOUT(!darkAt(area, &found), qPrintable(found), test::kWindowWaitMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(!darkAt(onScreen(settings), &found), qPrintable(found),
+        QTRY_VERIFY2_WITH_TIMEOUT(!test::darkGroundAt(area, &found), qPrintable(found), test::kWindowWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(!test::darkGroundAt(test::screenArea(settings), &found), qPrintable(found),
                                   test::kWindowWaitMs);
     }
 
@@ -193,8 +182,6 @@ int main(int argc, char **argv)
     QTemporaryDir services;
     servicesFolder() = services.path();
     test::XvfbTestOptions options;
-    options.width = 1600;
-    options.height = 1200;
     options.trayHost = true;
     options.busServices = services.path();
     return test::runOnXvfb<XvfbPortalStartTest>(argc, argv, options);

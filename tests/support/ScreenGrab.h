@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QtTest>
+#include <QWidget>
 
 namespace tolvane::test {
 
@@ -57,6 +58,20 @@ inline QColor commonestColor(const QImage &image)
 inline bool isDark(const QColor &color)
 {
     return color.lightnessF() < 0.5;
+}
+
+// Where `widget` is on the screen.
+inline QRect screenArea(const QWidget *widget)
+{
+    return {widget->mapToGlobal(QPoint()), widget->size()};
+}
+
+// Whether the ground of `area` on the screen is dark; `found` tells its colour, for a failure message.
+inline bool darkGroundAt(const QRect &area, QString *found)
+{
+    const QColor ground = commonestColor(grab(area));
+    *found = ground.name();
+    return isDark(ground);
 }
 
 // Where two images of the same size differ.

@@ -36,6 +36,18 @@ void settle()
     QCoreApplication::processEvents();
 }
 
+// The program asks the portal for its colour scheme, and the portal holds its answer back (and that
+// to the program's second question, when it heard the portal take its name after the first).
+bool askedWithAnswerHeld(test::FakeSettingsPortal &portal, EffectiveColorScheme &scheme, uint colorScheme)
+{
+    portal.setColorScheme(colorScheme);
+    portal.holdAnswers();
+    if (!portal.start())
+        return false;
+    scheme.apply(std::nullopt);
+    return QTest::qWaitFor([&] { return portal.heldAnswers() >= 1; });
+}
+
 ColorScheme applicationPaletteScheme()
 {
     return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5 ? ColorScheme::dark
@@ -56,13 +68,9 @@ private slots:
     void answerOlderThanAChangeIsLeftOut()
     {
         test::FakeSettingsPortal portal;
-        portal.setColorScheme(kPrefersLight);
-        portal.holdAnswers();
-        QVERIFY(portal.start());
         ViewEnvironment root;
         EffectiveColorScheme scheme(&root);
-        scheme.apply(std::nullopt);
-        QTRY_COMPARE(portal.heldAnswers(), 1);
+        QVERIFY(askedWithAnswerHeld(portal, scheme, kPrefersLight));
 
         // The desktop turns dark while the answer (light) is on its way.
         portal.changeColorScheme(kPrefersDark);
@@ -78,13 +86,9 @@ private slots:
     void answerAfterAForcedSchemeKeepsIt()
     {
         test::FakeSettingsPortal portal;
-        portal.setColorScheme(kPrefersDark);
-        portal.holdAnswers();
-        QVERIFY(portal.start());
         ViewEnvironment root;
         EffectiveColorScheme scheme(&root);
-        scheme.apply(std::nullopt);
-        QTRY_COMPARE(portal.heldAnswers(), 1);
+        QVERIFY(askedWithAnswerHeld(portal, scheme, kPrefersDark));
 
         scheme.apply(ColorScheme::light);
         portal.releaseAnswers();
