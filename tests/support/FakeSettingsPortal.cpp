@@ -1,5 +1,6 @@
 #include "support/FakeSettingsPortal.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -123,6 +124,14 @@ int FakeSettingsPortal::heldAnswers() const
 {
     QMutexLocker lock(&m_values->mutex);
     return int(m_values->held.size());
+}
+
+void FakeSettingsPortal::awaitAnswersSent() const
+{
+    QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+    read << kAppearance << kColorScheme;
+    QDBusConnection::sessionBus().call(read);
+    QCoreApplication::processEvents();
 }
 
 void FakeSettingsPortal::change(const QString &group, const QString &key, const QVariant &value)

@@ -39,6 +39,9 @@ public:
     void releaseAnswers();
     // How many answers are held back now.
     int heldAnswers() const;
+    // Lets every answer sent so far to this process reach its session bus connection's receivers:
+    // the answer to a question asked now comes behind them.
+    void awaitAnswersSent() const;
 
     // The appearance's colour scheme: 0 no preference, 1 dark, 2 light.
     void setColorScheme(uint value) { set(kAppearance, kColorScheme, value); }

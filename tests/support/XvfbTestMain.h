@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdio>
@@ -35,6 +36,22 @@ template <typename Test> int runOnXvfb(int argc, char **argv, XvfbTestOptions op
         return 1;
     }
     xvfb.applyToEnvironment();
+    QApplication application(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+// The whole main of a test that needs a session bus of its own and no display: the bus starts no
+// service of the machine's, and nothing the test puts on it reaches the tests running beside it.
+template <typename Test> int runOnPrivateBus(int argc, char **argv)
+{
+    QTemporaryDir noServices;
+    XvfbSession session;
+    if (!session.startBus(noServices.path())) {
+        std::fprintf(stderr, "FAIL: %s\n", qPrintable(session.error()));
+        return 1;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", session.busAddress().toLocal8Bit());
     QApplication application(argc, argv);
     Test test;
     return QTest::qExec(&test, argc, argv);

@@ -4,17 +4,14 @@
 // program takes what the desktop states then. A portal that comes after the program is asked as
 // it comes, and one that states no scheme leaves it to the platform's palette.
 #include "support/FakeSettingsPortal.h"
-#include "support/XvfbSession.h"
+#include "support/XvfbTestMain.h"
 #include "ui/kit/EffectiveColorScheme.h"
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdio>
+#include <memory>
 
 using namespace tolvane;
 
@@ -24,29 +21,26 @@ constexpr uint kNoPreference = 0;
 constexpr uint kPrefersDark = 1;
 constexpr uint kPrefersLight = 2;
 
-// Lets every answer the portal has sent reach the program: the answer to a question asked now
-// comes behind them.
-void settle()
-{
-    QDBusMessage read = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-    read << test::FakeSettingsPortal::kAppearance << test::FakeSettingsPortal::kColorScheme;
-    QDBusConnection::sessionBus().call(read);
-    QCoreApplication::processEvents();
-}
+// A program whose question for the desktop's colour scheme waits on the portal, which holds its
+// answer back.
+struct AnswerHeld {
+    test::FakeSettingsPortal portal;
+    ViewEnvironment root;
+    std::unique_ptr<EffectiveColorScheme> scheme;
 
-// The program asks the portal for its colour scheme, and the portal holds its answer back (and that
-// to the program's second question, when it heard the portal take its name after the first).
-bool askedWithAnswerHeld(test::FakeSettingsPortal &portal, EffectiveColorScheme &scheme, uint colorScheme)
-{
-    portal.setColorScheme(colorScheme);
-    portal.holdAnswers();
-    if (!portal.start())
-        return false;
-    scheme.apply(std::nullopt);
-    return QTest::qWaitFor([&] { return portal.heldAnswers() >= 1; });
-}
+    bool ask(uint colorScheme)
+    {
+        portal.setColorScheme(colorScheme);
+        portal.holdAnswers();
+        if (!portal.start())
+            return false;
+        // Made once the portal runs, so that it asks once: a program that sees the portal take
+        // its name asks again.
+        scheme = std::make_unique<EffectiveColorScheme>(&root);
+        scheme->apply(std::nullopt);
+        return QTest::qWaitFor([this] { return portal.heldAnswers() >= 1; });
+    }
+};
 
 ColorScheme applicationPaletteScheme()
 {
@@ -67,40 +61,37 @@ private slots:
 
     void answerOlderThanAChangeIsLeftOut()
     {
-        test::FakeSettingsPortal portal;
-        ViewEnvironment root;
-        EffectiveColorScheme scheme(&root);
-        QVERIFY(askedWithAnswerHeld(portal, scheme, kPrefersLight));
+        AnswerHeld program;
+        QVERIFY(program.ask(kPrefersLight));
 
         // The desktop turns dark while the answer (light) is on its way.
-        portal.changeColorScheme(kPrefersDark);
-        QTRY_COMPARE(scheme.scheme(), ColorScheme::dark);
-        portal.releaseAnswers();
-        settle();
-        QCOMPARE(scheme.scheme(), ColorScheme::dark);
-        QCOMPARE(scheme.desktopScheme(), ColorScheme::dark);
-        QCOMPARE(root.colorScheme(), ColorScheme::dark);
+        program.portal.changeColorScheme(kPrefersDark);
+        QTRY_COMPARE(program.scheme->scheme(), ColorScheme::dark);
+        program.portal.releaseAnswers();
+        program.portal.awaitAnswersSent();
+        QCOMPARE(program.scheme->scheme(), ColorScheme::dark);
+        QCOMPARE(program.scheme->desktopScheme(), ColorScheme::dark);
+        QCOMPARE(program.root.colorScheme(), ColorScheme::dark);
     }
 
     // The user picks Light before the portal answers dark; back on "System", the answer holds.
     void answerAfterAForcedSchemeKeepsIt()
     {
-        test::FakeSettingsPortal portal;
-        ViewEnvironment root;
-        EffectiveColorScheme scheme(&root);
-        QVERIFY(askedWithAnswerHeld(portal, scheme, kPrefersDark));
+        AnswerHeld program;
+        QVERIFY(program.ask(kPrefersDark));
+        EffectiveColorScheme &scheme = *program.scheme;
 
         scheme.apply(ColorScheme::light);
-        portal.releaseAnswers();
-        settle();
+        program.portal.releaseAnswers();
+        program.portal.awaitAnswersSent();
         QTRY_COMPARE(scheme.desktopScheme(), ColorScheme::dark);
         QCOMPARE(scheme.scheme(), ColorScheme::light);
-        QCOMPARE(root.colorScheme(), ColorScheme::light);
+        QCOMPARE(program.root.colorScheme(), ColorScheme::light);
         QCOMPARE(applicationPaletteScheme(), ColorScheme::light);
 
         scheme.apply(std::nullopt);
         QCOMPARE(scheme.scheme(), ColorScheme::dark);
-        QCOMPARE(root.colorScheme(), ColorScheme::dark);
+        QCOMPARE(program.root.colorScheme(), ColorScheme::dark);
         QCOMPARE(applicationPaletteScheme(), ColorScheme::dark);
     }
 
@@ -141,20 +132,10 @@ private slots:
     }
 };
 
+// A bus of the test's own: the stand-in portal must not reach the other tests running beside it.
 int main(int argc, char **argv)
 {
-    // A bus of the test's own, which starts no portal of the machine's: the stand-in must not reach
-    // the other tests running beside this one.
-    QTemporaryDir noServices;
-    test::XvfbSession session;
-    if (!session.startBus(noServices.path())) {
-        std::fprintf(stderr, "FAIL: %s\n", qPrintable(session.error()));
-        return 1;
-    }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", session.busAddress().toLocal8Bit());
-    QApplication application(argc, argv);
-    EffectiveColorSchemeTest test;
-    return QTest::qExec(&test, argc, argv);
+    return test::runOnPrivateBus<EffectiveColorSchemeTest>(argc, argv);
 }
 
 #include "tst_effectivecolorscheme.moc"
