@@ -45,12 +45,14 @@ private slots:
         QWidget *settings = program.app->scenes()->open(SceneIdentifier::preferences);
         QVERIFY(QTest::qWaitForWindowExposed(settings, test::kWindowWaitMs));
         QString found;
-        QTRY_VERIFY2_WITH_TIMEOUT(!test::darkGroundAt(test::screenArea(settings), &found), qPrintable(found),
-                                  test::kWindowWaitMs);
+        QVERIFY2(
+            test::groundBecomes(test::screenArea(settings), test::Ground::light, test::kWindowWaitMs, &found),
+            qPrintable(found));
 
         program.settings.setTheme(AppTheme::system);
-        QTRY_VERIFY2_WITH_TIMEOUT(test::darkGroundAt(test::screenArea(settings), &found), qPrintable(found),
-                                  test::kWindowWaitMs);
+        QVERIFY2(
+            test::groundBecomes(test::screenArea(settings), test::Ground::dark, test::kWindowWaitMs, &found),
+            qPrintable(found));
         qInfo("Settings back on System: %s", qPrintable(found));
     }
 

@@ -113,13 +113,15 @@ private slots:
         const QRect area = widget.windowArea(test::kWindowWaitMs);
         QVERIFY(!area.isEmpty());
         QString found;
-        QTRY_VERIFY2_WITH_TIMEOUT(test::darkGroundAt(area, &found), qPrintable(found), test::kWindowWaitMs);
+        QVERIFY2(test::groundBecomes(area, test::Ground::dark, test::kWindowWaitMs, &found),
+                 qPrintable(found));
         qInfo("widget with the portal started on demand: %s", qPrintable(found));
         // Its question started the portal.
         QVERIFY(portalRuns());
 
         QVERIFY(changeStartedPortal(kNoPreference));
-        QTRY_VERIFY2_WITH_TIMEOUT(!test::darkGroundAt(area, &found), qPrintable(found), test::kWindowWaitMs);
+        QVERIFY2(test::groundBecomes(area, test::Ground::light, test::kWindowWaitMs, &found),
+                 qPrintable(found));
     }
 
     void settingsStartTheirPortal()
@@ -131,14 +133,16 @@ private slots:
         QWidget *settings = program.app->scenes()->open(SceneIdentifier::preferences);
         QVERIFY(QTest::qWaitForWindowExposed(settings, test::kWindowWaitMs));
         QString found;
-        QTRY_VERIFY2_WITH_TIMEOUT(test::darkGroundAt(test::screenArea(settings), &found), qPrintable(found),
-                                  test::kWindowWaitMs);
+        QVERIFY2(
+            test::groundBecomes(test::screenArea(settings), test::Ground::dark, test::kWindowWaitMs, &found),
+            qPrintable(found));
         qInfo("Settings with the portal started on demand: %s", qPrintable(found));
         QVERIFY(portalRuns());
 
         QVERIFY(changeStartedPortal(kNoPreference));
-        QTRY_VERIFY2_WITH_TIMEOUT(!test::darkGroundAt(test::screenArea(settings), &found), qPrintable(found),
-                                  test::kWindowWaitMs);
+        QVERIFY2(
+            test::groundBecomes(test::screenArea(settings), test::Ground::light, test::kWindowWaitMs, &found),
+            qPrintable(found));
     }
 
     void portalArrivingLaterIsFollowed()
@@ -152,25 +156,31 @@ private slots:
         const QRect area = widget.windowArea(test::kWindowWaitMs);
         QVERIFY(!area.isEmpty());
         QString found;
-        QTRY_VERIFY2_WITH_TIMEOUT(!test::darkGroundAt(area, &found), qPrintable(found), test::kWindowWaitMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(!test::darkGroundAt(test::screenArea(settings), &found), qPrintable(found),
-                                  test::kWindowWaitMs);
+        QVERIFY2(test::groundBecomes(area, test::Ground::light, test::kWindowWaitMs, &found),
+                 qPrintable(found));
+        QVERIFY2(
+            test::groundBecomes(test::screenArea(settings), test::Ground::light, test::kWindowWaitMs, &found),
+            qPrintable(found));
         QVERIFY(!portalRuns());
 
         // The desktop's portal comes up late, its desktop dark.
         test::FakeSettingsPortal portal;
         portal.setColorScheme(kPrefersDark);
         QVERIFY(portal.start());
-        QTRY_VERIFY2_WITH_TIMEOUT(test::darkGroundAt(area, &found), qPrintable(found), test::kWindowWaitMs);
+        QVERIFY2(test::groundBecomes(area, test::Ground::dark, test::kWindowWaitMs, &found),
+                 qPrintable(found));
         qInfo("widget after the portal came: %s", qPrintable(found));
-        QTRY_VERIFY2_WITH_TIMEOUT(test::darkGroundAt(test::screenArea(settings), &found), qPrintable(found),
-                                  test::kWindowWaitMs);
+        QVERIFY2(
+            test::groundBecomes(test::screenArea(settings), test::Ground::dark, test::kWindowWaitMs, &found),
+            qPrintable(found));
         qInfo("Settings after the portal came: %s", qPrintable(found));
 
         portal.changeColorScheme(kNoPreference);
-        QTRY_VERIFY2_WITH_TIMEOUT(!test::darkGroundAt(area, &found), qPrintable(found), test::kWindowWaitMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(!test::darkGroundAt(test::screenArea(settings), &found), qPrintable(found),
-                                  test::kWindowWaitMs);
+        QVERIFY2(test::groundBecomes(area, test::Ground::light, test::kWindowWaitMs, &found),
+                 qPrintable(found));
+        QVERIFY2(
+            test::groundBecomes(test::screenArea(settings), test::Ground::light, test::kWindowWaitMs, &found),
+            qPrintable(found));
     }
 
 private:

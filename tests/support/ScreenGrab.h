@@ -66,12 +66,23 @@ inline QRect screenArea(const QWidget *widget)
     return {widget->mapToGlobal(QPoint()), widget->size()};
 }
 
-// Whether the ground of `area` on the screen is dark; `found` tells its colour, for a failure message.
-inline bool darkGroundAt(const QRect &area, QString *found)
+enum class Ground { notDrawn, light, dark };
+
+// The ground of `area` on the screen: light or dark, or not drawn yet while it is black (a window
+// Xvfb has mapped before the program drew it). `found` tells its colour, for a failure message.
+inline Ground groundAt(const QRect &area, QString *found)
 {
     const QColor ground = commonestColor(grab(area));
     *found = ground.name();
-    return isDark(ground);
+    if (ground == Qt::black)
+        return Ground::notDrawn;
+    return isDark(ground) ? Ground::dark : Ground::light;
+}
+
+// Whether the ground of `area` becomes `wanted` within `timeoutMs`; `found` tells the last colour.
+inline bool groundBecomes(const QRect &area, Ground wanted, int timeoutMs, QString *found)
+{
+    return QTest::qWaitFor([&] { return groundAt(area, found) == wanted; }, timeoutMs);
 }
 
 // Where two images of the same size differ.
