@@ -59,21 +59,23 @@ std::optional<bool> AppAppearance::reducedMotionFromPortal(const QString &group,
 
 void AppAppearance::followReducedMotion()
 {
-    for (const auto &[group, key] : {std::pair{kAppearanceGroup, kReducedMotionKey},
-                                     std::pair{kGnomeInterfaceGroup, kEnableAnimationsKey}}) {
-        if (const std::optional<QVariant> value = m_scheme->portal().read(group, key)) {
-            if (const std::optional<bool> reduced = reducedMotionFromPortal(group, key, *value)) {
-                Animation::setReducedMotion(*reduced);
-                return;
-            }
-        }
-    }
+    m_scheme->portal().follow(kAppearanceGroup, kReducedMotionKey);
+    m_scheme->portal().follow(kGnomeInterfaceGroup, kEnableAnimationsKey);
 }
 
-void AppAppearance::onPortalSettingChanged(const QString &group, const QString &key, const QVariant &value)
+void AppAppearance::onPortalSettingChanged(const QString &group, const QString &key,
+                                           const std::optional<QVariant> &value)
 {
-    if (const std::optional<bool> reduced = reducedMotionFromPortal(group, key, value))
-        Animation::setReducedMotion(*reduced);
+    const std::optional<bool> reduced = value ? reducedMotionFromPortal(group, key, *value) : std::nullopt;
+    if (group == kAppearanceGroup && key == kReducedMotionKey)
+        m_portalReducedMotion = reduced;
+    else if (group == kGnomeInterfaceGroup && key == kEnableAnimationsKey)
+        m_gnomeReducedMotion = reduced;
+    else
+        return;
+    if (const std::optional<bool> asked =
+            m_portalReducedMotion ? m_portalReducedMotion : m_gnomeReducedMotion)
+        Animation::setReducedMotion(*asked);
 }
 
 } // namespace tolvane

@@ -29,7 +29,8 @@ public:
     // it). Nothing for any other setting.
     static std::optional<bool> reducedMotionFromPortal(const QString &group, const QString &key,
                                                        const QVariant &value);
-    // Reads the desktop's reduced-motion request into the animations and follows its changes.
+    // Asks for the desktop's reduced-motion request and follows it into the animations: the
+    // portal's own key where the portal states it, else GNOME's.
     void followReducedMotion();
 
     // The desktop's own scheme, whatever the program's theme says.
@@ -39,9 +40,13 @@ signals:
     void desktopSchemeChanged();
 
 private:
-    void onPortalSettingChanged(const QString &group, const QString &key, const QVariant &value);
+    void onPortalSettingChanged(const QString &group, const QString &key,
+                                const std::optional<QVariant> &value);
 
     EffectiveColorScheme *m_scheme;
+    // What each of the two settings asks for, as last stated.
+    std::optional<bool> m_portalReducedMotion;
+    std::optional<bool> m_gnomeReducedMotion;
 };
 
 } // namespace tolvane

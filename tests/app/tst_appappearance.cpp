@@ -1,4 +1,8 @@
 #include "app/AppAppearance.h"
+#include "support/FakeSettingsPortal.h"
+#include "support/XvfbTestMain.h"
+#include "ui/kit/Animation.h"
+#include "ui/kit/ViewEnvironment.h"
 
 #include <QDBusVariant>
 #include <QtTest>
@@ -45,7 +49,45 @@ private slots:
         const std::optional<bool> reduced = AppAppearance::reducedMotionFromPortal(group, key, value);
         QCOMPARE(reduced.has_value() ? int(*reduced) : -1, expected);
     }
+
+    // Asked of a portal on the bus, both answers in: the portal's own key decides whichever answer
+    // comes last, GNOME's where the portal has none.
+    void reducedMotionAskedOfThePortal_data()
+    {
+        QTest::addColumn<QVariant>("reducedMotion"); // invalid: the portal has no such key
+        QTest::addColumn<bool>("animations");
+        QTest::addColumn<bool>("reduced");
+
+        QTest::newRow("portal asks for it, GNOME animates") << QVariant(1u) << true << true;
+        QTest::newRow("portal does not, GNOME's animations off") << QVariant(0u) << false << false;
+        QTest::newRow("no portal key, GNOME's animations off") << QVariant() << false << true;
+        QTest::newRow("no portal key, GNOME animates") << QVariant() << true << false;
+    }
+
+    void reducedMotionAskedOfThePortal()
+    {
+        QFETCH(QVariant, reducedMotion);
+        QFETCH(bool, animations);
+        QFETCH(bool, reduced);
+        test::FakeSettingsPortal portal;
+        if (reducedMotion.isValid())
+            portal.set(test::FakeSettingsPortal::kAppearance, QStringLiteral("reduced-motion"),
+                       reducedMotion);
+        portal.set(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"),
+                   animations);
+        QVERIFY(portal.start());
+        Animation::setReducedMotion(!reduced);
+        ViewEnvironment root;
+        AppAppearance appearance(&root);
+        appearance.followReducedMotion();
+        portal.awaitAnswersSent();
+        QTRY_COMPARE(Animation::reducedMotion(), reduced);
+    }
 };
 
-QTEST_GUILESS_MAIN(AppAppearanceTest)
+// A bus of the test's own: the stand-in portal must not reach the other tests running beside it.
+int main(int argc, char **argv)
+{
+    return test::runOnPrivateBus<AppAppearanceTest>(argc, argv);
+}
 #include "tst_appappearance.moc"

@@ -12,6 +12,7 @@
 #include "support/FakeSettingsPortal.h"
 #include "support/GallerySheet.h"
 #include "support/ScreenGrab.h"
+#include "support/StartedWidgetProgram.h"
 #include "support/TrayTestProgram.h"
 #include "support/XvfbSession.h"
 #include "support/XvfbTestMain.h"
@@ -22,8 +23,6 @@
 #include "ui/preferences/TrafficPane.h"
 
 #include <QPointer>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,41 +34,11 @@ namespace {
 constexpr uint kNoPreference = 0;
 constexpr uint kPrefersDark = 1;
 
-QRect onScreen(const QWidget *widget)
-{
-    return {widget->mapToGlobal(QPoint()), widget->size()};
-}
-
-// The commonest colour of an image (of every third pixel across and down): the ground its content
-// is drawn on.
-QColor commonest(const QImage &image)
-{
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); y += 3) {
-        for (int x = 0; x < image.width(); x += 3)
-            counts[image.pixel(x, y)] += 1;
-    }
-    QRgb best = 0;
-    int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
-        }
-    }
-    return QColor::fromRgb(best);
-}
-
-bool isDark(const QColor &color)
-{
-    return color.lightnessF() < 0.5;
-}
-
 // The strongest contrast any pixel of `image` has against its ground: what the eye gets from the
 // stems of the text drawn there.
 double inkContrast(const QImage &image)
 {
-    const QColor ground = commonest(image);
+    const QColor ground = test::commonestColor(image);
     double best = 1;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)
@@ -96,11 +65,11 @@ bool allIn(const QList<Part> &parts, const QWidget *driveTime, bool dark, QStrin
             all = false;
             continue;
         }
-        const QColor ground = commonest(test::grab(onScreen(part.widget)));
+        const QColor ground = test::commonestColor(test::grab(test::screenArea(part.widget)));
         *found += QStringLiteral("%1 %2; ").arg(part.name, ground.name());
-        all = all && isDark(ground) == dark;
+        all = all && test::isDark(ground) == dark;
     }
-    const double ratio = inkContrast(test::grab(onScreen(driveTime)));
+    const double ratio = inkContrast(test::grab(test::screenArea(driveTime)));
     *found += QStringLiteral("drive time %1:1").arg(ratio, 0, 'f', 2);
     return all && ratio >= 4.5;
 }
@@ -241,7 +210,8 @@ private slots:
             program.tray().togglePopover();
         QTRY_VERIFY_WITH_TIMEOUT(!popover->isVisible(), test::kWindowWaitMs);
         m_portal.changeColorScheme(kNoPreference);
-        QTRY_VERIFY_WITH_TIMEOUT(!isDark(commonest(test::grab(onScreen(card)))), test::kWindowWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!test::isDark(test::commonestColor(test::grab(test::screenArea(card)))),
+                                 test::kWindowWaitMs);
         // Once a click could no longer be the one that closed it.
         QTRY_VERIFY_WITH_TIMEOUT(!program.tray().closedJustNow(), test::kWindowWaitMs);
         program.tray().openPopover();
@@ -259,39 +229,20 @@ private slots:
     void widgetProgramFollowsTheDesktop()
     {
         m_portal.setColorScheme(kPrefersDark);
-        QTemporaryDir home;
-        for (const char *folder : {"config", "data", "cache", "runtime", "container"})
-            QVERIFY(QDir(home.path()).mkpath(folder));
-        QFile::setPermissions(home.filePath("runtime"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        environment.insert("XDG_DATA_HOME", home.filePath("data"));
-        environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
-        environment.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-        environment.insert("TOLVANE_CONTAINER_DIR", home.filePath("container"));
-        QProcess widget;
-        widget.setProcessEnvironment(environment);
-        widget.setProcessChannelMode(QProcess::ForwardedChannels);
-        widget.start(TOLVANE_WIDGET_PROGRAM, {});
-        QVERIFY(widget.waitForStarted());
-        const auto ended = qScopeGuard([&widget] { test::XvfbSession::end(widget); });
-        const std::optional<QString> window =
-            test::XvfbSession::windowWithTitle(QStringLiteral("Commute"), test::kWindowWaitMs);
-        QVERIFY(window);
-        QRect area;
-        QTRY_VERIFY_WITH_TIMEOUT(!(area = test::XvfbSession::windowGeometry(*window)).isEmpty(),
-                                 test::kWindowWaitMs);
+        test::StartedWidgetProgram widget(TOLVANE_WIDGET_PROGRAM);
+        QVERIFY(widget.started());
+        const QRect area = widget.windowArea(test::kWindowWaitMs);
+        QVERIFY(!area.isEmpty());
 
         GallerySheet sheet(QStringLiteral("widget-desktop-scheme-xvfb"), 2);
         QColor ground;
-        QTRY_VERIFY2_WITH_TIMEOUT(isDark(ground = commonest(test::grab(area))), qPrintable(ground.name()),
-                                  test::kWindowWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(test::isDark(ground = test::commonestColor(test::grab(area))),
+                                  qPrintable(ground.name()), test::kWindowWaitMs);
         sheet.add(QStringLiteral("desktop dark at start"), test::grab(area));
 
         m_portal.changeColorScheme(kNoPreference);
-        QTRY_VERIFY2_WITH_TIMEOUT(!isDark(ground = commonest(test::grab(area))), qPrintable(ground.name()),
-                                  test::kWindowWaitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(!test::isDark(ground = test::commonestColor(test::grab(area))),
+                                  qPrintable(ground.name()), test::kWindowWaitMs);
         sheet.add(QStringLiteral("desktop light"), test::grab(area));
         QVERIFY(!sheet.write().isEmpty());
     }

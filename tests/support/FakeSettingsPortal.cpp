@@ -1,5 +1,6 @@
 #include "support/FakeSettingsPortal.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -32,27 +33,34 @@ public:
 public slots:
     QDBusVariant Read(const QString &group, const QString &key)
     {
-        const std::optional<QVariant> value = find(group, key);
         // The portal's old method wraps the value in a second variant.
-        return value ? QDBusVariant(QVariant::fromValue(QDBusVariant(*value))) : QDBusVariant();
+        return answer(group, key, [](const QVariant &value) {
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(value)));
+        });
     }
 
     QDBusVariant ReadOne(const QString &group, const QString &key)
     {
-        const std::optional<QVariant> value = find(group, key);
-        return value ? QDBusVariant(*value) : QDBusVariant();
+        return answer(group, key, [](const QVariant &value) { return QDBusVariant(value); });
     }
 
 private:
-    std::optional<QVariant> find(const QString &group, const QString &key)
+    // The value, wrapped by `wrap`, or the portal's error; kept for later while answers are held.
+    template <typename Wrap> QDBusVariant answer(const QString &group, const QString &key, Wrap wrap)
     {
         QMutexLocker lock(&m_values->mutex);
         const auto it = m_values->values.constFind(keyOf(group, key));
-        if (it != m_values->values.constEnd())
-            return *it;
-        sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                       QStringLiteral("Requested setting not found"));
-        return std::nullopt;
+        const QDBusMessage reply =
+            it != m_values->values.constEnd()
+                ? message().createReply(QVariant::fromValue(wrap(*it)))
+                : message().createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                             QStringLiteral("Requested setting not found"));
+        setDelayedReply(true);
+        if (m_values->holding)
+            m_values->held.append(reply);
+        else
+            connection().send(reply);
+        return {};
     }
 
     std::shared_ptr<FakeSettingsPortal::Values> m_values;
@@ -94,6 +102,36 @@ void FakeSettingsPortal::set(const QString &group, const QString &key, const QVa
 {
     QMutexLocker lock(&m_values->mutex);
     m_values->values.insert(keyOf(group, key), value);
+}
+
+void FakeSettingsPortal::holdAnswers()
+{
+    QMutexLocker lock(&m_values->mutex);
+    m_values->holding = true;
+}
+
+void FakeSettingsPortal::releaseAnswers()
+{
+    QMutexLocker lock(&m_values->mutex);
+    m_values->holding = false;
+    const QDBusConnection bus(m_connectionName);
+    for (const QDBusMessage &reply : std::as_const(m_values->held))
+        bus.send(reply);
+    m_values->held.clear();
+}
+
+int FakeSettingsPortal::heldAnswers() const
+{
+    QMutexLocker lock(&m_values->mutex);
+    return int(m_values->held.size());
+}
+
+void FakeSettingsPortal::awaitAnswersSent() const
+{
+    QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+    read << kAppearance << kColorScheme;
+    QDBusConnection::sessionBus().call(read);
+    QCoreApplication::processEvents();
 }
 
 void FakeSettingsPortal::change(const QString &group, const QString &key, const QVariant &value)

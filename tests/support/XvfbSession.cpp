@@ -1,8 +1,10 @@
 #include "support/XvfbSession.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cerrno>
@@ -82,6 +84,8 @@ QByteArray readUntil(int fd, const QDeadlineTimer &deadline, bool oneLine)
 
 } // namespace
 
+XvfbSession::XvfbSession() = default;
+
 XvfbSession::~XvfbSession()
 {
     // The tray host and the bus first, the display they live on last.
@@ -138,7 +142,7 @@ pid_t XvfbSession::spawnReadingLine(const QString &program, QStringList argument
     return pid;
 }
 
-bool XvfbSession::start(int width, int height)
+bool XvfbSession::start(int width, int height, const QString &busServices)
 {
     QString number;
     const QString screen = QStringLiteral("%1x%2x24").arg(width).arg(height);
@@ -151,8 +155,42 @@ bool XvfbSession::start(int width, int height)
         return false;
     }
     m_display = u':' + number;
-    if (spawnReadingLine(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address={fd}"},
-                         &m_busAddress, 20000) <= 0 ||
+    return startBus(busServices);
+}
+
+bool XvfbSession::startBus(const QString &busServices)
+{
+    QStringList busArguments{"--session"};
+    if (!busServices.isEmpty()) {
+        // A session bus of the usual policy whose only services to start are those of the folder.
+        m_busFolder = std::make_unique<QTemporaryDir>();
+        QFile config(m_busFolder->filePath("bus.conf"));
+        if (!m_busFolder->isValid() || !config.open(QIODevice::WriteOnly)) {
+            m_error = QStringLiteral("the bus configuration could not be written");
+            return false;
+        }
+        config.write(
+            QStringLiteral(
+                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                "<busconfig>\n"
+                "  <type>session</type>\n"
+                "  <listen>unix:tmpdir=%1</listen>\n"
+                "  <servicedir>%2</servicedir>\n"
+                "  <policy context=\"default\">\n"
+                "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                "    <allow eavesdrop=\"true\"/>\n"
+                "    <allow own=\"*\"/>\n"
+                "  </policy>\n"
+                "</busconfig>\n")
+                .arg(QDir::tempPath().toHtmlEscaped(), QDir(busServices).absolutePath().toHtmlEscaped())
+                .toUtf8());
+        config.close();
+        busArguments = {QStringLiteral("--config-file=") + config.fileName()};
+    }
+    if (spawnReadingLine(QStringLiteral("dbus-daemon"),
+                         busArguments + QStringList{"--nofork", "--print-address={fd}"}, &m_busAddress,
+                         20000) <= 0 ||
         m_busAddress.isEmpty()) {
         m_error = QStringLiteral("dbus-daemon did not start (package dbus)");
         return false;

@@ -7,8 +7,11 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
+
+class QTemporaryDir;
 
 namespace tolvane::test {
 
@@ -18,13 +21,17 @@ namespace tolvane::test {
 // Everything started here is ended by process id when the session goes.
 class XvfbSession {
 public:
-    XvfbSession() = default;
+    XvfbSession();
     ~XvfbSession();
     XvfbSession(const XvfbSession &) = delete;
     XvfbSession &operator=(const XvfbSession &) = delete;
 
-    // Starts the display and the bus; false (with `error()`) when either does not come up.
-    bool start(int width = 1024, int height = 768);
+    // Starts the display and the bus; false (with `error()`) when either does not come up. With
+    // `busServices`, the bus starts on demand the services whose ".service" files are in that
+    // folder, and only those (none of the machine's own).
+    bool start(int width = 1024, int height = 768, const QString &busServices = {});
+    // Starts the bus alone, for a test that needs a bus of its own but no display.
+    bool startBus(const QString &busServices = {});
     // Starts "trayer" docked at the top edge and waits until its window exists.
     bool startTrayHost();
     // Starts the window manager "openbox" and waits until it manages the screen: windows then get
@@ -62,6 +69,7 @@ private:
     QString m_busAddress;
     QString m_error;
     std::vector<pid_t> m_children;
+    std::unique_ptr<QTemporaryDir> m_busFolder;
 };
 
 } // namespace tolvane::test

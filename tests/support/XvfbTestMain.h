@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdio>
@@ -19,6 +20,8 @@ struct XvfbTestOptions {
     int height = 768;
     bool trayHost = false;
     bool windowManager = false;
+    // The folder of the ".service" files the session's bus starts on demand; empty: the machine's own.
+    QString busServices;
 };
 
 // The whole main of a test that needs a real X server: the display (and the tray host when asked)
@@ -26,12 +29,29 @@ struct XvfbTestOptions {
 template <typename Test> int runOnXvfb(int argc, char **argv, XvfbTestOptions options = {})
 {
     XvfbSession xvfb;
-    if (!xvfb.start(options.width, options.height) || (options.trayHost && !xvfb.startTrayHost()) ||
+    if (!xvfb.start(options.width, options.height, options.busServices) ||
+        (options.trayHost && !xvfb.startTrayHost()) ||
         (options.windowManager && !xvfb.startWindowManager())) {
         std::fprintf(stderr, "FAIL: %s\n", qPrintable(xvfb.error()));
         return 1;
     }
     xvfb.applyToEnvironment();
+    QApplication application(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+// The whole main of a test that needs a session bus of its own and no display: the bus starts no
+// service of the machine's, and nothing the test puts on it reaches the tests running beside it.
+template <typename Test> int runOnPrivateBus(int argc, char **argv)
+{
+    QTemporaryDir noServices;
+    XvfbSession session;
+    if (!session.startBus(noServices.path())) {
+        std::fprintf(stderr, "FAIL: %s\n", qPrintable(session.error()));
+        return 1;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", session.busAddress().toLocal8Bit());
     QApplication application(argc, argv);
     Test test;
     return QTest::qExec(&test, argc, argv);

@@ -2,9 +2,11 @@
 // of the tone laid over the background) in both schemes, with the hierarchy primary > secondary >
 // tertiary kept; then probes of the darkest (or lightest) pixels of a few rendered texts that
 // used to be too faint. What is not text but must be seen stands at 3:1, measured on renders of the
-// Settings window: the focus ring of each kind of control against what it replaces and against the
-// colours next to it (a selected row's fill, the window's ground), and the marks that say something.
+// Settings window and the Send Feedback form: the focus ring of each kind of control against what it
+// replaces and against the colours next to it (a selected row's fill, the window's ground), and the
+// marks that say something.
 
+#include "FeedbackFormFixture.h"
 #include "PreferencesFixture.h"
 #include "SettingsWindowFixture.h"
 
@@ -28,6 +30,7 @@
 #include "ui/preferences/WeekdayPicker.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -352,9 +355,10 @@ private slots:
         QTest::addColumn<QString>("control");
         for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
             const char *name = scheme == ColorScheme::dark ? "dark" : "light";
-            for (const char *control : {"sidebar row", "chosen segment", "other segment", "switch on",
-                                        "switch off", "chosen weekday", "open weekday", "stepper",
-                                        "push button", "combo box", "text field", "location button"})
+            for (const char *control :
+                 {"sidebar row", "chosen segment", "other segment", "switch on", "switch off",
+                  "chosen weekday", "open weekday", "stepper", "push button", "combo box", "text field",
+                  "location button", "feedback Bug", "feedback Idea", "feedback log check box"})
                 QTest::addRow("%s %s", name, control) << scheme << QString::fromLatin1(control);
         }
     }
@@ -363,6 +367,21 @@ private slots:
     {
         QFETCH(ColorScheme, scheme);
         QFETCH(QString, control);
+        if (control.startsWith(QLatin1String("feedback"))) {
+            // The Send Feedback form, "Bug" chosen as it opens.
+            test::FeedbackFormFixture feedback(204);
+            FeedbackForm &form = feedback.form();
+            inScheme(&form, scheme);
+            form.applyEnvironment();
+            QWidget *focused = control.endsWith(QLatin1String("check box"))
+                                   ? static_cast<QWidget *>(form.findChild<QCheckBox *>())
+                                   : feedback.button(control.section(u' ', 1));
+            QVERIFY(focused);
+            const test::FocusIndicator indicator = test::measureFocusIndicator(&form, focused);
+            qInfo("%s: %s", QTest::currentDataTag(), qPrintable(test::describe(indicator)));
+            QVERIFY2(indicator.shows(), qPrintable(test::describe(indicator)));
+            return;
+        }
         test::SettingsWindow window({760, 600});
         inScheme(&window.frame, scheme);
         const bool weekday = control.endsWith(QLatin1String("weekday"));

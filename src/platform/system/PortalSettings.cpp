@@ -1,8 +1,10 @@
 #include "platform/system/PortalSettings.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 
 namespace tolvane {
 
@@ -11,8 +13,11 @@ namespace {
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
-// The portal answers at once or not at all; a start-up must not hang on it.
-constexpr int kPortalTimeoutMs = 250;
+
+QString keyOf(const QString &group, const QString &key)
+{
+    return group + u'\n' + key;
+}
 
 } // namespace
 
@@ -21,6 +26,22 @@ PortalSettings::PortalSettings(QObject *parent) : QObject(parent)
     // The change's slot names the type: a program that used no variant of the bus before would not
     // know it, and its connection would fail.
     qRegisterMetaType<QDBusVariant>();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    // The changes are heard whether a portal runs yet or not. The sender is left open: naming the
+    // portal's service would have Qt ask the bus for its owner and wait for the answer.
+    bus.connect(QString(), kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
+                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // A portal started after the program (by hand, or by the session after it) is asked as it comes.
+    auto *arrivals =
+        new QDBusServiceWatcher(kPortalService, bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(arrivals, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        for (auto it = m_followed.cbegin(); it != m_followed.cend(); ++it) {
+            const qsizetype split = it.key().indexOf(u'\n');
+            ask(it.key().left(split), it.key().mid(split + 1));
+        }
+    });
 }
 
 QVariant PortalSettings::unwrapped(QVariant value)
@@ -30,34 +51,47 @@ QVariant PortalSettings::unwrapped(QVariant value)
     return value;
 }
 
-bool PortalSettings::listen()
+void PortalSettings::follow(const QString &group, const QString &key)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kPortalService))
-        return false;
-    if (!m_listening) {
-        m_listening =
-            bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
-                        SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-    }
-    return true;
+    const QString followed = keyOf(group, key);
+    if (m_followed.contains(followed))
+        return;
+    m_followed.insert(followed, 0);
+    ask(group, key);
 }
 
-std::optional<QVariant> PortalSettings::read(const QString &group, const QString &key)
+void PortalSettings::ask(const QString &group, const QString &key)
 {
-    if (!listen())
-        return std::nullopt;
+    // Without a bus nothing is stated, as before any answer.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    // "Read" rather than "ReadOne": every version of the portal answers it. The call starts a portal
+    // the bus can start; the bus's own time-out leaves it the seconds that may take.
     QDBusMessage read =
         QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("Read"));
     read << group << key;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(read, QDBus::Block, kPortalTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    return unwrapped(reply.arguments().constFirst());
+    auto *answer = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
+    const quint64 changesBefore = m_followed.value(keyOf(group, key));
+    connect(answer, &QDBusPendingCallWatcher::finished, this,
+            [this, group, key, changesBefore](QDBusPendingCallWatcher *call) {
+                call->deleteLater();
+                if (m_followed.value(keyOf(group, key)) != changesBefore)
+                    return;
+                const QDBusPendingReply<QDBusVariant> reply = *call;
+                if (reply.isError()) {
+                    emit settingChanged(group, key, std::nullopt);
+                    return;
+                }
+                emit settingChanged(group, key, unwrapped(reply.value().variant()));
+            });
 }
 
 void PortalSettings::onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
 {
+    const auto followed = m_followed.find(keyOf(group, key));
+    if (followed != m_followed.end())
+        ++*followed;
     emit settingChanged(group, key, unwrapped(value.variant()));
 }
 

@@ -9,6 +9,7 @@
 #include "settings/SettingsStore.h"
 #include "ui/forms/SettingsStyle.h"
 #include "ui/kit/AccessibleRoles.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/FormPalette.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/ReadingOrder.h"
@@ -24,6 +25,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -109,6 +111,33 @@ QWidget *noticeRow(QWidget *parent, QLabel *&icon, QLabel *&text)
 
 } // namespace
 
+// A segment of the kind picker: its style sheet draws the face, which the desktop style's focus mark
+// barely changes; the kit rings the focus on the face as it does every button's.
+class FeedbackKindSegment : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+    // The faces the style sheet gives the segment, as they show on the form.
+    void setFaces(const QColor &face, const QColor &chosenFace)
+    {
+        m_face = face;
+        m_chosenFace = chosenFace;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        QPainter painter(this);
+        FocusRing::paintOnFace(painter, QRectF(rect()), isChecked() ? m_chosenFace : m_face, this);
+    }
+
+private:
+    QColor m_face;
+    QColor m_chosenFace;
+};
+
 FeedbackForm::FeedbackForm(SettingsStore &settings, FeedbackDelivery &delivery, Clock &clock, QWidget *parent)
     : QWidget(parent), m_settings(settings), m_delivery(delivery), m_clock(clock)
 {
@@ -181,9 +210,9 @@ void FeedbackForm::buildKindPicker(QVBoxLayout *rows)
     picker->setSpacing(0);
     auto *group = new QButtonGroup(m_inputs);
     group->setExclusive(true);
-    m_bugButton = new QPushButton(rawValue(FeedbackKind::bug), kinds);
-    m_ideaButton = new QPushButton(rawValue(FeedbackKind::idea), kinds);
-    for (QPushButton *button : {m_bugButton, m_ideaButton}) {
+    m_bugButton = new FeedbackKindSegment(rawValue(FeedbackKind::bug), kinds);
+    m_ideaButton = new FeedbackKindSegment(rawValue(FeedbackKind::idea), kinds);
+    for (FeedbackKindSegment *button : {m_bugButton, m_ideaButton}) {
         button->setCheckable(true);
         button->setAutoExclusive(true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -361,10 +390,12 @@ void FeedbackForm::applyEnvironment()
     // The kind picker's chosen segment is the form's green, with the ink that reads on it.
     QColor selected = accent;
     selected.setAlphaF(0.9f);
-    const QColor onSelected = Palette::inkOn(mixedColor(colors.color(QPalette::Window), accent, 0.9));
+    const QColor selectedFace = mixedColor(colors.color(QPalette::Window), accent, 0.9);
+    const QColor onSelected = Palette::inkOn(selectedFace);
+    // The segment rings its own focus (no outline from the sheet).
     const QString segment =
         QStringLiteral("QPushButton { background: %2; color: %3; border: 1px solid %4; border-radius: 5px;"
-                       " padding: %6px %7px; }"
+                       " padding: %6px %7px; outline: none; }"
                        "QPushButton:disabled { color: %5; }"
                        "QPushButton:checked { background: %1; color: %8; border-color: %1; }")
             .arg(css(selected), css(colors.color(QPalette::Button)), css(colors.color(QPalette::ButtonText)),
@@ -373,8 +404,10 @@ void FeedbackForm::applyEnvironment()
             .arg(Typeface::desktopScaledLength(4))
             .arg(Typeface::desktopScaledLength(8))
             .arg(css(onSelected));
-    m_bugButton->setStyleSheet(segment);
-    m_ideaButton->setStyleSheet(segment);
+    for (FeedbackKindSegment *button : {m_bugButton, m_ideaButton}) {
+        button->setStyleSheet(segment);
+        button->setFaces(colors.color(QPalette::Button), selectedFace);
+    }
 
     const double symbolScale = Typeface::desktopTextScale();
     setSymbol(m_headerIcon, QStringLiteral("exclamationmark.bubble.fill"), kHeaderSymbolPoints * symbolScale, accent);

@@ -21,6 +21,7 @@ namespace tolvane {
 
 class Clock;
 class FeedbackDelivery;
+class FeedbackKindSegment;
 class SettingsStore;
 
 // The "Send Feedback" window's content: kind, message, optional e-mail, the choice to attach the last
@@ -91,8 +92,8 @@ private:
 
     QWidget *m_inputs = nullptr;
     QLabel *m_headerIcon = nullptr;
-    QPushButton *m_bugButton = nullptr;
-    QPushButton *m_ideaButton = nullptr;
+    FeedbackKindSegment *m_bugButton = nullptr;
+    FeedbackKindSegment *m_ideaButton = nullptr;
     QPlainTextEdit *m_message = nullptr;
     QLineEdit *m_email = nullptr;
     QWidget *m_invalidEmailRow = nullptr;

@@ -52,21 +52,32 @@ void EffectiveColorScheme::apply(std::optional<ColorScheme> forced)
         // The platform's own palette changes reach the application object.
         qApp->installEventFilter(this);
     }
+    listen();
     applyInEffect();
 }
 
-std::optional<ColorScheme> EffectiveColorScheme::portalScheme()
+void EffectiveColorScheme::listen()
 {
-    if (!m_portalScheme) {
-        const std::optional<QVariant> value = m_portal->read(kAppearanceGroup, kColorSchemeKey);
-        m_portalScheme = value ? schemeFromPortalValue(value->toUInt()) : std::nullopt;
-    }
-    return *m_portalScheme;
+    if (m_listening)
+        return;
+    m_listening = true;
+    m_portal->follow(kAppearanceGroup, kColorSchemeKey);
+}
+
+std::optional<ColorScheme> EffectiveColorScheme::portalScheme() const
+{
+    return m_portalScheme.value_or(std::nullopt);
+}
+
+ColorScheme EffectiveColorScheme::knownDesktopScheme() const
+{
+    return portalScheme().value_or(schemeOf(m_platformPalette));
 }
 
 ColorScheme EffectiveColorScheme::desktopScheme()
 {
-    return portalScheme().value_or(schemeOf(m_platformPalette));
+    listen();
+    return knownDesktopScheme();
 }
 
 void EffectiveColorScheme::applyInEffect()
@@ -76,6 +87,9 @@ void EffectiveColorScheme::applyInEffect()
     // With no scheme stated, the default palette is the platform's, which Qt keeps up to date.
     QApplication::setPalette(stated ? formPalette(*stated) : QPalette());
     m_applying = false;
+    // The platform's palette as it is now: while a scheme was forced its changes could not be seen.
+    if (!stated)
+        m_platformPalette = QApplication::palette();
     m_scheme = stated.value_or(schemeOf(m_platformPalette));
     if (m_root && m_told != m_scheme) {
         m_told = m_scheme;
@@ -100,17 +114,20 @@ bool EffectiveColorScheme::eventFilter(QObject *watched, QEvent *event)
 }
 
 void EffectiveColorScheme::onPortalSettingChanged(const QString &group, const QString &key,
-                                                  const QVariant &value)
+                                                  const std::optional<QVariant> &value)
 {
     if (group != kAppearanceGroup || key != kColorSchemeKey)
         return;
-    const std::optional<ColorScheme> stated = schemeFromPortalValue(value.toUInt());
+    const std::optional<ColorScheme> stated = value ? schemeFromPortalValue(value->toUInt()) : std::nullopt;
     if (m_portalScheme && *m_portalScheme == stated)
         return;
+    const ColorScheme before = knownDesktopScheme();
     m_portalScheme = stated;
+    // A forced scheme stays: the answer only changes what the desktop prefers.
     if (m_applied)
         applyInEffect();
-    emit desktopSchemeChanged();
+    if (knownDesktopScheme() != before)
+        emit desktopSchemeChanged();
 }
 
 } // namespace tolvane

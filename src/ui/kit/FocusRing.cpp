@@ -15,6 +15,9 @@ namespace {
 
 constexpr int kRoom = 3;
 constexpr double kRadius = 5;
+// A face's ring, inside the face's outline.
+constexpr double kFaceInset = 2;
+constexpr double kFaceRadius = 3;
 
 // Lies over the control's edge, takes no input and follows the control's place and focus.
 class Overlay : public QWidget {
@@ -80,6 +83,16 @@ QColor settingsColor(const QColor &ground, ColorScheme scheme)
 void paint(QPainter &painter, const QRectF &rect, double radius, const QColor &color)
 {
     Painting::strokeInsideRoundedRect(painter, rect, radius, color, kWidth);
+}
+
+void paintOnFace(QPainter &painter, const QRectF &control, const QColor &face, const QWidget *widget)
+{
+    if (!widget || !shown(widget))
+        return;
+    painter.save();
+    paint(painter, control.adjusted(kFaceInset, kFaceInset, -kFaceInset, -kFaceInset), kFaceRadius,
+          Palette::inkOn(face));
+    painter.restore();
 }
 
 bool shown(const QWidget *control)

@@ -21,6 +21,12 @@ QColor settingsColor(const QColor &ground, ColorScheme scheme);
 // Draws a ring of the kit's width just inside `rect`.
 void paint(QPainter &painter, const QRectF &rect, double radius, const QColor &color);
 
+// Rings a control whose face is a fill of its own (a push button, a segment, a combo box) while it
+// shows its focus: on the face, just inside the outline drawn around it (whose shade is too close to
+// the ring's to count as a change), in the ink made for `face`. `control` is the control's rectangle
+// in the painter's coordinates.
+void paintOnFace(QPainter &painter, const QRectF &control, const QColor &face, const QWidget *widget);
+
 // Whether a drawn control shows its focus ring: it has keyboard focus and its window has been
 // navigated with the keyboard since the last click (a window that opens with focus on a control
 // does not ring it until the user tabs).

@@ -17,34 +17,54 @@ namespace tolvane {
 namespace {
 
 namespace look {
-// A button's ring lies on its face, inside the style's outline (whose shade is too close to the
-// ring's to count as a change), in the ink made for the face.
-constexpr double faceRingInset = 2;
-constexpr double faceRingRadius = 3;
 // A field's ring lies over its outline (the text comes close to it), in the ink made for the field.
 constexpr double fieldRingRadius = 3;
+// A check box's ring goes round its box and its label, in the ink made for the window, with a gap
+// so it touches neither.
+constexpr double checkBoxRingRadius = 4;
+constexpr int checkBoxRingGap = 1;
 } // namespace look
 
-void ring(const QRectF &rect, double radius, QPalette::ColorRole face, QPainter *painter,
+// The room a check box keeps on each side for its ring.
+int checkBoxRingRoom()
+{
+    return int(FocusRing::kWidth) + look::checkBoxRingGap;
+}
+
+// A check box's option with its box and label inside the ring's room.
+QStyleOptionButton insideRingRoom(const QStyleOptionButton &checkBox)
+{
+    const int room = checkBoxRingRoom();
+    QStyleOptionButton inside(checkBox);
+    inside.rect = checkBox.rect.adjusted(room, room, -room, -room);
+    return inside;
+}
+
+void ring(const QRectF &rect, double radius, QPalette::ColorRole ground, QPainter *painter,
           const QWidget *widget)
 {
     if (!widget || !painter || !FocusRing::shown(widget))
         return;
     painter->save();
-    FocusRing::paint(*painter, rect, radius, Palette::inkOn(widget->palette().color(face)));
+    FocusRing::paint(*painter, rect, radius, Palette::inkOn(widget->palette().color(ground)));
     painter->restore();
 }
 
 void ringFace(const QStyleOption *option, QPainter *painter, const QWidget *widget)
 {
-    const double inset = look::faceRingInset;
-    ring(QRectF(option->rect).adjusted(inset, inset, -inset, -inset), look::faceRingRadius, QPalette::Button,
-         painter, widget);
+    if (painter && widget)
+        FocusRing::paintOnFace(*painter, QRectF(option->rect), widget->palette().color(QPalette::Button),
+                               widget);
 }
 
 void ringField(const QStyleOption *option, QPainter *painter, const QWidget *widget)
 {
     ring(QRectF(option->rect), look::fieldRingRadius, QPalette::Base, painter, widget);
+}
+
+void ringCheckBox(const QRect &rect, QPainter *painter, const QWidget *widget)
+{
+    ring(QRectF(rect), look::checkBoxRingRadius, QPalette::Window, painter, widget);
 }
 
 } // namespace
@@ -67,6 +87,10 @@ QSize TextScaledStyle::sizeFromContents(ContentsType type, const QStyleOption *o
                                         const QWidget *widget) const
 {
     const QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+    if (type == CT_CheckBox) {
+        const int room = checkBoxRingRoom();
+        return size + QSize(2 * room, 2 * room);
+    }
     const double scale = Typeface::desktopTextScale();
     if (type != CT_PushButton || scale <= 1.0)
         return size;
@@ -79,9 +103,36 @@ QSize TextScaledStyle::sizeFromContents(ContentsType type, const QStyleOption *o
     return {std::max(size.width(), roomy), std::max(size.height(), roomyHeight)};
 }
 
+QRect TextScaledStyle::subElementRect(SubElement element, const QStyleOption *option,
+                                      const QWidget *widget) const
+{
+    // A click lands on the box and the label where they are drawn, inside the ring's room.
+    const auto *checkBox = qstyleoption_cast<const QStyleOptionButton *>(option);
+    if (element == SE_CheckBoxClickRect && checkBox) {
+        const QStyleOptionButton inside = insideRingRoom(*checkBox);
+        return QProxyStyle::subElementRect(element, &inside, widget);
+    }
+    return QProxyStyle::subElementRect(element, option, widget);
+}
+
 void TextScaledStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                                   const QWidget *widget) const
 {
+    const auto *checkBox = qstyleoption_cast<const QStyleOptionButton *>(option);
+    if (element == CE_CheckBox && checkBox) {
+        // The box and its label inside the ring's room; the ring takes the place of the desktop
+        // style's faint marks of the focus.
+        QStyleOptionButton inside = insideRingRoom(*checkBox);
+        if (widget && FocusRing::shown(widget))
+            inside.state &= ~State_HasFocus;
+        QProxyStyle::drawControl(element, &inside, painter, widget);
+        // Round the box and its label, not the rest of a row the check box was stretched over.
+        const QRect drawn = QProxyStyle::subElementRect(SE_CheckBoxIndicator, &inside, widget) |
+                            QProxyStyle::subElementRect(SE_CheckBoxFocusRect, &inside, widget);
+        const int room = checkBoxRingRoom();
+        ringCheckBox(drawn.adjusted(-room, -room, room, room).intersected(option->rect), painter, widget);
+        return;
+    }
     QProxyStyle::drawControl(element, option, painter, widget);
     if (element == CE_PushButton)
         ringFace(option, painter, widget);
