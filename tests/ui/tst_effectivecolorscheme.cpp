@@ -9,6 +9,9 @@
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QtTest>
 
 #include <memory>
@@ -109,6 +112,35 @@ private slots:
         QCOMPARE(root.colorScheme(), ColorScheme::dark);
         portal.changeColorScheme(kNoPreference);
         QTRY_COMPARE(scheme.scheme(), ColorScheme::light);
+    }
+
+    // Any program on the bus can send a signal named as the portal's: only the portal's own count.
+    void changesFromAnotherSenderAreLeftOut()
+    {
+        test::FakeSettingsPortal portal;
+        portal.setColorScheme(kPrefersLight);
+        QVERIFY(portal.start());
+        ViewEnvironment root;
+        EffectiveColorScheme scheme(&root);
+        scheme.apply(std::nullopt);
+        QSignalSpy desktopChanges(&scheme, &EffectiveColorScheme::desktopSchemeChanged);
+
+        QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "other");
+        QVERIFY(other.isConnected());
+        QDBusMessage forged =
+            QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                       QStringLiteral("org.freedesktop.portal.Settings"),
+                                       QStringLiteral("SettingChanged"));
+        forged << test::FakeSettingsPortal::kAppearance << test::FakeSettingsPortal::kColorScheme
+               << QVariant::fromValue(QDBusVariant(kPrefersDark));
+        QVERIFY(other.send(forged));
+        // Heard within this, were it taken.
+        QTest::qWait(300);
+        QCOMPARE(scheme.scheme(), ColorScheme::light);
+        QCOMPARE(desktopChanges.count(), 0);
+        portal.changeColorScheme(kPrefersDark);
+        QTRY_COMPARE(scheme.scheme(), ColorScheme::dark);
+        QDBusConnection::disconnectFromBus("other");
     }
 
     void portalStatingNoSchemeLeavesThePalette()

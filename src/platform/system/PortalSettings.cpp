@@ -29,19 +29,40 @@ PortalSettings::PortalSettings(QObject *parent) : QObject(parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    // The changes are heard whether a portal runs yet or not. The sender is left open: naming the
-    // portal's service would have Qt ask the bus for its owner and wait for the answer.
+    // The changes are heard whether a portal runs yet or not. Naming the portal's service here would
+    // have Qt ask the bus for its owner and wait for the answer, so the sender is checked on arrival
+    // against the owner learnt below.
     bus.connect(QString(), kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
                 SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     // A portal started after the program (by hand, or by the session after it) is asked as it comes.
-    auto *arrivals =
-        new QDBusServiceWatcher(kPortalService, bus, QDBusServiceWatcher::WatchForRegistration, this);
-    connect(arrivals, &QDBusServiceWatcher::serviceRegistered, this, [this] {
-        for (auto it = m_followed.cbegin(); it != m_followed.cend(); ++it) {
-            const qsizetype split = it.key().indexOf(u'\n');
-            ask(it.key().left(split), it.key().mid(split + 1));
-        }
+    auto *owners = new QDBusServiceWatcher(kPortalService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &newOwner) {
+                m_owner = newOwner;
+                m_ownerChanged = true;
+                if (!newOwner.isEmpty())
+                    askAll();
+            });
+    const QDBusMessage ownerQuestion =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"))
+        << kPortalService;
+    auto *owner = new QDBusPendingCallWatcher(bus.asyncCall(ownerQuestion), this);
+    connect(owner, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        const QDBusPendingReply<QString> reply = *call;
+        // A change of owner heard meanwhile is newer than this answer.
+        if (!m_ownerChanged && !reply.isError())
+            m_owner = reply.value();
     });
+}
+
+void PortalSettings::askAll()
+{
+    for (auto it = m_followed.cbegin(); it != m_followed.cend(); ++it) {
+        const qsizetype split = it.key().indexOf(u'\n');
+        ask(it.key().left(split), it.key().mid(split + 1));
+    }
 }
 
 QVariant PortalSettings::unwrapped(QVariant value)
@@ -89,6 +110,9 @@ void PortalSettings::ask(const QString &group, const QString &key)
 
 void PortalSettings::onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
 {
+    // Any program on the bus may send a signal of this name; only the portal's count.
+    if (!calledFromDBus() || m_owner.isEmpty() || message().service() != m_owner)
+        return;
     const auto followed = m_followed.find(keyOf(group, key));
     if (followed != m_followed.end())
         ++*followed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusContext>
 #include <QDBusVariant>
 #include <QHash>
 #include <QObject>
@@ -15,7 +16,7 @@ namespace tolvane {
 // portal takes the portal's name on the bus, and every change heard. Asking starts a portal that
 // the bus starts on demand; nothing here waits for an answer (a portal may take seconds to start),
 // so the first windows may show before the answer, which then turns them. Main thread only.
-class PortalSettings : public QObject {
+class PortalSettings : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
     explicit PortalSettings(QObject *parent = nullptr);
@@ -39,6 +40,11 @@ private slots:
 
 private:
     void ask(const QString &group, const QString &key);
+    void askAll();
+
+    // The portal's unique name on the bus, learnt without waiting: changes come only from it.
+    QString m_owner;
+    bool m_ownerChanged = false;
 
     // For each followed value ("group\nkey"), the changes of it heard so far: an answer is current
     // only while none came after its question.
