@@ -45,6 +45,24 @@ struct AnswerHeld {
     }
 };
 
+// Hears every "SettingChanged" on the program's own bus connection, whoever sent it: once it heard
+// one, the program's own listener on that connection has had it too.
+class SettingChangedHeard : public QObject {
+    Q_OBJECT
+public:
+    SettingChangedHeard()
+    {
+        QDBusConnection::sessionBus().connect(QString(), QStringLiteral("/org/freedesktop/portal/desktop"),
+                                              QStringLiteral("org.freedesktop.portal.Settings"),
+                                              QStringLiteral("SettingChanged"), this,
+                                              SLOT(heard(QString, QString, QDBusVariant)));
+    }
+    int count = 0;
+
+public slots:
+    void heard(const QString &, const QString &, const QDBusVariant &) { ++count; }
+};
+
 ColorScheme applicationPaletteScheme()
 {
     return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5 ? ColorScheme::dark
@@ -124,6 +142,7 @@ private slots:
         EffectiveColorScheme scheme(&root);
         scheme.apply(std::nullopt);
         QSignalSpy desktopChanges(&scheme, &EffectiveColorScheme::desktopSchemeChanged);
+        const SettingChangedHeard heard;
 
         QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "other");
         QVERIFY(other.isConnected());
@@ -134,8 +153,7 @@ private slots:
         forged << test::FakeSettingsPortal::kAppearance << test::FakeSettingsPortal::kColorScheme
                << QVariant::fromValue(QDBusVariant(kPrefersDark));
         QVERIFY(other.send(forged));
-        // Heard within this, were it taken.
-        QTest::qWait(300);
+        QTRY_COMPARE(heard.count, 1);
         QCOMPARE(scheme.scheme(), ColorScheme::light);
         QCOMPARE(desktopChanges.count(), 0);
         portal.changeColorScheme(kPrefersDark);
