@@ -11,6 +11,9 @@
 
 namespace tolvane {
 
+// A transfer pauses for a pass once it took what one read of its connection gives.
+static_assert(CurlMulti::kBytesPerPass == HttpTransfer::kReadBufferSize);
+
 namespace {
 
 bool isDigit(char c)
