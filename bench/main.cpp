@@ -5,8 +5,10 @@
 //   refresh CPU          one refresh outside the network: the provider's decoding of a fixed
 //                        answer (no socket), the view model's refresh, the history recorder and
 //                        the widget stamp, as CPU time of the main thread, with the morning window
-//                        filled to 60-120 samples (one refresh a minute). Reference:
-//                        QJsonDocument::fromJson of the same answer and a walk over every value.
+//                        filled to 60-120 samples (one refresh a minute), in a child process whose
+//                        heap keeps what it frees, the file writer idle during every measure.
+//                        Reference: QJsonDocument::fromJson of the same answer and a walk over
+//                        every value.
 //   refresh writes       per refresh inside a window, for every directions answer among the
 //                        fixtures (the project's and the third-party corpus's, small and large): the
 //                        file writer's CPU against the main thread's, the whole process's against
@@ -192,41 +194,60 @@ public:
 
 // MARK: figures
 
+// How much the heap keeps of what it frees while the refresh figure runs (see refreshFigure).
+constexpr int kKeptHeap = 64 * 1024 * 1024;
+
+// Runs in a child of its own (the heap's settings below would outlast it in the benchmark's
+// process). glibc gives the free space at the top of its heap back to the kernel and maps blocks
+// above a threshold afresh; whether a round's large blocks land there depends on where earlier
+// rounds left theirs, so the decoding took about 16 page faults (some 250 us) in a run of rounds
+// and none in the next, and the median ratio swung by 0.5x between runs. Here the heap keeps what
+// it frees, for the subject and the reference alike, so each round measures the work alone.
 void refreshFigure(const QByteArray &body)
 {
-    QTemporaryDir dir;
-    BenchEngine engine(dir.path(), body);
-    for (int i = 0; i < 60; ++i)
-        engine.refresh();
-    if (!engine.viewModel.currentResult())
-        qFatal("the refresh failed");
+    mallopt(M_TRIM_THRESHOLD, kKeptHeap);
+    mallopt(M_MMAP_THRESHOLD, kKeptHeap / 2);
+    constexpr int kEngines = 5;
+    constexpr int kRounds = 60;
     Series subject, decoding, reference;
-    const std::array<std::function<void()>, 3> measured{
-        [&] {
-            const double start = threadCpuNs();
-            g_sink = g_sink + engine.refresh();
-            subject.add(threadCpuNs() - start);
-        },
-        [&] {
-            const double start = threadCpuNs();
-            g_sink = g_sink + parseAndWalk(body);
-            reference.add(threadCpuNs() - start);
-        },
-        [&] {
-            const double start = threadCpuNs();
-            g_sink =
-                g_sink + double(MapboxDirectionsProvider::routeResult(body, 3, benchStart())->routes.size());
-            decoding.add(threadCpuNs() - start);
-        },
-    };
-    for (int round = 0; round < 60; ++round) {
-        // Waiting for the writes leaves the thread's caches cold for whatever runs next; each of the
-        // three takes that first place in turn, so none of them alone pays for it.
-        engine.flushWrites();
-        for (size_t i = 0; i < measured.size(); ++i)
-            measured[(size_t(round) + i) % measured.size()]();
+    for (int run = 0; run < kEngines; ++run) {
+        QTemporaryDir dir;
+        BenchEngine engine(dir.path(), body);
+        for (int i = 0; i < 60; ++i)
+            engine.refresh();
+        if (!engine.viewModel.currentResult())
+            qFatal("the refresh failed");
+        const std::array<std::function<void()>, 3> measured{
+            [&] {
+                const double start = threadCpuNs();
+                g_sink = g_sink + engine.refresh();
+                subject.add(threadCpuNs() - start);
+                // The file writer's work for it is done before anything else is measured: the
+                // writer never runs beside a measure.
+                engine.flushWrites();
+            },
+            [&] {
+                const double start = threadCpuNs();
+                g_sink = g_sink + parseAndWalk(body);
+                reference.add(threadCpuNs() - start);
+            },
+            [&] {
+                const double start = threadCpuNs();
+                g_sink = g_sink +
+                         double(MapboxDirectionsProvider::routeResult(body, 3, benchStart())->routes.size());
+                decoding.add(threadCpuNs() - start);
+            },
+        };
+        for (int round = 0; round < kRounds; ++round) {
+            // The three take the first place in turn, so none of them alone meets the caches as the
+            // previous round left them.
+            for (size_t i = 0; i < measured.size(); ++i)
+                measured[(size_t(round) + i) % measured.size()]();
+        }
     }
-    engine.flushWrites();
+    std::printf("(%d engines of %d rounds, the morning window at 60-120 samples; the heap keeps what it "
+                "frees, up to %d MiB, in this figure's process)\n",
+                kEngines, kRounds, kKeptHeap / (1024 * 1024));
     printFigure("refresh CPU / parse and walk", subject, reference, kMicroseconds, 1.5);
     printFigure("  its decoding alone", decoding, reference, kMicroseconds, 1.5);
 }
@@ -539,13 +560,19 @@ int main(int argc, char **argv)
 
     if (child == QLatin1String("heap"))
         return childHeap(body);
+    if (child == QLatin1String("refresh")) {
+        refreshFigure(body);
+        return 0;
+    }
 
     printLoad();
     std::printf("answer: %s (%lld bytes)\n", qPrintable(fixture), qlonglong(body.size()));
     std::printf("%-40s %10s / %10s     %10s / %10s\n", "figure", "min", "median", "min", "median");
     const auto wanted = [&](const char *figure) { return only.isEmpty() || only == QLatin1String(figure); };
-    if (wanted("refresh"))
-        refreshFigure(body);
+    if (wanted("refresh")) {
+        std::fputs(runChild(QStringLiteral("refresh"), fixture).constData(), stdout);
+        std::fflush(stdout);
+    }
     if (wanted("writes")) {
         // A fixture named on the command line alone; else every answer, small and large.
         for (const QString &answer : fixtureGiven ? QStringList{fixture} : fixtureAnswers())
