@@ -9,17 +9,19 @@
 #include "support/LocalHttpServer.h"
 #include "support/PeakMemory.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCoroTask>
-#include <QBuffer>
-#include <QFile>
-#include <QImage>
-#include <QPainter>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPainter>
 #include <QProcess>
+#include <QSet>
+#include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -27,9 +29,13 @@
 
 #include <curl/curl.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tolvane::bench {
@@ -53,9 +59,9 @@ QByteArray localCertificate()
     return test::fixture(QStringLiteral("tls/localhost.pem"));
 }
 
-// The system's trusted certificates with the local servers' added, as one file: the client under
-// test trusts as many as Qt's stack does (the system's and the same one more), and as many as the
-// program itself on the internet.
+// The system's trusted certificates (curl's bundle) with the local servers' added, as one file:
+// the client under test trusts what the program trusts on the internet, and one more, as Qt's stack
+// does here (see referenceTrust).
 QString trustedFile()
 {
     static QTemporaryDir folder;
@@ -81,11 +87,33 @@ void trustLocalServers(HttpClient &http)
     http.setCertificateAuthoritiesFile(trustedFile());
 }
 
-QSslConfiguration referenceTls()
+// Qt's stack trusts the same: the system's certificates, as Qt finds them, and the local one. Qt
+// lists each system certificate twice on Debian (the bundle and the folder of single files hold the
+// same ones); each is kept once. Made once for the whole run, before any figure, as a program on
+// Qt's stack makes its configuration once.
+struct ReferenceTrust {
+    QSslConfiguration configuration;
+    qsizetype systemListed = 0; // as Qt lists them, twice over included
+};
+
+const ReferenceTrust &referenceTrust()
 {
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.addCaCertificates(QSslCertificate::fromData(localCertificate(), QSsl::Pem));
-    return configuration;
+    static const ReferenceTrust trust = [] {
+        const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+        QList<QSslCertificate> trusted;
+        QSet<QSslCertificate> seen;
+        for (const QSslCertificate &certificate :
+             system + QSslCertificate::fromData(localCertificate(), QSsl::Pem)) {
+            if (!seen.contains(certificate)) {
+                seen.insert(certificate);
+                trusted.append(certificate);
+            }
+        }
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setCaCertificates(trusted);
+        return ReferenceTrust{configuration, system.size()};
+    }();
+    return trust;
 }
 
 // Waits in the event loop until `done` holds, asleep while nothing happens, as an event loop is.
@@ -190,16 +218,30 @@ public:
         });
     }
 
-    // Starts a GET of an answer that never ends, read as it comes until `maximum`, then aborted, as
-    // the program refused a body past its maximum; `ended` is called then.
+    // Starts a GET of an answer that never ends, kept as it comes in pieces, as the client keeps a
+    // body, until `maximum`, then aborted, as the client refuses a body past its maximum; `ended`
+    // is called then. Qt holds at most the client's read buffer of it: its HTTP thread stops
+    // reading the connection until the main thread has taken what waits, as a transfer of the
+    // client pauses until the event loop lets it go on.
     void getEndless(const QUrl &url, qint64 maximum, std::function<void()> ended)
     {
         QNetworkReply *reply = m_manager.get(request(url));
-        auto taken = std::make_shared<QByteArray>();
+        reply->setReadBufferSize(HttpClient::kReadBufferSize);
+        struct Taken {
+            QList<QByteArray> pieces;
+            qint64 size = 0;
+        };
+        auto taken = std::make_shared<Taken>();
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, taken, maximum] {
-            taken->append(reply->readAll());
-            if (taken->size() > maximum)
-                reply->abort();
+            while (reply->bytesAvailable() > 0) {
+                QByteArray piece = reply->readAll();
+                taken->size += piece.size();
+                taken->pieces.append(std::move(piece));
+                if (taken->size > maximum) {
+                    reply->abort();
+                    return;
+                }
+            }
         });
         QObject::connect(reply, &QNetworkReply::finished, reply, [ended = std::move(ended)] { ended(); });
     }
@@ -221,13 +263,12 @@ private:
     QNetworkRequest request(const QUrl &url) const
     {
         QNetworkRequest request(url);
-        request.setSslConfiguration(m_tls);
+        request.setSslConfiguration(referenceTrust().configuration);
         request.setRawHeader("User-Agent", HttpClient::userAgent());
         return request;
     }
 
     QNetworkAccessManager m_manager;
-    QSslConfiguration m_tls = referenceTls();
 };
 
 qint64 fetch(HttpClient &http, const QUrl &url)
@@ -352,34 +393,64 @@ QCoro::Task<void> fetchEndless(HttpClient &http, QUrl url, int *ended)
     ++*ended;
 }
 
+// Which connection of a session an endless answer comes on.
+enum class Connection {
+    plain,    // plain HTTP
+    firstTls, // the session's first: its trusted certificates are read then
+    laterTls, // after the session's first request, on a connection of its own
+};
+
 // The main thread's longest gap while `count` answers that never end arrive as fast as a local
-// server sends them, each read to `kEndlessRead`.
-double subjectGap(const QString &base, int count)
+// server sends them, each read to `kEndlessRead`. The session is made before the watch starts; for
+// a later connection it has sent a request before, on a connection of its own; for its first
+// connection it is made inside the watch.
+double subjectGap(const QString &plain, const QString &secure, const QString &closing, Connection connection,
+                  int count)
 {
-    HttpClient http;
+    std::optional<HttpClient> http;
+    const auto open = [&] {
+        http.emplace();
+        trustLocalServers(*http);
+    };
+    if (connection != Connection::firstTls)
+        open();
+    if (connection == Connection::laterTls && fetch(*http, QUrl(closing + QStringLiteral("/small"))) < 0)
+        failed("a request before the endless answers");
     int ended = 0;
     const GapWatch gap;
+    if (!http)
+        open();
+    const QString base = connection == Connection::plain ? plain : secure;
     std::vector<QCoro::Task<void>> running;
     for (int i = 0; i < count; ++i)
-        running.push_back(fetchEndless(http, QUrl(base + QStringLiteral("/endless?%1").arg(i)), &ended));
+        running.push_back(fetchEndless(*http, QUrl(base + QStringLiteral("/endless?%1").arg(i)), &ended));
     spinUntil([&] { return ended == count; });
     return gap.longestNs();
 }
 
-double referenceGap(const QString &base, int count)
+double referenceGap(const QString &plain, const QString &secure, const QString &closing,
+                    Connection connection, int count)
 {
-    QtReference qt;
+    std::optional<QtReference> qt;
+    if (connection != Connection::firstTls)
+        qt.emplace();
+    if (connection == Connection::laterTls && qt->fetch(QUrl(closing + QStringLiteral("/small"))) < 0)
+        failed("a request before the endless answers through Qt");
     int ended = 0;
     const GapWatch gap;
+    if (!qt)
+        qt.emplace();
+    const QString base = connection == Connection::plain ? plain : secure;
     for (int i = 0; i < count; ++i)
-        qt.getEndless(QUrl(base + QStringLiteral("/endless?%1").arg(i)), kEndlessRead, [&ended] { ++ended; });
+        qt->getEndless(QUrl(base + QStringLiteral("/endless?%1").arg(i)), kEndlessRead,
+                       [&ended] { ++ended; });
     spinUntil([&] { return ended == count; });
     return gap.longestNs();
 }
 
-// The CPU of the process, all threads, per refresh when the server closes every connection after
-// its answer: each refresh opens a new TLS connection. The session has made one request before, as
-// the program's has by then.
+// The CPU of the benchmark's process, all threads, per refresh when the server closes every
+// connection after its answer: each refresh opens a new TLS connection. The session has made one
+// request before, as the program's has by then.
 template <typename Fetch> double freshConnectionCpu(const Fetch &fetchOne)
 {
     if (fetchOne() < 0)
@@ -387,60 +458,114 @@ template <typename Fetch> double freshConnectionCpu(const Fetch &fetchOne)
     return inARow(kRefreshes, fetchOne).cpu / kRefreshes;
 }
 
+// The local servers and the relay, in a process of their own (this program with `--child
+// netservers`): their work never counts as the clients' CPU, nor what they hold as the clients'
+// memory.
+class ServerProcess {
+public:
+    ServerProcess()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--child"), QStringLiteral("netservers")});
+        const QList<QByteArray> fields = readLine().split(' ');
+        if (fields.size() != 5)
+            failed("starting the local servers");
+        secure = QString::fromLatin1(fields.at(0));
+        plain = QString::fromLatin1(fields.at(1));
+        closing = QString::fromLatin1(fields.at(2));
+        far = QStringLiteral("https://127.0.0.1:%1").arg(fields.at(3).toInt());
+        tileBytes = fields.at(4).toLongLong();
+    }
+    ~ServerProcess()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    // Ends the process; the most memory it held (its own count, in kB).
+    qint64 finish()
+    {
+        m_process.closeWriteChannel();
+        const qint64 peak = readLine().toLongLong();
+        if (!m_process.waitForFinished(10'000) || m_process.exitCode() != 0)
+            failed("ending the local servers' process");
+        return peak;
+    }
+    ServerProcess(const ServerProcess &) = delete;
+    ServerProcess &operator=(const ServerProcess &) = delete;
+
+    // Connections the relay passed on so far.
+    int relayConnections()
+    {
+        m_process.write("connections\n");
+        return readLine().toInt();
+    }
+
+    QString secure;  // https, keeps connections open
+    QString plain;   // http, keeps connections open
+    QString closing; // https, closes every connection after its answer
+    QString far;     // https to `secure` through the relay
+    qint64 tileBytes = 0;
+
+private:
+    QByteArray readLine()
+    {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(30'000))
+                failed("the local servers' process");
+        }
+        return m_process.readLine().trimmed();
+    }
+
+    QProcess m_process;
+};
+
+int certificatesIn(const QByteArray &pem)
+{
+    return int(pem.count("-----BEGIN CERTIFICATE-----"));
+}
+
 } // namespace
 
 void netFigures()
 {
-    const QByteArray tile = tilePicture();
     if (trustedFile().isEmpty())
         failed("reading the system's trusted certificates");
+    QFile trusted(trustedFile());
+    const int subjectTrusts = trusted.open(QIODevice::ReadOnly) ? certificatesIn(trusted.readAll()) : 0;
+    const ReferenceTrust &referenceTrusts = referenceTrust();
     const QByteArray directions = test::fixture(QStringLiteral("mapbox-directions/long-drive.json"));
-    const auto routes = [&](LocalHttpServer &server) {
-        server.setKeepAlive(true);
-        server.setFallback([tile](const LocalHttpServer::Request &) {
-            LocalHttpServer::Response response;
-            response.body = tile;
-            response.headers = {{"Content-Type", "image/png"}, {"Cache-Control", "max-age=86400"}};
-            return response;
-        });
-        LocalHttpServer::Response answer = LocalHttpServer::Response::json(directions);
-        answer.deflate = true;
-        server.setRoute(QStringLiteral("/directions"), answer);
-        server.setRoute(QStringLiteral("/small"), LocalHttpServer::Response::json(R"({"ok":true})"));
-        server.setRoute(QStringLiteral("/big"), LocalHttpServer::Response::text(QByteArray(kBigAnswer, 'x')));
-        LocalHttpServer::Response endless;
-        endless.endless = LocalHttpServer::Response::Endless::chunks;
-        server.setRoute(QStringLiteral("/endless"), endless);
-    };
-    LocalHttpServerThread secure(routes, LocalHttpServerThread::Security::tls);
-    LocalHttpServerThread plain(routes);
-    // Closes every connection after its answer.
-    LocalHttpServerThread closing(
-        [&](LocalHttpServer &server) {
-            routes(server);
-            server.setKeepAlive(false);
-        },
-        LocalHttpServerThread::Security::tls);
-    if (!secure.isListening() || !plain.isListening() || !closing.isListening())
-        failed("starting the local servers");
-    DelayingRelay relay(quint16(secure.url(QString()).port()), kOneWay);
-    const QString far = QStringLiteral("https://127.0.0.1:%1").arg(relay.port());
-    const QString near = secure.url(QString()).toString();
+    ServerProcess servers;
+    const QString &far = servers.far;
+    const QString &near = servers.secure;
 
-    std::printf("(https through a relay %lld ms away each way; a tile of %lld bytes (PNG, drawn as it comes), a "
-                "directions answer of %lld bytes sent deflated; both clients trust the system's certificates "
-                "and the local one)\n",
-                qlonglong(kOneWay.count()), qlonglong(tile.size()), qlonglong(directions.size()));
+    std::printf(
+        "(https through a relay %lld ms away each way, and straight; a tile of %lld bytes (PNG, drawn as "
+        "it comes), a directions answer of %lld bytes sent deflated; the servers and the relay run in a "
+        "process of their own, so the CPU figures count the clients alone)\n",
+        qlonglong(kOneWay.count()), servers.tileBytes, qlonglong(directions.size()));
+    std::printf("(certificates trusted: this client %d, curl's bundle and the local one in one file, which "
+                "each new session reads at its first TLS connection, inside the figures; Qt's stack %lld, the "
+                "%lld of QSslConfiguration::systemCaCertificates() each once and the local one, read once "
+                "before the figures)\n",
+                subjectTrusts, qlonglong(referenceTrusts.configuration.caCertificates().size()),
+                qlonglong(referenceTrusts.systemListed));
 
     Series mapSubject, mapReference, mapSubjectConnections, mapReferenceConnections;
+    Series nearMapSubject, nearMapReference;
     Series refreshSubject, refreshReference, refreshSubjectCpu, refreshReferenceCpu;
     for (int round = 0; round < 7; ++round) {
-        int connections = relay.connectionCount();
+        int connections = servers.relayConnections();
         mapSubject.add(subjectMap(far, round));
-        mapSubjectConnections.add(relay.connectionCount() - connections);
-        connections = relay.connectionCount();
+        mapSubjectConnections.add(servers.relayConnections() - connections);
+        connections = servers.relayConnections();
         mapReference.add(referenceMap(far, round));
-        mapReferenceConnections.add(relay.connectionCount() - connections);
+        mapReferenceConnections.add(servers.relayConnections() - connections);
+        nearMapSubject.add(subjectMap(near, round));
+        nearMapReference.add(referenceMap(near, round));
 
         {
             HttpClient http;
@@ -460,34 +585,56 @@ void netFigures()
                 "Qt's stack %.0f)\n",
                 mapSubjectConnections.median(), mapReferenceConnections.median());
     printFigure("Traffic Map, 12 tiles drawn, empty / Qt", mapSubject, mapReference, kMilliseconds, 1.1);
+    printComparison("  the same, 0 ms away / Qt", nearMapSubject, nearMapReference, kMilliseconds);
     printFigure("10 refreshes back to back / Qt", refreshSubject, refreshReference, kMilliseconds, 1.1);
     printComparison("  their CPU, all threads", refreshSubjectCpu, refreshReferenceCpu, kMilliseconds);
 
     Series freshSubject, freshReference;
-    const QString closingBase = closing.url(QString()).toString();
+    const QString &closingBase = servers.closing;
     for (int round = 0; round < 7; ++round) {
         {
             HttpClient http;
             trustLocalServers(http);
-            freshSubject.add(freshConnectionCpu([&] { return fetch(http, QUrl(closingBase + "/directions")); }));
+            freshSubject.add(
+                freshConnectionCpu([&] { return fetch(http, QUrl(closingBase + "/directions")); }));
         }
         {
             QtReference qt;
-            freshReference.add(freshConnectionCpu([&] { return qt.fetch(QUrl(closingBase + "/directions")); }));
+            freshReference.add(
+                freshConnectionCpu([&] { return qt.fetch(QUrl(closingBase + "/directions")); }));
         }
     }
     printFigure("refresh CPU, new TLS connection / Qt", freshSubject, freshReference, kMicroseconds, 1.2);
 
-    const QString plainBase = plain.url(QString()).toString();
-    for (const int count : {1, 6}) {
+    struct GapCase {
+        const char *name;
+        Connection connection;
+        int count;
+        double aim; // 0: printed beside Qt's, without an aim
+    };
+    const GapCase gapCases[] = {
+        {"longest main-thread gap, 1 endless answer", Connection::plain, 1, 16},
+        {"longest main-thread gap, 6 endless answers", Connection::plain, 6, 50},
+        {"  1 over TLS, first connection / Qt", Connection::firstTls, 1, 0},
+        {"  6 over TLS, first connections / Qt", Connection::firstTls, 6, 0},
+        {"  1 over TLS, later connection / Qt", Connection::laterTls, 1, 0},
+        {"  6 over TLS, later connections / Qt", Connection::laterTls, 6, 0},
+    };
+    for (const GapCase &gapCase : gapCases) {
         Series gapSubject, gapReference;
         for (int round = 0; round < 5; ++round) {
-            gapSubject.add(subjectGap(plainBase, count));
-            gapReference.add(referenceGap(plainBase, count));
+            // Each run holds up to `count` times kEndlessRead; what it freed goes back to the system
+            // before the next, so that the run's peak is one run's and not what the heap kept of both.
+            gapSubject.add(subjectGap(servers.plain, near, closingBase, gapCase.connection, gapCase.count));
+            malloc_trim(0);
+            gapReference.add(
+                referenceGap(servers.plain, near, closingBase, gapCase.connection, gapCase.count));
+            malloc_trim(0);
         }
-        const QByteArray name = count == 1 ? QByteArray("longest main-thread gap, 1 endless answer")
-                                           : QByteArray("longest main-thread gap, 6 endless answers");
-        printBound(name.constData(), gapSubject, gapReference, kMilliseconds, count == 1 ? 16 : 50);
+        if (gapCase.aim > 0)
+            printBound(gapCase.name, gapSubject, gapReference, kMilliseconds, gapCase.aim);
+        else
+            printComparison(gapCase.name, gapSubject, gapReference, kMilliseconds);
     }
 
     Series smallSubject, smallReference, smallSubjectCpu, smallReferenceCpu;
@@ -512,10 +659,79 @@ void netFigures()
 
     Series peakSubject, peakReference;
     for (int round = 0; round < 7; ++round) {
-        peakSubject.add(peakChild(QStringLiteral("tolvane"), plain.url(QString()).toString()));
-        peakReference.add(peakChild(QStringLiteral("qt"), plain.url(QString()).toString()));
+        peakSubject.add(peakChild(QStringLiteral("tolvane"), servers.plain));
+        peakReference.add(peakChild(QStringLiteral("qt"), servers.plain));
     }
     printFigure("2 MiB answer, peak memory / Qt", peakSubject, peakReference, kKilobytes, 1.1);
+    std::printf("(the servers' process held at most %.0f MB)\n", double(servers.finish()) / 1024);
+    std::fflush(stdout);
+}
+
+int childNetServers()
+{
+    const QByteArray tile = tilePicture();
+    const QByteArray directions = test::fixture(QStringLiteral("mapbox-directions/long-drive.json"));
+    const auto routes = [&](LocalHttpServer &server) {
+        server.setKeepAlive(true);
+        server.setFallback([tile](const LocalHttpServer::Request &) {
+            LocalHttpServer::Response response;
+            response.body = tile;
+            response.headers = {{"Content-Type", "image/png"}, {"Cache-Control", "max-age=86400"}};
+            return response;
+        });
+        LocalHttpServer::Response answer = LocalHttpServer::Response::json(directions);
+        answer.deflate = true;
+        server.setRoute(QStringLiteral("/directions"), answer);
+        server.setRoute(QStringLiteral("/small"), LocalHttpServer::Response::json(R"({"ok":true})"));
+        server.setRoute(QStringLiteral("/big"), LocalHttpServer::Response::text(QByteArray(kBigAnswer, 'x')));
+        LocalHttpServer::Response endless;
+        endless.endless = LocalHttpServer::Response::Endless::chunks;
+        server.setRoute(QStringLiteral("/endless"), endless);
+    };
+    LocalHttpServerThread secure(routes, LocalHttpServerThread::Security::tls);
+    LocalHttpServerThread plain(routes);
+    LocalHttpServerThread closing(
+        [&](LocalHttpServer &server) {
+            routes(server);
+            server.setKeepAlive(false);
+        },
+        LocalHttpServerThread::Security::tls);
+    if (!secure.isListening() || !plain.isListening() || !closing.isListening())
+        return 1;
+    DelayingRelay relay(quint16(secure.url(QString()).port()), kOneWay);
+    // One line for the benchmark: where each server listens and the tile's size.
+    std::printf("%s %s %s %d %lld\n", qPrintable(secure.url(QString()).toString()),
+                qPrintable(plain.url(QString()).toString()), qPrintable(closing.url(QString()).toString()),
+                int(relay.port()), qlonglong(tile.size()));
+    std::fflush(stdout);
+
+    // Then it answers questions a line each, and ends when its input closes.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &input, [&] {
+        char buffer[256];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count <= 0) {
+            input.setEnabled(false);
+            // Its own peak, counted from its start (a child's kernel count of it begins at the
+            // benchmark's when it was forked).
+            std::printf("%lld\n", qlonglong(test::procStatusBytes().value_or(0) / 1024));
+            std::fflush(stdout);
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, count);
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QByteArray question = pending.left(end);
+            pending.remove(0, end + 1);
+            if (question == "connections")
+                std::printf("%d\n", relay.connectionCount());
+            else
+                std::printf("?\n");
+            std::fflush(stdout);
+        }
+    });
+    return QCoreApplication::exec();
 }
 
 int childNetPeak(const QStringList &arguments)

@@ -21,14 +21,18 @@
 //                        it the main thread waits for. Reference: QSaveFile of the same bytes.
 //   polyline decode      Polyline6::decode of the answer's line. Reference: a minimal decoding loop.
 //   requests             the program's HTTP client against Qt's own stack on the same local servers
-//                        (see NetFigures.h): the Traffic Map's tiles drawn and refreshes over https
-//                        40 ms away, a refresh's CPU on a new TLS connection, the main thread's
-//                        longest gap under endless answers, 1,000 small requests in a row, the peak
-//                        memory of a 2 MiB answer.
+//                        (see NetFigures.h), the servers in a process of their own: the Traffic
+//                        Map's tiles drawn over https 40 ms away and straight, refreshes 40 ms
+//                        away, a refresh's CPU on a new TLS connection, the main thread's longest
+//                        gap under endless answers (plain, and over TLS on a session's first and a
+//                        later connection), 1,000 small requests in a row, the peak memory of a
+//                        2 MiB answer.
 //   memory growth        anonymous memory (/proc/self/smaps_rollup: what is allocated and touched)
 //                        of a child after 10,000 refreshes against after 100 from its start, the
 //                        clock moving a minute per refresh (a week of windows): what the program
 //                        keeps as it runs (its log above all) must level off.
+//
+// At the end the run prints the most memory its own process held at once.
 //
 // The tray program's own memory against a bare tray program is measured by tolvane-bench-popover
 // (scripts/bench popover), on a display.
@@ -58,6 +62,7 @@
 
 #include <linux/perf_event.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -505,6 +510,16 @@ void heapFigure(const QString &fixture)
     printFigure("anonymous memory after 10,000 / 100", at10000, at100, kKilobytes, 1.5);
 }
 
+// The most memory the benchmark's process held at once, as the kernel counts it. Its children
+// (the figures' own and the local servers) are not in it: those that matter print their own.
+void printPeakMemory()
+{
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    std::printf("(peak resident memory of the benchmark: %.0f MB)\n", double(self.ru_maxrss) / 1024);
+    std::fflush(stdout);
+}
+
 // MARK: children
 
 int childHeap(const QByteArray &body)
@@ -553,6 +568,8 @@ int main(int argc, char **argv)
     }
     if (child == QLatin1String("netpeak"))
         return childNetPeak(args);
+    if (child == QLatin1String("netservers"))
+        return childNetServers();
     const QByteArray body = readAnswer(fixture);
     if (const auto decoded = MapboxDirectionsProvider::routeResult(body, 3, QDateTime()); !decoded)
         cannotRun(QStringLiteral("%1 is not a directions answer with a route: %2")
@@ -586,5 +603,6 @@ int main(int argc, char **argv)
         heapFigure(fixture);
     if (wanted("net"))
         netFigures();
+    printPeakMemory();
     return 0;
 }
