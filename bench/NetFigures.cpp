@@ -3,6 +3,7 @@
 #include "DelayingRelay.h"
 #include "Measure.h"
 
+#include "platform/async/Error.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/TileCache.h"
 #include "support/Fixtures.h"
@@ -199,6 +200,12 @@ void printBound(const char *name, const Series &subject, const Series &reference
     std::fflush(stdout);
 }
 
+[[noreturn]] void failed(const char *what)
+{
+    std::fprintf(stderr, "tolvane-bench: %s failed\n", what);
+    std::exit(2);
+}
+
 // Qt's own stack, as the program used it before it had a client of its own: GETs with the same
 // request fields, the answer read whole.
 class QtReference {
@@ -243,7 +250,13 @@ public:
                 }
             }
         });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [ended = std::move(ended)] { ended(); });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [taken, maximum, ended = std::move(ended)] {
+            // Read to the maximum and aborted there; an answer that ended any other way measured
+            // nothing.
+            if (taken->size <= maximum)
+                failed("an endless answer through Qt");
+            ended();
+        });
     }
 
     // One GET, waited for.
@@ -275,12 +288,6 @@ qint64 fetch(HttpClient &http, const QUrl &url)
 {
     const HttpClient::Result result = QCoro::waitFor(http.get(url));
     return result && result->status == 200 ? result->body.size() : -1;
-}
-
-[[noreturn]] void failed(const char *what)
-{
-    std::fprintf(stderr, "tolvane-bench: %s failed\n", what);
-    std::exit(2);
 }
 
 // The map's tiles through the program's tile cache, empty, at most two at a time as it asks, each
@@ -389,7 +396,10 @@ double peakChild(const QString &kind, const QString &base)
 
 QCoro::Task<void> fetchEndless(HttpClient &http, QUrl url, int *ended)
 {
-    co_await http.get(std::move(url), {}, {}, kEndlessRead);
+    const HttpClient::Result result = co_await http.get(std::move(url), {}, {}, kEndlessRead);
+    // Read to the maximum and refused there; an answer that ended any other way measured nothing.
+    if (result || !result.error().isUrlError(UrlError::dataLengthExceedsMaximum))
+        failed("an endless answer through the client");
     ++*ended;
 }
 
