@@ -291,12 +291,16 @@ qint64 fetch(HttpClient &http, const QUrl &url)
 }
 
 // The map's tiles through the program's tile cache, empty, at most two at a time as it asks, each
-// drawn as it arrives.
-double subjectMap(const QString &base, int round)
+// drawn as it arrives. The program has one session, which has read its trusted certificates by the
+// time the map opens (its first refresh does): the session here has sent a request before, on a
+// connection of its own to `before`.
+double subjectMap(const QString &base, const QString &before, int round)
 {
     QTemporaryDir folder;
     HttpClient http;
     trustLocalServers(http);
+    if (fetch(http, QUrl(before + QStringLiteral("/small"))) < 0)
+        failed("a request before the map");
     TileCache cache(http, folder.path());
     MapCanvas canvas;
     int arrived = 0;
@@ -316,10 +320,13 @@ double subjectMap(const QString &base, int round)
     return elapsed;
 }
 
-// The same tiles through Qt's stack, two at a time, each drawn as it arrives.
-double referenceMap(const QString &base, int round)
+// The same tiles through Qt's stack, two at a time, each drawn as it arrives, by a session that has
+// sent a request before as well.
+double referenceMap(const QString &base, const QString &before, int round)
 {
     QtReference qt;
+    if (qt.fetch(QUrl(before + QStringLiteral("/small"))) < 0)
+        failed("a request through Qt before the map");
     MapCanvas canvas;
     QList<QUrl> queue;
     for (int i = 0; i < kTiles; ++i)
@@ -558,7 +565,7 @@ void netFigures()
         "process of their own, so the CPU figures count the clients alone)\n",
         qlonglong(kOneWay.count()), servers.tileBytes, qlonglong(directions.size()));
     std::printf("(certificates trusted: this client %d, curl's bundle and the local one in one file, which "
-                "each new session reads at its first TLS connection, inside the figures; Qt's stack %lld, the "
+                "each new session reads at its first TLS connection; Qt's stack %lld, the "
                 "%lld of QSslConfiguration::systemCaCertificates() each once and the local one, read once "
                 "before the figures)\n",
                 subjectTrusts, qlonglong(referenceTrusts.configuration.caCertificates().size()),
@@ -569,13 +576,13 @@ void netFigures()
     Series refreshSubject, refreshReference, refreshSubjectCpu, refreshReferenceCpu;
     for (int round = 0; round < 7; ++round) {
         int connections = servers.relayConnections();
-        mapSubject.add(subjectMap(far, round));
+        mapSubject.add(subjectMap(far, servers.closing, round));
         mapSubjectConnections.add(servers.relayConnections() - connections);
         connections = servers.relayConnections();
-        mapReference.add(referenceMap(far, round));
+        mapReference.add(referenceMap(far, servers.closing, round));
         mapReferenceConnections.add(servers.relayConnections() - connections);
-        nearMapSubject.add(subjectMap(near, round));
-        nearMapReference.add(referenceMap(near, round));
+        nearMapSubject.add(subjectMap(near, servers.closing, round));
+        nearMapReference.add(referenceMap(near, servers.closing, round));
 
         {
             HttpClient http;
@@ -591,8 +598,9 @@ void netFigures()
             refreshReferenceCpu.add(cost.cpu);
         }
     }
-    std::printf("(connections, each with a full TLS handshake, per opening of the map: this client %.0f, "
-                "Qt's stack %.0f)\n",
+    std::printf("(each opening of the map by a session that has sent one request before, as the program's "
+                "has; connections, each with a full TLS handshake, per opening: this client %.0f, Qt's stack "
+                "%.0f)\n",
                 mapSubjectConnections.median(), mapReferenceConnections.median());
     printFigure("Traffic Map, 12 tiles drawn, empty / Qt", mapSubject, mapReference, kMilliseconds, 1.1);
     printComparison("  the same, 0 ms away / Qt", nearMapSubject, nearMapReference, kMilliseconds);
