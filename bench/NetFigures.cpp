@@ -681,7 +681,7 @@ void netFigures()
         peakReference.add(peakChild(QStringLiteral("qt"), servers.plain));
     }
     printFigure("2 MiB answer, peak memory / Qt", peakSubject, peakReference, kKilobytes, 1.1);
-    std::printf("(the servers' process held at most %.0f MB)\n", double(servers.finish()) / 1024);
+    std::printf("(the servers' process held at most %.0f MiB)\n", double(servers.finish()) / 1024);
     std::fflush(stdout);
 }
 

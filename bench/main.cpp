@@ -510,13 +510,13 @@ void heapFigure(const QString &fixture)
     printFigure("anonymous memory after 10,000 / 100", at10000, at100, kKilobytes, 1.5);
 }
 
-// The most memory the benchmark's process held at once, as the kernel counts it. Its children
-// (the figures' own and the local servers) are not in it: those that matter print their own.
+// The most memory the benchmark's process held at once, as the kernel counts it. Its children are
+// not in it; the local servers' process prints its own.
 void printPeakMemory()
 {
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
-    std::printf("(peak resident memory of the benchmark: %.0f MB)\n", double(self.ru_maxrss) / 1024);
+    std::printf("(peak resident memory of the benchmark: %.0f MiB)\n", double(self.ru_maxrss) / 1024);
     std::fflush(stdout);
 }
 
